@@ -1,0 +1,50 @@
+#include "app/dialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace app {
+namespace {
+
+class QtDialogs final : public Dialogs {
+public:
+    void info(QWidget* parent, const QString& title, const QString& text) override {
+        QMessageBox::information(parent, title, text);
+    }
+    void warning(QWidget* parent, const QString& title, const QString& text) override {
+        QMessageBox::warning(parent, title, text);
+    }
+    void error(QWidget* parent, const QString& title, const QString& text) override {
+        QMessageBox::critical(parent, title, text);
+    }
+    bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override {
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    }
+    QString save_file(QWidget* parent, const QString& title, const QString& suggested_name,
+                      const QString& filter) override {
+        return QFileDialog::getSaveFileName(parent, title, suggested_name, filter);
+    }
+    QString open_file(QWidget* parent, const QString& title, const QString& filter) override {
+        return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    }
+    bool open_url(const QString& url) override { return QDesktopServices::openUrl(QUrl(url)); }
+    void set_clipboard(const QString& text) override { QApplication::clipboard()->setText(text); }
+};
+
+Dialogs* g_installed = nullptr;
+
+}  // namespace
+
+Dialogs& dialogs() {
+    static QtDialogs real;
+    return g_installed ? *g_installed : real;
+}
+
+void install_dialogs(Dialogs* d) { g_installed = d; }
+
+}  // namespace app

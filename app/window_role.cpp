@@ -1,0 +1,23 @@
+#include "app/window_role.h"
+
+#include <QApplication>
+#include <QFile>
+
+#include "app/dialogs.h"
+#include "platform/paths.h"
+#include "search/options.h"
+
+namespace app {
+
+int run_window_role() {
+    if (!QFile::exists(platform::program_file(QString::fromUtf8(경매검색::OPTIONS_PATH)))) {
+        dialogs().error(nullptr, QStringLiteral("초기 설정 필요"),
+                        QStringLiteral("지역_용도_목록.json 파일이 없습니다."));
+        return 1;
+    }
+    // The window App comes with the main-window work; until then the window role
+    // has nothing more to show.
+    return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,187 @@
+#include "app/worker_job.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include "platform/debug_log.h"
+#include "platform/paths.h"
+#include "platform/process_tree.h"
+
+namespace app {
+namespace {
+QString g_worker_executable;
+}
+
+QStringList _worker_argv(const QString& executable, const QString& worker_name,
+                         const QStringList& args) {
+    QStringList argv{executable, QStringLiteral("--worker"), worker_name};
+    argv += args;
+    return argv;
+}
+
+QString worker_executable() {
+    return g_worker_executable.isEmpty() ? QCoreApplication::applicationFilePath()
+                                         : g_worker_executable;
+}
+
+void set_worker_executable(const QString& path) { g_worker_executable = path; }
+
+WorkerJob::WorkerJob(WorkerJobKind kind, QObject* parent) : QObject(parent), kind_(std::move(kind)) {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &WorkerJob::poll);
+}
+
+WorkerJob::~WorkerJob() {
+    // A job that is destroyed while it runs (its window closed) leaves the worker
+    // to finish on its own; only its bookkeeping goes. The QProcess must not wait.
+    timer_.stop();
+    if (process_) {
+        process_->disconnect();
+        if (process_->state() != QProcess::NotRunning) {
+            // Detach: QProcess would kill and wait in its destructor otherwise.
+            process_.release()->setParent(nullptr);
+        }
+    }
+}
+
+QString WorkerJob::directory() const { return dir_ ? dir_->path() : QString(); }
+
+qint64 WorkerJob::pid() const { return process_ ? process_->processId() : 0; }
+
+bool WorkerJob::start(const Json& input, QString* error) {
+    auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        dir_.reset();
+        state_ = State::Failed;
+        return false;
+    };
+    if (running()) return fail(QStringLiteral("job already running"));
+    last_progress_.clear();
+    dir_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("nurigom-job-XXXXXX")));
+    if (!dir_->isValid()) return fail(QStringLiteral("cannot create temporary directory"));
+    dir_->setAutoRemove(true);
+    const QString in_path = dir_->filePath(QStringLiteral("in.json"));
+    const QString out_path = dir_->filePath(QStringLiteral("out.json"));
+    const QString progress_path = dir_->filePath(QStringLiteral("progress.txt"));
+
+    QStringList args;
+    if (kind_.has_input) {
+        try {
+            platform::write_json_file(in_path, input, platform::JsonStyle::Job);
+        } catch (const std::exception& e) {
+            return fail(QString::fromStdString(e.what()));
+        }
+        args << in_path;
+    }
+    args << out_path;
+    if (kind_.has_progress) args << progress_path;
+
+    const QStringList argv = _worker_argv(worker_executable(), kind_.worker_name, args);
+    process_ = std::make_unique<QProcess>();
+    process_->setProgram(argv.first());
+    process_->setArguments(argv.mid(1));
+    process_->setWorkingDirectory(platform::program_dir());
+    process_->setStandardInputFile(QProcess::nullDevice());
+    process_->setStandardOutputFile(QProcess::nullDevice());
+    process_->setStandardErrorFile(QProcess::nullDevice());
+    platform::start_in_own_group(*process_);
+    process_->start();
+    if (!process_->waitForStarted(10000)) {
+        const QString why = process_->errorString();
+        process_.reset();
+        return fail(why);
+    }
+    start_ms_ = QDateTime::currentMSecsSinceEpoch();
+    state_ = State::Running;
+    timer_.start(kind_.first_poll_ms);
+    return true;
+}
+
+void WorkerJob::kill_child() {
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        platform::kill_process_tree(process_->processId());
+    }
+}
+
+void WorkerJob::end(State state) {
+    timer_.stop();
+    state_ = state;
+    if (dir_) dir_->remove();
+    dir_.reset();
+}
+
+void WorkerJob::cancel() {
+    if (state_ != State::Running) {
+        if (dir_) dir_->remove();  // removing a removed directory does nothing
+        dir_.reset();
+        return;
+    }
+    timer_.stop();
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        platform::append_debug_log(QStringLiteral("gui"),
+                                   QStringLiteral("cancelling worker %1 pid=%2")
+                                       .arg(kind_.worker_name)
+                                       .arg(process_->processId()));
+        kill_child();
+    }
+    end(State::Cancelled);
+}
+
+void WorkerJob::poll() {
+    if (state_ != State::Running || !process_) return;
+    const QString dir = directory();
+    if (process_->state() != QProcess::NotRunning) {
+        if (kind_.has_progress) {
+            QFile file(QDir(dir).filePath(QStringLiteral("progress.txt")));
+            if (file.open(QIODevice::ReadOnly)) {
+                const QString text = QString::fromUtf8(file.readAll()).trimmed();
+                if (!text.isEmpty() && text != last_progress_) {
+                    last_progress_ = text;
+                    emit progress(text);
+                    if (state_ != State::Running) return;  // a handler cancelled the job
+                }
+            }
+        }
+        if (kind_.reads_partial) {
+            const Json partial = platform::read_json_file(QDir(dir).filePath(QStringLiteral("out.json")));
+            if (partial.is_object()) {
+                emit partial_output(partial);
+                if (state_ != State::Running) return;
+            }
+        }
+        const double elapsed_s = (QDateTime::currentMSecsSinceEpoch() - start_ms_) / 1000.0;
+        if (elapsed_s > kind_.time_limit_s) {
+            kill_child();
+            end(State::TimedOut);
+            emit timed_out();
+            return;
+        }
+        timer_.start(kind_.poll_interval_ms);
+        return;
+    }
+
+    // The child has exited.
+    const bool status_ok = kind_.ignores_exit_status ||
+                           (process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0);
+    const QString out_path = QDir(dir).filePath(QStringLiteral("out.json"));
+    const bool has_output = QFile::exists(out_path);
+    Json output;
+    if (status_ok && has_output) output = platform::read_json_file(out_path);
+    // A worker that forked something and died leaves no orphan behind either.
+    platform::kill_process_tree(process_->processId());
+    if (!status_ok || !has_output) {
+        end(State::Failed);
+        emit failed(!status_ok ? QStringLiteral("exit status %1").arg(process_->exitCode())
+                               : QStringLiteral("no output file"));
+    } else if (!output.is_object()) {
+        end(State::Failed);
+        emit failed(QStringLiteral("unreadable output file"));
+    } else {
+        end(State::Finished);
+        emit finished(output);
+    }
+}
+
+}  // namespace app

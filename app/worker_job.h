@@ -1,0 +1,88 @@
+// One worker job: a child process of this executable that works for the window.
+//
+// The window writes the job's input as in.json into a fresh temporary directory,
+// starts the executable again as `--worker <name> <in> <out> [<progress>]` with the
+// program folder as working directory and its output discarded, and polls it with
+// timer callbacks: progress text (changed texts only), partial output, the time
+// limit in wall-clock seconds, and at the end out.json. Exactly one of finished,
+// failed, timed_out ends a job that was not cancelled; the directory is removed on
+// every end, and every kill takes down the worker's whole process tree.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+
+#include "platform/json_file.h"
+
+namespace app {
+
+using platform::Json;
+
+struct WorkerJobKind {
+    QString worker_name;
+    int first_poll_ms = 500;
+    int poll_interval_ms = 700;
+    double time_limit_s = 60.0;
+    bool has_input = true;         // false: no in.json and no input argument (Kakao job)
+    bool has_progress = false;     // progress.txt is passed and followed
+    bool reads_partial = false;    // out.json is read while the worker runs
+    bool ignores_exit_status = false;  // only the existence of out.json counts
+};
+
+// The argument list that starts a worker: the executable, "--worker", the name, the job arguments.
+QStringList _worker_argv(const QString& executable, const QString& worker_name,
+                         const QStringList& args);
+
+// The executable that workers are started from (this process's own, unless set).
+QString worker_executable();
+void set_worker_executable(const QString& path);  // tests and tools only
+
+class WorkerJob : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Idle, Running, Finished, Failed, TimedOut, Cancelled };
+
+    explicit WorkerJob(WorkerJobKind kind, QObject* parent = nullptr);
+    ~WorkerJob() override;
+
+    // Starts the job. input is ignored for kinds without input. Returns false with a
+    // reason when the directory, the input file or the process cannot be made.
+    bool start(const Json& input, QString* error = nullptr);
+    // Cancels a running job: no further poll, the process tree killed, the directory
+    // removed. Doing it twice, or on a job that has ended, does nothing.
+    void cancel();
+
+    State state() const { return state_; }
+    bool running() const { return state_ == State::Running; }
+    QString directory() const;
+    qint64 pid() const;
+    const WorkerJobKind& kind() const { return kind_; }
+
+signals:
+    void progress(const QString& text);       // a non-empty text that differs from the last one
+    void partial_output(const platform::Json& output);
+    void finished(const platform::Json& output);  // exit status 0 (or ignored) and out.json read
+    void failed(const QString& reason);           // non-zero exit, no out.json, or unreadable out.json
+    void timed_out();
+
+private:
+    void poll();
+    void end(State state);
+    void kill_child();
+
+    WorkerJobKind kind_;
+    State state_ = State::Idle;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<QProcess> process_;
+    QTimer timer_;
+    qint64 start_ms_ = 0;
+    QString last_progress_;
+};
+
+}  // namespace app

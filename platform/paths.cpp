@@ -1,0 +1,106 @@
+#include "platform/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcessEnvironment>
+
+#include <filesystem>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace platform {
+namespace {
+
+QMutex g_mutex;
+QString g_program_dir;
+QString g_auth_path;
+
+QString executable_dir_from_os() {
+#ifdef _WIN32
+    wchar_t buffer[32768];
+    DWORD n = GetModuleFileNameW(nullptr, buffer, 32768);
+    return QFileInfo(QString::fromWCharArray(buffer, static_cast<int>(n))).absolutePath();
+#else
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return QDir::currentPath();
+    return QFileInfo(QString::fromStdString(exe.string())).absolutePath();
+#endif
+}
+
+QString local_app_data() {
+    return qEnvironmentVariable("LOCALAPPDATA");
+}
+
+}  // namespace
+
+QString program_dir() {
+    QMutexLocker lock(&g_mutex);
+    if (g_program_dir.isEmpty()) {
+        g_program_dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                     : executable_dir_from_os();
+    }
+    return g_program_dir;
+}
+
+void override_program_dir(const QString& dir) {
+    QMutexLocker lock(&g_mutex);
+    g_program_dir = QDir(dir).absolutePath();
+    g_auth_path.clear();
+}
+
+QString program_file(const QString& name) { return QDir(program_dir()).filePath(name); }
+
+QString shared_settings_dir() {
+    const QString base = local_app_data();
+    return QDir(base.isEmpty() ? program_dir() : base).filePath(QStringLiteral("누리곰랩"));
+}
+
+QString user_data_dir() {
+    return QDir(shared_settings_dir()).filePath(QStringLiteral("경매"));
+}
+
+void prepare_user_data() {
+    const QString folder = user_data_dir();
+    const QString target = QDir(folder).filePath(QStringLiteral("app_auth.dat"));
+    const QString legacy = program_file(QStringLiteral("app_auth.dat"));
+    QString chosen = target;
+    namespace fs = std::filesystem;
+    try {
+        const fs::path folder_path = fs::u8path(folder.toStdString());
+        fs::create_directories(folder_path);
+        const fs::path legacy_path = fs::u8path(legacy.toStdString());
+        const fs::path target_path = fs::u8path(target.toStdString());
+        if (fs::exists(legacy_path) && !fs::exists(target_path)) {
+            fs::copy_file(legacy_path, target_path);
+            // Keep the time stamps of the legacy file, as a copy with metadata does.
+            const QFileInfo info(legacy);
+            QFile copy(target);
+            if (copy.open(QIODevice::ReadWrite)) {
+                copy.setFileTime(info.lastRead(), QFileDevice::FileAccessTime);
+                copy.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
+            }
+        }
+    } catch (const fs::filesystem_error&) {
+        chosen = legacy;
+    }
+    QMutexLocker lock(&g_mutex);
+    g_auth_path = chosen;
+}
+
+QString auth_path() {
+    {
+        QMutexLocker lock(&g_mutex);
+        if (!g_auth_path.isEmpty()) return g_auth_path;
+    }
+    prepare_user_data();
+    QMutexLocker lock(&g_mutex);
+    return g_auth_path;
+}
+
+}  // namespace platform

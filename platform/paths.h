@@ -1,0 +1,31 @@
+// Where the program's files lie.
+//
+// Program folder: the folder of the executable; every data file named without a
+// folder lies there, and workers run with it as their working directory.
+// Per-user data folder: 누리곰랩/경매 under LOCALAPPDATA (password file).
+// Shared settings folder: 누리곰랩 under LOCALAPPDATA (Kakao settings, shared with
+// other programs). Without LOCALAPPDATA both sit inside the program folder.
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+QString program_dir();
+// Replaces the program folder for this process (in-process tests and tools only).
+void override_program_dir(const QString& dir);
+// program_dir() joined with a file name.
+QString program_file(const QString& name);
+
+QString user_data_dir();
+QString shared_settings_dir();
+
+// Start-up preparation, once per process before the role is dispatched: creates the
+// per-user data folder, copies a legacy app_auth.dat from the program folder (keeping
+// its time stamps) when the per-user folder has none, and fixes the password file's
+// path. On an operating-system failure the program folder is used for the whole run.
+void prepare_user_data();
+// Path of app_auth.dat as fixed by prepare_user_data (prepares on first use).
+QString auth_path();
+
+}  // namespace platform

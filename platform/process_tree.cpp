@@ -1,0 +1,209 @@
+#include "platform/process_tree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <map>
+#include <set>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <tlhelp32.h>
+#else
+#include <csignal>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+#ifndef _WIN32
+
+namespace {
+
+struct ProcInfo {
+    qint64 ppid = 0;
+    qint64 pgid = 0;
+    char state = '?';
+};
+
+std::map<qint64, ProcInfo> process_table() {
+    std::map<qint64, ProcInfo> table;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        // "pid (comm) state ppid pgrp ..." - comm may hold spaces and parentheses.
+        const int close = line.lastIndexOf(')');
+        if (close < 0) continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 3) continue;
+        ProcInfo info;
+        info.state = fields[0].isEmpty() ? '?' : fields[0][0];
+        info.ppid = fields[1].toLongLong();
+        info.pgid = fields[2].toLongLong();
+        table[pid] = info;
+    }
+    return table;
+}
+
+std::vector<qint64> descendants_in(const std::map<qint64, ProcInfo>& table, qint64 root) {
+    std::multimap<qint64, qint64> children;
+    for (const auto& [pid, info] : table) children.emplace(info.ppid, pid);
+    std::vector<qint64> out;
+    std::vector<qint64> stack{root};
+    std::set<qint64> seen{root};
+    while (!stack.empty()) {
+        const qint64 p = stack.back();
+        stack.pop_back();
+        auto [first, last] = children.equal_range(p);
+        for (auto it = first; it != last; ++it) {
+            if (seen.insert(it->second).second) {
+                out.push_back(it->second);
+                stack.push_back(it->second);
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void start_in_own_group(QProcess& process) {
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+}
+
+std::vector<qint64> descendant_pids(qint64 pid) {
+    const auto table = process_table();
+    std::vector<qint64> out;
+    for (qint64 p : descendants_in(table, pid)) {
+        auto it = table.find(p);
+        if (it != table.end() && it->second.state != 'Z') out.push_back(p);
+    }
+    return out;
+}
+
+bool process_alive(qint64 pid) {
+    if (pid <= 0) return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray line = stat.readAll();
+        const int close = line.lastIndexOf(')');
+        return close >= 0 && line.size() > close + 2 && line[close + 2] != 'Z';
+    }
+    return ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+void kill_process_tree(qint64 pid) {
+    if (pid <= 0) return;
+    const pid_t own_group = ::getpgrp();
+    // Stop first so that nothing forks while the tree is collected, then kill.
+    // Repeat: a fork that raced the first pass is caught by the next one.
+    for (int pass = 0; pass < 3; ++pass) {
+        const auto table = process_table();
+        std::vector<qint64> victims = descendants_in(table, pid);
+        victims.push_back(pid);
+        std::set<qint64> groups;
+        for (qint64 v : victims) {
+            auto it = table.find(v);
+            if (it != table.end() && it->second.pgid > 1 && it->second.pgid != own_group) {
+                groups.insert(it->second.pgid);
+            }
+        }
+        for (qint64 g : groups) ::kill(-static_cast<pid_t>(g), SIGSTOP);
+        for (qint64 v : victims) ::kill(static_cast<pid_t>(v), SIGSTOP);
+        for (qint64 g : groups) ::kill(-static_cast<pid_t>(g), SIGKILL);
+        for (qint64 v : victims) ::kill(static_cast<pid_t>(v), SIGKILL);
+        if (victims.size() == 1 && groups.size() <= 1) break;
+    }
+}
+
+#else  // _WIN32
+
+namespace {
+
+std::vector<std::pair<qint64, qint64>> snapshot_parents() {
+    std::vector<std::pair<qint64, qint64>> out;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE) return out;
+    PROCESSENTRY32W entry;
+    entry.dwSize = sizeof(entry);
+    if (Process32FirstW(snap, &entry)) {
+        do {
+            out.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
+        } while (Process32NextW(snap, &entry));
+    }
+    CloseHandle(snap);
+    return out;
+}
+
+}  // namespace
+
+void start_in_own_group(QProcess& process) {
+    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* args) {
+        args->flags |= CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP;
+    });
+    QObject::connect(&process, &QProcess::started, &process, [&process] {
+        HANDLE job = CreateJobObjectW(nullptr, nullptr);
+        if (!job) return;
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+        HANDLE child = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE,
+                                   static_cast<DWORD>(process.processId()));
+        if (child) {
+            AssignProcessToJobObject(job, child);
+            CloseHandle(child);
+        }
+        // The job handle stays open for the life of the QProcess; closing it kills the tree.
+        QObject::connect(&process, &QObject::destroyed, [job] { CloseHandle(job); });
+    });
+}
+
+std::vector<qint64> descendant_pids(qint64 pid) {
+    const auto table = snapshot_parents();
+    std::vector<qint64> out;
+    std::vector<qint64> stack{pid};
+    std::set<qint64> seen{pid};
+    while (!stack.empty()) {
+        const qint64 p = stack.back();
+        stack.pop_back();
+        for (const auto& [child, parent] : table) {
+            if (parent == p && seen.insert(child).second) {
+                out.push_back(child);
+                stack.push_back(child);
+            }
+        }
+    }
+    return out;
+}
+
+bool process_alive(qint64 pid) {
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!h) return false;
+    const bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    CloseHandle(h);
+    return alive;
+}
+
+void kill_process_tree(qint64 pid) {
+    std::vector<qint64> victims = descendant_pids(pid);
+    victims.insert(victims.begin(), pid);
+    for (qint64 v : victims) {
+        HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(v));
+        if (h) {
+            TerminateProcess(h, 1);
+            CloseHandle(h);
+        }
+    }
+}
+
+#endif
+
+}  // namespace platform

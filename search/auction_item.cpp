@@ -1,0 +1,179 @@
+#include "search/auction_item.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <cstdio>
+
+namespace 경매검색 {
+namespace {
+
+const Json& member(const Json& row, const char* key) {
+    static const Json null_value;
+    if (!row.is_object()) return null_value;
+    auto it = row.find(key);
+    return it == row.end() ? null_value : *it;
+}
+
+// A field taken over unchanged: absent (missing or null) stays null.
+Json unchanged(const Json& row, const char* key) { return member(row, key); }
+
+Json from_optional(const std::optional<long long>& v) { return v ? Json(*v) : Json(nullptr); }
+
+// Shortest text that reads back as the same double, as a number prints in the site's data.
+std::string number_text(double v) {
+    char buffer[64];
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", precision, v);
+        if (std::strtod(buffer, nullptr) == v) break;
+    }
+    std::string s = buffer;
+    if (s.find_first_of(".e") == std::string::npos) s += ".0";
+    return s;
+}
+
+QString text_cell(const Json& v) {
+    if (v.is_null()) return {};
+    if (v.is_string()) return QString::fromStdString(v.get<std::string>());
+    if (v.is_number_integer()) return QString::number(v.get<long long>());
+    if (v.is_number_float()) return QString::fromStdString(number_text(v.get<double>()));
+    if (v.is_boolean()) return v.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
+    return QString::fromStdString(v.dump());
+}
+
+QString amount_cell(const Json& v) {
+    const auto n = _to_int(v);
+    if (!n || *n == 0) return QStringLiteral("-");
+    return format_won(*n);
+}
+
+}  // namespace
+
+QString column_heading(const char* key) {
+    if (std::string_view(key) == "용도") return QStringLiteral("물건종류");
+    return QString::fromUtf8(key);
+}
+
+std::optional<long long> _to_int(const Json& value) {
+    if (value.is_number_integer()) return value.get<long long>();
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (!std::isfinite(d)) return std::nullopt;
+        return static_cast<long long>(std::trunc(d));
+    }
+    if (value.is_string()) {
+        static const QRegularExpression whole(QStringLiteral("^\\s*([+-]?[0-9]+)\\s*$"));
+        const auto m = whole.match(QString::fromStdString(value.get<std::string>()));
+        if (!m.hasMatch()) return std::nullopt;
+        bool ok = false;
+        const long long n = m.captured(1).toLongLong(&ok);
+        if (ok) return n;
+    }
+    return std::nullopt;
+}
+
+Json _fmt_date(const Json& value) {
+    if (!value.is_string()) return value;
+    const QString text = QString::fromStdString(value.get<std::string>());
+    const QList<uint> chars = text.toUcs4();
+    if (chars.size() != 8) return value;
+    return (text.left(4) + '-' + text.mid(4, 2) + '-' + text.mid(6, 2)).toStdString();
+}
+
+std::optional<double> _extract_area(const Json& row) {
+    const Json& summary = member(row, "pjbBuldList");
+    if (summary.is_string()) {
+        static const QRegularExpression area(QStringLiteral("([0-9.]+)\\s*㎡"));
+        const auto m = area.match(QString::fromStdString(summary.get<std::string>()));
+        if (m.hasMatch()) {
+            bool ok = false;
+            const double v = m.captured(1).toDouble(&ok);
+            if (ok && std::isfinite(v)) return v;
+        }
+    }
+    const auto lo = _to_int(member(row, "minArea"));
+    const auto hi = _to_int(member(row, "maxArea"));
+    if (lo && hi && *lo != 0 && *hi != 0) return (static_cast<double>(*lo) + static_cast<double>(*hi)) / 2.0;
+    if (lo && *lo != 0) return static_cast<double>(*lo);
+    if (hi) return static_cast<double>(*hi);
+    return std::nullopt;
+}
+
+Json parse_item(const Json& row) {
+    Json item = Json::object();
+    item["사건번호"] = unchanged(row, "srnSaNo");
+    const Json& address = member(row, "printSt");
+    item["소재지"] = address.is_string() ? QString::fromStdString(address.get<std::string>()).trimmed().toStdString()
+                                         : (address.is_null() ? std::string() : text_cell(address).trimmed().toStdString());
+    item["용도"] = unchanged(row, "dspslUsgNm");
+    item["감정가"] = from_optional(_to_int(member(row, "gamevalAmt")));
+    item["최저매각가"] = from_optional(_to_int(member(row, "minmaePrice")));
+    item["최저가율"] = unchanged(row, "notifyMinmaePriceRate1");
+    item["매각기일"] = _fmt_date(member(row, "maeGiil"));
+    item["법원"] = unchanged(row, "jiwonNm");
+    item["담당계"] = unchanged(row, "jpDeptNm");
+    item["유찰횟수"] = from_optional(_to_int(member(row, "yuchalCnt")));
+    item["사건고유번호"] = unchanged(row, "docid");
+    const auto area = _extract_area(row);
+    item["면적"] = area ? Json(*area) : Json(nullptr);
+    return item;
+}
+
+Json _parse_items(const Json& rows) {
+    Json items = Json::array();
+    if (!rows.is_array()) return items;
+    for (const Json& row : rows) items.push_back(parse_item(row));
+    return items;
+}
+
+std::string dedup_key(const Json& item) {
+    const std::string id = text_cell(member(item, "사건고유번호")).toStdString();
+    if (!id.empty()) return "id:" + id;
+    return "case:" + text_cell(member(item, "사건번호")).toStdString() + "\x1f" +
+           text_cell(member(item, "소재지")).toStdString();
+}
+
+QString format_won(long long amount) {
+    const bool negative = amount < 0;
+    QString digits = QString::number(negative ? -amount : amount);
+    for (int i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, ',');
+    return negative ? '-' + digits : digits;
+}
+
+QStringList result_row(const Json& item) {
+    QStringList row;
+    row << text_cell(member(item, "사건번호")) << text_cell(member(item, "소재지"))
+        << text_cell(member(item, "용도")) << amount_cell(member(item, "감정가"))
+        << amount_cell(member(item, "최저매각가"));
+
+    const Json& rate = member(item, "최저가율");
+    const bool no_rate = rate.is_null() || (rate.is_string() && rate.get<std::string>().empty()) ||
+                         (rate.is_number() && rate.get<double>() == 0.0);
+    row << (no_rate ? QStringLiteral("-") : text_cell(rate) + '%');
+
+    row << text_cell(member(item, "매각기일")) << text_cell(member(item, "법원"))
+        << text_cell(member(item, "담당계"));
+
+    const auto misses = _to_int(member(item, "유찰횟수"));
+    row << (!misses ? QStringLiteral("-")
+                    : *misses == 0 ? QStringLiteral("신건") : QStringLiteral("유찰 %1회").arg(*misses));
+
+    row << QStringLiteral("-") << QStringLiteral("-") << QStringLiteral("-") << QStringLiteral("-");
+
+    const Json& area = member(item, "면적");
+    if (area.is_number() && area.get<double>() != 0.0) {
+        row << QString::asprintf("%.1f", area.get<double>()) + QStringLiteral("㎡");
+    } else {
+        row << QStringLiteral("-");
+    }
+    return row;
+}
+
+Json row_map(const QStringList& row) {
+    Json map = Json::object();
+    for (size_t i = 0; i < WATCHLIST_COLS.size(); ++i) {
+        map[WATCHLIST_COLS[i]] = i < static_cast<size_t>(row.size()) ? row[static_cast<int>(i)].toStdString() : std::string();
+    }
+    return map;
+}
+
+}  // namespace 경매검색

@@ -1,0 +1,82 @@
+// nurigom_test_worker --worker <mode> <in.json> <out.json> [<progress.txt>]
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <nlohmann/json.hpp>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+}
+
+[[noreturn]] void hang() {
+    for (;;) QThread::sleep(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() >= 2 && a[1] == "--child") hang();  // the grandchild
+    if (a.size() < 5 || a[1] != "--worker") return 3;
+    const QString mode = a[2];
+    const QString in = a[3], out = a[4];
+    const QString progress = a.size() > 5 ? a[5] : QString();
+
+    QFile in_file(in);
+    if (!in_file.open(QIODevice::ReadOnly)) return 4;
+    const auto input = nlohmann::ordered_json::parse(in_file.readAll().toStdString());
+
+    if (mode == "finish") {
+        for (const char* text : {"검색 중... (강남구)", "검색 중... (강남구)", "", "검색 중... (2페이지)"}) {
+            if (!progress.isEmpty()) write(progress, QByteArray(text) + "\n");
+            QThread::msleep(300);
+        }
+        nlohmann::ordered_json result = {{"ok", true}, {"echo", input}};
+        write(out, QByteArray::fromStdString(result.dump()));
+        return 0;
+    }
+    if (mode == "exit1") {
+        write(out, "{\"ok\":true}");
+        return 1;
+    }
+    if (mode == "no_output") return 0;
+    if (mode == "broken") {
+        write(out, "{\"ok\": tr");
+        return 0;
+    }
+    if (mode == "partial") {
+        for (int i = 1; i <= 3; ++i) {
+            write(out, QByteArray::fromStdString(nlohmann::ordered_json{{"done", false}, {"n", i}}.dump()));
+            QThread::msleep(400);
+        }
+        write(out, "{\"done\":true,\"n\":4}");
+        return 0;
+    }
+    if (mode == "hang" || mode == "grandchild") {
+        if (mode == "grandchild") {
+            // A child in a process group of its own, as the browser driver starts Chrome.
+            auto* child = new QProcess;
+            child->setProgram(a[0]);
+            child->setArguments({"--child"});
+#ifndef _WIN32
+            child->setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
+            child->start();
+            child->waitForStarted();
+            write(QString::fromStdString(input.value("pid_file", std::string())),
+                  QByteArray::number(QCoreApplication::applicationPid()) + " " +
+                      QByteArray::number(child->processId()));
+        }
+        hang();
+    }
+    return 5;
+}

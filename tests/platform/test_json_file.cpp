@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "platform/json_file.h"
+
+using platform::Json;
+
+namespace {
+
+void write_bytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray read_bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(JsonFile, UnreadableContentReadsAsEmpty) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("x.json");
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> bytes;  // nullopt: no file at all
+    };
+    const Case cases[] = {
+        {"absent", std::nullopt},
+        {"empty", QByteArray("")},
+        {"blank", QByteArray("  \n")},
+        {"broken", QByteArray("{\"a\": 1")},
+        {"invalid utf-8", QByteArray("{\"a\": \"\xff\xfe\"}")},
+        {"trailing garbage", QByteArray("{} x")},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(path);
+        if (c.bytes) write_bytes(path, *c.bytes);
+        EXPECT_TRUE(platform::read_json_file(path).is_null()) << c.name;
+        EXPECT_EQ(platform::read_json_object(path), Json::object()) << c.name;
+        EXPECT_EQ(platform::read_json_array(path), Json::array()) << c.name;
+    }
+    // Wrong type: an array where an object is expected and the other way round.
+    write_bytes(path, "[1, 2]");
+    EXPECT_EQ(platform::read_json_object(path), Json::object());
+    EXPECT_EQ(platform::read_json_array(path), Json::parse("[1,2]"));
+    write_bytes(path, "{\"a\": 1}");
+    EXPECT_EQ(platform::read_json_array(path), Json::array());
+}
+
+TEST(JsonFile, KeepsOrderAndKoreanAndIndentsByStyle) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("설정.json");
+    Json value = Json::object();
+    value["서울특별시"] = Json::array({"종로구", "중구"});
+    value["부산광역시"] = Json::array({"중구"});
+    value["a"] = 1;
+
+    platform::write_json_file(path, value, platform::JsonStyle::Settings);
+    const QByteArray settings = read_bytes(path);
+    EXPECT_EQ(settings.toStdString(),
+              "{\n  \"서울특별시\": [\n    \"종로구\",\n    \"중구\"\n  ],\n"
+              "  \"부산광역시\": [\n    \"중구\"\n  ],\n  \"a\": 1\n}");
+    const Json back = platform::read_json_file(path);
+    ASSERT_TRUE(back.is_object());
+    std::vector<std::string> keys;
+    for (auto it = back.begin(); it != back.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"서울특별시", "부산광역시", "a"}));
+
+    platform::write_json_file(path, value, platform::JsonStyle::Job);
+    EXPECT_EQ(read_bytes(path).toStdString(),
+              "{\"서울특별시\":[\"종로구\",\"중구\"],\"부산광역시\":[\"중구\"],\"a\":1}");
+    // A byte-order mark in front, as Windows editors write it, still reads.
+    write_bytes(path, "\xEF\xBB\xBF{\"k\":\"값\"}");
+    EXPECT_EQ(platform::read_json_object(path)["k"], "값");
+}
+
+TEST(JsonFile, FailedWriteKeepsOldFileAndReachesCaller) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("keep.json");
+    platform::write_json_file(path, Json{{"old", true}}, platform::JsonStyle::Settings);
+    const QByteArray before = read_bytes(path);
+
+    // A folder that cannot be written to: the temporary file cannot be made.
+    const QString locked = dir.filePath("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    const QString locked_file = QDir(locked).filePath("keep.json");
+    platform::write_json_file(locked_file, Json{{"old", true}}, platform::JsonStyle::Settings);
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool root_ignores_permissions = QFileInfo(locked).isWritable();
+    if (!root_ignores_permissions) {
+        EXPECT_THROW(platform::write_json_file(locked_file, Json{{"new", 1}}, platform::JsonStyle::Settings),
+                     platform::JsonWriteError);
+        EXPECT_EQ(platform::read_json_object(locked_file), (Json{{"old", true}}));
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // A target whose path is a directory cannot be replaced, even by root.
+    const QString dir_target = dir.filePath("is_a_dir.json");
+    ASSERT_TRUE(QDir().mkpath(dir_target));
+    EXPECT_THROW(platform::write_json_file(dir_target, Json{{"x", 1}}, platform::JsonStyle::Settings),
+                 platform::JsonWriteError);
+
+    // A missing parent folder fails the same way and leaves nothing behind.
+    EXPECT_THROW(platform::write_json_file(dir.filePath("no/such/dir.json"), Json::object(),
+                                           platform::JsonStyle::Settings),
+                 platform::JsonWriteError);
+    EXPECT_EQ(read_bytes(path), before);
+    // No stray temporary files beside the good one.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.json"});
+}

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "search/auction_item.h"
+
+using platform::Json;
+using namespace 경매검색;
+
+TEST(AuctionItem, WholeNumberConversion) {
+    struct Case {
+        Json in;
+        std::optional<long long> out;
+    };
+    const Case cases[] = {
+        {123000000, 123000000},
+        {Json(-7), -7},
+        {84.9, 84},
+        {-2.7, -2},
+        {"123000000", 123000000},
+        {"  42 ", 42},
+        {"+5", 5},
+        {"-5", -5},
+        {"", std::nullopt},
+        {"84.9", std::nullopt},
+        {"1,000", std::nullopt},
+        {"12a", std::nullopt},
+        {"1_000", std::nullopt},
+        {nullptr, std::nullopt},
+        {true, std::nullopt},
+        {Json::array(), std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(_to_int(c.in), c.out) << c.in.dump();
+}
+
+TEST(AuctionItem, DateRule) {
+    EXPECT_EQ(_fmt_date("20250310"), "2025-03-10");
+    EXPECT_EQ(_fmt_date("2025.03.10"), "2025.03.10");
+    EXPECT_EQ(_fmt_date(""), "");
+    EXPECT_EQ(_fmt_date(nullptr), nullptr);
+    EXPECT_EQ(_fmt_date(20250310), 20250310) << "a number is not a text of 8 characters";
+    EXPECT_EQ(_fmt_date("2025년3월1"), "2025-년3-월1") << "eight characters, whatever they are";
+}
+
+TEST(AuctionItem, AreaRule) {
+    struct Case {
+        Json row;
+        std::optional<double> area;
+        const char* cell;
+    };
+    const Case cases[] = {
+        {{{"pjbBuldList", "철근콘크리트조 104.78㎡"}}, 104.78, "104.8㎡"},
+        {{{"pjbBuldList", "1층 근린생활시설 59.9236 ㎡\r\n2층 주택 40㎡"}}, 59.9236, "59.9㎡"},
+        {{{"pjbBuldList", "철근콘크리트조"}, {"minArea", 84}, {"maxArea", 85}}, 84.5, "84.5㎡"},
+        {{{"minArea", 0}, {"maxArea", 59}}, 59, "59.0㎡"},
+        {{{"minArea", "84.9"}, {"maxArea", 85}}, 85, "85.0㎡"},
+        {{{"minArea", "60"}, {"maxArea", nullptr}}, 60, "60.0㎡"},
+        {{{"minArea", 0}, {"maxArea", 0}}, 0, "-"},
+        {{{"pjbBuldList", "1.2.3㎡"}, {"minArea", 33}}, 33, "33.0㎡"},
+        {Json::object(), std::nullopt, "-"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(_extract_area(c.row), c.area) << c.row.dump();
+        Json item = parse_item(c.row);
+        EXPECT_EQ(result_row(item).at(14), QString::fromUtf8(c.cell)) << c.row.dump();
+    }
+}
+
+TEST(AuctionItem, ItemFromSiteRowWithStringsOrNumbers) {
+    const Json row = Json::parse(R"({
+        "srnSaNo": "2025타경12291", "printSt": "  서울특별시 강남구 역삼동 123 (역삼동,래미안)  ",
+        "dspslUsgNm": "아파트", "gamevalAmt": "123000000", "minmaePrice": 86100000,
+        "notifyMinmaePriceRate1": 70, "maeGiil": "20250310", "jiwonNm": "서울중앙지방법원",
+        "jpDeptNm": "경매3계", "yuchalCnt": "2", "docid": "B000210202501300062911",
+        "pjbBuldList": "철근콘크리트조 104.78㎡", "boCd": "B000210"})");
+    const Json item = parse_item(row);
+    std::vector<std::string> keys;
+    for (auto it = item.begin(); it != item.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"사건번호", "소재지", "용도", "감정가", "최저매각가", "최저가율",
+                                              "매각기일", "법원", "담당계", "유찰횟수", "사건고유번호", "면적"}));
+    EXPECT_EQ(item["소재지"], "서울특별시 강남구 역삼동 123 (역삼동,래미안)");
+    EXPECT_EQ(item["감정가"], 123000000);
+    EXPECT_TRUE(item["감정가"].is_number_integer());
+    EXPECT_EQ(item["매각기일"], "2025-03-10");
+    EXPECT_EQ(item["유찰횟수"], 2);
+    EXPECT_EQ(item["면적"], 104.78);
+
+    EXPECT_EQ(result_row(item),
+              (QStringList{"2025타경12291", "서울특별시 강남구 역삼동 123 (역삼동,래미안)", "아파트", "123,000,000",
+                           "86,100,000", "70%", "2025-03-10", "서울중앙지방법원", "경매3계", "유찰 2회", "-", "-", "-",
+                           "-", "104.8㎡"}));
+    const Json map = row_map(result_row(item));
+    EXPECT_EQ(map.size(), 15u);
+    EXPECT_EQ(map.begin().key(), "사건번호");
+    EXPECT_EQ(map["유찰횟수"], "유찰 2회");
+    EXPECT_EQ(column_heading("용도"), "물건종류");
+    EXPECT_EQ(column_heading("법원"), "법원");
+}
+
+TEST(AuctionItem, ResultRowTextsForMissingAndZeroValues) {
+    struct Case {
+        Json row;
+        int column;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{{"gamevalAmt", ""}}, 3, "-"},
+        {{{"gamevalAmt", 0}}, 3, "-"},
+        {{{"minmaePrice", "1000"}}, 4, "1,000"},
+        {{{"minmaePrice", 999}}, 4, "999"},
+        {{{"notifyMinmaePriceRate1", nullptr}}, 5, "-"},
+        {{{"notifyMinmaePriceRate1", ""}}, 5, "-"},
+        {{{"notifyMinmaePriceRate1", 0}}, 5, "-"},
+        {{{"notifyMinmaePriceRate1", "80"}}, 5, "80%"},
+        {{{"notifyMinmaePriceRate1", 64.0}}, 5, "64.0%"},
+        {{{"yuchalCnt", 0}}, 9, "신건"},
+        {{{"yuchalCnt", "0"}}, 9, "신건"},
+        {{{"yuchalCnt", nullptr}}, 9, "-"},
+        {{{"yuchalCnt", 3}}, 9, "유찰 3회"},
+        {Json::object(), 0, ""},
+        {Json::object(), 1, ""},
+        {Json::object(), 2, ""},
+        {Json::object(), 7, ""},
+        {Json::object(), 10, "-"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(result_row(parse_item(c.row)).at(c.column), QString::fromUtf8(c.text))
+            << c.row.dump() << " column " << c.column;
+    }
+    EXPECT_EQ(parse_item(Json::object())["소재지"], "") << "absent printSt gives empty text";
+}
+
+TEST(AuctionItem, DeduplicationKey) {
+    const Json a = parse_item({{"srnSaNo", "2025타경1"}, {"printSt", "가"}, {"docid", "D1"}});
+    const Json b = parse_item({{"srnSaNo", "2025타경1"}, {"printSt", "나"}, {"docid", "D2"}});
+    const Json a2 = parse_item({{"srnSaNo", "2025타경9"}, {"printSt", "다"}, {"docid", "D1"}});
+    const Json c = parse_item({{"srnSaNo", "2025타경1"}, {"printSt", "가"}, {"docid", ""}});
+    const Json c2 = parse_item({{"srnSaNo", "2025타경1"}, {"printSt", " 가 "}});
+    EXPECT_NE(dedup_key(a), dedup_key(b)) << "two properties of one case are two items";
+    EXPECT_EQ(dedup_key(a), dedup_key(a2)) << "the same docid is one item";
+    EXPECT_EQ(dedup_key(c), dedup_key(c2)) << "without docid: case number and address";
+    EXPECT_NE(dedup_key(a), dedup_key(c));
+    EXPECT_EQ(_parse_items(Json::array({a, b})).size(), 2u);
+    EXPECT_EQ(_parse_items(nullptr), Json::array());
+}

@@ -1,0 +1,53 @@
+// The scripted Dialogs seam of the GUI tests: records every box, answers
+// questions and file dialogs from queues.
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <vector>
+
+#include "app/dialogs.h"
+
+namespace testsupport {
+
+class FakeDialogs : public app::Dialogs {
+public:
+    struct Shown {
+        QString kind;  // info, warning, error, question
+        QString title;
+        QString text;
+    };
+    std::vector<Shown> shown;
+    std::deque<bool> yes_no_answers;  // empty: answers no
+    std::deque<QString> file_answers;  // empty: cancelled
+    std::vector<QString> opened_urls;
+    QString clipboard;
+
+    void info(QWidget*, const QString& t, const QString& x) override { shown.push_back({"info", t, x}); }
+    void warning(QWidget*, const QString& t, const QString& x) override { shown.push_back({"warning", t, x}); }
+    void error(QWidget*, const QString& t, const QString& x) override { shown.push_back({"error", t, x}); }
+    bool ask_yes_no(QWidget*, const QString& t, const QString& x) override {
+        shown.push_back({"question", t, x});
+        if (yes_no_answers.empty()) return false;
+        const bool a = yes_no_answers.front();
+        yes_no_answers.pop_front();
+        return a;
+    }
+    QString save_file(QWidget*, const QString&, const QString&, const QString&) override { return next_file(); }
+    QString open_file(QWidget*, const QString&, const QString&) override { return next_file(); }
+    bool open_url(const QString& url) override {
+        opened_urls.push_back(url);
+        return true;
+    }
+    void set_clipboard(const QString& text) override { clipboard = text; }
+
+private:
+    QString next_file() {
+        if (file_answers.empty()) return {};
+        QString f = file_answers.front();
+        file_answers.pop_front();
+        return f;
+    }
+};
+
+}  // namespace testsupport
