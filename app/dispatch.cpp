@@ -2,12 +2,15 @@
 
 #include <cstdio>
 
+#include "search/search_worker.h"
+
 
 namespace app {
 
 const std::map<QString, WorkerMain>& worker_table() {
     // One line per worker module: {name, &module::main}.
     static const std::map<QString, WorkerMain> table = {
+        {QStringLiteral("경매검색_워커"), &경매검색_워커::main},
     };
     return table;
 }

@@ -4,7 +4,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include "platform/json_file.h"
 #include "platform/paths.h"

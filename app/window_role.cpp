@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "app/dialogs.h"
+#include "app/main_window.h"
 #include "platform/paths.h"
 #include "search/options.h"
 
@@ -15,9 +16,9 @@ int run_window_role() {
                         QStringLiteral("지역_용도_목록.json 파일이 없습니다."));
         return 1;
     }
-    // The window App comes with the main-window work; until then the window role
-    // has nothing more to show.
-    return 0;
+    App window;
+    window.show();
+    return QApplication::exec();
 }
 
 }  // namespace app

@@ -59,6 +59,8 @@ bool WorkerJob::start(const Json& input, QString* error) {
     };
     if (running()) return fail(QStringLiteral("job already running"));
     last_progress_.clear();
+    exit_code_ = -1;
+    output_unreadable_ = false;
     dir_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("nurigom-job-XXXXXX")));
     if (!dir_->isValid()) return fail(QStringLiteral("cannot create temporary directory"));
     dir_->setAutoRemove(true);
@@ -163,6 +165,7 @@ void WorkerJob::poll() {
     }
 
     // The child has exited.
+    exit_code_ = process_->exitCode();
     const bool status_ok = kind_.ignores_exit_status ||
                            (process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0);
     const QString out_path = QDir(dir).filePath(QStringLiteral("out.json"));
@@ -176,6 +179,7 @@ void WorkerJob::poll() {
         emit failed(!status_ok ? QStringLiteral("exit status %1").arg(process_->exitCode())
                                : QStringLiteral("no output file"));
     } else if (!output.is_object()) {
+        output_unreadable_ = true;
         end(State::Failed);
         emit failed(QStringLiteral("unreadable output file"));
     } else {

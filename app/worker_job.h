@@ -63,6 +63,11 @@ public:
     QString directory() const;
     qint64 pid() const;
     const WorkerJobKind& kind() const { return kind_; }
+    // Once the child has exited: its exit code (the signal number after a crash on
+    // POSIX); -1 before. The window's messages quote it.
+    int exit_code() const { return exit_code_; }
+    // After failed(): out.json existed after exit status 0 but was not a JSON object.
+    bool output_unreadable() const { return output_unreadable_; }
 
 signals:
     void progress(const QString& text);       // a non-empty text that differs from the last one
@@ -83,6 +88,8 @@ private:
     QTimer timer_;
     qint64 start_ms_ = 0;
     QString last_progress_;
+    int exit_code_ = -1;
+    bool output_unreadable_ = false;
 };
 
 }  // namespace app

@@ -230,6 +230,7 @@ std::string World::short_sido(const std::string& sido) {
 World::World(const std::string& data_dir) {
     QString dir = QString::fromStdString(data_dir);
     if (dir.isEmpty()) dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    data_dir_ = dir.toStdString();
     QFile f(QDir(dir).filePath(QStringLiteral("지역_용도_목록.json")));
     if (!f.open(QIODevice::ReadOnly)) return;
     const auto options = nlohmann::ordered_json::parse(f.readAll().toStdString(), nullptr, false);

@@ -88,10 +88,13 @@ public:
     static std::string short_sido(const std::string& sido);
     // Base price of the province in won per ㎡ of an apartment's exclusive area.
     static double province_price(const std::string& sido);
+    // The folder whose 지역_용도_목록.json built this world (the data files lie there).
+    const std::string& data_dir() const { return data_dir_; }
 
 private:
     explicit World(const std::string& data_dir);
     std::vector<District> districts_;
+    std::string data_dir_;
 };
 
 const char* kind_label(BuildingKind kind);  // "아파트", "다세대", "오피스텔"

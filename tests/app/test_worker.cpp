@@ -1,4 +1,13 @@
 // nurigom_test_worker --worker <mode> <in.json> <out.json> [<progress.txt>]
+//
+// Started as the search worker (`--worker 경매검색_워커 ...`, the window tests set it as
+// the worker executable), it follows the JSON script named by NURIGOM_TEST_SCRIPT:
+//   "record_input": path  append the job's input, one JSON line per run
+//   "pid_file": path      write this process's id
+//   "steps": [{"progress": text, "sleep_ms": n}, …]
+//   "hang": true          then wait to be killed
+//   "out": object         the output to write ("out_raw": text written as it is)
+//   "exit": n             the exit status (0 unless given)
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -33,7 +42,31 @@ int main(int argc, char** argv) {
 
     QFile in_file(in);
     if (!in_file.open(QIODevice::ReadOnly)) return 4;
-    const auto input = nlohmann::ordered_json::parse(in_file.readAll().toStdString());
+    const QByteArray input_text = in_file.readAll();
+    const auto input = nlohmann::ordered_json::parse(input_text.toStdString());
+
+    if (mode == QString::fromUtf8("경매검색_워커")) {
+        QFile script_file(qEnvironmentVariable("NURIGOM_TEST_SCRIPT"));
+        if (!script_file.open(QIODevice::ReadOnly)) return 6;
+        const auto script = nlohmann::ordered_json::parse(script_file.readAll().toStdString(), nullptr, false);
+        if (!script.is_object()) return 7;
+        const auto text = [&](const char* key) { return QString::fromStdString(script.value(key, std::string())); };
+        if (!text("record_input").isEmpty()) {
+            QFile record(text("record_input"));
+            if (record.open(QIODevice::WriteOnly | QIODevice::Append)) record.write(input_text.trimmed() + "\n");
+        }
+        if (!text("pid_file").isEmpty()) write(text("pid_file"), QByteArray::number(QCoreApplication::applicationPid()));
+        for (const auto& step : script.value("steps", nlohmann::ordered_json::array())) {
+            if (step.contains("progress") && !progress.isEmpty()) {
+                write(progress, QByteArray::fromStdString(step["progress"].get<std::string>()));
+            }
+            QThread::msleep(step.value("sleep_ms", 0));
+        }
+        if (script.value("hang", false)) hang();
+        if (script.contains("out")) write(out, QByteArray::fromStdString(script["out"].dump()));
+        if (script.contains("out_raw")) write(out, QByteArray::fromStdString(script["out_raw"].get<std::string>()));
+        return script.value("exit", 0);
+    }
 
     if (mode == "finish") {
         for (const char* text : {"검색 중... (강남구)", "검색 중... (강남구)", "", "검색 중... (2페이지)"}) {

@@ -1,0 +1,257 @@
+#include "app/login_screen.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/dialogs.h"
+#include "app/main_window.h"
+#include "app/password.h"
+#include "app/theme.h"
+#include "platform/debug_log.h"
+
+namespace app {
+namespace {
+
+QLabel* title_label(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("title_lbl"));
+    label->setFont(ui_font(14, true));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLabel* error_label(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("error_lbl"));
+    label->setFont(ui_font(9));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    set_text_colour(label, DANGER);
+    return label;
+}
+
+// A masked entry 22 characters wide that shows each typed character as *.
+QLineEdit* password_entry(const QString& name, QWidget* parent) {
+    auto* entry = new QLineEdit(parent);
+    entry->setObjectName(name);
+    entry->setEchoMode(QLineEdit::Password);
+    set_char_width(entry, 22);
+    return entry;
+}
+
+// A right-aligned label at least `chars` characters wide, in front of an entry.
+QLabel* row_label(const QString& text, int chars, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setMinimumWidth(char_width_pixels(label, chars));
+    return label;
+}
+
+void add_row(QGridLayout* grid, int row, QLabel* label, QLineEdit* entry) {
+    grid->addWidget(label, row, 0);
+    grid->addWidget(entry, row, 1);
+}
+
+void _dlog(const QString& message) { platform::append_debug_log(QStringLiteral("gui"), message); }
+
+}  // namespace
+
+LoginScreen::LoginScreen(QWidget* parent, App* app) : QFrame(parent), app_(app) {
+    setObjectName(QStringLiteral("login_screen"));
+    const PasswordFile state = password_file_state();
+    setup_mode_ = state == PasswordFile::Absent;
+    damaged_ = state == PasswordFile::Damaged;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(10);
+    layout->addStretch(1);
+    layout->addWidget(title_label(
+        setup_mode_ ? QStringLiteral("비밀번호 설정") : QStringLiteral("비밀번호 입력"), this));
+    auto* intro = new QLabel(
+        setup_mode_ ? QStringLiteral("처음 실행합니다. 이 프로그램에서 사용할 비밀번호를 설정해주세요.")
+                    : QString(),
+        this);
+    intro->setObjectName(QStringLiteral("intro_lbl"));
+    intro->setAlignment(Qt::AlignCenter);
+    intro->setWordWrap(true);
+    intro->setMinimumHeight(intro->fontMetrics().height());
+    layout->addWidget(intro);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+    if (setup_mode_) {
+        first_ = password_entry(QStringLiteral("password_entry"), this);
+        confirm_ = password_entry(QStringLiteral("password_confirm_entry"), this);
+        add_row(grid, 0, row_label(QStringLiteral("새 비밀번호:"), 14, this), first_);
+        add_row(grid, 1, row_label(QStringLiteral("비밀번호 확인:"), 14, this), confirm_);
+    } else {
+        first_ = password_entry(QStringLiteral("password_entry"), this);
+        add_row(grid, 0, row_label(QStringLiteral("비밀번호:"), 14, this), first_);
+    }
+    auto* grid_row = new QHBoxLayout;
+    grid_row->addStretch(1);
+    grid_row->addLayout(grid);
+    grid_row->addStretch(1);
+    layout->addLayout(grid_row);
+
+    error_ = error_label(this);
+    if (damaged_) error_->setText(QString::fromUtf8(PASSWORD_FILE_DAMAGED));
+    layout->addWidget(error_);
+
+    button_ = new QPushButton(
+        setup_mode_ ? QStringLiteral("설정하고 시작") : QStringLiteral("확인"), this);
+    button_->setObjectName(QStringLiteral("login_button"));
+    auto* button_row = new QHBoxLayout;
+    button_row->addStretch(1);
+    button_row->addWidget(button_);
+    button_row->addStretch(1);
+    layout->addLayout(button_row);
+    layout->addStretch(1);
+
+    connect(button_, &QPushButton::clicked, this, &LoginScreen::submit);
+    connect(first_, &QLineEdit::returnPressed, this, &LoginScreen::submit);
+    if (confirm_) connect(confirm_, &QLineEdit::returnPressed, this, &LoginScreen::submit);
+    first_->setFocus();
+}
+
+void LoginScreen::submit() {
+    if (done_) return;
+    if (setup_mode_) {
+        set_first_password();
+    } else {
+        log_in();
+    }
+}
+
+void LoginScreen::set_first_password() {
+    const QString password = first_->text();
+    if (password.toUcs4().size() < MIN_PASSWORD_LENGTH) {
+        error_->setText(QStringLiteral("비밀번호는 4자 이상으로 설정하세요."));
+        return;
+    }
+    if (password != confirm_->text()) {
+        error_->setText(QStringLiteral("두 비밀번호가 일치하지 않습니다."));
+        return;
+    }
+    try {
+        _save_password(password);
+    } catch (const std::exception& e) {
+        // The screen stays as it is; the login does not go on.
+        _dlog(QStringLiteral("cannot save password file: %1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    done_ = true;
+    app_->on_login_success();
+}
+
+void LoginScreen::log_in() {
+    ++attempts_;
+    if (_verify_password(first_->text())) {
+        done_ = true;
+        app_->on_login_success();
+        return;
+    }
+    if (attempts_ >= MAX_ATTEMPTS) {
+        done_ = true;
+        dialogs().error(app_, QStringLiteral("종료"),
+                        QStringLiteral("비밀번호를 5회 잘못 입력하여 프로그램을 종료합니다."));
+        app_->close();
+        return;
+    }
+    const QString count = QStringLiteral("(%1/%2)").arg(attempts_).arg(MAX_ATTEMPTS);
+    if (password_file_state() == PasswordFile::Damaged) {
+        error_->setText(QString::fromUtf8(PASSWORD_FILE_DAMAGED) + QLatin1Char(' ') + count);
+    } else {
+        error_->setText(QStringLiteral("비밀번호가 올바르지 않습니다. ") + count);
+    }
+    first_->clear();
+}
+
+ChangePasswordScreen::ChangePasswordScreen(QWidget* parent, std::function<void(bool)> on_done)
+    : QFrame(parent), on_done_(std::move(on_done)) {
+    setObjectName(QStringLiteral("change_password_screen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(10);
+    layout->addStretch(1);
+    layout->addWidget(title_label(QStringLiteral("비밀번호 변경"), this));
+
+    current_ = password_entry(QStringLiteral("current_password_entry"), this);
+    new_ = password_entry(QStringLiteral("new_password_entry"), this);
+    confirm_ = password_entry(QStringLiteral("new_password_confirm_entry"), this);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+    add_row(grid, 0, row_label(QStringLiteral("현재 비밀번호:"), 16, this), current_);
+    add_row(grid, 1, row_label(QStringLiteral("새 비밀번호:"), 16, this), new_);
+    add_row(grid, 2, row_label(QStringLiteral("새 비밀번호 확인:"), 16, this), confirm_);
+    auto* grid_row = new QHBoxLayout;
+    grid_row->addStretch(1);
+    grid_row->addLayout(grid);
+    grid_row->addStretch(1);
+    layout->addLayout(grid_row);
+
+    error_ = error_label(this);
+    layout->addWidget(error_);
+
+    auto* change = new QPushButton(QStringLiteral("변경"), this);
+    change->setObjectName(QStringLiteral("change_button"));
+    auto* cancel = new QPushButton(QStringLiteral("취소"), this);
+    cancel->setObjectName(QStringLiteral("cancel_button"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(change);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+
+    connect(change, &QPushButton::clicked, this, &ChangePasswordScreen::change);
+    connect(cancel, &QPushButton::clicked, this, &ChangePasswordScreen::cancel);
+    for (QLineEdit* entry : {current_, new_, confirm_}) {
+        connect(entry, &QLineEdit::returnPressed, this, &ChangePasswordScreen::change);
+    }
+    current_->setFocus();
+}
+
+void ChangePasswordScreen::change() {
+    if (done_) return;
+    if (!_verify_password(current_->text())) {
+        error_->setText(password_file_state() == PasswordFile::Damaged
+                            ? QString::fromUtf8(PASSWORD_FILE_DAMAGED)
+                            : QStringLiteral("현재 비밀번호가 올바르지 않습니다."));
+        return;
+    }
+    const QString password = new_->text();
+    if (password.toUcs4().size() < MIN_PASSWORD_LENGTH) {
+        error_->setText(QStringLiteral("새 비밀번호는 4자 이상으로 설정하세요."));
+        return;
+    }
+    if (password != confirm_->text()) {
+        error_->setText(QStringLiteral("새 비밀번호가 일치하지 않습니다."));
+        return;
+    }
+    try {
+        _save_password(password);
+    } catch (const std::exception& e) {
+        _dlog(QStringLiteral("cannot save password file: %1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    done_ = true;
+    dialogs().info(window(), QStringLiteral("완료"), QStringLiteral("비밀번호가 변경되었습니다."));
+    if (on_done_) on_done_(true);
+}
+
+void ChangePasswordScreen::cancel() {
+    if (done_) return;
+    done_ = true;
+    if (on_done_) on_done_(false);
+}
+
+}  // namespace app

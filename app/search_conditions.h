@@ -1,0 +1,61 @@
+// The main window's search conditions outside the widgets: the saved conditions
+// file 검색조건.json, the sale-date and year choices, the district summary and the
+// input object of the condition-search job. QtCore only.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include "platform/json_file.h"
+
+namespace app {
+
+using platform::Json;
+
+inline constexpr const char* CONFIG_PATH = "검색조건.json";
+inline constexpr const char* ALL = "전체";
+
+// The saved conditions: an object, empty when the file is missing, unreadable or not
+// a JSON object.
+Json load_config();
+// Replaces the file with the given object (UTF-8, two-space indent). Throws
+// platform::JsonWriteError.
+void save_config(const Json& cfg);
+
+// A text member of the saved conditions, "전체" when missing or not a text.
+QString config_text(const Json& cfg, const char* key);
+// The saved districts: a list of texts as it stands; a single text is one district,
+// except "전체", which means none; anything else none.
+QStringList config_districts(const Json& cfg);
+
+// The conditions as the controls hold them.
+struct SearchConditions {
+    QString sido = QString::fromUtf8(ALL);
+    QStringList sigungu;
+    QString main_category = QString::fromUtf8(ALL);
+    QString middle_category = QString::fromUtf8(ALL);
+    QString sub_category = QString::fromUtf8(ALL);
+    QString price_min = QString::fromUtf8(ALL);
+    QString price_max = QString::fromUtf8(ALL);
+    QString date_start;  // a sale-date choice, "YYYY.MM.DD(요일)"
+    QString date_end;
+};
+
+// The seven saved keys.
+Json config_of(const SearchConditions& c);
+// The job input: "전체" and an empty district list become null; the dates are the first
+// ten characters of the choices.
+Json condition_job_input(const SearchConditions& c);
+
+// "YYYY.MM.DD(요일)" for today and each of the next 14 days.
+QStringList sale_date_choices(const QDate& today);
+// The date of a sale-date choice (its first ten characters); invalid when unreadable.
+QDate sale_date_of(const QString& choice);
+// The years from today's year down to 1995, as texts.
+QStringList year_choices(const QDate& today);
+
+// "전체", the single name, or "{first} 외 {others}곳".
+QString sigungu_summary(const QStringList& districts);
+
+}  // namespace app

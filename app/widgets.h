@@ -1,0 +1,54 @@
+// Small widgets of the windows.
+//
+// ChoiceBox: a drop-down choice that, like the toolkit choices the windows are
+// modelled on, holds a value that need not be one of its list entries. A saved
+// province that the options file no longer offers stays shown (greyed) and is what
+// value() returns until the user picks an entry; replacing the list keeps the value.
+// ClickableLabel: a label that reports a mouse click.
+// ResultTree: the results table, which asks for the height of a given number of rows.
+#pragma once
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTreeWidget>
+
+namespace app {
+
+class ChoiceBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit ChoiceBox(QWidget* parent = nullptr, bool editable = false);
+
+    QString value() const;
+    void set_value(const QString& value);
+    // Replaces the list; the value stays as it was.
+    void set_values(const QStringList& values);
+    QStringList values() const;
+
+private:
+    QString orphan_;  // the value when it is not in the list
+};
+
+class ClickableLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+class ResultTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    ResultTree(QWidget* parent, int rows) : QTreeWidget(parent), rows_(rows) {}
+    QSize sizeHint() const override;
+
+private:
+    int rows_;
+};
+
+}  // namespace app

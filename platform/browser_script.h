@@ -1,0 +1,249 @@
+// The driver's page script: installed once per execution context of the driver's
+// isolated world as globalThis.__nurigom. Internal to browser.cpp.
+#pragma once
+
+namespace browser::detail {
+
+// An expression that installs the library and evaluates to true.
+inline constexpr const char* PAGE_LIBRARY = R"JS((() => {
+  if (globalThis.__nurigom) return true;
+  const SKIP = new Set(['SCRIPT', 'NOSCRIPT', 'STYLE', 'TEMPLATE', 'HEAD']);
+  const norm = (s) => String(s == null ? '' : s).replace(/[\u200b\u00ad]/g, '').replace(/\s+/g, ' ').trim();
+  const style = (e) => (e.ownerDocument.defaultView || window).getComputedStyle(e);
+
+  function hiddenForAria(el) {
+    for (let e = el; e; e = e.parentElement) {
+      if (e.getAttribute('aria-hidden') === 'true') return true;
+      if (style(e).display === 'none') return true;
+    }
+    return style(el).visibility !== 'visible';
+  }
+  function contentName(node) {
+    let out = '';
+    for (const c of node.childNodes) {
+      if (c.nodeType === 3) { out += c.data; continue; }
+      if (c.nodeType !== 1 || SKIP.has(c.nodeName)) continue;
+      const cs = style(c);
+      if (cs.display === 'none' || c.getAttribute('aria-hidden') === 'true') continue;
+      let t;
+      if (c.nodeName === 'IMG' || (c.nodeName === 'INPUT' && String(c.type).toLowerCase() === 'image')) t = c.getAttribute('alt') || '';
+      else if (c.nodeName === 'BR') t = '';
+      else { const al = c.getAttribute('aria-label'); t = al && al.trim() ? al : contentName(c); }
+      if (cs.display !== 'inline' || c.nodeName === 'BR') t = ' ' + t + ' ';
+      out += t;
+    }
+    return out;
+  }
+  function accessibleName(el) {
+    const ids = (el.getAttribute('aria-labelledby') || '').split(/\s+/).filter(Boolean);
+    if (ids.length) {
+      const s = norm(ids.map((id) => {
+        const r = el.ownerDocument.getElementById(id);
+        if (!r) return '';
+        const al = r.getAttribute('aria-label');
+        return al && al.trim() ? al : contentName(r);
+      }).join(' '));
+      if (s) return s;
+    }
+    const al = el.getAttribute('aria-label');
+    if (al && al.trim()) return norm(al);
+    const c = norm(contentName(el));
+    if (c) return c;
+    return norm(el.getAttribute('title') || '');
+  }
+  function isLink(el) {
+    const role = (el.getAttribute('role') || '').trim().split(/\s+/)[0];
+    if (role) return role === 'link';
+    return (el.nodeName === 'A' || el.nodeName === 'AREA') && el.hasAttribute('href');
+  }
+  function textOf(el, memo) {
+    let t = memo.get(el);
+    if (t !== undefined) return t;
+    if (el.nodeName === 'INPUT' && /^(submit|button|reset)$/i.test(el.type)) t = el.value;
+    else {
+      t = '';
+      for (const c of el.childNodes) {
+        if (c.nodeType === 3) t += c.data;
+        else if (c.nodeType === 1 && !SKIP.has(c.nodeName)) t += textOf(c, memo);
+      }
+    }
+    memo.set(el, t);
+    return t;
+  }
+  function byText(doc, q) {
+    const needle = norm(q).toLowerCase();
+    const memo = new Map();
+    const out = [];
+    const visit = (el) => {
+      let child = false;
+      for (const c of el.children) {
+        if (SKIP.has(c.nodeName)) continue;
+        if (visit(c)) child = true;
+      }
+      const m = norm(textOf(el, memo)).toLowerCase().includes(needle);
+      if (m && !child) out.push(el);
+      return m;
+    };
+    if (doc.documentElement) visit(doc.documentElement);
+    return out;
+  }
+  function query(spec) {
+    const doc = document;
+    if (spec.kind === 'css') return Array.from(doc.querySelectorAll(spec.arg));
+    if (spec.kind === 'text') return byText(doc, spec.arg);
+    const n = norm(spec.arg);
+    return Array.from(doc.querySelectorAll('a,area,[role]')).filter((e) => {
+      if (!isLink(e) || hiddenForAria(e)) return false;
+      const name = accessibleName(e);
+      return spec.kind === 'link' ? name === n : name.includes(n);
+    });
+  }
+  function pick(spec) {
+    const all = query(spec);
+    return all[spec.index || 0] || null;
+  }
+  function visible(el) {
+    if (!el || !el.isConnected) return false;
+    if (typeof el.checkVisibility === 'function' && !el.checkVisibility()) return false;
+    if (style(el).visibility !== 'visible') return false;
+    const r = el.getBoundingClientRect();
+    return r.width > 0 && r.height > 0;
+  }
+  const FORM = new Set(['BUTTON', 'INPUT', 'SELECT', 'TEXTAREA', 'OPTION', 'OPTGROUP', 'FIELDSET']);
+  function enabled(el) {
+    if (FORM.has(el.nodeName) && el.matches(':disabled')) return false;
+    for (let e = el; e; e = e.parentElement) if (e.getAttribute('aria-disabled') === 'true') return false;
+    return true;
+  }
+  function editable(el) {
+    if (el.nodeName === 'INPUT' || el.nodeName === 'TEXTAREA') return !el.readOnly;
+    if (el.getAttribute('aria-readonly') === 'true') return false;
+    return true;
+  }
+  function problem(el, need) {
+    if (need.includes('visible') && !visible(el)) return 'element is not visible';
+    if (need.includes('enabled') && !enabled(el)) return 'element is not enabled';
+    if (need.includes('editable') && !editable(el)) return 'element is not editable';
+    return '';
+  }
+  const frame = () => new Promise((resolve) => {
+    let done = false;
+    const f = () => { if (!done) { done = true; resolve(); } };
+    requestAnimationFrame(f);
+    setTimeout(f, 50);
+  });
+  // Polls every animation frame, up to budget ms, for the element of spec in the states of
+  // need. Answers the element, null (hidden/detached reached), 'wait:<reason>' (not yet) or
+  // 'error:<message>' (can never succeed).
+  async function waitFor(spec, need, budget) {
+    const end = performance.now() + budget;
+    let prevEl = null, prevBox = '';
+    for (;;) {
+      let el;
+      try { el = pick(spec); } catch (e) { return 'error:' + (e && e.message ? e.message : String(e)); }
+      let why = '';
+      if (need.includes('detached')) {
+        if (!el) return null;
+        why = 'element is still attached';
+      } else if (need.includes('hidden')) {
+        if (!el || !visible(el)) return null;
+        why = 'element is visible';
+      } else if (el) {
+        why = problem(el, need);
+        if (!why && need.includes('stable')) {
+          const r = el.getBoundingClientRect();
+          const box = [r.x, r.y, r.width, r.height].join(',');
+          if (prevEl === el && prevBox === box) return el;
+          prevEl = el;
+          prevBox = box;
+          why = 'element is not stable';
+        } else if (!why) {
+          return el;
+        }
+      }
+      if (performance.now() >= end) return 'wait:' + why;
+      await frame();
+    }
+  }
+  function describe(e) {
+    const tag = e.nodeName.toLowerCase();
+    let s = '<' + tag;
+    if (e.id) s += ' id="' + e.id + '"';
+    const c = e.getAttribute('class');
+    if (c) s += ' class="' + c + '"';
+    s += '>';
+    const t = norm(e.textContent);
+    if (t) s += t.length > 40 ? t.slice(0, 40) + '…' : t;
+    return s + '</' + tag + '>';
+  }
+  // Click point from a content quad, clipped to the viewport, then (check) the hit test.
+  function point(el, q, check) {
+    const xs = [q[0], q[2], q[4], q[6]], ys = [q[1], q[3], q[5], q[7]];
+    const l = Math.max(0, Math.min(...xs)), r = Math.min(window.innerWidth, Math.max(...xs));
+    const t = Math.max(0, Math.min(...ys)), b = Math.min(window.innerHeight, Math.max(...ys));
+    if (r - l < 1 || b - t < 1) return { problem: 'element is outside of the viewport' };
+    const x = (l + r) / 2, y = (t + b) / 2;
+    if (!check || el.ownerDocument !== document) return { x, y };
+    let hit = document.elementFromPoint(x, y);
+    while (hit && hit.shadowRoot) {
+      const h = hit.shadowRoot.elementFromPoint(x, y);
+      if (!h || h === hit) break;
+      hit = h;
+    }
+    if (!hit) return { problem: 'no element at the click point' };
+    for (let e = hit; e; e = e.parentNode || e.host) if (e === el) return { x, y };
+    return { problem: describe(hit) + ' intercepts pointer events' };
+  }
+  function selectByLabel(el, label) {
+    if (el.nodeName !== 'SELECT') return 'error:Element is not a <select> element';
+    const n = norm(label);
+    const opts = Array.from(el.options);
+    const o = opts.find((x) => x.label === label || norm(x.label) === n);
+    if (!o) return 'wait:did not find some options';
+    if (o.disabled || (o.parentElement && o.parentElement.nodeName === 'OPTGROUP' && o.parentElement.disabled))
+      return 'wait:option being selected is not enabled';
+    if (el.multiple) for (const x of opts) x.selected = false;
+    o.selected = true;
+    el.dispatchEvent(new Event('input', { bubbles: true, composed: true }));
+    el.dispatchEvent(new Event('change', { bubbles: true }));
+    return '';
+  }
+  const TEXTLIKE = new Set(['', 'email', 'number', 'password', 'search', 'tel', 'text', 'url']);
+  const DATELIKE = new Set(['color', 'date', 'time', 'datetime-local', 'month', 'range', 'week']);
+  function fillPrep(el, value) {
+    if (el.nodeName === 'INPUT') {
+      const type = String(el.getAttribute('type') || '').toLowerCase();
+      if (DATELIKE.has(type)) {
+        el.focus();
+        el.value = value;
+        if (el.value !== value) return 'error:Malformed value';
+        el.dispatchEvent(new Event('input', { bubbles: true, composed: true }));
+        el.dispatchEvent(new Event('change', { bubbles: true }));
+        return 'done';
+      }
+      if (!TEXTLIKE.has(type)) return 'error:Input of type "' + type + '" cannot be filled';
+      el.select();
+      el.focus();
+      return 'type';
+    }
+    if (el.nodeName === 'TEXTAREA') { el.select(); el.focus(); return 'type'; }
+    if (el.isContentEditable) {
+      const range = el.ownerDocument.createRange();
+      range.selectNodeContents(el);
+      const sel = el.ownerDocument.getSelection();
+      sel.removeAllRanges();
+      sel.addRange(range);
+      el.focus();
+      return 'type';
+    }
+    return 'error:Element is not an <input>, <textarea> or [contenteditable] element';
+  }
+  function optionTexts(el) {
+    const opts = el.options ? Array.from(el.options) : Array.from(el.querySelectorAll('option'));
+    return opts.map((o) => o.text);
+  }
+  globalThis.__nurigom = { query, pick, visible, waitFor, point, selectByLabel, fillPrep, optionTexts, accessibleName, norm };
+  return true;
+})())JS";
+
+}  // namespace browser::detail

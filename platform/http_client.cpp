@@ -1,0 +1,341 @@
+// The blocking HTTP client on libcurl.
+//
+// One easy handle per call, so calls on several threads never share state; the
+// library's global set-up runs once, guarded by std::call_once. Signals are off
+// (CURLOPT_NOSIGNAL) because time-outs must work on background threads.
+//
+// Security: certificates and host names are always verified. The ca_bundle setting
+// of 서비스_주소.json, when set, is given to libcurl as CAINFO (the tests' HTTPS
+// against the simulator); the system's certificate folder stays in use beside it.
+// Only http and https are allowed, also on redirects. Every error text is passed
+// through redact_secrets and, in addition, every secret value of the request (the
+// values of the secret query and form keys and of an Authorization header) is cut
+// out literally and in its percent-encoded form, so that a key never reaches a log.
+#include "platform/http_client.h"
+
+#include <curl/curl.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <mutex>
+#include <regex>
+
+#include "platform/service_addresses.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::array<const char*, 5> SECRET_QUERY_KEYS = {"serviceKey", "access_token", "refresh_token", "code",
+                                                          "client_secret"};
+constexpr std::size_t MAX_ERROR_BODY = 1 << 20;  // body of a non-200 download kept for the caller
+
+void global_init_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool iequals(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool is_secret_key(const std::string& key) {
+    return std::any_of(SECRET_QUERY_KEYS.begin(), SECRET_QUERY_KEYS.end(),
+                       [&](const char* k) { return iequals(key, k); });
+}
+
+std::string encode_params(const Params& params) {
+    std::string out;
+    for (const auto& [k, v] : params) {
+        if (!out.empty()) out += '&';
+        out += url_encode(k);
+        out += '=';
+        out += url_encode(v);
+    }
+    return out;
+}
+
+std::string with_query(const std::string& url, const Params& query) {
+    if (query.empty()) return url;
+    std::string out = url;
+    const auto hash = out.find('#');
+    std::string fragment;
+    if (hash != std::string::npos) {
+        fragment = out.substr(hash);
+        out.erase(hash);
+    }
+    if (out.find('?') == std::string::npos) out += '?';
+    else if (out.back() != '?' && out.back() != '&') out += '&';
+    out += encode_params(query);
+    return out + fragment;
+}
+
+// The values that must never appear in an error text of this request.
+std::vector<std::string> secret_values(const Params& params, const Headers& headers) {
+    std::vector<std::string> out;
+    for (const auto& [k, v] : params)
+        if (is_secret_key(k) && !v.empty()) out.push_back(v);
+    for (const auto& [k, v] : headers) {
+        if (!iequals(k, "Authorization") || v.empty()) continue;
+        out.push_back(v);
+        const auto blank = v.find(' ');
+        if (blank != std::string::npos && blank + 1 < v.size()) out.push_back(v.substr(blank + 1));
+    }
+    return out;
+}
+
+void replace_all(std::string& text, const std::string& what, const std::string& with) {
+    if (what.empty()) return;
+    std::size_t pos = 0;
+    while ((pos = text.find(what, pos)) != std::string::npos) {
+        text.replace(pos, what.size(), with);
+        pos += with.size();
+    }
+}
+
+std::string safe_text(const std::string& text, const std::vector<std::string>& secrets) {
+    std::string out = text;
+    std::vector<std::string> all = secrets;
+    for (const auto& s : secrets) all.push_back(url_encode(s));
+    // Longest first, so that a value containing another is removed whole.
+    std::sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const auto& s : all) replace_all(out, s, "***");
+    return redact_secrets(out);
+}
+
+struct Transfer {
+    HttpResponse response;
+    QSaveFile* file = nullptr;  // download target, or null: body kept in memory
+    CURL* handle = nullptr;
+    bool file_failed = false;
+    int status_seen = -1;  // status of the response whose body is arriving (downloads)
+};
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    if (t->file == nullptr) {
+        t->response.body.append(data, n);
+        return n;
+    }
+    if (t->status_seen < 0) {
+        long code = 0;
+        curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &code);
+        t->status_seen = static_cast<int>(code);
+    }
+    if (t->status_seen != 200) {
+        // Not the file: keep a bounded part for the caller, never touch the target.
+        if (t->response.body.size() < MAX_ERROR_BODY)
+            t->response.body.append(data, std::min(n, MAX_ERROR_BODY - t->response.body.size()));
+        return n;
+    }
+    if (t->file->write(data, static_cast<qint64>(n)) != static_cast<qint64>(n)) {
+        t->file_failed = true;
+        return 0;  // aborts the transfer
+    }
+    return n;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    std::string line(data, n);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new response (after a redirect or a 100 Continue): only the last one counts.
+        t->response.headers.clear();
+        t->status_seen = -1;
+        return n;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string::npos || colon == 0) return n;
+    std::string name = line.substr(0, colon);
+    std::string value = line.substr(colon + 1);
+    const auto first = value.find_first_not_of(" \t");
+    value = first == std::string::npos ? std::string() : value.substr(first);
+    t->response.headers.emplace_back(std::move(name), std::move(value));
+    return n;
+}
+
+std::string loopback_no_proxy() {
+    std::string list;
+    for (const char* name : {"NO_PROXY", "no_proxy"}) {
+        const QByteArray v = qgetenv(name);
+        if (!v.isEmpty()) {
+            list = v.toStdString();
+            break;
+        }
+    }
+    if (list == "*") return list;
+    if (!list.empty()) list += ',';
+    return list + "localhost,127.0.0.1,::1";
+}
+
+enum class Method { Get, PostForm };
+
+HttpResponse perform(Method method, const std::string& url, const std::string& form_body, const Headers& headers,
+                     const HttpOptions& options, const std::vector<std::string>& secrets, QSaveFile* file) {
+    global_init_once();
+    Transfer t;
+    t.file = file;
+    const char* verb = method == Method::Get ? "GET" : "POST";
+    auto fail = [&](const std::string& reason) {
+        t.response.ok = false;
+        t.response.status = 0;
+        t.response.error = safe_text(reason + " (" + verb + " " + url + ")", secrets);
+        return t.response;
+    };
+
+    CURL* h = curl_easy_init();
+    if (h == nullptr) return fail("cannot create an HTTP handle");
+    t.handle = h;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    curl_slist* list = nullptr;
+    for (const auto& [k, v] : headers) list = curl_slist_append(list, (k + ": " + v).c_str());
+    // libcurl adds "Expect: 100-continue" to large POSTs; the services do not need it.
+    if (method == Method::PostForm) list = curl_slist_append(list, "Expect:");
+
+    const long timeout_ms = static_cast<long>(std::max<std::chrono::milliseconds::rep>(1, options.timeout.count()));
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, options.follow_redirects ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string ca_bundle = ca_bundle_setting().toStdString();
+    if (!ca_bundle.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, ca_bundle.c_str());
+    // The loopback never goes through a proxy (the user's own NO_PROXY list stays in force).
+    const std::string no_proxy = loopback_no_proxy();
+    curl_easy_setopt(h, CURLOPT_NOPROXY, no_proxy.c_str());
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl can decode
+    curl_easy_setopt(h, CURLOPT_USERAGENT, "nurigom-auction");
+    if (list != nullptr) curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
+    if (method == Method::PostForm) {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, form_body.c_str());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form_body.size()));
+    } else {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+
+    const CURLcode rc = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(list);
+    curl_easy_cleanup(h);
+
+    if (rc != CURLE_OK) {
+        std::string reason;
+        if (rc == CURLE_OPERATION_TIMEDOUT)
+            reason = "timed out after " + std::to_string(timeout_ms) + " ms";
+        else if (t.file_failed)
+            reason = "cannot write the downloaded file";
+        else if (rc == CURLE_COULDNT_CONNECT)
+            reason = "connection refused or host unreachable";
+        else if (rc == CURLE_COULDNT_RESOLVE_HOST)
+            reason = "host name not found";
+        else if (rc == CURLE_TOO_MANY_REDIRECTS)
+            reason = "too many redirects";
+        else
+            reason = curl_easy_strerror(rc);
+        if (errbuf[0] != '\0' && rc != CURLE_OPERATION_TIMEDOUT) reason += ": " + std::string(errbuf);
+        return fail(reason);
+    }
+    t.response.ok = true;
+    t.response.status = status;
+    t.response.error.clear();
+    return t.response;
+}
+
+}  // namespace
+
+std::string url_encode(const std::string& value) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size() * 3);
+    for (unsigned char c : value) {
+        if (std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string redact_secrets(const std::string& text) {
+    // key=value in a URL, a form body or a log text: the value ends at a separator.
+    static const std::regex query_secret(
+        R"(((?:^|[?&;,\s"'(/])(?:serviceKey|access_token|refresh_token|code|client_secret)(?:=|%3D))[^&\s"'<>#;,)]*)",
+        std::regex::icase);
+    // JSON members of the same names: "access_token":"…".
+    static const std::regex json_secret(
+        R"arx(("(?:serviceKey|access_token|refresh_token|code|client_secret)"\s*:\s*")[^"]*)arx", std::regex::icase);
+    // Authorization header: the scheme stays, the credential goes.
+    static const std::regex auth_header(R"((Authorization\s*[:=]\s*(?:(?:KakaoAK|Bearer|Basic)\s+)?)[^\r\n"',]*)",
+                                        std::regex::icase);
+    static const std::regex auth_scheme(R"(((?:^|[\s"'])(?:KakaoAK|Bearer)\s+)[^\s"',]+)", std::regex::icase);
+    std::string out = std::regex_replace(text, query_secret, "$1***");
+    out = std::regex_replace(out, json_secret, "$1***");
+    out = std::regex_replace(out, auth_header, "$1***");
+    out = std::regex_replace(out, auth_scheme, "$1***");
+    return out;
+}
+
+HttpResponse http_get(const std::string& url, const Params& query, const Headers& headers,
+                      const HttpOptions& options) {
+    return perform(Method::Get, with_query(url, query), {}, headers, options, secret_values(query, headers), nullptr);
+}
+
+HttpResponse http_post_form(const std::string& url, const Params& form, const Headers& headers,
+                            const HttpOptions& options) {
+    return perform(Method::PostForm, url, encode_params(form), headers, options, secret_values(form, headers),
+                   nullptr);
+}
+
+HttpResponse http_download(const std::string& url, const QString& file_path, const Headers& headers,
+                           const HttpOptions& options) {
+    const std::vector<std::string> secrets = secret_values({}, headers);
+    const QString dir = QFileInfo(file_path).absolutePath();
+    if (!QDir().mkpath(dir)) {
+        HttpResponse r;
+        r.error = safe_text("cannot create the folder of the download (GET " + url + ")", secrets);
+        return r;
+    }
+    QSaveFile file(file_path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        HttpResponse r;
+        r.error = safe_text("cannot open a temporary file for the download (GET " + url + ")", secrets);
+        return r;
+    }
+    HttpResponse r = perform(Method::Get, url, {}, headers, options, secrets, &file);
+    if (!r.ok || r.status != 200) {
+        file.cancelWriting();
+        return r;  // the destructor removes the temporary file; the target stays as it was
+    }
+    if (!file.commit()) {
+        r.ok = false;
+        r.error = safe_text("cannot replace the downloaded file (GET " + url + ")", secrets);
+    }
+    return r;
+}
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// A small blocking HTTP client on libcurl, for background threads and console
+// programs. TLS verifies certificates (plus the ca_bundle setting, for tests of
+// HTTPS against the simulator). Every error text that leaves the client has its
+// secrets removed: the values of the query keys serviceKey, access_token,
+// refresh_token, code, client_secret and any Authorization header.
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+using Params = std::vector<std::pair<std::string, std::string>>;   // in order, values raw (encoded here)
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpResponse {
+    bool ok = false;          // a response arrived (any status); false: network failure, time-out, …
+    long status = 0;          // HTTP status when ok
+    std::string body;         // raw body bytes
+    Headers headers;          // response headers, names as sent
+    std::string error;        // English reason when !ok, secrets removed
+};
+
+struct HttpOptions {
+    std::chrono::milliseconds timeout{10000};
+    bool follow_redirects = true;
+};
+
+// GET url?k=v&… with every value percent-encoded (UTF-8; a blank becomes %20).
+HttpResponse http_get(const std::string& url, const Params& query = {}, const Headers& headers = {},
+                      const HttpOptions& options = {});
+// POST of an application/x-www-form-urlencoded body.
+HttpResponse http_post_form(const std::string& url, const Params& form, const Headers& headers = {},
+                            const HttpOptions& options = {});
+// GET streamed into a file (replaced atomically when complete). ok and status as above;
+// on failure or a status other than 200 the file is left untouched.
+HttpResponse http_download(const std::string& url, const QString& file_path, const Headers& headers = {},
+                           const HttpOptions& options = {});
+
+// Percent-encoding of one query value.
+std::string url_encode(const std::string& value);
+// The text with every secret value of a URL or header removed ("serviceKey=***").
+std::string redact_secrets(const std::string& text);
+
+}  // namespace platform

@@ -1,0 +1,278 @@
+#include "realprice/molit_rules.h"
+
+#include <QRegularExpression>
+#include <QString>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <limits>
+
+namespace 국토부실거래가 {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string text_of(const Json& item, const char* key) {
+    if (!item.is_object()) return {};
+    auto it = item.find(key);
+    return it != item.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// Trim of ASCII and Unicode white space, on UTF-8 text.
+std::string trimmed(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).trimmed().toStdString(); }
+
+qsizetype code_points(const QString& s) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (!s.at(i).isLowSurrogate()) ++n;
+    }
+    return n;
+}
+
+bool is_quote(QChar c) { return c == u'"' || c == u'\''; }
+
+}  // namespace
+
+std::optional<std::string> _table_value(const std::map<std::string, std::string>& table, const std::string& type) {
+    auto it = table.find(type);
+    if (it == table.end()) return std::nullopt;
+    return it->second;
+}
+
+// ---- service key ------------------------------------------------------------------------------
+
+std::string _clean_pasted_key(const std::string& raw) {
+    static const QRegularExpression label(
+        QStringLiteral(R"(\A["']?\s*service(?:_| )?key\s*["']?\s*[:=]\s*)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QString s = q(raw).trimmed();
+    const QRegularExpressionMatch m = label.match(s);
+    if (m.hasMatch()) s.remove(0, m.capturedLength());
+    s = s.trimmed();
+    while (s.endsWith(u',')) s.chop(1);
+    s = s.trimmed();
+    while (s.size() >= 2 && is_quote(s.front()) && s.front() == s.back()) {
+        s = s.mid(1, s.size() - 2).trimmed();
+    }
+    return s.toStdString();
+}
+
+// ---- property type ----------------------------------------------------------------------------
+
+std::optional<std::string> _property_type_of_text(const std::string& use_text) {
+    const QString text = q(use_text);
+    auto any_in = [&](const auto& words) {
+        for (const char* w : words) {
+            if (text.contains(QString::fromUtf8(w))) return true;
+        }
+        return false;
+    };
+    auto has_use_word = [&](const QString& word) {
+        // A use word: a run of letters and digits between any other characters.
+        qsizetype start = 0;
+        while (start < text.size()) {
+            while (start < text.size() && !text.at(start).isLetterOrNumber()) ++start;
+            qsizetype end = start;
+            while (end < text.size() && text.at(end).isLetterOrNumber()) ++end;
+            if (end > start && QStringView(text).mid(start, end - start) == word) return true;
+            start = end;
+        }
+        return false;
+    };
+    if (text.contains(QStringLiteral("오피스텔"))) return "오피스텔";
+    if (text.contains(QStringLiteral("아파트"))) return "아파트";
+    if (any_in(_ROW_HOUSE_KEYWORDS)) return "연립다세대";
+    if (any_in(_DETACHED_HOUSE_KEYWORDS)) return "단독다가구";
+    for (const char* w : _LAND_KEYWORDS) {
+        const QString word = QString::fromUtf8(w);
+        const bool single_character = word.size() == 1;
+        if (single_character ? has_use_word(word) : text.contains(word)) return "토지";
+    }
+    if (any_in(_INDUSTRIAL_KEYWORDS)) return "공장창고";
+    if (any_in(_GENERAL_BUILDING_KEYWORDS)) return "일반건물";
+    return std::nullopt;
+}
+
+std::optional<std::string> pick_property_type(const Json& item) {
+    return _property_type_of_text(text_of(item, "용도") + " " + text_of(item, "세부용도"));
+}
+
+// ---- areas ------------------------------------------------------------------------------------
+
+std::optional<double> _parse_area_text(std::string_view text) {
+    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed();
+    if (s.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<double> _normalize_item_area(const Json& item) {
+    if (!item.is_object()) return std::nullopt;
+    auto it = item.find("면적");
+    if (it == item.end()) return std::nullopt;
+    std::optional<double> v;
+    if (it->is_number()) v = it->get<double>();
+    else if (it->is_string()) v = _parse_area_text(it->get<std::string>());
+    if (!v || *v == 0.0 || !std::isfinite(*v)) return std::nullopt;
+    return v;
+}
+
+std::pair<double, double> _area_band(double area, double tolerance) {
+    return {area * (1 - tolerance), area * (1 + tolerance)};
+}
+
+bool _matches_area(const TradeItem& it, const std::string& area_field, std::optional<double> area_lo,
+                   std::optional<double> area_hi) {
+    if (!area_lo) return true;
+    const std::string* text = it.find(area_field);
+    if (text == nullptr) return false;
+    const std::optional<double> area = _parse_area_text(*text);
+    if (!area) return false;
+    return *area >= *area_lo && (!area_hi || *area <= *area_hi);
+}
+
+// ---- amounts ----------------------------------------------------------------------------------
+
+std::optional<long long> _parse_amount(std::string_view text) {
+    std::string s;
+    s.reserve(text.size());
+    for (char c : text) {
+        if (c != ',') s += c;
+    }
+    s = trimmed(s);
+    if (s.empty()) return std::nullopt;
+    constexpr long long limit = std::numeric_limits<long long>::max() / 10000;
+    long long v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        if (v > (limit - (c - '0')) / 10) return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v * 10000;
+}
+
+// ---- months -----------------------------------------------------------------------------------
+
+std::vector<std::string> _month_labels(const QDate& today, int months_back) {
+    std::vector<std::string> labels;
+    if (!today.isValid()) return labels;
+    const QDate first(today.year(), today.month(), 1);
+    for (int i = 0; i < months_back; ++i) {
+        labels.push_back(first.addMonths(-i).toString(QStringLiteral("yyyyMM")).toStdString());
+    }
+    return labels;
+}
+
+// ---- XML --------------------------------------------------------------------------------------
+
+const std::string* TradeItem::find(std::string_view name) const {
+    for (const auto& [k, v] : fields_) {
+        if (k == name) return &v;
+    }
+    return nullptr;
+}
+
+std::string TradeItem::text(std::string_view name) const {
+    const std::string* v = find(name);
+    return v ? *v : std::string();
+}
+
+void TradeItem::set(std::string name, std::string value) {
+    if (find(name) == nullptr) fields_.emplace_back(std::move(name), std::move(value));
+}
+
+ApiResponse _parse_response(std::string_view body) {
+    ApiResponse r;
+    QXmlStreamReader xml(QByteArray::fromRawData(body.data(), static_cast<qsizetype>(body.size())));
+    std::optional<std::string> code;
+    std::vector<TradeItem> items;
+    bool any_element = false;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token != QXmlStreamReader::StartElement) continue;
+        any_element = true;
+        const QStringView name = xml.name();
+        if (name == u"resultCode") {
+            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            if (!code) code = text.trimmed().toStdString();
+        } else if (name == u"item") {
+            TradeItem it;
+            while (!xml.atEnd()) {
+                const QXmlStreamReader::TokenType t = xml.readNext();
+                if (t == QXmlStreamReader::EndElement) break;  // </item>
+                if (t != QXmlStreamReader::StartElement) continue;
+                std::string field = xml.name().toString().toStdString();
+                it.set(std::move(field), xml.readElementText(QXmlStreamReader::IncludeChildElements).toStdString());
+            }
+            items.push_back(std::move(it));
+        }
+    }
+    if (xml.hasError() || !any_element) return r;
+    r.well_formed = true;
+    r.result_code = std::move(code);
+    r.items = std::move(items);
+    return r;
+}
+
+bool _response_readable(const ApiResponse& response) {
+    return response.well_formed && (!response.result_code || *response.result_code == "000");
+}
+
+bool _is_cancelled_deal(const TradeItem& it) {
+    const std::string* type = it.find("cdealType");
+    return type != nullptr && trimmed(*type) == "O";
+}
+
+// ---- complex names ----------------------------------------------------------------------------
+
+std::optional<std::string> _extract_complex_from_addr(const std::string& addr) {
+    static const QRegularExpression group(QStringLiteral(R"(\(([^,()]+),\s*([^()]+)\)\s*\z)"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch m = group.match(q(addr));
+    if (!m.hasMatch()) return std::nullopt;
+    const QString name = m.captured(2).trimmed();
+    if (name.isEmpty()) return std::nullopt;
+    return name.toStdString();
+}
+
+std::string _normalize_name(const std::string& name) {
+    const QString s = q(name);
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        if (!c.isSpace()) out += c;
+    }
+    return out.toStdString();
+}
+
+bool _names_match(const std::string& a, const std::string& b) {
+    const QString x = q(_normalize_name(a));
+    const QString y = q(_normalize_name(b));
+    if (x.isEmpty() || y.isEmpty()) return false;
+    if (x == y) return true;
+    if (code_points(x) >= 2 && code_points(y) >= 2 && (x.contains(y) || y.contains(x))) return true;
+    return false;
+}
+
+bool _matches_any_complex(const std::string& name, const std::vector<std::string>& candidates) {
+    for (const std::string& c : candidates) {
+        if (_names_match(name, c)) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> _unique_nonempty(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    for (const std::string& n : names) {
+        if (n.empty()) continue;
+        bool seen = false;
+        for (const std::string& o : out) seen = seen || o == n;
+        if (!seen) out.push_back(n);
+    }
+    return out;
+}
+
+}  // namespace 국토부실거래가

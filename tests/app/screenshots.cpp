@@ -1,0 +1,147 @@
+// nurigom_screenshots <out_dir>: drives the real window against the simulator and
+// saves what a user sees as PNG files: the login screen, the main window with a
+// filled table, the district checklist popup and the change-password screen.
+// Run it under a display (scripts/screenshots uses xvfb-run). It starts the
+// simulator, a throw-away program folder pointed at it (the real executable in it
+// runs the search worker) and a per-user folder of its own, and exits non-zero when
+// a step does not come out as a user would expect.
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <cstdio>
+
+#include "app/checklist_popup.h"
+#include "app/dialogs.h"
+#include "app/main_window.h"
+#include "app/widgets.h"
+#include "app/worker_job.h"
+#include "platform/paths.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/sim_process.h"
+
+namespace {
+
+using testsupport::wait_until;
+
+int g_failures = 0;
+
+void fail(const QString& what) {
+    std::fprintf(stderr, "screenshots: %s\n", what.toUtf8().constData());
+    ++g_failures;
+}
+
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+template <typename T = QWidget>
+T* child(QWidget* root, const char* name) {
+    T* w = root->findChild<T*>(QString::fromUtf8(name));
+    if (!w) fail(QStringLiteral("no widget %1").arg(QString::fromUtf8(name)));
+    return w;
+}
+
+void type_into(QLineEdit* entry, const QString& text) {
+    if (!entry) return;
+    entry->clear();
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(entry, &press);
+    }
+}
+
+void click(QPushButton* button) {
+    settle();
+    if (button) QTest::mouseClick(button, Qt::LeftButton);
+}
+
+
+void save(QWidget* w, const QDir& out, const char* name) {
+    settle();
+    const QString path = out.filePath(QString::fromUtf8(name));
+    if (!w->grab().save(path)) fail(QStringLiteral("cannot write %1").arg(path));
+    else std::printf("%s\n", path.toUtf8().constData());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: nurigom_screenshots <out_dir>\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(out.absolutePath());
+
+    testsupport::ProgramFolder folder;
+    testsupport::SimProcess sim;
+    sim.point(folder);
+    qputenv("LOCALAPPDATA", folder.local_app_data().toUtf8());
+    platform::override_program_dir(folder.path());
+    app::set_worker_executable(folder.executable());
+    folder.write_json(QStringLiteral("검색조건.json"),
+                      platform::Json{{"sido", "서울특별시"}, {"sigungu", {"강남구", "서초구"}}, {"대분류", "건물"}});
+    testsupport::FakeDialogs dialogs;
+    app::install_dialogs(&dialogs);
+
+    {
+        app::App window;
+        window.show();
+        settle();
+        save(&window, out, "1_login.png");
+
+        type_into(child<QLineEdit>(&window, "password_entry"), QStringLiteral("demo1234"));
+        type_into(child<QLineEdit>(&window, "password_confirm_entry"), QStringLiteral("demo"));
+        click(child<QPushButton>(&window, "login_button"));
+        save(&window, out, "1_login_mismatch.png");
+        type_into(child<QLineEdit>(&window, "password_confirm_entry"), QStringLiteral("demo1234"));
+        click(child<QPushButton>(&window, "login_button"));
+        if (!window.main_window_built()) fail(QStringLiteral("the login did not open the main window"));
+        settle();
+        save(&window, out, "2_main_empty.png");
+
+        click(child<QPushButton>(&window, "search_button"));
+        const bool done = wait_until([&] { return window.search_job() == nullptr; }, 250000);
+        if (!done) fail(QStringLiteral("the search did not end"));
+        for (const auto& box : dialogs.shown) {
+            fail(QStringLiteral("box %1 / %2 / %3").arg(box.kind, box.title, box.text));
+        }
+        auto* tree = child<QTreeWidget>(&window, "result_tree");
+        if (tree && tree->topLevelItemCount() == 0) fail(QStringLiteral("the search filled no rows"));
+        if (tree && tree->topLevelItemCount() > 0) {
+            tree->topLevelItem(0)->setSelected(true);
+            tree->setFocus();
+        }
+        save(&window, out, "3_main_results.png");
+
+        click(child<QPushButton>(&window, "sigungu_button"));
+        settle();
+        app::ChecklistPopup* popup = window.findChild<app::ChecklistPopup*>();
+        if (!popup) {
+            fail(QStringLiteral("the district picker did not open"));
+        } else {
+            save(popup, out, "4_checklist_popup.png");
+            popup->close();
+        }
+
+        window.show_change_password();
+        settle();
+        save(&window, out, "5_change_password.png");
+        window._on_change_password_done(false);
+        if (auto* job = window.search_job()) job->cancel();
+        if (auto* job = window.case_no_job()) job->cancel();
+    }
+    app::install_dialogs(nullptr);
+    return g_failures == 0 ? 0 : 1;
+}

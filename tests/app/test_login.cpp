@@ -1,0 +1,266 @@
+// The password file, the login screen in its two modes and the change screen, through
+// the real widgets.
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QRegularExpression>
+
+#include "app/login_screen.h"
+#include "app/password.h"
+#include "tests/app/window_fixture.h"
+
+using namespace windowtest;
+
+namespace {
+
+class LoginTest : public WindowTest {
+protected:
+    QByteArray auth_file() const {
+        QFile f(platform::auth_path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void write_auth(const QByteArray& bytes) const {
+        QFile f(platform::auth_path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QString error_text() const {
+        auto* label = find<QLabel>(QStringLiteral("error_lbl"));
+        return label ? label->text() : QString();
+    }
+    QString entry_text(const QString& name) const {
+        auto* entry = find<QLineEdit>(name);
+        return entry ? entry->text() : QString();
+    }
+};
+
+}  // namespace
+
+TEST_F(LoginTest, HashIsSha256OfSaltTextFollowedByPassword) {
+    EXPECT_EQ(app::_hash_password(QStringLiteral("비밀 번호"), QStringLiteral("00112233445566778899aabbccddeeff")),
+              QStringLiteral("d0ac7ec544403e39f96bc2b42351000e6d5363e843bc1037afdc00b053717424"));
+}
+
+TEST_F(LoginTest, EverySaveMakesANewSaltAndBothVerify) {
+    EXPECT_EQ(app::password_file_state(), app::PasswordFile::Absent);
+    EXPECT_FALSE(app::_verify_password(QStringLiteral("abcd")));
+    const QRegularExpression format(QStringLiteral("^[0-9a-f]{32}:[0-9a-f]{64}$"));
+
+    app::_save_password(QStringLiteral("abcd"));
+    const QByteArray first = auth_file();
+    EXPECT_TRUE(format.match(QString::fromUtf8(first)).hasMatch()) << first.toStdString();
+    EXPECT_TRUE(app::_verify_password(QStringLiteral("abcd")));
+
+    app::_save_password(QStringLiteral("abcd"));
+    const QByteArray second = auth_file();
+    EXPECT_TRUE(format.match(QString::fromUtf8(second)).hasMatch());
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(app::_verify_password(QStringLiteral("abcd")));
+    EXPECT_FALSE(app::_verify_password(QStringLiteral("abcd ")));
+    EXPECT_FALSE(app::_verify_password(QStringLiteral("ABCD")));
+
+    // White space around the content, a line break after the hash included, is ignored.
+    write_auth("  " + second + "\r\n");
+    EXPECT_TRUE(app::_verify_password(QStringLiteral("abcd")));
+}
+
+TEST_F(LoginTest, DamagedFilesLetNobodyInAndSaySo) {
+    const QString salt = QStringLiteral("00112233445566778899aabbccddeeff");
+    const QByteArray good_hash = app::_hash_password(QStringLiteral("abcd"), salt).toLatin1();
+    struct Case {
+        const char* what;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"white space only", " \n"},
+        {"no colon", salt.toLatin1() + good_hash},
+        {"hash cut short", salt.toLatin1() + ":" + good_hash.left(40)},
+        {"hash in capitals", salt.toLatin1() + ":" + good_hash.toUpper()},
+        {"not text", QByteArray("\xff\xfe\x00:\x01", 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_auth(c.content);
+        EXPECT_EQ(app::password_file_state(), app::PasswordFile::Damaged);
+        EXPECT_FALSE(app::_verify_password(QStringLiteral("abcd")));
+        EXPECT_FALSE(app::_verify_password(QString()));
+
+        app::App& w = open_window();
+        ASSERT_NE(find<QLabel>(QStringLiteral("title_lbl")), nullptr);
+        EXPECT_EQ(find<QLabel>(QStringLiteral("title_lbl"))->text(), "비밀번호 입력");
+        EXPECT_EQ(error_text(), QString::fromUtf8(app::PASSWORD_FILE_DAMAGED));
+        EXPECT_EQ(app_->findChild<QLineEdit*>(QStringLiteral("password_confirm_entry")), nullptr)
+            << "no way to set a new password around the damaged one";
+        type_into(QStringLiteral("password_entry"), QStringLiteral("abcd"));
+        click(QStringLiteral("login_button"));
+        EXPECT_FALSE(w.main_window_built());
+        EXPECT_EQ(error_text(), QString::fromUtf8(app::PASSWORD_FILE_DAMAGED) + " (1/5)");
+        EXPECT_EQ(auth_file(), c.content) << "the file is never touched";
+    }
+}
+
+TEST_F(LoginTest, SetUpModeChecksLengthThenMatchThenStarts) {
+    app::App& w = open_window();
+    EXPECT_EQ(w.windowTitle(), "누리곰 부동산경매프로그램 - 법원경매정보 조건 검색");
+    EXPECT_EQ(w.size(), QSize(460, 360));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("title_lbl"))->text(), "비밀번호 설정");
+    EXPECT_EQ(find<QLabel>(QStringLiteral("intro_lbl"))->text(),
+              "처음 실행합니다. 이 프로그램에서 사용할 비밀번호를 설정해주세요.");
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("login_button"))->text(), "설정하고 시작");
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("password_entry"))->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("password_confirm_entry"))->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(w.focusWidget(), find<QLineEdit>(QStringLiteral("password_entry")));
+
+    struct Step {
+        const char* first;
+        const char* confirm;
+        const char* error;
+    };
+    const Step refused[] = {
+        {"abc", "abc", "비밀번호는 4자 이상으로 설정하세요."},
+        {"abc", "abcd", "비밀번호는 4자 이상으로 설정하세요."},  // length is checked first
+        {"abcd", "abce", "두 비밀번호가 일치하지 않습니다."},
+        {"abcd", "abcd ", "두 비밀번호가 일치하지 않습니다."},  // nothing is trimmed
+    };
+    for (const Step& s : refused) {
+        type_into(QStringLiteral("password_entry"), QString::fromUtf8(s.first));
+        type_into(QStringLiteral("password_confirm_entry"), QString::fromUtf8(s.confirm));
+        click(QStringLiteral("login_button"));
+        EXPECT_EQ(error_text(), QString::fromUtf8(s.error)) << s.first << "/" << s.confirm;
+        EXPECT_FALSE(w.main_window_built());
+        EXPECT_EQ(app::password_file_state(), app::PasswordFile::Absent);
+    }
+
+    // Four characters with spaces around them are a valid password, kept as typed; Enter
+    // in the second entry does what the button does.
+    type_into(QStringLiteral("password_entry"), QStringLiteral(" 한글 "));
+    type_into(QStringLiteral("password_confirm_entry"), QStringLiteral(" 한글 "));
+    press_enter(QStringLiteral("password_confirm_entry"));
+    ASSERT_TRUE(w.main_window_built());
+    EXPECT_EQ(w.size(), QSize(1220, 640));
+    EXPECT_EQ(app_->findChild<app::LoginScreen*>(), nullptr);
+    EXPECT_TRUE(app::_verify_password(QStringLiteral(" 한글 ")));
+    EXPECT_FALSE(app::_verify_password(QStringLiteral("한글")));
+}
+
+TEST_F(LoginTest, FourWrongThenRightLogsIn) {
+    app::_save_password(QStringLiteral("correct horse"));
+    app::App& w = open_window();
+    EXPECT_EQ(find<QLabel>(QStringLiteral("title_lbl"))->text(), "비밀번호 입력");
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("login_button"))->text(), "확인");
+    EXPECT_EQ(error_text(), "");
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        type_into(QStringLiteral("password_entry"), QStringLiteral("wrong"));
+        if (attempt % 2) {
+            click(QStringLiteral("login_button"));
+        } else {
+            press_enter(QStringLiteral("password_entry"));
+        }
+        EXPECT_EQ(error_text(), QStringLiteral("비밀번호가 올바르지 않습니다. (%1/5)").arg(attempt));
+        EXPECT_EQ(entry_text(QStringLiteral("password_entry")), "") << "the entry is emptied";
+    }
+    type_into(QStringLiteral("password_entry"), QStringLiteral("correct horse"));
+    click(QStringLiteral("login_button"));
+    EXPECT_TRUE(w.main_window_built());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(fake_.shown.empty());
+}
+
+TEST_F(LoginTest, FiveWrongEndTheProgramAndLeaveTheFile) {
+    app::_save_password(QStringLiteral("correct horse"));
+    const QByteArray before = auth_file();
+    app::App& w = open_window();
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        type_into(QStringLiteral("password_entry"), QStringLiteral("correct hors"));
+        click(QStringLiteral("login_button"));
+    }
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"error|종료|비밀번호를 5회 잘못 입력하여 프로그램을 종료합니다."}));
+    EXPECT_FALSE(w.isVisible()) << "the window was closed";
+    EXPECT_FALSE(w.main_window_built());
+    EXPECT_EQ(auth_file(), before);
+}
+
+TEST_F(LoginTest, LegacyFileInProgramFolderIsCopiedAndUsed) {
+    // A password file beside the executable only: the first start copies it to the
+    // per-user folder and logs in with it; a change writes only the per-user copy.
+    const QString salt = QStringLiteral("ffeeddccbbaa99887766554433221100");
+    const QByteArray legacy = (salt + ":" + app::_hash_password(QStringLiteral("legacy1"), salt)).toUtf8();
+    folder_->write_text(QStringLiteral("app_auth.dat"), legacy);
+    platform::override_program_dir(folder_->path());  // forget the per-user path fixed so far
+    open_window();
+    type_into(QStringLiteral("password_entry"), QStringLiteral("legacy1"));
+    click(QStringLiteral("login_button"));
+    ASSERT_TRUE(app_->main_window_built());
+    EXPECT_TRUE(platform::auth_path().startsWith(folder_->local_app_data()));
+    EXPECT_EQ(auth_file(), legacy);
+
+    app_->show_change_password();
+    type_into(QStringLiteral("current_password_entry"), QStringLiteral("legacy1"));
+    type_into(QStringLiteral("new_password_entry"), QStringLiteral("new-one"));
+    type_into(QStringLiteral("new_password_confirm_entry"), QStringLiteral("new-one"));
+    click(QStringLiteral("change_button"));
+    EXPECT_TRUE(app::_verify_password(QStringLiteral("new-one")));
+    EXPECT_EQ(folder_->read_text(QStringLiteral("app_auth.dat")), legacy);
+}
+
+TEST_F(LoginTest, ChangeScreenChecksInOrderAndKeepsTheEntries) {
+    app::App& w = open_main(QStringLiteral("old-pass"));
+    w.show_change_password();
+    settle();
+    EXPECT_FALSE(w._main_frame()->isVisible());
+    EXPECT_TRUE(w.menuBar()->isVisible());
+    ASSERT_NE(app_->findChild<app::ChangePasswordScreen*>(), nullptr);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("title_lbl"))->text(), "비밀번호 변경");
+    for (const char* name : {"current_password_entry", "new_password_entry", "new_password_confirm_entry"}) {
+        EXPECT_EQ(find<QLineEdit>(QString::fromUtf8(name))->echoMode(), QLineEdit::Password) << name;
+    }
+
+    struct Step {
+        const char* current;
+        const char* fresh;
+        const char* confirm;
+        const char* error;
+    };
+    // Each line is refused by the first test that it fails, in the order of the checks.
+    const Step refused[] = {
+        {"old-pas", "ab", "cd", "현재 비밀번호가 올바르지 않습니다."},
+        {"old-pass", "abc", "xyz", "새 비밀번호는 4자 이상으로 설정하세요."},
+        {"old-pass", "abcd", "abce", "새 비밀번호가 일치하지 않습니다."},
+    };
+    for (const Step& s : refused) {
+        type_into(QStringLiteral("current_password_entry"), QString::fromUtf8(s.current));
+        type_into(QStringLiteral("new_password_entry"), QString::fromUtf8(s.fresh));
+        type_into(QStringLiteral("new_password_confirm_entry"), QString::fromUtf8(s.confirm));
+        press_enter(QStringLiteral("new_password_entry"));
+        EXPECT_EQ(error_text(), QString::fromUtf8(s.error));
+        EXPECT_EQ(entry_text(QStringLiteral("current_password_entry")), QString::fromUtf8(s.current));
+        EXPECT_EQ(entry_text(QStringLiteral("new_password_confirm_entry")), QString::fromUtf8(s.confirm));
+        EXPECT_TRUE(app::_verify_password(QStringLiteral("old-pass")));
+    }
+    EXPECT_TRUE(fake_.shown.empty());
+
+    type_into(QStringLiteral("new_password_entry"), QStringLiteral("new-pass"));
+    type_into(QStringLiteral("new_password_confirm_entry"), QStringLiteral("new-pass"));
+    click(QStringLiteral("change_button"));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"info|완료|비밀번호가 변경되었습니다."}));
+    EXPECT_TRUE(app::_verify_password(QStringLiteral("new-pass")));
+    EXPECT_FALSE(app::_verify_password(QStringLiteral("old-pass")));
+    settle();
+    EXPECT_EQ(app_->findChild<app::ChangePasswordScreen*>(), nullptr);
+    EXPECT_TRUE(w._main_frame()->isVisible());
+}
+
+TEST_F(LoginTest, CancelKeepsTheOldPassword) {
+    app::App& w = open_main(QStringLiteral("old-pass"));
+    w.show_change_password();
+    type_into(QStringLiteral("current_password_entry"), QStringLiteral("old-pass"));
+    type_into(QStringLiteral("new_password_entry"), QStringLiteral("new-pass"));
+    type_into(QStringLiteral("new_password_confirm_entry"), QStringLiteral("new-pass"));
+    click(QStringLiteral("cancel_button"));
+    settle();
+    EXPECT_EQ(app_->findChild<app::ChangePasswordScreen*>(), nullptr);
+    EXPECT_TRUE(w._main_frame()->isVisible());
+    EXPECT_TRUE(app::_verify_password(QStringLiteral("old-pass")));
+    EXPECT_TRUE(fake_.shown.empty());
+}

@@ -1,0 +1,275 @@
+// The condition and case-number searches of the real window end to end: the real
+// executable as the search worker, headless Chromium, real HTTP over loopback to the
+// simulated court auction site. No worker or browser outlives a test.
+#include <httplib.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTreeWidget>
+#include <set>
+
+#include "app/checklist_popup.h"
+#include "app/widgets.h"
+#include "platform/process_tree.h"
+#include "tests/app/window_fixture.h"
+#include "tests/support/sim_process.h"
+
+using namespace windowtest;
+using testsupport::wait_until;
+
+namespace {
+
+constexpr int SEARCH_WAIT_MS = 250000;
+
+class SearchEndToEndTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        sim_ = std::make_unique<testsupport::SimProcess>(TODAY.toString(Qt::ISODate));
+        sim_->point(*folder_);
+        qputenv("NURIGOM_TODAY", TODAY.toString(Qt::ISODate).toUtf8());
+        app::set_worker_executable(folder_->executable());
+    }
+
+    void TearDown() override {
+        WindowTest::TearDown();
+        for (qint64 pid : seen_pids_) {
+            EXPECT_TRUE(wait_until([&] { return !platform::process_alive(pid); }, 10000))
+                << "process " << pid << " outlived the test";
+            platform::kill_process_tree(pid);
+        }
+        qunsetenv("NURIGOM_TODAY");
+        sim_.reset();
+    }
+
+    // Remembers the worker of a job and everything below it (the browser).
+    void note_processes(app::WorkerJob* job) {
+        if (!job || job->pid() <= 0) return;
+        seen_pids_.insert(job->pid());
+        for (qint64 pid : platform::descendant_pids(job->pid())) seen_pids_.insert(pid);
+    }
+
+    Json sim_get(const std::string& path) const {
+        httplib::Client client("127.0.0.1", sim_->port());
+        auto res = client.Get(path);
+        return res && res->status == 200 ? platform::parse_json(res->body) : Json();
+    }
+
+    QTreeWidget* tree() const { return find<QTreeWidget>(QStringLiteral("result_tree")); }
+    QString status() const { return find<QLabel>(QStringLiteral("status_lbl"))->text(); }
+    QStringList column(int c) const {
+        QStringList out;
+        for (int r = 0; r < tree()->topLevelItemCount(); ++r) out << tree()->topLevelItem(r)->text(c);
+        return out;
+    }
+    void choose(const char* name, const QString& text) const {
+        auto* c = find<app::ChoiceBox>(QString::fromUtf8(name));
+        ASSERT_NE(c, nullptr);
+        const int i = c->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    }
+
+    // Presses "지금 검색" and follows the search until it ends, noting every status text
+    // and the processes of the job.
+    QStringList search_and_follow() {
+        click(QStringLiteral("search_button"));
+        QStringList seen{status()};
+        EXPECT_TRUE(wait_until(
+            [&] {
+                note_processes(app_->search_job());
+                if (seen.last() != status()) seen << status();
+                return app_->search_job() == nullptr;
+            },
+            SEARCH_WAIT_MS));
+        return seen;
+    }
+
+    // Presses "지금 검색" and returns once the worker has reported progress (its browser runs).
+    app::WorkerJob* start_search_and_wait_for_progress() {
+        click(QStringLiteral("search_button"));
+        app::WorkerJob* job = app_->search_job();
+        EXPECT_NE(job, nullptr);
+        EXPECT_TRUE(wait_until(
+            [&] {
+                note_processes(app_->search_job());
+                return app_->search_job() != job || status() != "검색 중...";
+            },
+            SEARCH_WAIT_MS));
+        // The browser has been launched once progress is reported; note it.
+        wait_until([&] { note_processes(job); return seen_pids_.size() > 1; }, 20000);
+        return app_->search_job() == job ? job : nullptr;
+    }
+
+    std::unique_ptr<testsupport::SimProcess> sim_;
+    std::set<qint64> seen_pids_;
+};
+
+// The case numbers that the simulated site holds for a district.
+std::set<QString> site_cases(const Json& items) {
+    std::set<QString> out;
+    for (const Json& row : items["items"]) out.insert(QString::fromStdString(row["srnSaNo"].get<std::string>()));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(SearchEndToEndTest, ConditionSearchThroughWorkerBrowserAndSite) {
+    folder_->write_json(QStringLiteral("검색조건.json"),
+                        Json{{"sido", "서울특별시"}, {"sigungu", {"동작구", "은평구"}}, {"대분류", "건물"}});
+    open_main();
+    const QStringList seen = search_and_follow();
+    EXPECT_EQ(boxes(), std::vector<std::string>{});
+
+    // Progress texts of the worker were shown between "검색 중..." and the result.
+    ASSERT_GE(seen.size(), 3) << seen.join(" | ").toStdString();
+    EXPECT_EQ(seen.first(), "검색 중...");
+    const QRegularExpression done(QStringLiteral("^총 (\\d+)건 중 (\\d+)건 표시$"));
+    const auto m = done.match(seen.last());
+    ASSERT_TRUE(m.hasMatch()) << seen.last().toStdString();
+    const int total = m.captured(1).toInt();
+    const int shown = m.captured(2).toInt();
+    EXPECT_EQ(shown, tree()->topLevelItemCount());
+    EXPECT_GT(shown, 0);
+    EXPECT_GE(total, shown);
+
+    // Every row is a building of the two districts that the site holds.
+    std::set<QString> cases = site_cases(sim_get("/__sim/court/items?sido=서울특별시&sigungu=동작구"));
+    for (const QString& c : site_cases(sim_get("/__sim/court/items?sido=서울특별시&sigungu=은평구"))) cases.insert(c);
+    ASSERT_FALSE(cases.empty());
+    for (int r = 0; r < tree()->topLevelItemCount(); ++r) {
+        QTreeWidgetItem* row = tree()->topLevelItem(r);
+        EXPECT_TRUE(cases.count(row->text(0))) << row->text(0).toStdString();
+        EXPECT_TRUE(row->text(1).contains("동작구") || row->text(1).contains("은평구")) << row->text(1).toStdString();
+        EXPECT_EQ(row->text(10), "-");
+    }
+    // The columns were fitted: the address column is no longer at its starting width.
+    EXPECT_NE(tree()->columnWidth(1), 240);
+    EXPECT_LE(tree()->columnWidth(1), 320);
+    EXPECT_GE(tree()->columnWidth(1), 50);
+}
+
+TEST_F(SearchEndToEndTest, SearchingAgainKillsTheFirstWorkerAndBrowser) {
+    folder_->write_json(QStringLiteral("검색조건.json"), Json{{"sido", "서울특별시"}, {"sigungu", {"은평구"}}});
+    open_main();
+    app::WorkerJob* first = start_search_and_wait_for_progress();
+    ASSERT_NE(first, nullptr) << "the first search ended before it could be replaced";
+    const std::set<qint64> first_processes = seen_pids_;
+    ASSERT_GE(first_processes.size(), 2u) << "worker and browser";
+    const QString first_dir = first->directory();
+
+    // Second search with another district: none of the first one's rows may appear.
+    folder_->write_json(QStringLiteral("검색조건.json"), Json::object());
+    choose("sido_combo", QStringLiteral("서울특별시"));
+    app::App& w = *app_;
+    ASSERT_TRUE(w.sigungu_list().isEmpty());
+    click(QStringLiteral("sigungu_button"));
+    settle();
+    auto* popup = app_->findChild<app::ChecklistPopup*>();
+    ASSERT_NE(popup, nullptr);
+    for (QCheckBox* box : popup->boxes()) box->setChecked(box->text() == "동작구");
+    popup->apply();
+    ASSERT_EQ(w.sigungu_list(), QStringList{"동작구"});
+
+    const QStringList seen = search_and_follow();
+    EXPECT_FALSE(QFileInfo::exists(first_dir));
+    for (qint64 pid : first_processes) {
+        EXPECT_TRUE(wait_until([&] { return !platform::process_alive(pid); }, 10000)) << pid;
+    }
+    EXPECT_EQ(boxes(), std::vector<std::string>{});
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^총 \\d+건 중 \\d+건 표시$")).match(seen.last()).hasMatch())
+        << seen.last().toStdString();
+    ASSERT_GT(tree()->topLevelItemCount(), 0);
+    for (const QString& address : column(1)) {
+        EXPECT_TRUE(address.contains("동작구")) << address.toStdString();
+        EXPECT_FALSE(address.contains("은평구")) << address.toStdString();
+    }
+}
+
+TEST_F(SearchEndToEndTest, StopEndsWorkerAndBrowser) {
+    folder_->write_json(QStringLiteral("검색조건.json"), Json{{"sido", "서울특별시"}, {"sigungu", {"은평구"}}});
+    open_main();
+    app::WorkerJob* job = start_search_and_wait_for_progress();
+    ASSERT_NE(job, nullptr);
+    const std::set<qint64> processes = seen_pids_;
+    click(QStringLiteral("stop_button"));
+    EXPECT_EQ(status(), "검색 중지됨");
+    EXPECT_EQ(app_->search_job(), nullptr);
+    for (qint64 pid : processes) {
+        EXPECT_TRUE(wait_until([&] { return !platform::process_alive(pid); }, 10000)) << pid;
+    }
+    EXPECT_EQ(tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(boxes(), std::vector<std::string>{});
+}
+
+TEST_F(SearchEndToEndTest, CaseWithSeveralPropertiesGoesToTheTopInReverseOrder) {
+    // A case of several properties from the simulated site.
+    const Json items = sim_get("/__sim/court/items?sido=서울특별시&sigungu=동작구")["items"];
+    std::map<std::string, std::vector<Json>> by_case;
+    for (const Json& row : items) by_case[row["jiwonNm"].get<std::string>() + "|" + row["srnSaNo"].get<std::string>()].push_back(row);
+    std::string court, case_no;
+    std::vector<Json> rows;
+    for (const auto& [key, list] : by_case) {
+        if (list.size() >= 2) {
+            court = key.substr(0, key.find('|'));
+            case_no = key.substr(key.find('|') + 1);
+            rows = list;
+            break;
+        }
+    }
+    if (rows.empty()) {
+        // Any district will do when this one has no case of several properties.
+        for (const Json& row : sim_get("/__sim/court/items?sido=서울특별시")["items"]) {
+            by_case[row["jiwonNm"].get<std::string>() + "|" + row["srnSaNo"].get<std::string>()].push_back(row);
+        }
+        for (const auto& [key, list] : by_case) {
+            if (list.size() >= 2) {
+                court = key.substr(0, key.find('|'));
+                case_no = key.substr(key.find('|') + 1);
+                rows = list;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(rows.size(), 2u) << "the simulator has cases of several properties";
+    const QString year = QString::fromStdString(case_no.substr(0, 4));
+    const QString number = QString::fromStdString(case_no.substr(case_no.find("타경") + std::string("타경").size()));
+
+    open_main();
+    choose("court_combo", QString::fromStdString(court));
+    choose("year_combo", year);
+    type_into(QStringLiteral("case_no_entry"), QStringLiteral(" ") + number + QStringLiteral(" "));
+    press_enter(QStringLiteral("case_no_entry"));
+    press_enter(QStringLiteral("case_no_entry"));  // ignored while the first runs
+    ASSERT_NE(app_->case_no_job(), nullptr);
+    EXPECT_FALSE(find<QPushButton>(QStringLiteral("case_no_button"))->isEnabled());
+    ASSERT_TRUE(wait_until(
+        [&] {
+            note_processes(app_->case_no_job());
+            return app_->case_no_job() == nullptr;
+        },
+        SEARCH_WAIT_MS));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{
+                           QStringLiteral("info|찾기 완료|%1건을 결과 표 맨 위에 추가했습니다.").arg(rows.size()).toStdString()}));
+    ASSERT_EQ(static_cast<size_t>(tree()->topLevelItemCount()), rows.size());
+    // The site's order reversed: the last property stands at the top.
+    for (size_t i = 0; i < rows.size(); ++i) {
+        QTreeWidgetItem* row = tree()->topLevelItem(static_cast<int>(rows.size() - 1 - i));
+        EXPECT_EQ(row->text(0).toStdString(), case_no);
+        EXPECT_EQ(row->text(1), QString::fromStdString(rows[i]["printSt"].get<std::string>()).trimmed()) << i;
+    }
+
+    // Searched again: already there.
+    fake_.shown.clear();
+    click(QStringLiteral("case_no_button"));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            note_processes(app_->case_no_job());
+            return app_->case_no_job() == nullptr;
+        },
+        SEARCH_WAIT_MS));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|이미 결과 표에 있는 사건입니다."}));
+    EXPECT_EQ(static_cast<size_t>(tree()->topLevelItemCount()), rows.size());
+}

@@ -1,0 +1,174 @@
+// The fault and shape switches of the simulated court site.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+
+#include "tests/sim/court_client.h"
+
+using namespace courttest;
+
+namespace {
+
+Json gangnam(CourtSite& site) {
+    Json c = site.conditions();
+    c["cortStDvs"] = "2";
+    c["rprsAdongSdCd"] = site.province_code("서울특별시");
+    c["rprsAdongSggCd"] = site.district_code("서울특별시", "강남구");
+    return c;
+}
+
+long long elapsed_ms(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+}
+
+}  // namespace
+
+TEST(CourtScenario, NonJsonBodyForEveryOrOnePage) {
+    CourtSite site;
+    const Json c = gangnam(site);
+    site.sim().set_scenario({{"court_non_json", true}});
+    Answer a = site.search(c);
+    EXPECT_EQ(a.status, 200);
+    EXPECT_TRUE(a.json.is_null()) << a.body.substr(0, 80);
+    EXPECT_NE(a.content_type.find("text/html"), std::string::npos);
+    EXPECT_NE(a.body.find("<html"), std::string::npos);
+
+    site.sim().set_scenario({{"court_non_json", 2}});
+    EXPECT_TRUE(site.search(c, 1).json.is_object());
+    EXPECT_TRUE(site.search(c, 2).json.is_null());
+    EXPECT_TRUE(site.search(c, 3).json.is_object());
+    site.sim().reset();
+    EXPECT_TRUE(site.search(c, 2).json.is_object());
+}
+
+TEST(CourtScenario, FailingPageAnswers500OrAsManyTimesAsAsked) {
+    CourtSite site;
+    const Json c = gangnam(site);
+    site.sim().set_scenario({{"court_fail_page", 3}});
+    EXPECT_EQ(site.search(c, 2).status, 200);
+    for (int i = 0; i < 3; ++i) {
+        const Answer a = site.search(c, 3);
+        EXPECT_EQ(a.status, 500);
+        EXPECT_TRUE(a.json.is_null());
+    }
+    EXPECT_EQ(site.search(c, 4).status, 200);
+
+    // Only the first request for the page fails: a retry gets it.
+    site.sim().set_scenario({{"court_fail_page", 2}, {"court_fail_count", 1}});
+    EXPECT_EQ(site.search(c, 2).status, 500);
+    const Answer retry = site.search(c, 2);
+    EXPECT_EQ(retry.status, 200);
+    EXPECT_EQ(retry.json["data"]["dlt_srchResult"].size(), 10u);
+    // Changing the page starts the count again.
+    site.sim().set_scenario({{"court_fail_page", 4}});
+    EXPECT_EQ(site.search(c, 4).status, 500);
+    EXPECT_EQ(site.search(c, 4).status, 200);
+}
+
+TEST(CourtScenario, HangingPageGivesNoAnswerUntilTheSwitchGoes) {
+    CourtSite site;
+    const Json c = gangnam(site);
+    site.sim().set_scenario({{"court_fail_page", 2}, {"court_fail_mode", "hang"}});
+    const Answer hung = site.search(c, 2, 1500);
+    EXPECT_EQ(hung.status, 0) << "no answer within the client's wait";
+    EXPECT_EQ(site.search(c, 1).status, 200) << "other pages answer meanwhile";
+    // A bounded hang ends with a gateway time-out.
+    site.sim().set_scenario({{"court_hang_ms", 300}});
+    const Answer ended = site.search(c, 2, 10000);
+    EXPECT_EQ(ended.status, 504);
+    site.sim().reset();
+    EXPECT_EQ(site.search(c, 2).status, 200);
+}
+
+TEST(CourtScenario, ForcedTotalServesThatManyMatchingRows) {
+    CourtSite site;
+    Json c = gangnam(site);
+    c["lclDspslGdsLstUsgCd"] = site.usage_code("건물");
+    c["mclDspslGdsLstUsgCd"] = site.usage_code("건물", "상업용및업무용건물");
+    c["lwsDspslPrcMin"] = "100000000";
+    site.sim().set_scenario({{"court_force_total", 281}});
+    std::set<std::string> docids;
+    int total = 0;
+    const auto rows = site.all_rows(c, &total);
+    EXPECT_EQ(total, 281);
+    EXPECT_EQ(rows.size(), 281u);
+    const Answer last = site.search(c, 29);
+    EXPECT_EQ(last.json["data"]["dlt_srchResult"].size(), 1u);
+    std::string previous;
+    for (const auto& r : rows) {
+        EXPECT_TRUE(docids.insert(r["docid"].get<std::string>()).second);
+        EXPECT_EQ(r["hjguSigu"], "강남구");
+        EXPECT_EQ(r["mclsUtilCd"], c["mclDspslGdsLstUsgCd"]);
+        EXPECT_GE(num(r["minmaePrice"]), 100000000);
+        EXPECT_GE(r["maeGiil"].get<std::string>(), ymd(0));
+        EXPECT_LE(r["maeGiil"].get<std::string>(), ymd(13));
+        EXPECT_GE(r["maeGiil"].get<std::string>(), previous);
+        previous = r["maeGiil"].get<std::string>();
+    }
+    // The same query gives the same rows, and the real matches are among them.
+    EXPECT_EQ(site.search(c, 5).json, site.search(c, 5).json);
+    site.sim().reset();
+    int real = 0;
+    for (const auto& r : site.all_rows(c, &real)) EXPECT_TRUE(docids.count(r["docid"].get<std::string>()));
+    EXPECT_LT(real, 281);
+
+    // A forced total below the real count cuts the list.
+    site.sim().set_scenario({{"court_force_total", 7}});
+    int cut = 0;
+    EXPECT_EQ(site.all_rows(gangnam(site), &cut).size(), 7u);
+    EXPECT_EQ(cut, 7);
+}
+
+TEST(CourtScenario, NumberStylesBlockedClientAndSlowAnswers) {
+    CourtSite site;
+    const Json c = gangnam(site);
+    site.sim().set_scenario({{"court_number_style", "strings"}});
+    Answer a = site.search(c);
+    EXPECT_TRUE(a.json["data"]["dma_pageInfo"]["totalCnt"].is_string());
+    for (const auto& r : a.json["data"]["dlt_srchResult"])
+        for (const char* k : {"gamevalAmt", "minmaePrice", "yuchalCnt", "minArea", "maxArea", "notifyMinmaePriceRate1"})
+            EXPECT_TRUE(r[k].is_string()) << k;
+    site.sim().set_scenario({{"court_number_style", "numbers"}});
+    a = site.search(c);
+    EXPECT_TRUE(a.json["data"]["dma_pageInfo"]["totalCnt"].is_number_integer());
+    for (const auto& r : a.json["data"]["dlt_srchResult"])
+        for (const char* k : {"gamevalAmt", "minmaePrice", "yuchalCnt", "minArea", "maxArea", "notifyMinmaePriceRate1"})
+            EXPECT_TRUE(r[k].is_number_integer()) << k;
+
+    site.sim().set_scenario({{"court_block_ip", true}});
+    a = site.search(c);
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.json["data"]["ipcheck"], false);
+    EXPECT_EQ(a.json["message"], "해당 IP는 비정상적인 접속으로 보안정책에의하여 차단되었습니다.");
+    EXPECT_FALSE(a.json["data"].contains("dlt_srchResult"));
+
+    site.sim().set_scenario({{"court_block_ip", nullptr}, {"court_search_delay_ms", 700}});
+    const auto started = std::chrono::steady_clock::now();
+    a = site.search(c);
+    EXPECT_EQ(a.status, 200);
+    EXPECT_GE(elapsed_ms(started), 690);
+}
+
+TEST(CourtScenario, PeriodLimitAndTheSearchLog) {
+    CourtSite site;
+    site.sim().set_scenario({{"court_period_limit_days", 7}});
+    EXPECT_EQ(site.page_config()["periodLimitDays"], 7);
+    Json c = site.conditions();
+    EXPECT_EQ(site.search(c).status, 400) << "13 days are now too long";
+    c["bidEndYmd"] = ymd(7);
+    EXPECT_EQ(site.search(c).status, 200);
+
+    const Json log = site.get("/__sim/court/searches").json;
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1]["body"]["dma_srchGdsDtlSrchInfo"]["bidEndYmd"], ymd(7));
+    EXPECT_EQ(log[1]["body"]["dma_pageInfo"]["pageNo"], 1);
+    const long long seq = log[0]["seq"].get<long long>();
+    EXPECT_EQ(site.get("/__sim/court/searches?since=" + std::to_string(seq)).json.size(), 1u);
+    site.post("/__sim/court/searches/clear", std::string());
+    EXPECT_TRUE(site.get("/__sim/court/searches").json.empty());
+    // The simulator's request log names the search path too.
+    bool logged = false;
+    for (const auto& r : site.sim().requests()) logged = logged || r["path"] == "/pgj/pgjsearch/searchControllerMain.on";
+    EXPECT_TRUE(logged);
+}
