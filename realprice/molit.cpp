@@ -1,9 +1,7 @@
 #include "realprice/molit.h"
 
 #include <QFile>
-#include <QFileInfo>
 
-#include <exception>
 #include <set>
 
 #include "platform/clock.h"
@@ -219,7 +217,7 @@ const MatchedItem* MatchingItems::next() {
     for (;;) {
         while (page_index_ < page_.size()) {
             TradeItem& it = page_[page_index_++];
-            
+            if (!umd_nm_.empty() && trimmed(it.text("umdNm")) != umd_nm_) continue;
             if (_is_cancelled_deal(it)) continue;
             current_.item = std::move(it);
             return &current_;

@@ -43,7 +43,8 @@ std::optional<std::string> _table_value(const std::map<std::string, std::string>
 // ---- service key ------------------------------------------------------------------------------
 
 std::string _clean_pasted_key(const std::string& raw) {
-    static const QRegularExpression label(
+    // One compiled pattern per thread: the lookups run on several background threads.
+    thread_local const QRegularExpression label(
         QStringLiteral(R"(\A["']?\s*service(?:_| )?key\s*["']?\s*[:=]\s*)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     QString s = q(raw).trimmed();
@@ -82,9 +83,9 @@ std::optional<std::string> _property_type_of_text(const std::string& use_text) {
     };
     if (text.contains(QStringLiteral("오피스텔"))) return "오피스텔";
     if (text.contains(QStringLiteral("아파트"))) return "아파트";
-    if (any_in(_ROW_HOUSE_KEYWORDS)) return "연립다세대";
-    if (any_in(_DETACHED_HOUSE_KEYWORDS)) return "단독다가구";
-    for (const char* w : _LAND_KEYWORDS) {
+    if (any_in(ROW_HOUSE_KEYWORDS)) return "연립다세대";
+    if (any_in(DETACHED_HOUSE_KEYWORDS)) return "단독다가구";
+    for (const char* w : LAND_KEYWORDS) {
         const QString word = QString::fromUtf8(w);
         const bool single_character = word.size() == 1;
         if (single_character ? has_use_word(word) : text.contains(word)) return "토지";
@@ -184,6 +185,19 @@ void TradeItem::set(std::string name, std::string value) {
     if (find(name) == nullptr) fields_.emplace_back(std::move(name), std::move(value));
 }
 
+namespace {
+// The elements of an <item> that anything here reads; all others are skipped.
+bool is_read_element(QStringView name) {
+    static const char16_t* const names[] = {u"umdNm",      u"dealAmount", u"deposit",    u"monthlyRent",
+                                            u"excluUseAr", u"totalFloorAr", u"dealArea", u"buildingAr",
+                                            u"aptNm",      u"mhouseNm",   u"offiNm",     u"cdealType"};
+    for (const char16_t* n : names) {
+        if (name == QStringView(n)) return true;
+    }
+    return false;
+}
+}  // namespace
+
 ApiResponse _parse_response(std::string_view body) {
     ApiResponse r;
     QXmlStreamReader xml(QByteArray::fromRawData(body.data(), static_cast<qsizetype>(body.size())));
@@ -204,8 +218,13 @@ ApiResponse _parse_response(std::string_view body) {
                 const QXmlStreamReader::TokenType t = xml.readNext();
                 if (t == QXmlStreamReader::EndElement) break;  // </item>
                 if (t != QXmlStreamReader::StartElement) continue;
-                std::string field = xml.name().toString().toStdString();
-                it.set(std::move(field), xml.readElementText(QXmlStreamReader::IncludeChildElements).toStdString());
+                const QStringView field = xml.name();
+                if (!is_read_element(field)) {
+                    xml.skipCurrentElement();
+                    continue;
+                }
+                std::string key = field.toString().toStdString();
+                it.set(std::move(key), xml.readElementText(QXmlStreamReader::IncludeChildElements).toStdString());
             }
             items.push_back(std::move(it));
         }
@@ -229,8 +248,8 @@ bool _is_cancelled_deal(const TradeItem& it) {
 // ---- complex names ----------------------------------------------------------------------------
 
 std::optional<std::string> _extract_complex_from_addr(const std::string& addr) {
-    static const QRegularExpression group(QStringLiteral(R"(\(([^,()]+),\s*([^()]+)\)\s*\z)"),
-                                          QRegularExpression::UseUnicodePropertiesOption);
+    thread_local const QRegularExpression group(QStringLiteral(R"(\(([^,()]+),\s*([^()]+)\)\s*\z)"),
+                                                QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch m = group.match(q(addr));
     if (!m.hasMatch()) return std::nullopt;
     const QString name = m.captured(2).trimmed();

@@ -74,11 +74,11 @@ std::string _clean_pasted_key(const std::string& raw);
 
 // ---- property type ----------------------------------------------------------------------------
 
-inline constexpr std::array<const char*, 3> _ROW_HOUSE_KEYWORDS = {"다세대", "연립", "빌라"};
-inline constexpr std::array<const char*, 2> _DETACHED_HOUSE_KEYWORDS = {"단독", "다가구"};
+inline constexpr std::array<const char*, 3> ROW_HOUSE_KEYWORDS = {"다세대", "연립", "빌라"};
+inline constexpr std::array<const char*, 2> DETACHED_HOUSE_KEYWORDS = {"단독", "다가구"};
 // 전 and 답 count only as a whole use word (so 발전시설 stays a commercial building);
 // the other land words are substring tests like every other keyword.
-inline constexpr std::array<const char*, 8> _LAND_KEYWORDS = {"전",     "답",       "임야",     "대지",
+inline constexpr std::array<const char*, 8> LAND_KEYWORDS = {"전",     "답",       "임야",     "대지",
                                                               "잡종지", "과수원",   "목장용지", "토지"};
 inline constexpr std::array<const char*, 6> _INDUSTRIAL_KEYWORDS = {
     "공장", "창고", "위험물저장", "자동차관련시설", "동물및식물관련시설", "분뇨및쓰레기처리시설"};
@@ -118,8 +118,9 @@ std::vector<std::string> _month_labels(const QDate& today, int months_back);
 
 // ---- the ministry's XML answer ----------------------------------------------------------------
 
-// One <item>: the texts of its child elements by name (the first element of a name
-// wins; the text of an element with children is all its text).
+// One <item>: the texts of the child elements that the rules read (umdNm, dealAmount,
+// deposit, monthlyRent, the area and complex-name elements of every type, cdealType),
+// by name; all other elements are ignored. The first element of a name wins.
 class TradeItem {
 public:
     // The element's text, or none when the item has no such element.

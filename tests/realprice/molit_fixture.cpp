@@ -92,6 +92,7 @@ void reset_state() {
     e.sim.reset();
     platform::set_today(TODAY);
     국토부실거래가::setup_service_key(SERVICE_KEY);
+    카카오알림::setup_rest_api_key(KAKAO_KEY);
     QFile::remove(국토부실거래가::MATCH_LOG_PATH());
 }
 

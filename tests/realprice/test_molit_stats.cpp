@@ -46,6 +46,17 @@ std::vector<long long> complex_prices(const Subject& s, int from, int to, std::o
     return out;
 }
 
+// Records of the complex within ±15 % of the size but outside ±5 %: another unit size
+// close enough to count as "similar" in the dong, yet not the same size.
+size_t neighbour_size_records(const char* path, const Subject& s, int from, int to, double item_area) {
+    size_t n = 0;
+    for (const RawItem& r : raw_records(path, s.first->lawd_cd, from, to, s.second->dong)) {
+        if (field(r, "aptNm") != s.second->name) continue;
+        n += in_band(r, "excluUseAr", item_area, 0.15) && !in_band(r, "excluUseAr", item_area, 0.05);
+    }
+    return n;
+}
+
 Json complex_item(const Subject& s, std::optional<double> area) {
     Json item{{"소재지", court_address(*s.first, *s.second)}, {"용도", "아파트"}};
     item["면적"] = area ? Json(*area) : Json(nullptr);
@@ -256,6 +267,17 @@ TEST_F(MolitStats, SameComplexSameSizeWithAnOutlierRemoved) {
     EXPECT_TRUE(match_log_bytes().isEmpty()) << "a complex result writes no match-log line";
 }
 
+TEST_F(MolitStats, TheSameSizeIsFivePercentNotFifteen) {
+    const auto found = find_complex_size([](const Subject& s, double a) {
+        return complex_prices(s, 0, 3, a).size() >= 2 && neighbour_size_records(APT_TRADE, s, 0, 3, a) > 0;
+    });
+    ASSERT_TRUE(found) << "no complex with two sizes within 15 % of each other";
+    const auto& [s, area] = *found;
+    const Json r = m::fetch_stats(complex_item(s, area), 3);
+    ASSERT_EQ(r.value("ok", false), true) << r.dump();
+    expect_figures(r, figures(without_outliers(complex_prices(s, 0, 3, area))));
+}
+
 TEST_F(MolitStats, CancelledDealsAreNoPrices) {
     const auto found = find_complex_size([](const Subject& s, double a) {
         const auto kept = complex_prices(s, 0, 3, a);
@@ -303,6 +325,18 @@ TEST_F(MolitStats, WidenedComplexPeriodWhenTheSizeSoldOnlyEarlier) {
     EXPECT_TRUE(match_log_bytes().isEmpty());
     // first pass of 3 months, then the widened walk over all 12
     EXPECT_EQ(module_calls(APT_TRADE), 3 + 12);
+
+    // a period of 6 months widens to 24
+    reset_state();
+    const auto older = find_complex_size([](const Subject& x, double a) {
+        return complex_prices(x, 0, 6, a).empty() && !complex_prices(x, 6, 24, a).empty();
+    });
+    ASSERT_TRUE(older) << "no complex size that sold only 6 to 23 months ago";
+    const Json r6 = m::fetch_stats(complex_item(older->first, older->second), 6);
+    ASSERT_EQ(r6.value("ok", false), true) << r6.dump();
+    EXPECT_EQ(r6["조회기간_개월"], 24);
+    expect_figures(r6, figures(without_outliers(complex_prices(older->first, 0, 24, older->second))));
+    EXPECT_EQ(module_calls(APT_TRADE), 6 + 24);
 }
 
 TEST_F(MolitStats, IdentifiedComplexWithoutTheSizeOrWithoutAnySale) {
@@ -489,7 +523,7 @@ TEST_F(MolitStats, OnlyAComplexNameGiven) {
 TEST_F(MolitStats, RentOnTheComplexBasis) {
     const auto found = find_complex_size([](const Subject& s, double a) {
         const RentExpect e = rent_records(complex_rent_records(s, 0, 3, a));
-        return e.jeonse.size() >= 2 && e.monthly.size() >= 2;
+        return e.jeonse.size() >= 2 && e.monthly.size() >= 2 && neighbour_size_records(APT_RENT, s, 0, 3, a) > 0;
     });
     ASSERT_TRUE(found);
     const auto& [s, area] = *found;
@@ -779,4 +813,53 @@ TEST_F(MolitStats, TheServiceKeyNeverLeavesTheRequest) {
         EXPECT_FALSE(debug.contains(secret.c_str())) << secret;
         for (const QString& msg : messages) EXPECT_FALSE(msg.contains(QString::fromStdString(secret))) << secret;
     }
+}
+
+// ---- address resolution ---------------------------------------------------------------------------
+
+TEST_F(MolitStats, ResolutionFollowsTheComplexFoundByKeyword) {
+    // A complex typed by its ministry name together with an address in another district:
+    // the keyword search finds the complex, and the lookup moves to its district and dong.
+    const sim::District& typed = *env().world.find("서울특별시", "종로구");
+    const sim::Complex* target = nullptr;
+    const sim::District* target_district = nullptr;
+    for (const Subject& s : unambiguous_complexes(sim::BuildingKind::Apartment)) {
+        if (s.first != &typed && s.second->name != s.second->kakao_name && name_unique_in_country(*s.second)) {
+            target = s.second;
+            target_district = s.first;
+            break;
+        }
+    }
+    ASSERT_TRUE(target);
+    const auto rec = m::_resolve_lawd(typed.sido + " " + typed.sigungu, target->name);
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->lawd_cd, target_district->lawd_cd);
+    EXPECT_EQ(rec->umd_nm, target->dong);
+    // building name of the place's lot, the place's name (the same text, listed once), the typed name
+    EXPECT_EQ(rec->complex_candidates, (std::vector<std::string>{target->kakao_name, target->name}));
+
+    // a court address: the name of the address search first
+    const auto own = m::_resolve_lawd(target_district->road_address(*target), "");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->lawd_cd, target_district->lawd_cd);
+    EXPECT_EQ(own->complex_candidates, (std::vector<std::string>{target->kakao_name}));
+
+    // a district alone: an empty legal dong, so the walk reads the whole district
+    const auto whole = m::_resolve_lawd(typed.sido + " " + typed.sigungu, "");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->lawd_cd, typed.lawd_cd);
+    EXPECT_EQ(whole->umd_nm, "");
+    EXPECT_TRUE(whole->complex_candidates.empty());
+
+    EXPECT_FALSE(m::_resolve_lawd("", ""));
+    EXPECT_FALSE(m::_resolve_lawd("", "어디에도없는단지이름"));
+
+    // without a Kakao key nothing resolves, and Kakao is not asked
+    카카오알림::setup_rest_api_key("");
+    env().sim.reset();
+    EXPECT_FALSE(m::_resolve_lawd(target_district->road_address(*target), target->name));
+    EXPECT_EQ(m::fetch_stats(Json{{"소재지", target_district->road_address(*target)}, {"용도", "아파트"}})["error"],
+              "주소를 좌표/지역코드로 변환하지 못했습니다.");
+    EXPECT_TRUE(env().sim.requests().empty());
+    카카오알림::setup_rest_api_key(KAKAO_KEY);
 }

@@ -25,11 +25,14 @@ protected:
 
 std::string url(const char* path) { return m::_operation_url(path); }
 
-// The ministry requests in the simulator's log, oldest first.
+// The module's ministry requests in the simulator's log, oldest first (the raw reads of
+// these tests use a key of their own).
 std::vector<Json> molit_requests() {
     std::vector<Json> out;
     for (const Json& r : env().sim.requests()) {
-        if (r.value("path", std::string()).rfind("/1613000/", 0) == 0) out.push_back(r);
+        if (r.value("path", std::string()).rfind("/1613000/", 0) != 0) continue;
+        if (r["query"].value("serviceKey", "") == "raw-reader") continue;
+        out.push_back(r);
     }
     return out;
 }
