@@ -295,6 +295,8 @@ struct Builder {
     std::vector<const Usage*> subs;                    // every sub category
     std::map<int, std::set<int64_t>> used_numbers;     // court → year*1e6+number
     int last_lot = 0;                                  // main lot number of the last property made
+    const Complex* last_complex = nullptr;             // complex of the last property made
+    const Complex* same_complex = nullptr;             // while set, units come from this complex
 
     std::string sa_no(int year, int number) const {
         char buf[32];
@@ -389,6 +391,7 @@ struct Builder {
         const double base = World::province_price(d.sido) * d.price_level;
 
         auto complex_of = [&](BuildingKind k) -> const Complex* {
+            if (same_complex && same_complex->kind == k) return same_complex;
             std::vector<const Complex*> list;
             for (const auto& cx : d.complexes)
                 if (cx.kind == k) list.push_back(&cx);
@@ -400,6 +403,7 @@ struct Builder {
         if (kind == Kind::RowHouse) cx = complex_of(BuildingKind::RowHouse);
         if (kind == Kind::Officetel) cx = complex_of(BuildingKind::Officetel);
 
+        last_complex = cx;
         if (cx) {
             dong = cx->dong;
             last_lot = cx->bonbun;
@@ -510,7 +514,7 @@ struct Builder {
             value = area * base * shape.price * (0.85 + rng.unit() * 0.35);
             if (rng.chance(0.04)) remark = "제시외건물 포함";
         }
-        if (c.properties > 1 && remark.empty()) remark = "일괄매각";
+        if (c.properties > 1) remark = remark.empty() ? "일괄매각" : "일괄매각, " + remark;
 
         item.appraisal = round_price(value);
         const int64_t factor = court.reduction < 0.75 ? 7 : 8;
@@ -613,7 +617,9 @@ struct Builder {
                 if (it != sub_by_name.end()) next = it->second;
                 out.push_back(property(d, *next, c, p, rng, dong, first_lot));
             } else {
+                same_complex = last_complex;
                 out.push_back(property(d, u, c, p, rng));
+                same_complex = nullptr;
             }
         }
     }

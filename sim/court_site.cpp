@@ -199,23 +199,43 @@ struct State {
         auto out = std::make_shared<Forced>();
         for (const auto& item : catalog.items)
             if (matches(item, q, catalog)) out->list.push_back(&item);
-        const int forced_total = int_switch(ctx.scenario, "court_force_total", -1);
-        if (forced_total < 0 || !q.cs_no.empty()) return out;
-        const int total = std::min(forced_total, 20000);
-        const uint64_t key = stable_hash(query_key + "#" + std::to_string(total));
+        if (!q.cs_no.empty()) return out;
+        const int forced_total = std::min(int_switch(ctx.scenario, "court_force_total", -1), 20000);
+        const Usage* land = catalog.usage_by_labels("토지", "", "");
+        const Usage* building = catalog.usage_by_labels("건물", "", "");
+        const int extra = land && building && q.lcl == land->code
+                              ? std::min(int_switch(ctx.scenario, "court_land_extra_buildings", 0), 1000)
+                              : 0;
+        if (forced_total < 0 && extra <= 0) return out;
+        const uint64_t key =
+            stable_hash(query_key + "#" + std::to_string(forced_total) + "#" + std::to_string(extra));
         {
             std::lock_guard lock(mutex);
             auto it = forced.find(key);
             if (it != forced.end()) return it->second;
         }
-        if (static_cast<int>(out->list.size()) > total) {
-            out->list.resize(static_cast<size_t>(total));
-        } else {
-            out->synthetic = synthetic_items(catalog, q, total - static_cast<int>(out->list.size()), key);
-            for (const auto& item : out->synthetic) out->list.push_back(&item);
-            std::stable_sort(out->list.begin(), out->list.end(),
-                             [](const Item* a, const Item* b) { return site_order(*a, *b); });
+        if (forced_total >= 0 && static_cast<int>(out->list.size()) > forced_total)
+            out->list.resize(static_cast<size_t>(forced_total));
+        else if (forced_total >= 0)
+            out->synthetic = synthetic_items(catalog, q, forced_total - static_cast<int>(out->list.size()), key);
+        // Building rows that the site lets into a land search, of several kinds.
+        static const char* const KINDS[][2] = {{"주거용건물", "아파트"},
+                                               {"상업용및업무용건물", "근린생활시설"},
+                                               {"용도복합용건물", "주거및상업용건물"},
+                                               {"주거용건물", "다세대주택"},
+                                               {"산업용및기타특수용건물", "공장"}};
+        for (int i = 0; i < extra; ++i) {
+            Query b = q;
+            b.lcl = building->code;
+            b.mcl.clear();
+            b.scl.clear();
+            if (const Usage* u = catalog.usage_by_labels("건물", KINDS[i % 5][0], KINDS[i % 5][1])) b.scl = u->code;
+            for (auto& item : synthetic_items(catalog, b, 1, key + 7919 * static_cast<uint64_t>(i + 1)))
+                out->synthetic.push_back(std::move(item));
         }
+        for (const auto& item : out->synthetic) out->list.push_back(&item);
+        std::stable_sort(out->list.begin(), out->list.end(),
+                         [](const Item* a, const Item* b) { return site_order(*a, *b); });
         std::lock_guard lock(mutex);
         if (forced.size() > 64) forced.clear();
         forced[key] = out;

@@ -97,6 +97,10 @@
 //                                generated matches first, then rows made up for the
 //                                query (its district, usage, period and price), in the
 //                                site's order; totalCnt N.
+//   court_land_extra_buildings   N: a search for the main usage 토지 also answers N building
+//                                rows (아파트, 근린생활시설, 주거및상업용건물, 다세대주택, 공장 in
+//                                turn, made up for the query's region and period), counted
+//                                in totalCnt: the site's land search lets buildings in.
 //   court_number_style           "mixed" (default), "numbers" or "strings": how the
 //                                numeric members of rows and page info are written.
 //   court_block_ip               true: the blocked-client answer, HTTP 200 with message

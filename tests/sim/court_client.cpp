@@ -63,14 +63,18 @@ std::string CourtSite::province_code(const std::string& sido) {
 }
 
 std::string CourtSite::district_code(const std::string& sido, const std::string& sigungu) {
+    const std::string key = "district|" + sido + "|" + sigungu;
+    if (auto it = codes_.find(key); it != codes_.end()) return it->second;
     const Answer a = post("/pgj/pgjComm/selectRletAdongSggLst.on",
                           Json{{"dma_srchInfo", {{"adongSdCd", province_code(sido)}}}});
     for (const auto& d : a.json["data"]["dlt_adongSggLst"])
-        if (d["adongSggNm"] == sigungu) return d["adongSggCd"].get<std::string>();
+        if (d["adongSggNm"] == sigungu) return codes_[key] = d["adongSggCd"].get<std::string>();
     throw std::runtime_error("no district " + sido + " " + sigungu);
 }
 
 std::string CourtSite::usage_code(const std::string& main, const std::string& middle, const std::string& sub) {
+    const std::string key = "usage|" + main + "|" + middle + "|" + sub;
+    if (auto it = codes_.find(key); it != codes_.end()) return it->second;
     std::string code;
     for (const auto& m : page_config()["mains"])
         if (m["name"] == main) code = m["code"].get<std::string>();
@@ -84,7 +88,7 @@ std::string CourtSite::usage_code(const std::string& main, const std::string& mi
         if (next.empty()) throw std::runtime_error("no usage " + label);
         code = next;
     }
-    return code;
+    return codes_[key] = code;
 }
 
 std::string CourtSite::court_code(const std::string& name) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +27,9 @@ struct Answer {
 
 class CourtSite {
 public:
+    // The form's list paths answer at once unless the scenario asks for their delay.
     explicit CourtSite(const QString& today = QString::fromLatin1(TODAY),
-                       const Json& scenario = Json::object());
+                       const Json& scenario = Json{{"court_dropdown_delay_ms", 0}});
 
     testsupport::SimProcess& sim() { return *sim_; }
 
@@ -58,6 +60,7 @@ public:
 private:
     std::unique_ptr<testsupport::SimProcess> sim_;
     Json config_;
+    std::map<std::string, std::string> codes_;  // looked-up district and usage codes
 };
 
 // A member that the site writes as a number or as a string of digits.

@@ -84,8 +84,9 @@ TEST(CourtData, CasesWithSeveralPropertiesShareTheCaseAndDifferInDocid) {
     for (const auto& r : site.items()) cases[r["boCd"].get<std::string>() + r["saNo"].get<std::string>()].push_back(r);
     int several = 0;
     for (const auto& [key, rows] : cases) {
-        std::set<std::string> docids, numbers, dates;
+        std::set<std::string> docids, numbers, dates, complexes;
         for (const auto& r : rows) {
+            if (!r["buldNm"].get<std::string>().empty()) complexes.insert(r["buldNm"].get<std::string>());
             docids.insert(r["docid"].get<std::string>());
             numbers.insert(r["srnSaNo"].get<std::string>());
             dates.insert(r["maeGiil"].get<std::string>());
@@ -93,9 +94,10 @@ TEST(CourtData, CasesWithSeveralPropertiesShareTheCaseAndDifferInDocid) {
         EXPECT_EQ(docids.size(), rows.size()) << key;
         EXPECT_EQ(numbers.size(), 1u) << key;
         EXPECT_EQ(dates.size(), 1u) << "one sale date per case: " << key;
+        EXPECT_LE(complexes.size(), 1u) << "units of one case lie in one complex: " << key;
         if (rows.size() > 1) {
             ++several;
-            EXPECT_EQ(rows[0]["mulBigo"], "일괄매각");
+            EXPECT_EQ(rows[0]["mulBigo"].get<std::string>().rfind("일괄매각", 0), 0u) << rows[0]["mulBigo"];
         }
     }
     EXPECT_GT(several, 20);

@@ -172,3 +172,38 @@ TEST(CourtScenario, PeriodLimitAndTheSearchLog) {
     for (const auto& r : site.sim().requests()) logged = logged || r["path"] == "/pgj/pgjsearch/searchControllerMain.on";
     EXPECT_TRUE(logged);
 }
+
+TEST(CourtScenario, LandSearchCanLetBuildingRowsIn) {
+    CourtSite site;
+    Json c = site.conditions();
+    c["cortStDvs"] = "2";
+    c["rprsAdongSdCd"] = site.province_code("경기도");
+    c["rprsAdongSggCd"] = site.district_code("경기도", "화성시");
+    c["lclDspslGdsLstUsgCd"] = site.usage_code("토지");
+    int land = 0;
+    for (const auto& r : site.all_rows(c, &land)) EXPECT_EQ(r["lclsUtilCd"], c["lclDspslGdsLstUsgCd"]);
+    ASSERT_GT(land, 0);
+
+    site.sim().set_scenario({{"court_land_extra_buildings", 5}});
+    int mixed = 0;
+    std::set<std::string> kinds;
+    for (const auto& r : site.all_rows(c, &mixed)) {
+        if (r["lclsUtilCd"] == c["lclDspslGdsLstUsgCd"]) continue;
+        kinds.insert(r["dspslUsgNm"].get<std::string>());
+        EXPECT_EQ(r["hjguSigu"], "화성시");
+        EXPECT_GE(r["maeGiil"].get<std::string>(), ymd(0));
+        EXPECT_LE(r["maeGiil"].get<std::string>(), ymd(13));
+    }
+    EXPECT_EQ(mixed, land + 5);
+    EXPECT_EQ(kinds, (std::set<std::string>{"아파트", "근린생활시설", "주거및상업용건물", "다세대주택", "공장"}));
+    // Other searches are untouched.
+    Json b = c;
+    b["lclDspslGdsLstUsgCd"] = site.usage_code("건물");
+    site.sim().reset();
+    int buildings = 0;
+    site.all_rows(b, &buildings);
+    site.sim().set_scenario({{"court_land_extra_buildings", 5}});
+    int again = 0;
+    site.all_rows(b, &again);
+    EXPECT_EQ(again, buildings);
+}
