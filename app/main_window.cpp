@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -74,6 +73,7 @@ QLabel* make_label(const QString& text, QWidget* parent, int bold_size = 0) {
 
 QLabel* grey_label(const QString& text, const char* colour, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);  // status texts come from workers and other sites
     set_text_colour(label, colour);
     return label;
 }
@@ -252,7 +252,7 @@ QWidget* App::_build_conditions() {
     area->setObjectName(QStringLiteral("condition_area"));
     auto* grid = new QGridLayout(area);
     grid->setContentsMargins(14, 14, 14, 14);
-    grid->setHorizontalSpacing(6);
+    grid->setHorizontalSpacing(2);
     grid->setVerticalSpacing(6);
     const auto bold = [&](const QString& text) { return make_label(text, area, 10); };
 
@@ -308,7 +308,7 @@ QWidget* App::_build_conditions() {
     grid->addWidget(price_max_cb_, 1, 2, Qt::AlignLeft);
     grid->addWidget(search_btn_, 1, 3, 1, 1, Qt::AlignLeft);
     grid->addWidget(stop_btn, 1, 4, Qt::AlignLeft);
-    grid->addWidget(status_lbl_, 1, 5, 1, 3);
+
     grid->setRowMinimumHeight(1, search_btn_->sizeHint().height() + 10);
 
     // Row 2: facility check.
@@ -322,7 +322,14 @@ QWidget* App::_build_conditions() {
     grid->addWidget(bold(QStringLiteral("시설물 검색(토지이용계획):")), 2, 0, 1, 2);
     grid->addWidget(facility_entry_, 2, 2, Qt::AlignLeft);
     grid->addWidget(facility_btn, 2, 3, 1, 2, Qt::AlignLeft);
-    grid->addWidget(facility_status_lbl_, 2, 5, 1, 3);
+    grid->addWidget(facility_status_lbl_, 2, 5, 1, 4);
+    // Status texts (the worker's progress among them) take the room up to the panel and
+    // wrap there; they never widen the window.
+    for (QLabel* label : {status_lbl_, facility_status_lbl_}) {
+        label->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    grid->addWidget(status_lbl_, 1, 5, 1, 4);
 
     // Row 3: case-number search.
     auto* case_row = new QHBoxLayout;
@@ -354,6 +361,7 @@ QWidget* App::_build_conditions() {
     watch_row->setSpacing(6);
     watch_summary_lbl_ = new QLabel(area);
     watch_summary_lbl_->setObjectName(QStringLiteral("watch_summary_lbl"));
+    watch_summary_lbl_->setTextFormat(Qt::PlainText);
     set_text_colour(watch_summary_lbl_, ACCENT);
     watch_summary_lbl_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     watch_summary_lbl_->setWordWrap(true);
@@ -455,8 +463,12 @@ void App::_build_rows(QVBoxLayout* left) {
     selected_price_lbl_ = new ClickableLabel(qstr(NO_SELECTION_PRICE_TEXT), parent);
     selected_price_lbl_->setObjectName(QStringLiteral("selected_price_lbl"));
     selected_price_lbl_->setFont(ui_font(11, true));
+    selected_price_lbl_->setTextFormat(Qt::PlainText);
     set_text_colour(selected_price_lbl_, ACCENT);
     selected_price_lbl_->setCursor(Qt::PointingHandCursor);
+    // Long texts wrap instead of widening the window beyond its 1220 pixels.
+    selected_price_lbl_->setWordWrap(true);
+    selected_price_lbl_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     selected_row->addWidget(selected_price_lbl_);
     auto* detail_btn = make_button(QStringLiteral("매매/전세/월세 상세보기"),
                                    QStringLiteral("realprice_detail_button"), parent, "Detail.TButton");
@@ -519,10 +531,10 @@ void App::_build_rows(QVBoxLayout* left) {
     }
     source_note_ = grey_label(note, MUTED, parent);
     source_note_->setObjectName(QStringLiteral("source_note"));
+    source_note_->setWordWrap(true);  // a narrow window wraps it rather than growing
     auto* note_row = new QHBoxLayout;
     note_row->setContentsMargins(14, 0, 14, 8);
-    note_row->addWidget(source_note_);
-    note_row->addStretch(1);
+    note_row->addWidget(source_note_, 1);
     left->addLayout(note_row);
 }
 

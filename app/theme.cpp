@@ -8,7 +8,6 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
-#include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 
 namespace app {
@@ -99,11 +98,11 @@ int char_width_pixels(const QWidget* widget, int chars) {
     const QFontMetrics fm(widget->font());
     const int text = fm.horizontalAdvance(QLatin1Char('0')) * chars;
     const QSize content(text, fm.height());
-    if (auto* combo = qobject_cast<const QComboBox*>(widget)) {
-        QStyleOptionComboBox opt;
-        opt.initFrom(combo);
-        opt.editable = combo->isEditable();
-        return combo->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, content, combo).width();
+    if (qobject_cast<const QComboBox*>(widget)) {
+        // The text, the drop-down arrow and a little frame, as the toolkit themes the
+        // windows were first drawn with measure a choice: the rows of the main window
+        // then fit its 1220 pixels.
+        return text + 24;
     }
     if (auto* edit = qobject_cast<const QLineEdit*>(widget)) {
         QStyleOptionFrame opt;

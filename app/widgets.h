@@ -4,7 +4,8 @@
 // modelled on, holds a value that need not be one of its list entries. A saved
 // province that the options file no longer offers stays shown (greyed) and is what
 // value() returns until the user picks an entry; replacing the list keeps the value.
-// ClickableLabel: a label that reports a mouse click.
+// ClickableLabel: a label that reports a mouse click. With word wrap on it asks for
+// the room of its text on one line and wraps only when the row has less.
 // ResultTree: the results table, which asks for the height of a given number of rows.
 #pragma once
 
@@ -33,6 +34,8 @@ class ClickableLabel : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;
+
+    QSize sizeHint() const override;
 
 signals:
     void clicked();

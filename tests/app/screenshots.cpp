@@ -124,6 +124,9 @@ int main(int argc, char** argv) {
             tree->setFocus();
         }
         save(&window, out, "3_main_results.png");
+        if (window.size() != QSize(1220, 640)) {
+            fail(QStringLiteral("the main window is %1 × %2, not 1220 × 640").arg(window.width()).arg(window.height()));
+        }
 
         click(child<QPushButton>(&window, "sigungu_button"));
         settle();

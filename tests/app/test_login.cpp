@@ -264,3 +264,17 @@ TEST_F(LoginTest, CancelKeepsTheOldPassword) {
     EXPECT_TRUE(app::_verify_password(QStringLiteral("old-pass")));
     EXPECT_TRUE(fake_.shown.empty());
 }
+
+TEST_F(LoginTest, ChangeScreenSaysSoWhenTheFileWasDamagedMeanwhile) {
+    app::App& w = open_main(QStringLiteral("old-pass"));
+    write_auth("garbage without a colon");
+    w.show_change_password();
+    settle();
+    type_into(QStringLiteral("current_password_entry"), QStringLiteral("old-pass"));
+    type_into(QStringLiteral("new_password_entry"), QStringLiteral("new-pass"));
+    type_into(QStringLiteral("new_password_confirm_entry"), QStringLiteral("new-pass"));
+    click(QStringLiteral("change_button"));
+    EXPECT_EQ(error_text(), QString::fromUtf8(app::PASSWORD_FILE_DAMAGED));
+    EXPECT_EQ(auth_file(), "garbage without a colon");
+    EXPECT_TRUE(fake_.shown.empty());
+}

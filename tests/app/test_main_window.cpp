@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 
 #include "app/checklist_popup.h"
+#include "app/theme.h"
 #include "app/widgets.h"
 #include "tests/app/window_fixture.h"
 
@@ -149,6 +150,26 @@ TEST_F(MainWindowTest, MenuStripRowsAndTableHaveTheirTexts) {
     for (int c = 0; c < 15; ++c) EXPECT_EQ(tree->columnWidth(c), widths[c]) << c;
     EXPECT_EQ(tree->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(tree->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+TEST_F(MainWindowTest, ExplicitFontsResolveToAKoreanFamily) {
+    open_main();
+    // 맑은 고딕 itself where installed, else one of the Korean families setup installs.
+    const QStringList korean{"맑은 고딕", "Malgun Gothic", "NanumGothic", "나눔고딕", "Noto Sans CJK KR", "Noto Sans KR"};
+    for (const QFont& font : {app::ui_font(10, true), app::ui_font(14, true),
+                              find<QLabel>(QStringLiteral("selected_price_lbl"))->font()}) {
+        EXPECT_TRUE(korean.contains(QFontInfo(font).family())) << QFontInfo(font).family().toStdString();
+    }
+    const QFont bold_label = [&] {
+        for (QLabel* l : app_->findChildren<QLabel*>()) {
+            if (l->text() == "지역:") return l->font();
+        }
+        return QFont();
+    }();
+    EXPECT_TRUE(bold_label.bold());
+    EXPECT_TRUE(korean.contains(QFontInfo(bold_label).family())) << QFontInfo(bold_label).family().toStdString();
+    // Texts without a font of their own keep the toolkit's default, with 맑은 고딕 behind it.
+    EXPECT_TRUE(QApplication::font().families().contains("맑은 고딕"));
 }
 
 TEST_F(MainWindowTest, SimulatedCourtSiteIsLabelled) {

@@ -50,9 +50,11 @@ protected:
         for (qint64 pid : platform::descendant_pids(job->pid())) seen_pids_.insert(pid);
     }
 
+    // GET of a control path of the simulator; non-ASCII in the query is percent-encoded.
     Json sim_get(const std::string& path) const {
         httplib::Client client("127.0.0.1", sim_->port());
-        auto res = client.Get(path);
+        const QByteArray encoded = QByteArray::fromStdString(path).toPercentEncoding("/?&=");
+        auto res = client.Get(encoded.toStdString());
         return res && res->status == 200 ? platform::parse_json(res->body) : Json();
     }
 
@@ -145,6 +147,13 @@ TEST_F(SearchEndToEndTest, ConditionSearchThroughWorkerBrowserAndSite) {
         EXPECT_TRUE(row->text(1).contains("동작구") || row->text(1).contains("은평구")) << row->text(1).toStdString();
         EXPECT_EQ(row->text(10), "-");
     }
+    // Selecting a row changes the price label but never the window's size.
+    tree()->topLevelItem(0)->setSelected(true);
+    settle();
+    EXPECT_EQ(find<QLabel>(QStringLiteral("selected_price_lbl"))->text(),
+              "아직 확인 안 됨 — [국토부 실거래가 확인] 버튼을 눌러주세요");
+    EXPECT_EQ(app_->size(), QSize(1220, 640));
+
     // The columns were fitted: the address column is no longer at its starting width.
     EXPECT_NE(tree()->columnWidth(1), 240);
     EXPECT_LE(tree()->columnWidth(1), 320);
@@ -205,34 +214,24 @@ TEST_F(SearchEndToEndTest, StopEndsWorkerAndBrowser) {
 }
 
 TEST_F(SearchEndToEndTest, CaseWithSeveralPropertiesGoesToTheTopInReverseOrder) {
-    // A case of several properties from the simulated site.
-    const Json items = sim_get("/__sim/court/items?sido=서울특별시&sigungu=동작구")["items"];
-    std::map<std::string, std::vector<Json>> by_case;
-    for (const Json& row : items) by_case[row["jiwonNm"].get<std::string>() + "|" + row["srnSaNo"].get<std::string>()].push_back(row);
+    // A case of several properties from the simulated site: one of 동작구, or else of Seoul.
     std::string court, case_no;
     std::vector<Json> rows;
-    for (const auto& [key, list] : by_case) {
-        if (list.size() >= 2) {
-            court = key.substr(0, key.find('|'));
-            case_no = key.substr(key.find('|') + 1);
-            rows = list;
-            break;
-        }
-    }
-    if (rows.empty()) {
-        // Any district will do when this one has no case of several properties.
-        for (const Json& row : sim_get("/__sim/court/items?sido=서울특별시")["items"]) {
+    const auto pick = [&](const Json& items) {
+        std::map<std::string, std::vector<Json>> by_case;
+        for (const Json& row : items["items"]) {
             by_case[row["jiwonNm"].get<std::string>() + "|" + row["srnSaNo"].get<std::string>()].push_back(row);
         }
         for (const auto& [key, list] : by_case) {
-            if (list.size() >= 2) {
-                court = key.substr(0, key.find('|'));
-                case_no = key.substr(key.find('|') + 1);
-                rows = list;
-                break;
-            }
+            if (list.size() < 2) continue;
+            court = key.substr(0, key.find('|'));
+            case_no = key.substr(key.find('|') + 1);
+            rows = list;
+            return true;
         }
-    }
+        return false;
+    };
+    if (!pick(sim_get("/__sim/court/items?sido=서울특별시&sigungu=동작구"))) pick(sim_get("/__sim/court/items?sido=서울특별시"));
     ASSERT_GE(rows.size(), 2u) << "the simulator has cases of several properties";
     const QString year = QString::fromStdString(case_no.substr(0, 4));
     const QString number = QString::fromStdString(case_no.substr(case_no.find("타경") + std::string("타경").size()));
