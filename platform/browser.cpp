@@ -1690,13 +1690,19 @@ QString resolve(BrowserImpl* b, PageState* s, const Json& spec, const Json& need
         b->ensure_open(s, api);
         const qint64 rem = dl.remaining();
         if (rem <= 0) throw TimeoutError(timeout_message(api, dl.ms, QStringLiteral("waiting for ") + desc, reason));
-        const qint64 budget = std::clamp<qint64>(rem - 20, 1, 1000);
+        // Polls in the page for part of the remaining time, so that its answer (and the
+        // reason why the element is not ready yet) comes back before the deadline even
+        // on a loaded machine; the last rounds are short.
+        const qint64 budget = std::clamp<qint64>(std::min<qint64>(1000, rem * 2 / 3), 1, 1000);
         const QString expr = QStringLiteral("globalThis.__nurigom.waitFor(%1, %2, %3)")
                                  .arg(dumpq(spec), dumpq(need))
                                  .arg(budget);
         const std::optional<Json> r =
-            b->util_eval(s, expr, false, QDeadlineTimer(std::min<qint64>(rem, budget + 1000)), api);
-        if (!r) continue;
+            b->util_eval(s, expr, false, QDeadlineTimer(rem), api);
+        if (!r) {
+            b->sleep_ms(std::min<qint64>(20, dl.remaining()));  // the context is being replaced
+            continue;
+        }
         const QString type = json_qstring(*r, "type");
         const QString subtype = json_qstring(*r, "subtype");
         if (type == QLatin1String("string")) {
@@ -1713,7 +1719,8 @@ QString resolve(BrowserImpl* b, PageState* s, const Json& spec, const Json& need
 // Runs a function of the driver's library on an element; nullopt when the element or its
 // context went away (the caller retries).
 std::optional<Json> call_on(BrowserImpl* b, PageState* s, const QString& object_id, const QString& body,
-                            const Json& arg, const Deadline& dl, const QString& api) {
+                            const Json& arg, const Deadline& dl, const QString& api, bool* timed_out = nullptr) {
+    if (timed_out) *timed_out = false;
     const QString fn = QStringLiteral("function(a) { const L = globalThis.__nurigom; %1 }").arg(body);
     CallResult r = b->try_call(QStringLiteral("Runtime.callFunctionOn"),
                                Json{{"functionDeclaration", u8(fn)},
@@ -1723,7 +1730,10 @@ std::optional<Json> call_on(BrowserImpl* b, PageState* s, const QString& object_
                                     {"awaitPromise", true}},
                                s->session, QDeadlineTimer(std::max<qint64>(dl.remaining(), 1)));
     if (r.status == CallResult::Closed) throw Error(closed_message(api));
-    if (r.status == CallResult::Timeout) return std::nullopt;
+    if (r.status == CallResult::Timeout) {
+        if (timed_out) *timed_out = true;
+        return std::nullopt;
+    }
     if (r.status == CallResult::ProtocolError) {
         if (retryable_protocol_error(r.error)) return std::nullopt;
         throw Error(QStringLiteral("%1: Protocol error (Runtime.callFunctionOn): %2").arg(api, r.error).toStdString());
@@ -1760,6 +1770,7 @@ int Locator::count() const {
         const auto r = b->util_eval(s, QStringLiteral("globalThis.__nurigom.query(%1).length").arg(dumpq(spec())),
                                     true, dl.timer, api);
         if (r) return r->value("value", 0);
+        b->sleep_ms(20);
         if (dl.expired()) throw TimeoutError(timeout_message(api, dl.ms, QStringLiteral("counting ") + description()));
     }
 }
@@ -1775,6 +1786,7 @@ bool Locator::is_visible() const {
                    .arg(dumpq(spec())),
             true, dl.timer, api);
         if (r) return r->value("value", false);
+        b->sleep_ms(20);
         if (dl.expired()) throw TimeoutError(timeout_message(api, dl.ms, QStringLiteral("checking ") + description()));
     }
 }
@@ -1817,6 +1829,7 @@ void click_element(BrowserImpl* b, PageState* s, const Locator& loc, const Json&
         CallResult sc = b->try_call(QStringLiteral("DOM.scrollIntoViewIfNeeded"), Json{{"objectId", u8(obj)}},
                                     s->session, step);
         if (sc.status == CallResult::Closed) throw Error(closed_message(api));
+        if (sc.status == CallResult::Timeout) continue;  // out of time: the last reason stands
         if (sc.status != CallResult::Ok && !force) {
             retry(QStringLiteral("element is not visible"));
             continue;
@@ -1824,6 +1837,7 @@ void click_element(BrowserImpl* b, PageState* s, const Locator& loc, const Json&
         CallResult q = b->try_call(QStringLiteral("DOM.getContentQuads"), Json{{"objectId", u8(obj)}}, s->session,
                                    QDeadlineTimer(std::max<qint64>(dl.remaining(), 1)));
         if (q.status == CallResult::Closed) throw Error(closed_message(api));
+        if (q.status == CallResult::Timeout) continue;
         Json quad;
         if (q.status == CallResult::Ok) {
             for (const Json& cand : q.result.value("quads", Json::array())) {
@@ -1844,8 +1858,10 @@ void click_element(BrowserImpl* b, PageState* s, const Locator& loc, const Json&
             retry(QStringLiteral("element has no box (it is not visible)"));
             continue;
         }
+        bool late = false;
         const auto pt = call_on(b, s, obj, QStringLiteral("return L.point(this, a.q, a.check);"),
-                                Json{{"q", quad}, {"check", !force}}, dl, api);
+                                Json{{"q", quad}, {"check", !force}}, dl, api, &late);
+        if (late) continue;
         if (!pt || !pt->is_object()) {
             retry(QStringLiteral("element was detached from the DOM, retrying"));
             continue;

@@ -19,7 +19,7 @@
 //   `Response` are small values that refer to a page. A locator is a description
 //   (CSS selector, link by accessible name, element by text), resolved afresh at every
 //   use to the FIRST matching element in document order (or the n-th with nth()), as
-//   the spec's "the first …" says; there is no Playwright strict mode.
+//   our callers' "the first …" means; there is no Playwright strict mode.
 // * Time-outs. Every wait has one, 30,000 ms unless the caller gives another. A call
 //   that runs out throws TimeoutError whose text has Playwright's form:
 //       locator.click: Timeout 10000ms exceeded.
@@ -56,7 +56,12 @@
 //   profile, so close() also sweeps every process that mentions it. (Switching crashpad
 //   off with --disable-crashpad-for-testing made every navigation fail with
 //   net::ERR_ABORTED on Debian's Chromium 156.) On Windows Chrome is put into a kill-on-close job
-//   object (platform::start_in_own_group).
+//   object (platform::start_in_own_group). PR_SET_PDEATHSIG follows the thread that
+//   started Chrome: launch the browser on the thread that outlives it (the worker's main
+//   thread).
+//
+// Debugging: NURIGOM_CDP_TRACE=1 in the environment prints every protocol message (cut
+// to 400 characters) to standard error.
 #pragma once
 
 #include <QString>

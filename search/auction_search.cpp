@@ -365,7 +365,7 @@ SearchResult search_auctions(const std::optional<QString>& sido, const std::opti
     return out;
 }
 
-// Part 2.3.
+// The case-number search.
 Json search_by_case_no(const QString& case_no, const std::optional<QString>& court_name) {
     static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{4})\\s*타경\\s*(\\d+)"));
     const QRegularExpressionMatch m = pattern.match(case_no);

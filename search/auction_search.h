@@ -1,6 +1,6 @@
 // 경매검색: the court auction site's detail search ("물건상세검색"), driven in a
-// headless Chrome through the browser driver (platform/browser.h). Spec Parts 2.2
-// (condition search), 2.3 (case-number search) and 2.5 (the site's contract).
+// headless Chrome through the browser driver (platform/browser.h): the condition
+// search, the case-number search and what both rely on of the site.
 //
 // Both searches run only in the search worker (경매검색_워커), on its one thread.
 // Each call owns one browser with one page from start to end and closes it on every
@@ -70,7 +70,7 @@ inline constexpr int PAGE_LIMIT = 10;
 // The entry page: path "/pgj/index.on" on the court site's host (a setting, read afresh).
 QString SEARCH_URL();
 
-// The element selectors of Part 2.5.
+// The element selectors of the court site.
 namespace sel {
 inline constexpr const char* POPUP_CLOSE =
     "div[role=\"dialog\"][aria-modal=\"true\"] .w2window_close, "
@@ -100,7 +100,7 @@ inline constexpr const char* PERIOD_MESSAGE =
 
 using ProgressCb = std::function<void(const QString&)>;
 
-// Items (auction items, Part 2.1, without duplicates) and the site's total count.
+// Items (auction items, without duplicates) and the site's total count.
 struct SearchResult {
     platform::Json items = platform::Json::array();
     long long total = 0;
@@ -114,7 +114,7 @@ struct RegionQuery {
     int max_items = DEFAULT_MAX_ITEMS;
 };
 
-// Part 2.2. `sigungu`: absent (all districts of the province), or a list of district labels
+// The condition search. `sigungu`: absent (all districts of the province), or a list of district labels
 // (one label is a list of one; an empty list searches once without a district).
 SearchResult search_auctions(const std::optional<QString>& sido = std::nullopt,
                              const std::optional<QStringList>& sigungu = std::nullopt,
@@ -127,7 +127,8 @@ SearchResult search_auctions(const std::optional<QString>& sido = std::nullopt,
                              const std::optional<QString>& date_end = std::nullopt,
                              int max_items = DEFAULT_MAX_ITEMS, const ProgressCb& progress_cb = {});
 
-// Part 2.3: the items of one case; fails with SearchError messages of that Part.
+// The case-number search: the items of one case; fails with a SearchError carrying the
+// message for the user.
 platform::Json search_by_case_no(const QString& case_no, const std::optional<QString>& court_name);
 
 // The adaptive search of one district on the open page: splits by main, then middle

@@ -1,7 +1,7 @@
-// 경매검색_워커: the search worker (spec Part 2.4), started by the main window as
+// 경매검색_워커: the search worker, started by the main window as
 // `--worker 경매검색_워커 <in.json> <out.json> [<progress.txt>]`. It runs the case-number
-// search (Part 2.3) when the input has a non-empty 사건번호, else the condition search
-// (Part 2.2), writes each progress text of the condition search over the progress file,
+// search when the input has a non-empty 사건번호, else the condition search,
+// writes each progress text of the condition search over the progress file,
 // and leaves {"ok":true,"results":[…],"total":N} or {"ok":false,"error":"…"} in the output
 // file (one line, UTF-8). Every failure of the search itself ends with exit status 0;
 // only a missing or unreadable input file or an unwritable output file ends the process

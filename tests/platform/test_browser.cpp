@@ -334,11 +334,11 @@ TEST_F(BrowserDriver, NormalClickRetriesWhileCoveredAndTimesOutForcedClickHitsTh
     EXPECT_FALSE(p.locator("#hiddenlink").is_visible());
     EXPECT_FALSE(p.locator("#absent").is_visible());
     try {
-        p.locator("#btn").click(1500);
+        p.locator("#btn").click(3000);
         FAIL() << "clicked through the cover";
     } catch (const browser::TimeoutError& e) {
         const std::string m = e.what();
-        EXPECT_NE(m.find("Timeout 1500ms exceeded."), std::string::npos) << m;
+        EXPECT_NE(m.find("Timeout 3000ms exceeded."), std::string::npos) << m;
         EXPECT_NE(m.find("<div id=\"cover\"></div> intercepts pointer events"), std::string::npos) << m;
     }
     EXPECT_TRUE(p.evaluate("window.clicks").is_null());
@@ -350,7 +350,7 @@ TEST_F(BrowserDriver, NormalClickRetriesWhileCoveredAndTimesOutForcedClickHitsTh
 
     // A disabled button is waited for.
     try {
-        p.locator("#off").click(800);
+        p.locator("#off").click(2000);
         FAIL() << "clicked a disabled button";
     } catch (const browser::TimeoutError& e) {
         EXPECT_NE(std::string(e.what()).find("element is not enabled"), std::string::npos) << e.what();
@@ -362,6 +362,10 @@ TEST_F(BrowserDriver, NormalClickRetriesWhileCoveredAndTimesOutForcedClickHitsTh
     p.evaluate("setTimeout(() => document.getElementById('cover').remove(), 400); true");
     p.locator("#btn").click(5000);
     EXPECT_EQ(p.evaluate("window.clicks"), 1);
+    p.locator("#cover").wait_for(browser::ElementState::Detached, 1000);
+    p.locator("#hiddenlink").wait_for(browser::ElementState::Hidden, 1000);
+    p.locator("#btn").wait_for(browser::ElementState::Visible, 1000);
+    EXPECT_THROW(p.locator("#btn").wait_for(browser::ElementState::Hidden, 300), browser::TimeoutError);
 }
 
 TEST_F(BrowserDriver, FillTypesTrustedInputWithoutChangeAndTabMovesFocus) {
@@ -384,7 +388,7 @@ TEST_F(BrowserDriver, FillTypesTrustedInputWithoutChangeAndTabMovesFocus) {
     p.locator("#a").fill(QString());
     EXPECT_EQ(p.evaluate("document.getElementById('a').value"), "");
     try {
-        p.locator("#ro").fill(QStringLiteral("x"), 600);
+        p.locator("#ro").fill(QStringLiteral("x"), 2000);
         FAIL() << "filled a read-only field";
     } catch (const browser::TimeoutError& e) {
         EXPECT_NE(std::string(e.what()).find("element is not editable"), std::string::npos) << e.what();
@@ -403,11 +407,11 @@ TEST_F(BrowserDriver, SelectByLabelWaitsForOptionsFilledLateByScript) {
               (QStringList{QStringLiteral("전체"), QStringLiteral("서울특별시"), QStringLiteral("부산광역시"),
                            QStringLiteral("대구광역시")}));
     try {
-        p.locator("#s").select_option(QStringLiteral("부산"), 800);
+        p.locator("#s").select_option(QStringLiteral("부산"), 2000);
         FAIL() << "chose a partial label";
     } catch (const browser::TimeoutError& e) {
         const std::string m = e.what();
-        EXPECT_NE(m.find("Timeout 800ms exceeded."), std::string::npos) << m;
+        EXPECT_NE(m.find("Timeout 2000ms exceeded."), std::string::npos) << m;
         EXPECT_NE(m.find("did not find some options"), std::string::npos) << m;
     }
     // A disabled option is not chosen.
