@@ -1920,23 +1920,26 @@ void Locator::fill(const QString& value, int timeout_ms) const {
     }
 }
 
-void Locator::press(const QString& key, int timeout_ms) const {
+Json Locator::eval_attached(const QString& api, const QString& body, const Json& arg, int timeout_ms) const {
     BrowserImpl* b = page_->b_;
     PageState* s = page_->s_;
-    const QString api = QStringLiteral("locator.press");
     const Deadline dl(timeout_ms);
     QString reason;
     for (;;) {
         const QString obj = resolve(b, s, spec(), Json::array({"attached"}), dl, api, description(), reason);
-        const auto r = call_on(b, s, obj, QStringLiteral("this.focus(); return true;"), Json(), dl, api);
-        if (!r) {
-            if (dl.expired()) throw TimeoutError(timeout_message(api, dl.ms, QStringLiteral("waiting for ") + description(), reason));
-            continue;
+        const auto r = call_on(b, s, obj, body, arg, dl, api);
+        if (r) {
+            release_objects(b, s);
+            return *r;
         }
-        dispatch_key(b, s, key, api);
-        release_objects(b, s);
-        return;
+        if (dl.expired()) throw TimeoutError(timeout_message(api, dl.ms, QStringLiteral("waiting for ") + description(), reason));
     }
+}
+
+void Locator::press(const QString& key, int timeout_ms) const {
+    const QString api = QStringLiteral("locator.press");
+    eval_attached(api, QStringLiteral("this.focus(); return true;"), Json(), timeout_ms);
+    dispatch_key(page_->b_, page_->s_, key, api);
 }
 
 void Locator::select_option(const QString& label, int timeout_ms) const {
@@ -1964,61 +1967,25 @@ void Locator::select_option(const QString& label, int timeout_ms) const {
 }
 
 QStringList Locator::option_texts(int timeout_ms) const {
-    BrowserImpl* b = page_->b_;
-    PageState* s = page_->s_;
-    const QString api = QStringLiteral("locator.option_texts");
-    const Deadline dl(timeout_ms);
-    QString reason;
-    for (;;) {
-        const QString obj = resolve(b, s, spec(), Json::array({"attached"}), dl, api, description(), reason);
-        const auto r = call_on(b, s, obj, QStringLiteral("return L.optionTexts(this);"), Json(), dl, api);
-        if (!r) {
-            if (dl.expired()) throw TimeoutError(timeout_message(api, dl.ms, QStringLiteral("waiting for ") + description(), reason));
-            continue;
-        }
-        QStringList out;
-        if (r->is_array())
-            for (const Json& t : *r) out << QString::fromStdString(platform::json_string(t));
-        release_objects(b, s);
-        return out;
-    }
+    const Json r = eval_attached(QStringLiteral("locator.option_texts"), QStringLiteral("return L.optionTexts(this);"),
+                                 Json(), timeout_ms);
+    QStringList out;
+    if (r.is_array())
+        for (const Json& t : r) out << QString::fromStdString(platform::json_string(t));
+    return out;
 }
 
 std::optional<QString> Locator::get_attribute(const QString& name, int timeout_ms) const {
-    BrowserImpl* b = page_->b_;
-    PageState* s = page_->s_;
-    const QString api = QStringLiteral("locator.get_attribute");
-    const Deadline dl(timeout_ms);
-    QString reason;
-    for (;;) {
-        const QString obj = resolve(b, s, spec(), Json::array({"attached"}), dl, api, description(), reason);
-        const auto r = call_on(b, s, obj, QStringLiteral("return this.getAttribute(a);"), Json(u8(name)), dl, api);
-        if (!r) {
-            if (dl.expired()) throw TimeoutError(timeout_message(api, dl.ms, QStringLiteral("waiting for ") + description(), reason));
-            continue;
-        }
-        release_objects(b, s);
-        if (r->is_string()) return QString::fromStdString(r->get<std::string>());
-        return std::nullopt;
-    }
+    const Json r = eval_attached(QStringLiteral("locator.get_attribute"), QStringLiteral("return this.getAttribute(a);"),
+                                 Json(u8(name)), timeout_ms);
+    if (r.is_string()) return QString::fromStdString(r.get<std::string>());
+    return std::nullopt;
 }
 
 QString Locator::text_content(int timeout_ms) const {
-    BrowserImpl* b = page_->b_;
-    PageState* s = page_->s_;
-    const QString api = QStringLiteral("locator.text_content");
-    const Deadline dl(timeout_ms);
-    QString reason;
-    for (;;) {
-        const QString obj = resolve(b, s, spec(), Json::array({"attached"}), dl, api, description(), reason);
-        const auto r = call_on(b, s, obj, QStringLiteral("return this.textContent;"), Json(), dl, api);
-        if (!r) {
-            if (dl.expired()) throw TimeoutError(timeout_message(api, dl.ms, QStringLiteral("waiting for ") + description(), reason));
-            continue;
-        }
-        release_objects(b, s);
-        return QString::fromStdString(platform::json_string(*r));
-    }
+    const Json r = eval_attached(QStringLiteral("locator.text_content"), QStringLiteral("return this.textContent;"),
+                                 Json(), timeout_ms);
+    return QString::fromStdString(platform::json_string(r));
 }
 
 }  // namespace browser

@@ -180,6 +180,10 @@ private:
     QString arg_;
     int index_ = 0;
     Json spec() const;
+    // Resolves the element (attached is enough), runs the function body on it with `a`
+    // bound to arg and returns its value; retries while the element goes away between
+    // the two steps, until the time-out.
+    Json eval_attached(const QString& api, const QString& body, const Json& arg, int timeout_ms) const;
 };
 
 class Page {
