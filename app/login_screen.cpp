@@ -58,6 +58,18 @@ void add_row(QGridLayout* grid, int row, QLabel* label, QLineEdit* entry) {
 
 void _dlog(const QString& message) { platform::append_debug_log(QStringLiteral("gui"), message); }
 
+// Saves the password; a failure leaves the screen as it is (the login does not go on)
+// and is only logged.
+bool save_password_or_log(const QString& password) {
+    try {
+        _save_password(password);
+        return true;
+    } catch (const std::exception& e) {
+        _dlog(QStringLiteral("cannot save password file: %1").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
 }  // namespace
 
 LoginScreen::LoginScreen(QWidget* parent, App* app) : QFrame(parent), app_(app) {
@@ -139,13 +151,7 @@ void LoginScreen::set_first_password() {
         error_->setText(QStringLiteral("두 비밀번호가 일치하지 않습니다."));
         return;
     }
-    try {
-        _save_password(password);
-    } catch (const std::exception& e) {
-        // The screen stays as it is; the login does not go on.
-        _dlog(QStringLiteral("cannot save password file: %1").arg(QString::fromUtf8(e.what())));
-        return;
-    }
+    if (!save_password_or_log(password)) return;
     done_ = true;
     app_->on_login_success();
 }
@@ -237,12 +243,7 @@ void ChangePasswordScreen::change() {
         error_->setText(QStringLiteral("새 비밀번호가 일치하지 않습니다."));
         return;
     }
-    try {
-        _save_password(password);
-    } catch (const std::exception& e) {
-        _dlog(QStringLiteral("cannot save password file: %1").arg(QString::fromUtf8(e.what())));
-        return;
-    }
+    if (!save_password_or_log(password)) return;
     done_ = true;
     dialogs().info(window(), QStringLiteral("완료"), QStringLiteral("비밀번호가 변경되었습니다."));
     if (on_done_) on_done_(true);

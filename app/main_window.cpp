@@ -78,6 +78,20 @@ QLabel* grey_label(const QString& text, const char* colour, QWidget* parent) {
     return label;
 }
 
+// The "조회기간(최근)" choice of 3, 6 or 12 months as radio buttons added to row, 3 checked;
+// the group's ids are the month counts.
+QButtonGroup* months_choice(QObject* owner, QHBoxLayout* row, QWidget* parent, const QString& name_prefix) {
+    auto* group = new QButtonGroup(owner);
+    for (int months : {3, 6, 12}) {
+        auto* radio = new QRadioButton(QStringLiteral("%1개월").arg(months), parent);
+        radio->setObjectName(name_prefix + QString::number(months));
+        group->addButton(radio, months);
+        radio->setChecked(months == 3);
+        row->addWidget(radio);
+    }
+    return group;
+}
+
 ChoiceBox* make_choice(const QString& name, int chars, const QStringList& values, QWidget* parent,
                        bool editable = false) {
     auto* box = new ChoiceBox(parent, editable);
@@ -443,14 +457,7 @@ void App::_build_rows(QVBoxLayout* left) {
     molit_row->addWidget(molit_btn);
     molit_row->addWidget(molit_status_lbl_);
     molit_row->addWidget(new QLabel(QStringLiteral("조회기간(최근):"), parent));
-    auction_months_var_ = new QButtonGroup(this);
-    for (int months : {3, 6, 12}) {
-        auto* radio = new QRadioButton(QStringLiteral("%1개월").arg(months), parent);
-        radio->setObjectName(QStringLiteral("auction_months_%1").arg(months));
-        auction_months_var_->addButton(radio, months);
-        radio->setChecked(months == 3);
-        molit_row->addWidget(radio);
-    }
+    auction_months_var_ = months_choice(this, molit_row, parent, QStringLiteral("auction_months_"));
     molit_row->addStretch(1);
     left->addLayout(molit_row);
     connect(molit_btn, &QPushButton::clicked, this, &App::run_molit_check);
@@ -597,14 +604,7 @@ QWidget* App::_build_manual_panel() {
 
     v->addWidget(bold(QStringLiteral("조회기간(최근):")));
     auto* months_row = new QHBoxLayout;
-    manual_months_var_ = new QButtonGroup(this);
-    for (int months : {3, 6, 12}) {
-        auto* radio = new QRadioButton(QStringLiteral("%1개월").arg(months), panel);
-        radio->setObjectName(QStringLiteral("manual_months_%1").arg(months));
-        manual_months_var_->addButton(radio, months);
-        radio->setChecked(months == 3);
-        months_row->addWidget(radio);
-    }
+    manual_months_var_ = months_choice(this, months_row, panel, QStringLiteral("manual_months_"));
     months_row->addStretch(1);
     v->addLayout(months_row);
     v->addStretch(1);
