@@ -58,6 +58,14 @@ void add_row(QGridLayout* grid, int row, QLabel* label, QLineEdit* entry) {
 
 void _dlog(const QString& message) { platform::append_debug_log(QStringLiteral("gui"), message); }
 
+// The message for a new password that is too short or not confirmed; empty when it is fine.
+QString new_password_problem(const QString& password, const QString& confirmation, const QString& too_short,
+                             const QString& mismatch) {
+    if (password.toUcs4().size() < MIN_PASSWORD_LENGTH) return too_short;
+    if (password != confirmation) return mismatch;
+    return {};
+}
+
 // Saves the password; a failure leaves the screen as it is (the login does not go on)
 // and is only logged.
 bool save_password_or_log(const QString& password) {
@@ -143,12 +151,11 @@ void LoginScreen::submit() {
 
 void LoginScreen::set_first_password() {
     const QString password = first_->text();
-    if (password.toUcs4().size() < MIN_PASSWORD_LENGTH) {
-        error_->setText(QStringLiteral("비밀번호는 4자 이상으로 설정하세요."));
-        return;
-    }
-    if (password != confirm_->text()) {
-        error_->setText(QStringLiteral("두 비밀번호가 일치하지 않습니다."));
+    const QString problem = new_password_problem(password, confirm_->text(),
+                                                 QStringLiteral("비밀번호는 4자 이상으로 설정하세요."),
+                                                 QStringLiteral("두 비밀번호가 일치하지 않습니다."));
+    if (!problem.isEmpty()) {
+        error_->setText(problem);
         return;
     }
     if (!save_password_or_log(password)) return;
@@ -235,12 +242,11 @@ void ChangePasswordScreen::change() {
         return;
     }
     const QString password = new_->text();
-    if (password.toUcs4().size() < MIN_PASSWORD_LENGTH) {
-        error_->setText(QStringLiteral("새 비밀번호는 4자 이상으로 설정하세요."));
-        return;
-    }
-    if (password != confirm_->text()) {
-        error_->setText(QStringLiteral("새 비밀번호가 일치하지 않습니다."));
+    const QString problem = new_password_problem(password, confirm_->text(),
+                                                 QStringLiteral("새 비밀번호는 4자 이상으로 설정하세요."),
+                                                 QStringLiteral("새 비밀번호가 일치하지 않습니다."));
+    if (!problem.isEmpty()) {
+        error_->setText(problem);
         return;
     }
     if (!save_password_or_log(password)) return;

@@ -765,13 +765,19 @@ void App::_stop_search() {
     if (was_running) status_lbl_->setText(QStringLiteral("검색 중지됨"));
 }
 
-void App::_on_search_finished(WorkerJob* job, const Json& out) {
-    if (job != search_job_) return;
+// The search job that just ended, if it is still the current one: forgets it and logs its end.
+bool App::_take_ended_search(WorkerJob* job) {
+    if (job != search_job_) return false;
     search_job_ = nullptr;
     job->deleteLater();
     _dlog(QStringLiteral("worker process exited, code=%1, elapsed=%2s")
               .arg(job->exit_code())
               .arg(search_clock_.elapsed() / 1000.0, 0, 'f', 1));
+    return true;
+}
+
+void App::_on_search_finished(WorkerJob* job, const Json& out) {
+    if (!_take_ended_search(job)) return;
     if (!output_ok(out)) {
         const QString msg = job_message(out);
         _dlog(QStringLiteral("worker reported failure: %1").arg(msg));
@@ -785,12 +791,7 @@ void App::_on_search_finished(WorkerJob* job, const Json& out) {
 }
 
 void App::_on_search_failed(WorkerJob* job) {
-    if (job != search_job_) return;
-    search_job_ = nullptr;
-    job->deleteLater();
-    _dlog(QStringLiteral("worker process exited, code=%1, elapsed=%2s")
-              .arg(job->exit_code())
-              .arg(search_clock_.elapsed() / 1000.0, 0, 'f', 1));
+    if (!_take_ended_search(job)) return;
     if (job->output_unreadable()) {
         _search_failed(QStringLiteral("검색 결과 파일(out.json)을 읽을 수 없습니다. 다시 시도해주세요."));
     } else {

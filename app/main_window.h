@@ -165,6 +165,7 @@ private:
     void _cancel_running_search();
     void _search_done(const platform::Json& results, const platform::Json& total);
     void _search_failed(const QString& msg);
+    bool _take_ended_search(WorkerJob* job);
     void _on_search_finished(WorkerJob* job, const platform::Json& out);
     void _on_search_failed(WorkerJob* job);
     void _on_search_timed_out(WorkerJob* job);

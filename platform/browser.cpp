@@ -970,10 +970,10 @@ std::optional<Json> BrowserImpl::util_eval(PageState* p, const QString& expressi
         }
         p->installed.erase(ctx);
     };
-    if (!p->installed.count(ctx)) {
-        CallResult r = try_call(QStringLiteral("Runtime.evaluate"),
-                                Json{{"expression", detail::PAGE_LIBRARY}, {"contextId", ctx}, {"returnByValue", true}},
-                                p->session, deadline);
+    // One Runtime.evaluate in the utility world; nullopt when it should be retried
+    // (time-out, or a context that went away with a navigation).
+    auto evaluate = [&](const Json& params) -> std::optional<CallResult> {
+        CallResult r = try_call(QStringLiteral("Runtime.evaluate"), params, p->session, deadline);
         if (r.status == CallResult::Closed) throw Error(closed_message(api));
         if (r.status == CallResult::Timeout) return std::nullopt;
         if (r.status == CallResult::ProtocolError) {
@@ -983,26 +983,23 @@ std::optional<Json> BrowserImpl::util_eval(PageState* p, const QString& expressi
             }
             throw Error(QStringLiteral("%1: Protocol error (Runtime.evaluate): %2").arg(api, r.error));
         }
-        if (r.result.contains("exceptionDetails"))
-            throw Error(QStringLiteral("%1: driver script failed: %2").arg(api, dumpq(r.result["exceptionDetails"])));
+        return r;
+    };
+    if (!p->installed.count(ctx)) {
+        const auto installed =
+            evaluate(Json{{"expression", detail::PAGE_LIBRARY}, {"contextId", ctx}, {"returnByValue", true}});
+        if (!installed) return std::nullopt;
+        if (installed->result.contains("exceptionDetails"))
+            throw Error(QStringLiteral("%1: driver script failed: %2").arg(api, dumpq(installed->result["exceptionDetails"])));
         p->installed.insert(ctx);
     }
-    CallResult r = try_call(QStringLiteral("Runtime.evaluate"),
-                            Json{{"expression", u8(expression)},
-                                 {"contextId", ctx},
-                                 {"returnByValue", by_value},
-                                 {"awaitPromise", true},
-                                 {"objectGroup", OBJECT_GROUP}},
-                            p->session, deadline);
-    if (r.status == CallResult::Closed) throw Error(closed_message(api));
-    if (r.status == CallResult::Timeout) return std::nullopt;
-    if (r.status == CallResult::ProtocolError) {
-        if (retryable_protocol_error(r.error)) {
-            forget();
-            return std::nullopt;
-        }
-        throw Error(QStringLiteral("%1: Protocol error (Runtime.evaluate): %2").arg(api, r.error));
-    }
+    const auto answer = evaluate(Json{{"expression", u8(expression)},
+                                      {"contextId", ctx},
+                                      {"returnByValue", by_value},
+                                      {"awaitPromise", true},
+                                      {"objectGroup", OBJECT_GROUP}});
+    if (!answer) return std::nullopt;
+    const CallResult& r = *answer;
     if (auto ex = r.result.find("exceptionDetails"); ex != r.result.end()) {
         const Json exc = ex->value("exception", Json::object());
         QString text = json_qstring(exc, "description");

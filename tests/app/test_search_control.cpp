@@ -16,21 +16,6 @@ namespace {
 
 class SearchControlTest : public WindowTest {
 protected:
-    QTreeWidget* tree() const { return find<QTreeWidget>(QStringLiteral("result_tree")); }
-    QString status() const { return find<QLabel>(QStringLiteral("status_lbl"))->text(); }
-    QStringList column(int c) const {
-        QStringList out;
-        for (int r = 0; r < tree()->topLevelItemCount(); ++r) out << tree()->topLevelItem(r)->text(c);
-        return out;
-    }
-    void choose(const char* name, const QString& text) const {
-        auto* c = find<app::ChoiceBox>(QString::fromUtf8(name));
-        ASSERT_NE(c, nullptr);
-        const int i = c->findText(text);
-        ASSERT_GE(i, 0) << text.toStdString();
-        c->setCurrentIndex(i);
-        emit c->activated(i);
-    }
     // Presses "지금 검색" and waits until the search has ended in any way.
     void search_and_wait() {
         click(QStringLiteral("search_button"));

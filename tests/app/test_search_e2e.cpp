@@ -58,21 +58,6 @@ protected:
         return res && res->status == 200 ? platform::parse_json(res->body) : Json();
     }
 
-    QTreeWidget* tree() const { return find<QTreeWidget>(QStringLiteral("result_tree")); }
-    QString status() const { return find<QLabel>(QStringLiteral("status_lbl"))->text(); }
-    QStringList column(int c) const {
-        QStringList out;
-        for (int r = 0; r < tree()->topLevelItemCount(); ++r) out << tree()->topLevelItem(r)->text(c);
-        return out;
-    }
-    void choose(const char* name, const QString& text) const {
-        auto* c = find<app::ChoiceBox>(QString::fromUtf8(name));
-        ASSERT_NE(c, nullptr);
-        const int i = c->findText(text);
-        ASSERT_GE(i, 0) << text.toStdString();
-        c->setCurrentIndex(i);
-        emit c->activated(i);
-    }
 
     // Presses "지금 검색" and follows the search until it ends, noting every status text
     // and the processes of the job.

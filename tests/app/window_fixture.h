@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QTreeWidget>
 #include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "app/widgets.h"
 #include "app/worker_job.h"
 #include "platform/clock.h"
 #include "platform/json_file.h"
@@ -93,6 +96,24 @@ protected:
         T* widget = app_ ? app_->findChild<T*>(name) : nullptr;
         EXPECT_NE(widget, nullptr) << name.toStdString();
         return widget;
+    }
+
+    // The results table, the status label, one column's texts in table order.
+    QTreeWidget* tree() const { return find<QTreeWidget>(QStringLiteral("result_tree")); }
+    QString status() const { return find<QLabel>(QStringLiteral("status_lbl"))->text(); }
+    QStringList column(int c) const {
+        QStringList out;
+        for (int r = 0; r < tree()->topLevelItemCount(); ++r) out << tree()->topLevelItem(r)->text(c);
+        return out;
+    }
+    // Chooses the text in a choice box as the user would (activated fires).
+    void choose(const char* name, const QString& text) const {
+        auto* c = find<app::ChoiceBox>(QString::fromUtf8(name));
+        ASSERT_NE(c, nullptr);
+        const int i = c->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        c->setCurrentIndex(i);
+        emit c->activated(i);
     }
 
     // Types the text as key presses, one per character (Hangul included).

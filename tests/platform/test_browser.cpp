@@ -154,27 +154,7 @@ private:
 // ---------------------------------------------------------------------------
 // Process table
 
-// Live (non-zombie) processes whose command line contains `needle`.
-std::vector<qint64> live_processes_with(const QString& needle) {
-    std::vector<qint64> out;
-#ifdef __linux__
-    const QByteArray n = needle.toUtf8();
-    for (const QString& e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const qint64 pid = e.toLongLong(&ok);
-        if (!ok) continue;
-        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!cmd.open(QIODevice::ReadOnly)) continue;
-        QByteArray line = cmd.readAll();
-        line.replace('\0', ' ');
-        if (!line.contains(n)) continue;
-        if (platform::process_alive(pid)) out.push_back(pid);
-    }
-#else
-    Q_UNUSED(needle);
-#endif
-    return out;
-}
+using testsupport::live_processes_with;
 
 bool eventually(const std::function<bool()>& pred, int timeout_ms) {
     QElapsedTimer t;

@@ -31,6 +31,7 @@ namespace {
 using platform::Json;
 using testsupport::ProgramFolder;
 using testsupport::SimProcess;
+using testsupport::live_processes_with;
 
 const char* const SIM_TODAY = "2026-03-16";
 
@@ -126,22 +127,6 @@ std::set<std::string> dedup_keys(const Json& items) {
 }
 
 #ifdef __linux__
-// Live processes whose command line contains `needle` (Linux /proc).
-std::vector<qint64> live_processes_with(const QByteArray& needle) {
-    std::vector<qint64> out;
-    for (const QString& e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const qint64 pid = e.toLongLong(&ok);
-        if (!ok) continue;
-        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!cmd.open(QIODevice::ReadOnly)) continue;
-        QByteArray line = cmd.readAll();
-        line.replace('\0', ' ');
-        if (line.contains(needle) && platform::process_alive(pid)) out.push_back(pid);
-    }
-    return out;
-}
-
 QByteArray cmdline(qint64 pid) {
     QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
     if (!cmd.open(QIODevice::ReadOnly)) return {};
@@ -530,15 +515,15 @@ TEST_F(CourtSearchThroughWorker, KillingTheWorkerWhileItSearchesLeavesNoChromium
         }
     }
     ASSERT_FALSE(profile.isEmpty());
-    ASSERT_GE(live_processes_with(profile).size(), 3u);
+    ASSERT_GE(live_processes_with(QString::fromUtf8(profile)).size(), 3u);
 
     ::kill(static_cast<pid_t>(p.processId()), SIGKILL);  // as the window's cancel does
     p.waitForFinished(5000);
     QElapsedTimer t;
     t.start();
     bool gone = false;
-    while (t.elapsed() < 5000 && !(gone = live_processes_with(profile).empty())) QThread::msleep(50);
-    EXPECT_TRUE(gone) << live_processes_with(profile).size() << " processes left";
+    while (t.elapsed() < 5000 && !(gone = live_processes_with(QString::fromUtf8(profile)).empty())) QThread::msleep(50);
+    EXPECT_TRUE(gone) << live_processes_with(QString::fromUtf8(profile)).size() << " processes left";
     for (qint64 pid : chrome) EXPECT_FALSE(platform::process_alive(pid)) << pid;
     EXPECT_FALSE(QFile::exists(QFile::decodeName(profile)));
 }

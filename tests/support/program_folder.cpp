@@ -9,6 +9,8 @@
 
 #include <filesystem>
 
+#include "platform/process_tree.h"
+
 namespace testsupport {
 
 QString bin_dir() { return QString::fromUtf8(NURIGOM_BIN_DIR); }
@@ -83,6 +85,26 @@ RunResult run_program(const QString& program, const QStringList& args,
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+std::vector<qint64> live_processes_with(const QString& needle) {
+    std::vector<qint64> out;
+#ifdef __linux__
+    const QByteArray n = needle.toUtf8();
+    for (const QString& e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const qint64 pid = e.toLongLong(&ok);
+        if (!ok) continue;
+        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmd.open(QIODevice::ReadOnly)) continue;
+        QByteArray line = cmd.readAll();
+        line.replace('\0', ' ');
+        if (line.contains(n) && platform::process_alive(pid)) out.push_back(pid);
+    }
+#else
+    Q_UNUSED(needle);
+#endif
+    return out;
 }
 
 bool wait_until(const std::function<bool()>& pred, int timeout_ms) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <vector>
 
 #include "platform/json_file.h"
 
@@ -46,6 +47,10 @@ struct RunResult {
 
 RunResult run_program(const QString& program, const QStringList& args,
                       const QProcessEnvironment& env, const QString& work_dir, int timeout_ms);
+
+// Live (non-zombie) processes whose command line contains needle; empty where the
+// process table cannot be read this way (only Linux's /proc is read).
+std::vector<qint64> live_processes_with(const QString& needle);
 
 // Pumps the Qt event loop until pred() holds or the time runs out; returns pred().
 bool wait_until(const std::function<bool()>& pred, int timeout_ms);
