@@ -38,6 +38,17 @@
 namespace app {
 namespace {
 
+using 경매검색::load_config;
+using 경매검색::save_config;
+using 경매검색::config_text;
+using 경매검색::config_districts;
+using 경매검색::config_of;
+using 경매검색::condition_job_input;
+using 경매검색::sale_date_choices;
+using 경매검색::sale_date_of;
+using 경매검색::year_choices;
+using 경매검색::sigungu_summary;
+
 using platform::Json;
 
 void _dlog(const QString& message) { platform::append_debug_log(QStringLiteral("gui"), message); }

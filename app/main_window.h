@@ -2,7 +2,7 @@
 // password was set or entered, the main window of 1220 × 640 with its menu, the
 // search conditions, the button rows, the results table and the manual lookup panel.
 //
-// The window starts the two court searches as worker jobs (app/worker_job.h) and
+// The window starts the two court searches as worker jobs (jobs/worker_job.h) and
 // follows them with timer callbacks only, so it never waits for a worker or a browser.
 // Controls whose work belongs to later subsystems (price checks, land-use check,
 // rights analysis, watchlist, Kakao, backup, update, health check, outside sites,
@@ -17,8 +17,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "app/search_conditions.h"
-#include "app/worker_job.h"
+#include "search/search_conditions.h"
+#include "jobs/worker_job.h"
 #include "platform/json_file.h"
 
 class QButtonGroup;
@@ -31,6 +31,12 @@ class QTreeWidgetItem;
 class QVBoxLayout;
 
 namespace app {
+
+using jobs::WorkerJob;
+using jobs::WorkerJobKind;
+using jobs::worker_executable;
+using 경매검색::SearchConditions;
+using 경매검색::ALL;
 
 class ChangePasswordScreen;
 class ChecklistPopup;

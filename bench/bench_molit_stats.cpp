@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "notify/kakao.h"
+#include "kakao/kakao.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "realprice/molit.h"

@@ -49,7 +49,7 @@
 #include <utility>
 #include <vector>
 
-#include "notify/kakao.h"
+#include "kakao/kakao.h"
 #include "platform/json_file.h"
 #include "realprice/molit_rules.h"
 #include "realprice/molit_stats.h"

@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "jobs/exit_status.h"
 #include "platform/browser.h"
 #include "platform/debug_log.h"
 #include "platform/json_file.h"
@@ -70,7 +71,7 @@ int main(const QStringList& argv) {
                    env.value(QStringLiteral("USERPROFILE"))));
     if (argv.size() < 3) {
         _dlog(QStringLiteral("worker needs <in.json> <out.json> [<progress.txt>]"));
-        return 2;
+        return jobs::exit_code(jobs::ExitStatus::MissingArguments);
     }
     const QString in_path = argv.at(1);
     const QString out_path = argv.at(2);
@@ -79,7 +80,7 @@ int main(const QStringList& argv) {
     const Json input = platform::read_json_file(in_path);
     if (!input.is_object()) {
         _dlog(QStringLiteral("cannot read the input object from %1").arg(in_path));
-        return 3;
+        return jobs::exit_code(jobs::ExitStatus::InputUnreadable);
     }
 
     Json output = Json::object();
@@ -121,10 +122,10 @@ int main(const QStringList& argv) {
         platform::write_json_file(out_path, output, platform::JsonStyle::Job);
     } catch (const std::exception& e) {
         _dlog(QStringLiteral("cannot write %1: %2").arg(out_path, QString::fromUtf8(e.what())));
-        return 4;
+        return jobs::exit_code(jobs::ExitStatus::OutputUnwritable);
     }
     _dlog(QStringLiteral("worker main() finished, wrote %1").arg(out_path));
-    return 0;
+    return jobs::exit_code(jobs::ExitStatus::Ok);
 }
 
 }  // namespace 경매검색_워커

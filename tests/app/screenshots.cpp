@@ -19,7 +19,7 @@
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/widgets.h"
-#include "app/worker_job.h"
+#include "jobs/worker_job.h"
 #include "platform/paths.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/program_folder.h"
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     sim.point(folder);
     qputenv("LOCALAPPDATA", folder.local_app_data().toUtf8());
     platform::override_program_dir(folder.path());
-    app::set_worker_executable(folder.executable());
+    jobs::set_worker_executable(folder.executable());
     folder.write_json(QStringLiteral("검색조건.json"),
                       platform::Json{{"sido", "서울특별시"}, {"sigungu", {"강남구", "서초구"}}, {"대분류", "건물"}});
     testsupport::FakeDialogs dialogs;

@@ -29,7 +29,7 @@ protected:
         sim_ = std::make_unique<testsupport::SimProcess>(TODAY.toString(Qt::ISODate));
         sim_->point(*folder_);
         qputenv("NURIGOM_TODAY", TODAY.toString(Qt::ISODate).toUtf8());
-        app::set_worker_executable(folder_->executable());
+        jobs::set_worker_executable(folder_->executable());
     }
 
     void TearDown() override {
@@ -44,7 +44,7 @@ protected:
     }
 
     // Remembers the worker of a job and everything below it (the browser).
-    void note_processes(app::WorkerJob* job) {
+    void note_processes(jobs::WorkerJob* job) {
         if (!job || job->pid() <= 0) return;
         seen_pids_.insert(job->pid());
         for (qint64 pid : platform::descendant_pids(job->pid())) seen_pids_.insert(pid);
@@ -75,9 +75,9 @@ protected:
     }
 
     // Presses "지금 검색" and returns once the worker has reported progress (its browser runs).
-    app::WorkerJob* start_search_and_wait_for_progress() {
+    jobs::WorkerJob* start_search_and_wait_for_progress() {
         click(QStringLiteral("search_button"));
-        app::WorkerJob* job = app_->search_job();
+        jobs::WorkerJob* job = app_->search_job();
         EXPECT_NE(job, nullptr);
         EXPECT_TRUE(wait_until(
             [&] {
@@ -148,7 +148,7 @@ TEST_F(SearchEndToEndTest, ConditionSearchThroughWorkerBrowserAndSite) {
 TEST_F(SearchEndToEndTest, SearchingAgainKillsTheFirstWorkerAndBrowser) {
     folder_->write_json(QStringLiteral("검색조건.json"), Json{{"sido", "서울특별시"}, {"sigungu", {"은평구"}}});
     open_main();
-    app::WorkerJob* first = start_search_and_wait_for_progress();
+    jobs::WorkerJob* first = start_search_and_wait_for_progress();
     ASSERT_NE(first, nullptr) << "the first search ended before it could be replaced";
     const std::set<qint64> first_processes = seen_pids_;
     ASSERT_GE(first_processes.size(), 2u) << "worker and browser";
@@ -185,7 +185,7 @@ TEST_F(SearchEndToEndTest, SearchingAgainKillsTheFirstWorkerAndBrowser) {
 TEST_F(SearchEndToEndTest, StopEndsWorkerAndBrowser) {
     folder_->write_json(QStringLiteral("검색조건.json"), Json{{"sido", "서울특별시"}, {"sigungu", {"은평구"}}});
     open_main();
-    app::WorkerJob* job = start_search_and_wait_for_progress();
+    jobs::WorkerJob* job = start_search_and_wait_for_progress();
     ASSERT_NE(job, nullptr);
     const std::set<qint64> processes = seen_pids_;
     click(QStringLiteral("stop_button"));

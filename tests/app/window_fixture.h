@@ -17,7 +17,7 @@
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/widgets.h"
-#include "app/worker_job.h"
+#include "jobs/worker_job.h"
 #include "platform/clock.h"
 #include "platform/json_file.h"
 #include "platform/paths.h"
@@ -39,7 +39,7 @@ protected:
         platform::set_today(TODAY);
         app::install_dialogs(&fake_);
         qApp->setQuitOnLastWindowClosed(false);
-        app::set_worker_executable(testsupport::built_executable(QStringLiteral("nurigom_test_worker")));
+        jobs::set_worker_executable(testsupport::built_executable(QStringLiteral("nurigom_test_worker")));
         script_path_ = folder_->file(QStringLiteral("script.json"));
         qputenv("NURIGOM_TEST_SCRIPT", script_path_.toUtf8());
         write_script(Json{{"out", {{"ok", true}, {"results", Json::array()}, {"total", 0}}}});
@@ -53,7 +53,7 @@ protected:
         }
         app_.reset();
         app::install_dialogs(nullptr);
-        app::set_worker_executable({});
+        jobs::set_worker_executable({});
         platform::set_today(std::nullopt);
         qunsetenv("NURIGOM_TEST_SCRIPT");
     }

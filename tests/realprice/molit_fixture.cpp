@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "notify/kakao.h"
+#include "kakao/kakao.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "realprice/molit.h"

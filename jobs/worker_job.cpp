@@ -1,4 +1,4 @@
-#include "app/worker_job.h"
+#include "jobs/worker_job.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -9,7 +9,7 @@
 #include "platform/paths.h"
 #include "platform/process_tree.h"
 
-namespace app {
+namespace jobs {
 namespace {
 QString g_worker_executable;
 }
@@ -188,4 +188,4 @@ void WorkerJob::poll() {
     }
 }
 
-}  // namespace app
+}  // namespace jobs

@@ -5,12 +5,12 @@
 #include <map>
 #include <memory>
 
-#include "notify/kakao.h"
+#include "kakao/kakao.h"
 #include "platform/debug_log.h"
 #include "platform/http_client.h"
 #include "platform/json_file.h"
 #include "sim/world.h"
-#include "tests/notify/kakao_sandbox.h"
+#include "tests/kakao/kakao_sandbox.h"
 #include "tests/support/sim_process.h"
 
 namespace {

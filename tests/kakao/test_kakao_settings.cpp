@@ -1,9 +1,9 @@
 // The Kakao settings file 카카오_설정.json: location, legacy copy, whole-map writes.
 #include <QFileInfo>
 
-#include "notify/kakao.h"
+#include "kakao/kakao.h"
 #include "platform/json_file.h"
-#include "tests/notify/kakao_sandbox.h"
+#include "tests/kakao/kakao_sandbox.h"
 
 namespace {
 

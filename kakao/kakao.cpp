@@ -1,4 +1,4 @@
-#include "notify/kakao.h"
+#include "kakao/kakao.h"
 
 #include <QDir>
 #include <QFileInfo>

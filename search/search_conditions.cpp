@@ -1,8 +1,8 @@
-#include "app/search_conditions.h"
+#include "search/search_conditions.h"
 
 #include "platform/paths.h"
 
-namespace app {
+namespace 경매검색 {
 namespace {
 
 QString all() { return QString::fromUtf8(ALL); }
@@ -106,4 +106,4 @@ QString sigungu_summary(const QStringList& districts) {
     return QStringLiteral("%1 외 %2곳").arg(districts.first()).arg(districts.size() - 1);
 }
 
-}  // namespace app
+}  // namespace 경매검색

@@ -5,12 +5,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include "app/worker_job.h"
+#include "jobs/worker_job.h"
 #include "platform/process_tree.h"
 #include "tests/support/program_folder.h"
 
-using app::WorkerJob;
-using app::WorkerJobKind;
+using jobs::WorkerJob;
+using jobs::WorkerJobKind;
 using platform::Json;
 using testsupport::wait_until;
 
@@ -18,8 +18,8 @@ namespace {
 
 class WorkerJobTest : public ::testing::Test {
 protected:
-    void SetUp() override { app::set_worker_executable(testsupport::built_executable("nurigom_test_worker")); }
-    void TearDown() override { app::set_worker_executable({}); }
+    void SetUp() override { jobs::set_worker_executable(testsupport::built_executable("nurigom_test_worker")); }
+    void TearDown() override { jobs::set_worker_executable({}); }
 
     static WorkerJobKind kind(const QString& mode, double limit_s = 30, bool progress = false) {
         WorkerJobKind k;
@@ -150,7 +150,7 @@ TEST_F(WorkerJobTest, CancelKillsTheTreeAndIsIdempotent) {
 }
 
 TEST(WorkerArgv, ExecutableThenWorkerThenArguments) {
-    EXPECT_EQ(app::_worker_argv("/p/nurigom-auction", "경매검색_워커", {"/t/in.json", "/t/out.json", "/t/progress.txt"}),
+    EXPECT_EQ(jobs::_worker_argv("/p/nurigom-auction", "경매검색_워커", {"/t/in.json", "/t/out.json", "/t/progress.txt"}),
               (QStringList{"/p/nurigom-auction", "--worker", "경매검색_워커", "/t/in.json", "/t/out.json",
                            "/t/progress.txt"}));
 }

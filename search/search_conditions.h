@@ -9,7 +9,7 @@
 
 #include "platform/json_file.h"
 
-namespace app {
+namespace 경매검색 {
 
 using platform::Json;
 
@@ -58,4 +58,4 @@ QStringList year_choices(const QDate& today);
 // "전체", the single name, or "{first} 외 {others}곳".
 QString sigungu_summary(const QStringList& districts);
 
-}  // namespace app
+}  // namespace 경매검색

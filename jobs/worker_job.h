@@ -20,7 +20,7 @@
 
 #include "platform/json_file.h"
 
-namespace app {
+namespace jobs {
 
 using platform::Json;
 
@@ -92,4 +92,4 @@ private:
     bool output_unreadable_ = false;
 };
 
-}  // namespace app
+}  // namespace jobs
