@@ -168,6 +168,50 @@ QStringList result_row(const Json& item) {
     return row;
 }
 
+Json to_json(const AuctionItem& item) {
+    const auto text = [](const std::optional<QString>& v) { return v ? Json(v->toStdString()) : Json(nullptr); };
+    const auto whole = [](const std::optional<long long>& v) { return v ? Json(*v) : Json(nullptr); };
+    Json j = Json::object();
+    j["사건번호"] = text(item.사건번호);
+    j["소재지"] = item.소재지.toStdString();
+    j["용도"] = text(item.용도);
+    j["감정가"] = whole(item.감정가);
+    j["최저매각가"] = whole(item.최저매각가);
+    j["최저가율"] = item.최저가율;
+    j["매각기일"] = text(item.매각기일);
+    j["법원"] = text(item.법원);
+    j["담당계"] = text(item.담당계);
+    j["유찰횟수"] = whole(item.유찰횟수);
+    j["사건고유번호"] = text(item.사건고유번호);
+    j["면적"] = item.면적 ? Json(*item.면적) : Json(nullptr);
+    return j;
+}
+
+AuctionItem auction_item_from_json(const Json& j) {
+    const auto text = [&](const char* key) -> std::optional<QString> {
+        const Json& v = member(j, key);
+        if (v.is_null()) return std::nullopt;
+        return text_cell(v);
+    };
+    AuctionItem item;
+    item.사건번호 = text("사건번호");
+    item.소재지 = text("소재지").value_or(QString());
+    item.용도 = text("용도");
+    item.감정가 = _to_int(member(j, "감정가"));
+    item.최저매각가 = _to_int(member(j, "최저매각가"));
+    item.최저가율 = member(j, "최저가율");
+    item.매각기일 = text("매각기일");
+    item.법원 = text("법원");
+    item.담당계 = text("담당계");
+    item.유찰횟수 = _to_int(member(j, "유찰횟수"));
+    item.사건고유번호 = text("사건고유번호");
+    const Json& area = member(j, "면적");
+    if (area.is_number()) item.면적 = area.get<double>();
+    return item;
+}
+
+QStringList result_row(const AuctionItem& item) { return result_row(to_json(item)); }
+
 Json row_map(const QStringList& row) {
     Json map = Json::object();
     for (size_t i = 0; i < WATCHLIST_COLS.size(); ++i) {

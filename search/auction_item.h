@@ -20,10 +20,59 @@ namespace 경매검색 {
 
 using platform::Json;
 
+// One property for sale, with the conversions of the site's row already applied.
+// Texts that the site may leave out are optional; 최저가율 is kept as the site sends
+// it (a number or a text), so it is a JSON value.
+struct AuctionItem {
+    std::optional<QString> 사건번호;
+    QString 소재지;
+    std::optional<QString> 용도;
+    std::optional<long long> 감정가;
+    std::optional<long long> 최저매각가;
+    Json 최저가율;
+    std::optional<QString> 매각기일;
+    std::optional<QString> 법원;
+    std::optional<QString> 담당계;
+    std::optional<long long> 유찰횟수;
+    std::optional<QString> 사건고유번호;
+    std::optional<double> 면적;
+
+    bool operator==(const AuctionItem&) const = default;
+};
+
+// The JSON form across the worker boundary: the twelve keys in order, absent values
+// null, whole numbers as integers, the area as a number.
+Json to_json(const AuctionItem& item);
+// Reads the JSON form back; a text member of another type reads as its text.
+AuctionItem auction_item_from_json(const Json& item);
+
 inline constexpr std::array<const char*, 15> WATCHLIST_COLS = {
     "사건번호", "소재지",   "용도",       "감정가",       "최저매각가",
     "최저가율", "매각기일", "법원",       "담당계",       "유찰횟수",
     "행위가능여부", "최저실거래가", "평균실거래가", "최고실거래가", "면적"};
+
+// The columns of the result row, in the order of WATCHLIST_COLS.
+enum class Col : int {
+    사건번호,
+    소재지,
+    용도,
+    감정가,
+    최저매각가,
+    최저가율,
+    매각기일,
+    법원,
+    담당계,
+    유찰횟수,
+    행위가능여부,
+    최저실거래가,
+    평균실거래가,
+    최고실거래가,
+    면적,
+};
+inline constexpr int COLUMN_COUNT = static_cast<int>(WATCHLIST_COLS.size());
+inline constexpr int column_index(Col c) { return static_cast<int>(c); }
+// The key of a column in WATCHLIST_COLS.
+inline const char* column_key(Col c) { return WATCHLIST_COLS[static_cast<size_t>(c)]; }
 
 // The heading of a column: the key, except 용도, shown as "물건종류".
 QString column_heading(const char* key);
@@ -46,6 +95,7 @@ std::string dedup_key(const Json& item);
 
 // The fifteen texts of the result row made from an item.
 QStringList result_row(const Json& item);
+QStringList result_row(const AuctionItem& item);
 // The map form: the fifteen keys paired with the texts.
 Json row_map(const QStringList& row);
 
