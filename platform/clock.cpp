@@ -28,7 +28,7 @@ QDate today() {
 }
 
 QDateTime now() {
-    const QDateTime real = QDateTime::currentDateTime();
+    QDateTime real = QDateTime::currentDateTime();
     if (auto d = fixed_today()) return QDateTime(*d, real.time());
     return real;
 }

@@ -94,7 +94,7 @@ District make_district(const std::string& sido, const std::string& sigungu, int 
     const int dong_count = rng.between(4, 7);
     std::set<std::string> used;
     while (static_cast<int>(d.dongs.size()) < dong_count) {
-        const std::string stem = DONG_STEMS[static_cast<size_t>(rng.below(static_cast<int>(DONG_STEMS.size())))];
+        const std::string& stem = DONG_STEMS[static_cast<size_t>(rng.below(static_cast<int>(DONG_STEMS.size())))];
         std::string name = stem + (is_county(sigungu) ? "리" : "동");
         if (used.insert(name).second) d.dongs.push_back(name);
     }
@@ -107,7 +107,7 @@ District make_district(const std::string& sido, const std::string& sigungu, int 
         c.dong = d.dongs[static_cast<size_t>(rng.below(static_cast<int>(d.dongs.size())))];
         const std::string stem = c.dong.substr(0, c.dong.size() - 3);  // without 동/리 (3 bytes)
         if (kind == BuildingKind::Apartment) {
-            const std::string brand = APT_BRANDS[static_cast<size_t>(rng.below(static_cast<int>(APT_BRANDS.size())))];
+            const std::string& brand = APT_BRANDS[static_cast<size_t>(rng.below(static_cast<int>(APT_BRANDS.size())))];
             const int style = rng.below(4);
             if (style == 0) {
                 c.name = stem + brand;
@@ -127,7 +127,7 @@ District make_district(const std::string& sido, const std::string& sigungu, int 
             std::vector<double> areas = APT_AREAS;
             const int n = rng.between(2, 4);
             const int start = rng.below(static_cast<int>(areas.size()) - n);
-            for (int i = 0; i < n; ++i) c.areas.push_back(areas[static_cast<size_t>(start + i)]);
+            for (int i = 0; i < n; ++i) c.areas.push_back(areas[static_cast<size_t>(start) + static_cast<size_t>(i)]);
             c.price_per_m2 = base * (0.8 + rng.unit() * 0.5);
         } else if (kind == BuildingKind::RowHouse) {
             c.name = VILLA_NAMES[static_cast<size_t>(rng.below(static_cast<int>(VILLA_NAMES.size())))];
