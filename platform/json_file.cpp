@@ -3,15 +3,44 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace platform {
 
-Json parse_json(const std::string& text) {
+int json_nesting_depth(std::string_view text, int stop_above) {
+    int depth = 0;
+    int deepest = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;  // the escaped character, whatever it is
+            } else if (c == '"') {
+                in_string = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > stop_above) return deepest;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+Json parse_json(std::string_view text) {
     try {
-        if (text.find_first_not_of(" \t\r\n") == std::string::npos) return nullptr;
-        std::string_view view(text);
+        if (static_cast<qsizetype>(text.size()) > MAX_JSON_BYTES) return nullptr;
+        if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return nullptr;
         // A byte-order mark is not JSON, but editors on Windows add one.
-        if (view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
-        return Json::parse(view.begin(), view.end());
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+        if (json_nesting_depth(text) > MAX_JSON_DEPTH) return nullptr;
+        return Json::parse(text.begin(), text.end());
     } catch (const std::exception&) {
         return nullptr;
     }
@@ -20,9 +49,10 @@ Json parse_json(const std::string& text) {
 Json read_json_file(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return nullptr;
-    const QByteArray bytes = file.readAll();
+    if (file.size() > MAX_JSON_BYTES) return nullptr;
+    const QByteArray bytes = file.read(MAX_JSON_BYTES + 1);
     file.close();
-    return parse_json(bytes.toStdString());
+    return parse_json(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 Json read_json_object(const QString& path) {

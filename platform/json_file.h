@@ -10,6 +10,7 @@
 #include <QString>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -27,8 +28,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The parsed content, or null when the file is absent, unreadable, empty, not JSON or
-// not valid UTF-8.
+// Limits of every JSON text the program reads (files, worker files, the sites'
+// answers, the browser driver's protocol messages). The parser and, above all,
+// the value it builds recurse once per level, so a text nested a hundred thousand
+// levels deep would overflow the stack; no real document comes near these limits,
+// and a text beyond either one is unreadable like broken JSON.
+inline constexpr int MAX_JSON_DEPTH = 256;
+inline constexpr qsizetype MAX_JSON_BYTES = 32 * 1024 * 1024;
+
+// The parsed content, or null when the file is absent, unreadable, empty, not JSON,
+// not valid UTF-8 or beyond the limits above.
 Json read_json_file(const QString& path);
 // The content when it is an object, else an empty object.
 Json read_json_object(const QString& path);
@@ -37,8 +46,12 @@ Json read_json_array(const QString& path);
 
 // Text form in the program's style. Invalid UTF-8 inside strings is replaced, never thrown.
 std::string dump_json(const Json& value, JsonStyle style);
-// Parses UTF-8 text; null on any error.
-Json parse_json(const std::string& text);
+// Parses UTF-8 text (a byte-order mark is skipped); null on any error and for a text
+// beyond the limits above. The one JSON reader of the program: parse through it.
+Json parse_json(std::string_view text);
+// The nesting depth of a JSON text (brackets outside strings), stopping early once it
+// passes `stop_above`; a cheap check that runs before the parser builds anything.
+int json_nesting_depth(std::string_view text, int stop_above = MAX_JSON_DEPTH);
 
 // Replaces the whole file (temporary file beside it, then rename). Throws JsonWriteError.
 void write_json_file(const QString& path, const Json& value, JsonStyle style);

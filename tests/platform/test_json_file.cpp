@@ -115,3 +115,49 @@ TEST(JsonFile, FailedWriteKeepsOldFileAndReachesCaller) {
     // No stray temporary files beside the good one.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.json"});
 }
+
+// Texts a hostile or damaged source may hand the program: each reads as unreadable
+// (null) without a crash, and the ones just inside the limits still read.
+TEST(JsonReader, HostileTextsAreUnreadableAndNeverCrash) {
+    const auto nested = [](int levels, const std::string& open, const std::string& close) {
+        std::string s;
+        for (int i = 0; i < levels; ++i) s += open;
+        s += "1";
+        for (int i = 0; i < levels; ++i) s += close;
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"objects 100,000 deep", nested(100000, "{\"a\":", "}"), false},
+        {"arrays 100,000 deep", nested(100000, "[", "]"), false},
+        {"unclosed arrays 100,000 deep", std::string(100000, '['), false},
+        {"one level past the limit", nested(platform::MAX_JSON_DEPTH + 1, "[", "]"), false},
+        {"at the limit", nested(platform::MAX_JSON_DEPTH, "[", "]"), true},
+        {"brackets inside strings do not count",
+         "{\"a\": \"" + std::string(100000, '[') + "\\\"" + std::string(10, '{') + "\"}", true},
+        {"over the size limit",
+         "[\"" + std::string(static_cast<size_t>(platform::MAX_JSON_BYTES), 'x') + "\"]", false},
+        {"invalid UTF-8", "{\"a\": \"\xff\"}", false},
+        {"byte-order mark", "\xEF\xBB\xBF{\"a\": 1}", true},
+        {"a bare number", "5", true},
+    };
+    for (const Case& c : cases) {
+        const Json value = platform::parse_json(c.text);
+        EXPECT_EQ(!value.is_null(), c.readable) << c.name;
+    }
+}
+
+TEST(JsonReader, DeeplyNestedFilesReadAsEmptyOfTheirType) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("검색조건.json");
+    QByteArray deep;
+    for (int i = 0; i < 100000; ++i) deep += "{\"a\":";
+    write_bytes(path, deep + "1" + QByteArray(100000, '}'));
+    EXPECT_TRUE(platform::read_json_file(path).is_null());
+    EXPECT_EQ(platform::read_json_object(path), Json::object());
+    EXPECT_EQ(platform::read_json_array(path), Json::array());
+}
