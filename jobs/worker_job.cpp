@@ -48,7 +48,7 @@ WorkerJob::~WorkerJob() {
 
 QString WorkerJob::directory() const { return dir_ ? dir_->path() : QString(); }
 
-qint64 WorkerJob::pid() const { return process_ ? process_->processId() : 0; }
+qint64 WorkerJob::pid() const { return pid_; }
 
 bool WorkerJob::start(const Json& input, QString* error) {
     auto fail = [&](const QString& why) {
@@ -61,6 +61,9 @@ bool WorkerJob::start(const Json& input, QString* error) {
     last_progress_.clear();
     exit_code_ = -1;
     output_unreadable_ = false;
+    failed_to_start_ = false;
+    start_error_.clear();
+    pid_ = 0;
     dir_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("nurigom-job-XXXXXX")));
     if (!dir_->isValid()) return fail(QStringLiteral("cannot create temporary directory"));
     dir_->setAutoRemove(true);
@@ -89,22 +92,40 @@ bool WorkerJob::start(const Json& input, QString* error) {
     process_->setStandardOutputFile(QProcess::nullDevice());
     process_->setStandardErrorFile(QProcess::nullDevice());
     platform::start_in_own_group(*process_);
-    process_->start();
-    if (!process_->waitForStarted(10000)) {
-        const QString why = process_->errorString();
-        process_.reset();
-        return fail(why);
-    }
+    // The start is not waited for: a slow start never holds the window's thread. A
+    // start that fails later (the executable cannot run) ends the job as failed,
+    // reported through failed() with failed_to_start() set.
+    connect(process_.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError what) {
+        if (what != QProcess::FailedToStart || state_ != State::Running) return;
+        start_error_ = process_->errorString();
+        if (starting_) return;  // start() itself reports it
+        failed_to_start_ = true;
+        end(State::Failed);
+        emit failed(QStringLiteral("cannot start worker: %1").arg(start_error_));
+    });
+    connect(process_.get(), &QProcess::started, this, [this] {
+        if (pid_ == 0) pid_ = process_->processId();
+    });
     start_ms_ = QDateTime::currentMSecsSinceEpoch();
     state_ = State::Running;
+    starting_ = true;
+    process_->start();
+    starting_ = false;
+    if (!start_error_.isEmpty()) {
+        const QString why = start_error_;
+        process_.reset();
+        failed_to_start_ = true;
+        return fail(why);
+    }
+    // The id is kept from the start: once the child has ended, QProcess answers 0, and
+    // the sweep of what it left behind must still name the right tree.
+    pid_ = process_->processId();
     timer_.start(kind_.first_poll_ms);
     return true;
 }
 
 void WorkerJob::kill_child() {
-    if (process_ && process_->state() != QProcess::NotRunning) {
-        platform::kill_process_tree(process_->processId());
-    }
+    if (pid_ > 0) platform::kill_process_tree(pid_);
 }
 
 void WorkerJob::end(State state) {
@@ -125,7 +146,7 @@ void WorkerJob::cancel() {
         platform::append_debug_log(QStringLiteral("gui"),
                                    QStringLiteral("cancelling worker %1 pid=%2")
                                        .arg(kind_.worker_name)
-                                       .arg(process_->processId()));
+                                       .arg(pid_));
         kill_child();
     }
     end(State::Cancelled);
@@ -134,7 +155,7 @@ void WorkerJob::cancel() {
 void WorkerJob::poll() {
     if (state_ != State::Running || !process_) return;
     const QString dir = directory();
-    if (process_->state() != QProcess::NotRunning) {
+    if (process_->state() != QProcess::NotRunning) {  // starting or running
         if (kind_.has_progress) {
             QFile file(QDir(dir).filePath(QStringLiteral("progress.txt")));
             if (file.open(QIODevice::ReadOnly)) {
@@ -172,8 +193,9 @@ void WorkerJob::poll() {
     const bool has_output = QFile::exists(out_path);
     Json output;
     if (status_ok && has_output) output = platform::read_json_file(out_path);
-    // A worker that forked something and died leaves no orphan behind either.
-    platform::kill_process_tree(process_->processId());
+    // A worker that forked something and died leaves no orphan behind either: what is
+    // left of it is still in the process group that it led.
+    platform::kill_process_group_tree(pid_);
     if (!status_ok || !has_output) {
         end(State::Failed);
         emit failed(!status_ok ? QStringLiteral("exit status %1").arg(process_->exitCode())

@@ -51,8 +51,10 @@ public:
     explicit WorkerJob(WorkerJobKind kind, QObject* parent = nullptr);
     ~WorkerJob() override;
 
-    // Starts the job. input is ignored for kinds without input. Returns false with a
-    // reason when the directory, the input file or the process cannot be made.
+    // Starts the job without waiting for the process to come up. input is ignored for
+    // kinds without input. Returns false with a reason when the directory or the input
+    // file cannot be made or the process cannot be created at once; a process that
+    // fails to run later ends the job through failed(), with failed_to_start() set.
     bool start(const Json& input, QString* error = nullptr);
     // Cancels a running job: no further poll, the process tree killed, the directory
     // removed. Doing it twice, or on a job that has ended, does nothing.
@@ -61,6 +63,7 @@ public:
     State state() const { return state_; }
     bool running() const { return state_ == State::Running; }
     QString directory() const;
+    // The worker's process id from its start on (kept after it has ended); 0 before.
     qint64 pid() const;
     const WorkerJobKind& kind() const { return kind_; }
     // Once the child has exited: its exit code (the signal number after a crash on
@@ -68,6 +71,8 @@ public:
     int exit_code() const { return exit_code_; }
     // After failed(): out.json existed after exit status 0 but was not a JSON object.
     bool output_unreadable() const { return output_unreadable_; }
+    // After failed() or a false start(): the worker's process could not be started.
+    bool failed_to_start() const { return failed_to_start_; }
 
 signals:
     void progress(const QString& text);       // a non-empty text that differs from the last one
@@ -90,6 +95,10 @@ private:
     QString last_progress_;
     int exit_code_ = -1;
     bool output_unreadable_ = false;
+    bool failed_to_start_ = false;
+    bool starting_ = false;
+    QString start_error_;
+    qint64 pid_ = 0;
 };
 
 }  // namespace jobs

@@ -124,6 +124,17 @@ void kill_process_tree(qint64 pid) {
     }
 }
 
+void kill_process_group_tree(qint64 pgid) {
+    if (pgid <= 1 || pgid == ::getpgrp()) return;
+    const auto table = process_table();
+    std::vector<qint64> members;
+    for (const auto& [pid, info] : table) {
+        if (info.pgid == pgid) members.push_back(pid);
+    }
+    ::kill(-static_cast<pid_t>(pgid), SIGKILL);
+    for (qint64 m : members) kill_process_tree(m);
+}
+
 #else  // _WIN32
 
 namespace {
@@ -193,6 +204,7 @@ bool process_alive(qint64 pid) {
 }
 
 void kill_process_tree(qint64 pid) {
+    if (pid <= 0) return;  // 0 is the system's idle process, never ours
     std::vector<qint64> victims = descendant_pids(pid);
     victims.insert(victims.begin(), pid);
     for (qint64 v : victims) {
@@ -202,6 +214,11 @@ void kill_process_tree(qint64 pid) {
             CloseHandle(h);
         }
     }
+}
+
+void kill_process_group_tree(qint64) {
+    // Windows has no process groups to sweep: the kill-on-close job object of the
+    // worker takes down everything it started when the worker's handle goes.
 }
 
 #endif

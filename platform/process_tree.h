@@ -20,6 +20,11 @@ void start_in_own_group(QProcess& process);
 // Safe to call for a pid that has already ended.
 void kill_process_tree(qint64 pid);
 
+// Kills every process still in the process group pgid (a worker started with
+// start_in_own_group leads one whose id is its own pid) and their descendants: what a
+// worker that has already ended left behind. Refuses 0, 1 and the caller's own group.
+void kill_process_group_tree(qint64 pgid);
+
 // All living descendants of pid (children, grandchildren, …), not pid itself.
 std::vector<qint64> descendant_pids(qint64 pid);
 

@@ -94,6 +94,18 @@ int main(int argc, char** argv) {
         write(out, "{\"done\":true,\"n\":4}");
         return 0;
     }
+#ifndef _WIN32
+    if (mode == "orphan") {
+        // Leaves a child behind in its own process group and ends without output.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (;;) ::pause();
+        }
+        write(QString::fromStdString(input.value("pid_file", std::string())),
+              QByteArray::number(QCoreApplication::applicationPid()) + " " + QByteArray::number(child));
+        ::_exit(0);
+    }
+#endif
     if (mode == "hang" || mode == "grandchild") {
         if (mode == "grandchild") {
             // A child in a process group of its own, as the browser driver starts Chrome.

@@ -149,6 +149,56 @@ TEST_F(WorkerJobTest, CancelKillsTheTreeAndIsIdempotent) {
     EXPECT_EQ(failed.count() + finished.count(), 0);
 }
 
+#ifndef _WIN32
+TEST_F(WorkerJobTest, AWorkerThatEndsSweepsWhatItLeftInItsGroupAndKeepsItsId) {
+    WorkerJob job(kind("orphan"));
+    QSignalSpy failed(&job, &WorkerJob::failed);
+    const QString pid_file = scratch_.filePath("pids");
+    ASSERT_TRUE(job.start(Json{{"pid_file", pid_file.toStdString()}}));
+    const qint64 started_pid = job.pid();
+    EXPECT_GT(started_pid, 0);
+    ASSERT_TRUE(wait_until([&] { return failed.count() == 1; }, 20000));
+    EXPECT_EQ(failed.at(0).at(0).toString(), "no output file");
+    EXPECT_EQ(job.pid(), started_pid) << "the id outlives the process";
+    QFile f(pid_file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts[0].toLongLong(), started_pid);
+    EXPECT_TRUE(gone(parts[1].toLongLong())) << "the orphan in the worker's group is swept";
+}
+#endif
+
+TEST_F(WorkerJobTest, StartDoesNotWaitForTheProcessAndALateStartFailureIsReported) {
+    {
+        WorkerJob job(kind("finish"));
+        QSignalSpy finished(&job, &WorkerJob::finished);
+        ASSERT_TRUE(job.start(Json::object()));
+        ASSERT_TRUE(wait_until([&] { return finished.count() == 1; }, 20000));
+    }
+    {
+        // An executable that exists but cannot be run: the failure arrives later.
+        QFile bad(scratch_.filePath("not-a-program"));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("just text");
+        bad.close();
+        bad.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        jobs::set_worker_executable(bad.fileName());
+        WorkerJob job(kind("finish"));
+        QSignalSpy failed(&job, &WorkerJob::failed);
+        // start() hands the start to the system and returns; the failure comes later,
+        // from the event loop, once, as an abnormal end.
+        ASSERT_TRUE(job.start(Json::object()));
+        EXPECT_FALSE(job.failed_to_start());
+        ASSERT_TRUE(wait_until([&] { return failed.count() == 1; }, 20000));
+        EXPECT_EQ(job.state(), WorkerJob::State::Failed);
+        EXPECT_TRUE(job.failed_to_start());
+        EXPECT_TRUE(job.directory().isEmpty());
+        wait_until([] { return false; }, 300);
+        EXPECT_EQ(failed.count(), 1);
+    }
+}
+
 TEST(WorkerArgv, ExecutableThenWorkerThenArguments) {
     EXPECT_EQ(jobs::_worker_argv("/p/nurigom-auction", "경매검색_워커", {"/t/in.json", "/t/out.json", "/t/progress.txt"}),
               (QStringList{"/p/nurigom-auction", "--worker", "경매검색_워커", "/t/in.json", "/t/out.json",
