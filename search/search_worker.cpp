@@ -5,7 +5,7 @@
 
 #include <exception>
 
-#include "platform/browser.h"
+#include "platform/browser/browser.h"
 #include "platform/debug_log.h"
 #include "platform/json_file.h"
 #include "platform/service_addresses.h"

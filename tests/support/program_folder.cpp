@@ -6,16 +6,19 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QThread>
-
 #include <filesystem>
 
 #include "platform/process_tree.h"
 
 namespace testsupport {
 
-QString bin_dir() { return QString::fromUtf8(NURIGOM_BIN_DIR); }
+QString bin_dir() {
+    return QString::fromUtf8(NURIGOM_BIN_DIR);
+}
 
-QString built_executable(const QString& name) { return QDir(bin_dir()).filePath(name); }
+QString built_executable(const QString& name) {
+    return QDir(bin_dir()).filePath(name);
+}
 
 ProgramFolder::ProgramFolder(bool with_data_files) {
     add_program(QStringLiteral("nurigom-auction"));
@@ -28,9 +31,13 @@ ProgramFolder::ProgramFolder(bool with_data_files) {
     QDir(dir_.path()).mkpath(QStringLiteral("localappdata"));
 }
 
-QString ProgramFolder::file(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+QString ProgramFolder::file(const QString& name) const {
+    return QDir(dir_.path()).filePath(name);
+}
 
-QString ProgramFolder::executable() const { return file(QStringLiteral("nurigom-auction")); }
+QString ProgramFolder::executable() const {
+    return file(QStringLiteral("nurigom-auction"));
+}
 
 QString ProgramFolder::add_program(const QString& name) {
     namespace fs = std::filesystem;
@@ -58,7 +65,9 @@ QByteArray ProgramFolder::read_text(const QString& name) const {
     return f.readAll();
 }
 
-QString ProgramFolder::local_app_data() const { return file(QStringLiteral("localappdata")); }
+QString ProgramFolder::local_app_data() const {
+    return file(QStringLiteral("localappdata"));
+}
 
 QProcessEnvironment ProgramFolder::environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -88,23 +97,7 @@ RunResult run_program(const QString& program, const QStringList& args,
 }
 
 std::vector<qint64> live_processes_with(const QString& needle) {
-    std::vector<qint64> out;
-#ifdef __linux__
-    const QByteArray n = needle.toUtf8();
-    for (const QString& e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const qint64 pid = e.toLongLong(&ok);
-        if (!ok) continue;
-        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!cmd.open(QIODevice::ReadOnly)) continue;
-        QByteArray line = cmd.readAll();
-        line.replace('\0', ' ');
-        if (line.contains(n) && platform::process_alive(pid)) out.push_back(pid);
-    }
-#else
-    Q_UNUSED(needle);
-#endif
-    return out;
+    return platform::live_processes_with(needle.toUtf8());
 }
 
 bool wait_until(const std::function<bool()>& pred, int timeout_ms) {

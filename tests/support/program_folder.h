@@ -15,11 +15,11 @@
 
 namespace testsupport {
 
-QString bin_dir();                 // the build's program folder
+QString bin_dir();  // the build's program folder
 QString built_executable(const QString& name = QStringLiteral("nurigom-auction"));
 
 class ProgramFolder {
-public:
+  public:
     explicit ProgramFolder(bool with_data_files = true);
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const;
@@ -33,7 +33,7 @@ public:
     QProcessEnvironment environment() const;
     QString local_app_data() const;
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 
@@ -49,7 +49,7 @@ RunResult run_program(const QString& program, const QStringList& args,
                       const QProcessEnvironment& env, const QString& work_dir, int timeout_ms);
 
 // Live (non-zombie) processes whose command line contains needle; empty where the
-// process table cannot be read this way (only Linux's /proc is read).
+// process table cannot be read (platform::process_table).
 std::vector<qint64> live_processes_with(const QString& needle);
 
 // Pumps the Qt event loop until pred() holds or the time runs out; returns pred().
