@@ -62,10 +62,17 @@
 //
 // Debugging: NURIGOM_CDP_TRACE=1 in the environment prints every protocol message (cut
 // to 400 characters) to standard error.
+//
+// Files of platform/browser/: cdp_connection (the protocol over the WebSocket, waits),
+// frame_tracker (frames and network idle), chrome_process (finding, starting and killing
+// Chrome), targets (pages, sessions, events), utility_world (the driver's isolated world
+// and page_script.js, compiled in as a resource), browser, page, locator, response (this
+// API); browser_impl_p.h holds the state they share.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,20 +88,20 @@ using platform::Json;
 inline constexpr int DEFAULT_TIMEOUT_MS = 30000;
 
 class Error : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
     explicit Error(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
 // A wait that ran out of time; the message begins "… Timeout {ms}ms exceeded."
 class TimeoutError : public Error {
-  public:
+public:
     using Error::Error;
 };
 
 // No browser found, or the browser would not start / answer.
 class LaunchError : public Error {
-  public:
+public:
     using Error::Error;
 };
 
@@ -110,9 +117,9 @@ struct ChromeSearch {
 ChromeSearch find_chrome();
 
 struct LaunchOptions {
-    QString executable;      // empty: find_chrome()
-    int timeout_ms = 30000;  // until the DevTools endpoint answers
-    QStringList extra_args;  // appended before the initial URL
+    QString executable;       // empty: find_chrome()
+    int timeout_ms = 30000;   // until the DevTools endpoint answers
+    QStringList extra_args;   // appended before the initial URL
 };
 
 enum class LoadState { DomContentLoaded, Load, NetworkIdle };
@@ -125,7 +132,7 @@ struct BrowserImpl;
 
 // The answer to a request, seen by Page::wait_for_response.
 class Response {
-  public:
+public:
     QString url() const { return url_; }
     int status() const { return status_; }
     // The body once loading has finished (waits up to timeout_ms), base64-decoded.
@@ -133,7 +140,7 @@ class Response {
     // The body parsed as UTF-8 JSON; Error "Response body is not JSON: …" otherwise.
     Json json(int timeout_ms = DEFAULT_TIMEOUT_MS) const;
 
-  private:
+private:
     friend class Page;
     Page* page_ = nullptr;
     QString request_id_, session_, url_;
@@ -141,7 +148,7 @@ class Response {
 };
 
 class Locator {
-  public:
+public:
     // The n-th match (0-based) instead of the first.
     Locator nth(int index) const;
     // How the locator reads in messages: locator("#x"), get_by_text("…"), …
@@ -171,7 +178,7 @@ class Locator {
                                          int timeout_ms = DEFAULT_TIMEOUT_MS) const;
     QString text_content(int timeout_ms = DEFAULT_TIMEOUT_MS) const;
 
-  private:
+private:
     friend class Page;
     enum class Kind { Css, LinkExact, LinkContains, TextContains };
     Page* page_ = nullptr;
@@ -182,12 +189,11 @@ class Locator {
     // Resolves the element (attached is enough), runs the function body on it with `a`
     // bound to arg and returns its value; retries while the element goes away between
     // the two steps, until the time-out.
-    Json eval_attached(const QString& api, const QString& body, const Json& arg,
-                       int timeout_ms) const;
+    Json eval_attached(const QString& api, const QString& body, const Json& arg, int timeout_ms) const;
 };
 
 class Page {
-  public:
+public:
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
     ~Page();
@@ -228,7 +234,8 @@ class Page {
     Response click_and_wait_for_response(const Locator& target, const QString& url_part,
                                          int timeout_ms = DEFAULT_TIMEOUT_MS);
     // Runs `action` and waits for a page opened by this page (window.open, target=_blank).
-    Page& wait_for_popup(const std::function<void()>& action, int timeout_ms = DEFAULT_TIMEOUT_MS);
+    Page& wait_for_popup(const std::function<void()>& action,
+                         int timeout_ms = DEFAULT_TIMEOUT_MS);
 
     QString target_id() const;
     QString opener_id() const;
@@ -236,7 +243,7 @@ class Page {
     void close();
     Browser& browser();
 
-  private:
+private:
     friend class Browser;
     friend class Locator;
     friend class Response;
@@ -247,7 +254,7 @@ class Page {
 };
 
 class Browser {
-  public:
+public:
     // Finds and starts Chrome; throws LaunchError.
     static std::unique_ptr<Browser> launch(const LaunchOptions& options = {});
     Browser(const Browser&) = delete;
@@ -270,7 +277,7 @@ class Browser {
     // Wall time of launch(): process start until the DevTools session was set up.
     qint64 launch_ms() const;
 
-  private:
+private:
     Browser();
     std::unique_ptr<BrowserImpl> d_;
     friend class Page;

@@ -52,7 +52,7 @@ struct CallResult {
 };
 
 class CdpConnection {
-  public:
+public:
     using Callback = std::function<void(const Json& result, const QString* error)>;
     using EventHandler =
         std::function<void(const QString& session, const std::string& method, const Json& params)>;
@@ -93,7 +93,7 @@ class CdpConnection {
     // Fails every call still waiting on the session (it was detached).
     void fail_session_calls(const QString& session);
 
-  private:
+private:
     struct Pending {
         QString method, session;
         bool sync = false;

@@ -19,7 +19,7 @@ namespace browser {
 struct LaunchOptions;
 
 class ChromeProcess {
-  public:
+public:
     ChromeProcess();
     ChromeProcess(const ChromeProcess&) = delete;
     ChromeProcess& operator=(const ChromeProcess&) = delete;
@@ -47,7 +47,7 @@ class ChromeProcess {
     QString profile() const { return profile_; }
     qint64 pid() const { return pid_; }
 
-  private:
+private:
     QProcess process_;
     QString exe_, profile_;
     qint64 pid_ = 0;

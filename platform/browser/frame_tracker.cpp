@@ -12,7 +12,7 @@ using platform::json_qstring;
 namespace {
 
 class QtSilenceTimer : public SilenceTimer {
-  public:
+public:
     explicit QtSilenceTimer(std::function<void()> fire) {
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, &timer_, std::move(fire));
@@ -20,7 +20,7 @@ class QtSilenceTimer : public SilenceTimer {
     void start(int ms) override { timer_.start(ms); }
     void stop() override { timer_.stop(); }
 
-  private:
+private:
     QTimer timer_;
 };
 

@@ -37,7 +37,7 @@ inline constexpr int NETWORK_SILENCE_MS = 500;
 // A one-shot timer: start() (re)arms it, stop() disarms it; when it runs out it calls
 // the function it was made with.
 class SilenceTimer {
-  public:
+public:
     virtual ~SilenceTimer() = default;
     virtual void start(int ms) = 0;
     virtual void stop() = 0;
@@ -49,7 +49,7 @@ using SilenceTimerFactory =
 SilenceTimerFactory qt_silence_timers();
 
 class FrameTracker {
-  public:
+public:
     struct Frame {
         QString id, parent, loader, url;
         std::set<QString> inflight;
@@ -83,7 +83,7 @@ class FrameTracker {
     bool network_idle(const QString& id) const;
     bool has_state(const QString& id, const char* state) const;
 
-  private:
+private:
     Frame& frame(const QString& id);
     void commit(Frame& f);
     void start_idle(Frame& f);

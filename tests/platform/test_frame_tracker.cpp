@@ -22,7 +22,7 @@ using platform::Json;
 // Silence timers on a clock that moves only when advance() is called; timers that run
 // out meanwhile fire in the order of their ends.
 class ManualClock {
-  public:
+public:
     SilenceTimerFactory factory() {
         return [this](std::function<void()> fire) -> std::unique_ptr<SilenceTimer> {
             return std::make_unique<Timer>(this, std::move(fire));
@@ -48,7 +48,7 @@ class ManualClock {
                                               [](const Timer* t) { return t->due >= 0; }));
     }
 
-  private:
+private:
     struct Timer : SilenceTimer {
         Timer(ManualClock* c, std::function<void()> f) : clock(c), fire(std::move(f)) {
             clock->timers_.push_back(this);

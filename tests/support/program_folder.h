@@ -15,11 +15,11 @@
 
 namespace testsupport {
 
-QString bin_dir();  // the build's program folder
+QString bin_dir();                 // the build's program folder
 QString built_executable(const QString& name = QStringLiteral("nurigom-auction"));
 
 class ProgramFolder {
-  public:
+public:
     explicit ProgramFolder(bool with_data_files = true);
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const;
@@ -33,7 +33,7 @@ class ProgramFolder {
     QProcessEnvironment environment() const;
     QString local_app_data() const;
 
-  private:
+private:
     QTemporaryDir dir_;
 };
 
