@@ -12,7 +12,7 @@
 #include <httplib.h>
 #include <vector>
 
-#include "platform/browser.h"
+#include "platform/browser/browser.h"
 #include "platform/paths.h"
 #include "search/auction_search.h"
 #include "tests/support/program_folder.h"

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <map>
+#include <optional>
 #include <set>
 
 #ifdef _WIN32
@@ -19,41 +20,83 @@
 
 namespace platform {
 
-#ifndef _WIN32
-
 namespace {
 
-struct ProcInfo {
-    qint64 ppid = 0;
-    qint64 pgid = 0;
-    char state = '?';
-};
+#ifdef __linux__
+// One process from /proc/<pid>/stat and /proc/<pid>/cmdline.
+std::optional<ProcessInfo> read_process(qint64 pid, bool with_command_line) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // "pid (comm) state ppid pgrp ..." - comm may hold spaces and parentheses.
+    const int close = line.lastIndexOf(')');
+    if (close < 0) return std::nullopt;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() < 3) return std::nullopt;
+    ProcessInfo info;
+    info.pid = pid;
+    info.state = fields[0].isEmpty() ? '?' : fields[0][0];
+    info.ppid = fields[1].toLongLong();
+    info.pgid = fields[2].toLongLong();
+    if (with_command_line) {
+        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmd.open(QIODevice::ReadOnly)) {
+            info.command_line = cmd.readAll();
+            if (info.command_line.endsWith('\0')) info.command_line.chop(1);
+            info.command_line.replace('\0', ' ');
+        }
+    }
+    return info;
+}
+#endif
 
-std::map<qint64, ProcInfo> process_table() {
-    std::map<qint64, ProcInfo> table;
+bool living(const ProcessInfo& p) { return p.state != 'Z' && p.state != 'X'; }
+
+// The process table; command lines only when asked for (the kill passes need none).
+std::vector<ProcessInfo> read_table([[maybe_unused]] bool with_command_lines) {
+    std::vector<ProcessInfo> table;
+#ifdef __linux__
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         bool ok = false;
         const qint64 pid = entry.toLongLong(&ok);
         if (!ok) continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray line = stat.readAll();
-        // "pid (comm) state ppid pgrp ..." - comm may hold spaces and parentheses.
-        const int close = line.lastIndexOf(')');
-        if (close < 0) continue;
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() < 3) continue;
-        ProcInfo info;
-        info.state = fields[0].isEmpty() ? '?' : fields[0][0];
-        info.ppid = fields[1].toLongLong();
-        info.pgid = fields[2].toLongLong();
-        table[pid] = info;
+        if (auto info = read_process(pid, with_command_lines)) table.push_back(std::move(*info));
     }
+#endif
     return table;
 }
 
-std::vector<qint64> descendants_in(const std::map<qint64, ProcInfo>& table, qint64 root) {
+}  // namespace
+
+std::vector<ProcessInfo> process_table() { return read_table(true); }
+
+std::vector<qint64> live_group_members(qint64 pgid) {
+    std::vector<qint64> out;
+    for (const ProcessInfo& p : read_table(false))
+        if (p.pgid == pgid && living(p)) out.push_back(p.pid);
+    return out;
+}
+
+std::vector<qint64> live_processes_with(const QByteArray& needle) {
+    std::vector<qint64> out;
+    if (needle.isEmpty()) return out;
+    for (const ProcessInfo& p : process_table())
+        if (living(p) && p.command_line.contains(needle)) out.push_back(p.pid);
+    return out;
+}
+
+#ifndef _WIN32
+
+namespace {
+
+std::map<qint64, ProcessInfo> table_by_pid() {
+    std::map<qint64, ProcessInfo> table;
+    for (ProcessInfo& p : read_table(false)) table.emplace(p.pid, std::move(p));
+    return table;
+}
+
+std::vector<qint64> descendants_in(const std::map<qint64, ProcessInfo>& table, qint64 root) {
     std::multimap<qint64, qint64> children;
     for (const auto& [pid, info] : table) children.emplace(info.ppid, pid);
     std::vector<qint64> out;
@@ -80,7 +123,7 @@ void start_in_own_group(QProcess& process) {
 }
 
 std::vector<qint64> descendant_pids(qint64 pid) {
-    const auto table = process_table();
+    const auto table = table_by_pid();
     std::vector<qint64> out;
     for (qint64 p : descendants_in(table, pid)) {
         auto it = table.find(p);
@@ -91,12 +134,9 @@ std::vector<qint64> descendant_pids(qint64 pid) {
 
 bool process_alive(qint64 pid) {
     if (pid <= 0) return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray line = stat.readAll();
-        const int close = line.lastIndexOf(')');
-        return close >= 0 && line.size() > close + 2 && line[close + 2] != 'Z';
-    }
+#ifdef __linux__
+    if (const auto info = read_process(pid, false)) return info->state != 'Z';
+#endif
     return ::kill(static_cast<pid_t>(pid), 0) == 0;
 }
 
@@ -106,7 +146,7 @@ void kill_process_tree(qint64 pid) {
     // Stop first so that nothing forks while the tree is collected, then kill.
     // Repeat: a fork that raced the first pass is caught by the next one.
     for (int pass = 0; pass < 3; ++pass) {
-        const auto table = process_table();
+        const auto table = table_by_pid();
         std::vector<qint64> victims = descendants_in(table, pid);
         victims.push_back(pid);
         std::set<qint64> groups;
@@ -126,10 +166,9 @@ void kill_process_tree(qint64 pid) {
 
 void kill_process_group_tree(qint64 pgid) {
     if (pgid <= 1 || pgid == ::getpgrp()) return;
-    const auto table = process_table();
     std::vector<qint64> members;
-    for (const auto& [pid, info] : table) {
-        if (info.pgid == pgid) members.push_back(pid);
+    for (const ProcessInfo& p : process_table()) {
+        if (p.pgid == pgid) members.push_back(p.pid);
     }
     ::kill(-static_cast<pid_t>(pgid), SIGKILL);
     for (qint64 m : members) kill_process_tree(m);

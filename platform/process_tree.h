@@ -6,10 +6,31 @@
 // started by the worker) and those orphaned meanwhile inside its group.
 #pragma once
 
+#include <QByteArray>
 #include <QProcess>
 #include <vector>
 
 namespace platform {
+
+// One row of the process table.
+struct ProcessInfo {
+    qint64 pid = 0;
+    qint64 ppid = 0;
+    qint64 pgid = 0;
+    char state = '?';         // as in /proc/<pid>/stat: R, S, D, Z (zombie), X (dead), ...
+    QByteArray command_line;  // the arguments joined by blanks
+};
+
+// Every process of the machine that can be read now (Linux: /proc). Empty where the
+// process table cannot be read this way; the helpers below are built on it and so
+// find nothing there either.
+std::vector<ProcessInfo> process_table();
+
+// Living (neither zombie nor dead) members of the process group pgid.
+std::vector<qint64> live_group_members(qint64 pgid);
+
+// Living processes whose command line contains needle.
+std::vector<qint64> live_processes_with(const QByteArray& needle);
 
 // Call before QProcess::start: the child becomes the leader of a new process
 // group (POSIX) or is created without a console window and put into a kill-on-close

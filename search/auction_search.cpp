@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "platform/browser.h"
+#include "platform/browser/browser.h"
 #include "platform/debug_log.h"
 #include "platform/service_addresses.h"
 

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "jobs/exit_status.h"
-#include "platform/browser.h"
+#include "platform/browser/browser.h"
 #include "platform/debug_log.h"
 #include "platform/json_file.h"
 #include "platform/service_addresses.h"

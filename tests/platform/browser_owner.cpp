@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "platform/browser.h"
+#include "platform/browser/browser.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/browser.h"
+#include "platform/browser/browser.h"
 #include "platform/json_file.h"
 #include "platform/paths.h"
 #include "platform/process_tree.h"

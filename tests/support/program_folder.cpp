@@ -88,23 +88,7 @@ RunResult run_program(const QString& program, const QStringList& args,
 }
 
 std::vector<qint64> live_processes_with(const QString& needle) {
-    std::vector<qint64> out;
-#ifdef __linux__
-    const QByteArray n = needle.toUtf8();
-    for (const QString& e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const qint64 pid = e.toLongLong(&ok);
-        if (!ok) continue;
-        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!cmd.open(QIODevice::ReadOnly)) continue;
-        QByteArray line = cmd.readAll();
-        line.replace('\0', ' ');
-        if (line.contains(n) && platform::process_alive(pid)) out.push_back(pid);
-    }
-#else
-    Q_UNUSED(needle);
-#endif
-    return out;
+    return platform::live_processes_with(needle.toUtf8());
 }
 
 bool wait_until(const std::function<bool()>& pred, int timeout_ms) {

@@ -49,7 +49,7 @@ RunResult run_program(const QString& program, const QStringList& args,
                       const QProcessEnvironment& env, const QString& work_dir, int timeout_ms);
 
 // Live (non-zombie) processes whose command line contains needle; empty where the
-// process table cannot be read this way (only Linux's /proc is read).
+// process table cannot be read (platform::process_table).
 std::vector<qint64> live_processes_with(const QString& needle);
 
 // Pumps the Qt event loop until pred() holds or the time runs out; returns pred().

@@ -1,11 +1,8 @@
-// The driver's page script: installed once per execution context of the driver's
-// isolated world as globalThis.__nurigom. Internal to browser.cpp.
-#pragma once
-
-namespace browser::detail {
-
-// An expression that installs the library and evaluates to true.
-inline constexpr const char* PAGE_LIBRARY = R"JS((() => {
+// The driver's page script: one expression that installs the library as
+// globalThis.__nurigom in an execution context of the driver's isolated world and
+// evaluates to true. Compiled into the program as a Qt resource (utility_world.cpp
+// loads it).
+(() => {
   if (globalThis.__nurigom) return true;
   const SKIP = new Set(['SCRIPT', 'NOSCRIPT', 'STYLE', 'TEMPLATE', 'HEAD']);
   const norm = (s) => String(s == null ? '' : s).replace(/[\u200b\u00ad]/g, '').replace(/\s+/g, ' ').trim();
@@ -244,6 +241,4 @@ inline constexpr const char* PAGE_LIBRARY = R"JS((() => {
   }
   globalThis.__nurigom = { query, pick, visible, waitFor, point, selectByLabel, fillPrep, optionTexts, accessibleName, norm };
   return true;
-})())JS";
-
-}  // namespace browser::detail
+})()

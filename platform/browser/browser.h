@@ -62,6 +62,12 @@
 //
 // Debugging: NURIGOM_CDP_TRACE=1 in the environment prints every protocol message (cut
 // to 400 characters) to standard error.
+//
+// Files of platform/browser/: cdp_connection (the protocol over the WebSocket, waits),
+// frame_tracker (frames and network idle), chrome_process (finding, starting and killing
+// Chrome), targets (pages, sessions, events), utility_world (the driver's isolated world
+// and page_script.js, compiled in as a resource), browser, page, locator, response (this
+// API); browser_impl_p.h holds the state they share.
 #pragma once
 
 #include <QString>

@@ -1,0 +1,267 @@
+// The protocol connection; see cdp_connection.h.
+#include "platform/browser/cdp_connection.h"
+
+#include <QEventLoop>
+#include <QNetworkProxy>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+
+#include "platform/browser/browser.h"
+
+namespace browser {
+
+using platform::json_qstring;
+
+namespace {
+
+// NURIGOM_CDP_TRACE=1 prints every protocol message (cut to 400 characters) to stderr.
+bool trace_enabled() {
+    static const bool on = qEnvironmentVariableIntValue("NURIGOM_CDP_TRACE") > 0;
+    return on;
+}
+void trace(const char* dir, const QString& text) {
+    if (trace_enabled())
+        std::fprintf(stderr, "[cdp %s] %s\n", dir, text.left(400).toUtf8().constData());
+}
+
+}  // namespace
+
+QString timeout_message(const QString& api, qint64 ms, const QString& what, const QString& reason) {
+    QString m = QStringLiteral("%1: Timeout %2ms exceeded.").arg(api).arg(ms);
+    if (!what.isEmpty()) m += QStringLiteral("\nCall log:\n  - ") + what;
+    if (!reason.isEmpty()) m += QStringLiteral("\n    - ") + reason;
+    return m;
+}
+
+QString closed_message(const QString& api) {
+    return QStringLiteral("%1: Target page, context or browser has been closed").arg(api);
+}
+
+// ---------------------------------------------------------------------------
+// Event loop
+
+CdpConnection::CdpConnection() : ws_(QString(), QWebSocketProtocol::VersionLatest) {
+    ws_.setProxy(QNetworkProxy::NoProxy);
+    ws_.setMaxAllowedIncomingMessageSize(1024ull * 1024 * 1024);
+    ws_.setMaxAllowedIncomingFrameSize(1024ull * 1024 * 1024);
+    QObject::connect(&ws_, &QWebSocket::textMessageReceived, &ws_,
+                     [this](const QString& m) { on_message(m); });
+    QObject::connect(&ws_, &QWebSocket::binaryMessageReceived, &ws_,
+                     [this](const QByteArray& m) { on_message(QString::fromUtf8(m)); });
+    QObject::connect(&ws_, &QWebSocket::connected, &ws_, [this] {
+        connected_ = true;
+        poke();
+    });
+    QObject::connect(&ws_, &QWebSocket::disconnected, &ws_, [this] { handle_disconnect(); });
+}
+
+void CdpConnection::open(const QUrl& url) {
+    ws_.open(url);
+}
+
+void CdpConnection::abort() {
+    ws_.abort();
+    connected_ = false;
+}
+
+void CdpConnection::poke() {
+    for (QEventLoop* l : loops_) l->quit();
+}
+
+bool CdpConnection::wait(const std::function<bool()>& pred, const QDeadlineTimer& deadline,
+                         int poll_ms) {
+    for (;;) {
+        if (pred()) return true;
+        if (deadline.hasExpired()) return false;
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        qint64 rem = deadline.remainingTime();
+        if (rem < 0 || rem > 3600000) rem = 3600000;
+        if (poll_ms > 0) rem = std::min<qint64>(rem, poll_ms);
+        timer.start(static_cast<int>(std::max<qint64>(rem, 1)));
+        loops_.push_back(&loop);
+        loop.exec();
+        loops_.pop_back();
+    }
+}
+
+void CdpConnection::pump() {
+    // Reads whatever has arrived, without blocking.
+    QEventLoop loop;
+    loop.processEvents(QEventLoop::AllEvents);
+}
+
+void CdpConnection::sleep_ms(qint64 ms) {
+    wait([] { return false; }, QDeadlineTimer(std::max<qint64>(ms, 0)));
+}
+
+// ---------------------------------------------------------------------------
+// Protocol
+
+int CdpConnection::send(const QString& method, const Json& params, const QString& session,
+                        Callback cb, bool sync) {
+    const int id = next_id_++;
+    Json m = Json::object();
+    m["id"] = id;
+    m["method"] = u8(method);
+    m["params"] = params.is_null() ? Json::object() : params;
+    if (!session.isEmpty()) m["sessionId"] = u8(session);
+    if (sync || cb) {
+        Pending p;
+        p.method = method;
+        p.session = session;
+        p.sync = sync;
+        p.cb = std::move(cb);
+        pending_.emplace(id, std::move(p));
+    }
+    if (!connected_) {
+        auto it = pending_.find(id);
+        if (it != pending_.end()) {
+            it->second.done = true;
+            it->second.error = QStringLiteral("Target page, context or browser has been closed");
+            if (!it->second.sync) {
+                Callback c = std::move(it->second.cb);
+                pending_.erase(it);
+                const QString e = QStringLiteral("closed");
+                if (c) c(Json(), &e);
+            }
+        }
+        return id;
+    }
+    const QString text =
+        QString::fromStdString(m.dump(-1, ' ', false, Json::error_handler_t::replace));
+    trace(">>", text);
+    ws_.sendTextMessage(text);
+    return id;
+}
+
+CallResult CdpConnection::try_call(const QString& method, const Json& params,
+                                   const QString& session, const QDeadlineTimer& deadline) {
+    CallResult r;
+    if (!connected_) {
+        r.status = CallResult::Closed;
+        return r;
+    }
+    const int id = send(method, params, session, {}, true);
+    wait(
+        [&] {
+            auto it = pending_.find(id);
+            return it == pending_.end() || it->second.done;
+        },
+        deadline);
+    auto it = pending_.find(id);
+    if (it == pending_.end()) {
+        r.status = CallResult::Closed;
+        return r;
+    }
+    if (!it->second.done) {
+        pending_.erase(it);
+        r.status = connected_ ? CallResult::Timeout : CallResult::Closed;
+        return r;
+    }
+    Pending p = std::move(it->second);
+    pending_.erase(it);
+    if (p.error) {
+        r.status = CallResult::ProtocolError;
+        if (p.error->contains(QLatin1String("Target page, context or browser has been closed")) ||
+            p.error->contains(QLatin1String("Target closed")))
+            r.status = CallResult::Closed;
+        r.error = *p.error;
+        return r;
+    }
+    r.result = std::move(p.result);
+    return r;
+}
+
+Json CdpConnection::call(const QString& method, const Json& params, const QString& session,
+                         const Deadline& dl, const QString& api, const QString& what) {
+    CallResult r = try_call(method, params, session, dl.timer);
+    switch (r.status) {
+        case CallResult::Ok:
+            return r.result;
+        case CallResult::Timeout:
+            throw TimeoutError(timeout_message(
+                api, dl.ms, what.isEmpty() ? QStringLiteral("waiting for %1").arg(method) : what));
+        case CallResult::Closed:
+            throw Error(closed_message(api));
+        case CallResult::ProtocolError:
+            break;
+    }
+    throw Error(QStringLiteral("%1: Protocol error (%2): %3").arg(api, method, r.error));
+}
+
+void CdpConnection::on_message(const QString& text) {
+    trace("<<", text);
+    const Json m = Json::parse(text.toStdString(), nullptr, false);
+    if (m.is_discarded() || !m.is_object()) return;
+    if (auto idit = m.find("id"); idit != m.end() && idit->is_number_integer()) {
+        auto it = pending_.find(idit->get<int>());
+        if (it != pending_.end()) {
+            Pending& p = it->second;
+            p.done = true;
+            if (auto e = m.find("error"); e != m.end())
+                p.error = json_qstring(*e, "message") +
+                          (e->contains("data") ? QStringLiteral(" ") + json_qstring(*e, "data")
+                                               : QString());
+            else
+                p.result = m.contains("result") ? m["result"] : Json::object();
+            if (!p.sync) {
+                Callback cb = std::move(p.cb);
+                std::optional<QString> err = p.error;
+                Json result = std::move(p.result);
+                pending_.erase(it);
+                if (cb) cb(result, err ? &*err : nullptr);
+            }
+        }
+    } else {
+        const std::string method = platform::json_string(m.value("method", Json()));
+        const QString session = json_qstring(m, "sessionId");
+        static const Json empty = Json::object();
+        auto pit = m.find("params");
+        if (event_handler_) event_handler_(session, method, pit != m.end() ? *pit : empty);
+    }
+    poke();
+}
+
+void CdpConnection::handle_disconnect() {
+    connected_ = false;
+    socket_done_ = true;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (it->second.sync) {
+            it->second.done = true;
+            it->second.error = QStringLiteral("Target page, context or browser has been closed");
+            ++it;
+        } else {
+            Callback cb = std::move(it->second.cb);
+            it = pending_.erase(it);
+            const QString e = QStringLiteral("Target page, context or browser has been closed");
+            if (cb) cb(Json(), &e);
+        }
+    }
+    if (disconnect_handler_) disconnect_handler_();
+    poke();
+}
+
+void CdpConnection::fail_session_calls(const QString& session) {
+    for (auto& [id, p] : pending_) {
+        if (p.session == session && !p.done) {
+            p.done = true;
+            p.error = QStringLiteral("Target closed");
+        }
+    }
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (!it->second.sync && it->second.done) {
+            Callback cb = std::move(it->second.cb);
+            it = pending_.erase(it);
+            const QString e = QStringLiteral("Target closed");
+            if (cb) cb(Json(), &e);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace browser

@@ -1,0 +1,119 @@
+// The driver's connection to Chrome: one QWebSocket to the browser's DevTools endpoint
+// (flat sessions). A command is sent with send() (answer ignored or handed to a
+// callback) or try_call()/call() (a local QEventLoop runs until its answer, the deadline,
+// or the end of the connection). Every message read while any wait runs is dispatched at
+// once: answers to their callers, events to the event handler. Internal to the driver.
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QString>
+#include <QWebSocket>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/json_file.h"
+
+class QEventLoop;
+class QUrl;
+
+namespace browser {
+
+using platform::Json;
+
+inline std::string u8(const QString& s) {
+    return s.toStdString();
+}
+inline QString dumpq(const Json& j) {
+    return QString::fromStdString(j.dump());
+}
+
+// A time-out of a call: its length (for messages) and when it ends.
+struct Deadline {
+    explicit Deadline(qint64 ms_) : ms(ms_), timer(std::max<qint64>(ms_, 0)) {}
+    qint64 ms;
+    QDeadlineTimer timer;
+    qint64 remaining() const { return std::max<qint64>(timer.remainingTime(), 0); }
+    bool expired() const { return timer.hasExpired(); }
+};
+
+// "api: Timeout {ms}ms exceeded." with Playwright's call log.
+QString timeout_message(const QString& api, qint64 ms, const QString& what,
+                        const QString& reason = {});
+QString closed_message(const QString& api);
+
+struct CallResult {
+    enum Status { Ok, Timeout, Closed, ProtocolError } status = Ok;
+    Json result;
+    QString error;
+};
+
+class CdpConnection {
+public:
+    using Callback = std::function<void(const Json& result, const QString* error)>;
+    using EventHandler =
+        std::function<void(const QString& session, const std::string& method, const Json& params)>;
+
+    CdpConnection();
+    CdpConnection(const CdpConnection&) = delete;
+    CdpConnection& operator=(const CdpConnection&) = delete;
+
+    void on_event(EventHandler handler) { event_handler_ = std::move(handler); }
+    // Runs after the socket closed and every waiting call was failed.
+    void on_disconnected(std::function<void()> handler) {
+        disconnect_handler_ = std::move(handler);
+    }
+
+    void open(const QUrl& url);
+    bool connected() const { return connected_; }
+    // The socket has been closed (after it was open).
+    bool socket_done() const { return socket_done_; }
+    QAbstractSocket::SocketState socket_state() const { return ws_.state(); }
+    QString error_string() const { return ws_.errorString(); }
+    void abort();
+
+    // Event loop: poke() ends the current waits early, so that they test their condition.
+    void poke();
+    bool wait(const std::function<bool()>& pred, const QDeadlineTimer& deadline, int poll_ms = 0);
+    void pump();
+    void sleep_ms(qint64 ms);
+
+    // Protocol
+    int send(const QString& method, const Json& params = Json::object(),
+             const QString& session = {}, Callback cb = {}, bool sync = false);
+    CallResult try_call(const QString& method, const Json& params, const QString& session,
+                        const QDeadlineTimer& deadline);
+    // try_call, with every failure thrown: TimeoutError, or Error for a closed target or a
+    // protocol error.
+    Json call(const QString& method, const Json& params, const QString& session, const Deadline& dl,
+              const QString& api, const QString& what = {});
+    // Fails every call still waiting on the session (it was detached).
+    void fail_session_calls(const QString& session);
+
+private:
+    struct Pending {
+        QString method, session;
+        bool sync = false;
+        bool done = false;
+        Json result;
+        std::optional<QString> error;
+        Callback cb;
+    };
+
+    void on_message(const QString& text);
+    void handle_disconnect();
+
+    QWebSocket ws_;
+    bool connected_ = false;
+    bool socket_done_ = false;
+    int next_id_ = 1;
+    std::map<int, Pending> pending_;
+    std::vector<QEventLoop*> loops_;
+    EventHandler event_handler_;
+    std::function<void()> disconnect_handler_;
+};
+
+}  // namespace browser

@@ -1,0 +1,436 @@
+// Locator: resolving the element in the driver's world, waiting for its state, and the
+// actions on it (click with hit test, fill, press, select by label, reads).
+#include <algorithm>
+#include <cmath>
+
+#include "platform/browser/browser_impl_p.h"
+
+namespace browser {
+
+using platform::json_qstring;
+
+Json Locator::spec() const {
+    const char* kind = "css";
+    switch (kind_) {
+        case Kind::Css:
+            kind = "css";
+            break;
+        case Kind::LinkExact:
+            kind = "link";
+            break;
+        case Kind::LinkContains:
+            kind = "linkc";
+            break;
+        case Kind::TextContains:
+            kind = "text";
+            break;
+    }
+    return Json{{"kind", kind}, {"arg", u8(arg_)}, {"index", index_}};
+}
+
+Locator Locator::nth(int index) const {
+    Locator l = *this;
+    l.index_ = index;
+    return l;
+}
+
+QString Locator::description() const {
+    QString a = arg_;
+    a.replace(QLatin1String("\\"), QLatin1String("\\\\"))
+        .replace(QLatin1String("\""), QLatin1String("\\\""));
+    QString d;
+    switch (kind_) {
+        case Kind::Css:
+            d = QStringLiteral("locator(\"%1\")").arg(a);
+            break;
+        case Kind::LinkExact:
+            d = QStringLiteral("get_by_role(\"link\", name=\"%1\", exact=True)").arg(a);
+            break;
+        case Kind::LinkContains:
+            d = QStringLiteral("get_by_role(\"link\", name=\"%1\")").arg(a);
+            break;
+        case Kind::TextContains:
+            d = QStringLiteral("get_by_text(\"%1\")").arg(a);
+            break;
+    }
+    if (index_ > 0) d += QStringLiteral(".nth(%1)").arg(index_);
+    return d;
+}
+
+namespace {
+
+// Waits (polling inside the page, one animation frame at a time) for the element of the
+// locator in the given states. Returns its object id, or "" for hidden/detached reached.
+QString resolve(BrowserImpl* b, PageState* s, const Json& spec, const Json& need,
+                const Deadline& dl, const QString& api, const QString& desc, QString& reason) {
+    for (;;) {
+        b->ensure_open(s, api);
+        const qint64 rem = dl.remaining();
+        if (rem <= 0)
+            throw TimeoutError(
+                timeout_message(api, dl.ms, QStringLiteral("waiting for ") + desc, reason));
+        // Polls in the page for part of the remaining time, so that its answer (and the
+        // reason why the element is not ready yet) comes back before the deadline even
+        // on a loaded machine; the last rounds are short.
+        const qint64 budget = std::clamp<qint64>(std::min<qint64>(1000, rem * 2 / 3), 1, 1000);
+        const QString expr = QStringLiteral("globalThis.__nurigom.waitFor(%1, %2, %3)")
+                                 .arg(dumpq(spec), dumpq(need))
+                                 .arg(budget);
+        const std::optional<Json> r = b->util_eval(s, expr, false, QDeadlineTimer(rem), api);
+        if (!r) {
+            b->cdp.sleep_ms(std::min<qint64>(20, dl.remaining()));  // the context is being replaced
+            continue;
+        }
+        const QString type = json_qstring(*r, "type");
+        const QString subtype = json_qstring(*r, "subtype");
+        if (type == QLatin1String("string")) {
+            const QString v = json_qstring(*r, "value");
+            if (v.startsWith(QLatin1String("error:")))
+                throw Error(QStringLiteral("%1: %2").arg(api, v.mid(6)).toStdString());
+            if (v.startsWith(QLatin1String("wait:"))) reason = v.mid(5);
+            continue;
+        }
+        if (subtype == QLatin1String("node")) return json_qstring(*r, "objectId");
+        if (subtype == QLatin1String("null") || type == QLatin1String("undefined"))
+            return QString();
+    }
+}
+
+// Runs a function of the driver's library on an element; nullopt when the element or its
+// context went away (the caller retries).
+std::optional<Json> call_on(BrowserImpl* b, PageState* s, const QString& object_id,
+                            const QString& body, const Json& arg, const Deadline& dl,
+                            const QString& api, bool* timed_out = nullptr) {
+    if (timed_out) *timed_out = false;
+    const QString fn =
+        QStringLiteral("function(a) { const L = globalThis.__nurigom; %1 }").arg(body);
+    CallResult r = b->cdp.try_call(QStringLiteral("Runtime.callFunctionOn"),
+                                   Json{{"functionDeclaration", u8(fn)},
+                                        {"objectId", u8(object_id)},
+                                        {"arguments", Json::array({Json{{"value", arg}}})},
+                                        {"returnByValue", true},
+                                        {"awaitPromise", true}},
+                                   s->session, QDeadlineTimer(std::max<qint64>(dl.remaining(), 1)));
+    if (r.status == CallResult::Closed) throw Error(closed_message(api));
+    if (r.status == CallResult::Timeout) {
+        if (timed_out) *timed_out = true;
+        return std::nullopt;
+    }
+    if (r.status == CallResult::ProtocolError) {
+        if (retryable_protocol_error(r.error)) return std::nullopt;
+        throw Error(QStringLiteral("%1: Protocol error (Runtime.callFunctionOn): %2")
+                        .arg(api, r.error)
+                        .toStdString());
+    }
+    if (auto ex = r.result.find("exceptionDetails"); ex != r.result.end()) {
+        const Json exc = ex->value("exception", Json::object());
+        QString text = json_qstring(exc, "description");
+        if (text.isEmpty()) text = json_qstring(*ex, "text");
+        throw Error(QStringLiteral("%1: %2").arg(api, text).toStdString());
+    }
+    return r.result.value("result", Json::object()).value("value", Json());
+}
+
+void release_objects(BrowserImpl* b, PageState* s) {
+    if (!s->closed && b->cdp.connected())
+        b->cdp.send(QStringLiteral("Runtime.releaseObjectGroup"),
+                    Json{{"objectGroup", OBJECT_GROUP}}, s->session);
+}
+
+void backoff_wait(BrowserImpl* b, int& attempt, const Deadline& dl) {
+    static const int waits[] = {0, 20, 50, 100, 100, 500};
+    const int w = waits[std::min(attempt, 5)];
+    ++attempt;
+    if (w > 0) b->cdp.sleep_ms(std::min<qint64>(w, dl.remaining()));
+}
+
+}  // namespace
+
+int Locator::count() const {
+    BrowserImpl* b = page_->b_;
+    PageState* s = page_->s_;
+    const QString api = QStringLiteral("locator.count");
+    const Deadline dl(DEFAULT_TIMEOUT_MS);
+    for (;;) {
+        const auto r = b->util_eval(
+            s, QStringLiteral("globalThis.__nurigom.query(%1).length").arg(dumpq(spec())), true,
+            dl.timer, api);
+        if (r) return r->value("value", 0);
+        b->cdp.sleep_ms(20);
+        if (dl.expired())
+            throw TimeoutError(
+                timeout_message(api, dl.ms, QStringLiteral("counting ") + description()));
+    }
+}
+
+bool Locator::is_visible() const {
+    BrowserImpl* b = page_->b_;
+    PageState* s = page_->s_;
+    const QString api = QStringLiteral("locator.is_visible");
+    const Deadline dl(DEFAULT_TIMEOUT_MS);
+    for (;;) {
+        const auto r =
+            b->util_eval(s,
+                         QStringLiteral("(() => { const L = globalThis.__nurigom; const e = "
+                                        "L.pick(%1); return !!e && L.visible(e); })()")
+                             .arg(dumpq(spec())),
+                         true, dl.timer, api);
+        if (r) return r->value("value", false);
+        b->cdp.sleep_ms(20);
+        if (dl.expired())
+            throw TimeoutError(
+                timeout_message(api, dl.ms, QStringLiteral("checking ") + description()));
+    }
+}
+
+void Locator::wait_for(ElementState state, int timeout_ms) const {
+    const QString api = QStringLiteral("locator.wait_for");
+    const Deadline dl(timeout_ms);
+    const char* need = "attached";
+    const char* label = "attached";
+    switch (state) {
+        case ElementState::Attached:
+            need = "attached";
+            label = "attached";
+            break;
+        case ElementState::Detached:
+            need = "detached";
+            label = "detached";
+            break;
+        case ElementState::Visible:
+            need = "visible";
+            label = "visible";
+            break;
+        case ElementState::Hidden:
+            need = "hidden";
+            label = "hidden";
+            break;
+    }
+    QString reason;
+    const QString desc = QStringLiteral("%1 to be %2").arg(description(), QLatin1String(label));
+    resolve(page_->b_, page_->s_, spec(), Json::array({need}), dl, api, desc, reason);
+    release_objects(page_->b_, page_->s_);
+}
+
+namespace {
+
+void click_element(BrowserImpl* b, PageState* s, const Locator& loc, const Json& spec, bool force,
+                   int timeout_ms) {
+    const QString api = QStringLiteral("locator.click");
+    const Deadline dl(timeout_ms);
+    const Json need =
+        force ? Json::array({"attached"}) : Json::array({"visible", "enabled", "stable"});
+    const QString desc = loc.description();
+    QString reason;
+    int attempt = 0;
+    for (;;) {
+        const QString obj = resolve(b, s, spec, need, dl, api, desc, reason);
+        auto retry = [&](const QString& why) {
+            reason = why;
+            if (dl.expired())
+                throw TimeoutError(
+                    timeout_message(api, dl.ms, QStringLiteral("waiting for ") + desc, reason));
+            backoff_wait(b, attempt, dl);
+        };
+        const QDeadlineTimer step(std::max<qint64>(dl.remaining(), 1));
+        CallResult sc = b->cdp.try_call(QStringLiteral("DOM.scrollIntoViewIfNeeded"),
+                                        Json{{"objectId", u8(obj)}}, s->session, step);
+        if (sc.status == CallResult::Closed) throw Error(closed_message(api));
+        if (sc.status == CallResult::Timeout) continue;  // out of time: the last reason stands
+        if (sc.status != CallResult::Ok && !force) {
+            retry(QStringLiteral("element is not visible"));
+            continue;
+        }
+        CallResult q =
+            b->cdp.try_call(QStringLiteral("DOM.getContentQuads"), Json{{"objectId", u8(obj)}},
+                            s->session, QDeadlineTimer(std::max<qint64>(dl.remaining(), 1)));
+        if (q.status == CallResult::Closed) throw Error(closed_message(api));
+        if (q.status == CallResult::Timeout) continue;
+        Json quad;
+        if (q.status == CallResult::Ok) {
+            for (const Json& cand : q.result.value("quads", Json::array())) {
+                if (!cand.is_array() || cand.size() != 8) continue;
+                double area = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const int j = (i + 1) % 4;
+                    area += cand[2 * i].get<double>() * cand[2 * j + 1].get<double>() -
+                            cand[2 * j].get<double>() * cand[2 * i + 1].get<double>();
+                }
+                if (std::abs(area) / 2 > 0.99) {
+                    quad = cand;
+                    break;
+                }
+            }
+        }
+        if (quad.is_null()) {
+            retry(QStringLiteral("element has no box (it is not visible)"));
+            continue;
+        }
+        bool late = false;
+        const auto pt = call_on(b, s, obj, QStringLiteral("return L.point(this, a.q, a.check);"),
+                                Json{{"q", quad}, {"check", !force}}, dl, api, &late);
+        if (late) continue;
+        if (!pt || !pt->is_object()) {
+            retry(QStringLiteral("element was detached from the DOM, retrying"));
+            continue;
+        }
+        if (pt->contains("problem")) {
+            retry(json_qstring(*pt, "problem"));
+            continue;
+        }
+        const double x = pt->value("x", 0.0), y = pt->value("y", 0.0);
+        const Deadline input(std::max<qint64>(dl.remaining(), 10000));
+        b->cdp.call(QStringLiteral("Input.dispatchMouseEvent"),
+                    Json{{"type", "mouseMoved"},
+                         {"x", x},
+                         {"y", y},
+                         {"button", "none"},
+                         {"buttons", 0},
+                         {"modifiers", 0}},
+                    s->session, input, api);
+        b->cdp.call(QStringLiteral("Input.dispatchMouseEvent"),
+                    Json{{"type", "mousePressed"},
+                         {"x", x},
+                         {"y", y},
+                         {"button", "left"},
+                         {"buttons", 1},
+                         {"clickCount", 1},
+                         {"modifiers", 0}},
+                    s->session, input, api);
+        b->cdp.call(QStringLiteral("Input.dispatchMouseEvent"),
+                    Json{{"type", "mouseReleased"},
+                         {"x", x},
+                         {"y", y},
+                         {"button", "left"},
+                         {"buttons", 0},
+                         {"clickCount", 1},
+                         {"modifiers", 0}},
+                    s->session, input, api);
+        release_objects(b, s);
+        return;
+    }
+}
+
+}  // namespace
+
+void Locator::click(int timeout_ms) const {
+    click_element(page_->b_, page_->s_, *this, spec(), false, timeout_ms);
+}
+
+void Locator::force_click(int timeout_ms) const {
+    click_element(page_->b_, page_->s_, *this, spec(), true, timeout_ms);
+}
+
+void Locator::fill(const QString& value, int timeout_ms) const {
+    BrowserImpl* b = page_->b_;
+    PageState* s = page_->s_;
+    const QString api = QStringLiteral("locator.fill");
+    const Deadline dl(timeout_ms);
+    QString reason;
+    for (;;) {
+        const QString obj = resolve(b, s, spec(), Json::array({"visible", "enabled", "editable"}),
+                                    dl, api, description(), reason);
+        const auto r = call_on(b, s, obj, QStringLiteral("return L.fillPrep(this, a);"),
+                               Json(u8(value)), dl, api);
+        if (!r) {
+            if (dl.expired())
+                throw TimeoutError(timeout_message(
+                    api, dl.ms, QStringLiteral("waiting for ") + description(), reason));
+            continue;
+        }
+        const QString v = QString::fromStdString(platform::json_string(*r));
+        if (v.startsWith(QLatin1String("error:")))
+            throw Error(QStringLiteral("%1: %2").arg(api, v.mid(6)).toStdString());
+        if (v == QLatin1String("type")) {
+            const Deadline input(std::max<qint64>(dl.remaining(), 10000));
+            if (value.isEmpty())
+                dispatch_key(b, s, QStringLiteral("Delete"), api);
+            else
+                b->cdp.call(QStringLiteral("Input.insertText"), Json{{"text", u8(value)}},
+                            s->session, input, api);
+        }
+        release_objects(b, s);
+        return;
+    }
+}
+
+Json Locator::eval_attached(const QString& api, const QString& body, const Json& arg,
+                            int timeout_ms) const {
+    BrowserImpl* b = page_->b_;
+    PageState* s = page_->s_;
+    const Deadline dl(timeout_ms);
+    QString reason;
+    for (;;) {
+        const QString obj =
+            resolve(b, s, spec(), Json::array({"attached"}), dl, api, description(), reason);
+        const auto r = call_on(b, s, obj, body, arg, dl, api);
+        if (r) {
+            release_objects(b, s);
+            return *r;
+        }
+        if (dl.expired())
+            throw TimeoutError(timeout_message(
+                api, dl.ms, QStringLiteral("waiting for ") + description(), reason));
+    }
+}
+
+void Locator::press(const QString& key, int timeout_ms) const {
+    const QString api = QStringLiteral("locator.press");
+    eval_attached(api, QStringLiteral("this.focus(); return true;"), Json(), timeout_ms);
+    dispatch_key(page_->b_, page_->s_, key, api);
+}
+
+void Locator::select_option(const QString& label, int timeout_ms) const {
+    BrowserImpl* b = page_->b_;
+    PageState* s = page_->s_;
+    const QString api = QStringLiteral("locator.select_option");
+    const Deadline dl(timeout_ms);
+    QString reason;
+    int attempt = 0;
+    const QString desc =
+        QStringLiteral("%1 to offer the option labelled \"%2\"").arg(description(), label);
+    for (;;) {
+        const QString obj =
+            resolve(b, s, spec(), Json::array({"visible", "enabled"}), dl, api, desc, reason);
+        const auto r = call_on(b, s, obj, QStringLiteral("return L.selectByLabel(this, a);"),
+                               Json(u8(label)), dl, api);
+        QString v;
+        if (r) v = QString::fromStdString(platform::json_string(*r));
+        if (v.startsWith(QLatin1String("error:")))
+            throw Error(QStringLiteral("%1: %2").arg(api, v.mid(6)).toStdString());
+        if (r && v.isEmpty()) {
+            release_objects(b, s);
+            return;
+        }
+        if (v.startsWith(QLatin1String("wait:"))) reason = v.mid(5);
+        if (dl.expired())
+            throw TimeoutError(
+                timeout_message(api, dl.ms, QStringLiteral("waiting for ") + desc, reason));
+        backoff_wait(b, attempt, dl);
+    }
+}
+
+QStringList Locator::option_texts(int timeout_ms) const {
+    const Json r = eval_attached(QStringLiteral("locator.option_texts"),
+                                 QStringLiteral("return L.optionTexts(this);"), Json(), timeout_ms);
+    QStringList out;
+    if (r.is_array())
+        for (const Json& t : r) out << QString::fromStdString(platform::json_string(t));
+    return out;
+}
+
+std::optional<QString> Locator::get_attribute(const QString& name, int timeout_ms) const {
+    const Json r =
+        eval_attached(QStringLiteral("locator.get_attribute"),
+                      QStringLiteral("return this.getAttribute(a);"), Json(u8(name)), timeout_ms);
+    if (r.is_string()) return QString::fromStdString(r.get<std::string>());
+    return std::nullopt;
+}
+
+QString Locator::text_content(int timeout_ms) const {
+    const Json r = eval_attached(QStringLiteral("locator.text_content"),
+                                 QStringLiteral("return this.textContent;"), Json(), timeout_ms);
+    return QString::fromStdString(platform::json_string(r));
+}
+
+}  // namespace browser
