@@ -8,10 +8,10 @@
 #include <memory>
 #include <mutex>
 
-#include "kakao/kakao.h"
+#include "kakao/kakao_settings.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "realprice/molit.h"
+#include "realprice/molit_p.h"
 
 namespace molittest {
 
@@ -21,10 +21,11 @@ std::unique_ptr<Env> g_env;
 
 // Stops the simulator inside RUN_ALL_TESTS, while the application object still lives.
 class EnvTeardown : public ::testing::Environment {
-public:
+  public:
     void TearDown() override { g_env.reset(); }
 };
-[[maybe_unused]] ::testing::Environment* const g_teardown = ::testing::AddGlobalTestEnvironment(new EnvTeardown);
+[[maybe_unused]] ::testing::Environment* const g_teardown =
+    ::testing::AddGlobalTestEnvironment(new EnvTeardown);
 
 std::string decode_entities(const std::string& s) {
     std::string out;
@@ -93,7 +94,7 @@ void reset_state() {
     platform::set_today(TODAY);
     국토부실거래가::setup_service_key(SERVICE_KEY);
     카카오알림::setup_rest_api_key(KAKAO_KEY);
-    QFile::remove(국토부실거래가::MATCH_LOG_PATH());
+    QFile::remove(국토부실거래가::match_log_path());
 }
 
 std::vector<RawItem> read_items(const std::string& body) {
@@ -121,7 +122,8 @@ std::vector<RawItem> read_items(const std::string& body) {
     return items;
 }
 
-const std::vector<RawItem>& raw_month(const std::string& path, const std::string& lawd, const std::string& ym) {
+const std::vector<RawItem>& raw_month(const std::string& path, const std::string& lawd,
+                                      const std::string& ym) {
     static std::map<std::string, std::vector<RawItem>> cache;
     static std::mutex mutex;
     std::lock_guard lock(mutex);
@@ -129,7 +131,8 @@ const std::vector<RawItem>& raw_month(const std::string& path, const std::string
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     httplib::Client client("127.0.0.1", env().sim.port());
-    const auto res = client.Get(path + "?serviceKey=raw-reader&LAWD_CD=" + lawd + "&DEAL_YMD=" + ym + "&numOfRows=1000");
+    const auto res = client.Get(path + "?serviceKey=raw-reader&LAWD_CD=" + lawd +
+                                "&DEAL_YMD=" + ym + "&numOfRows=1000");
     if (!res || res->status != 200) throw std::runtime_error("raw read failed: " + key);
     return cache.emplace(key, read_items(res->body)).first->second;
 }
@@ -150,7 +153,9 @@ std::string field(const RawItem& r, const char* name) {
     return it == r.end() ? std::string() : it->second;
 }
 
-bool cancelled(const RawItem& r) { return trim_ascii(field(r, "cdealType")) == "O"; }
+bool cancelled(const RawItem& r) {
+    return trim_ascii(field(r, "cdealType")) == "O";
+}
 
 std::vector<RawItem> raw_records(const std::string& path, const std::string& lawd, int from, int to,
                                  const std::string& dong, bool keep_cancelled) {
@@ -171,7 +176,8 @@ std::optional<long long> won(const std::string& text) {
         if (c != ',') digits += c;
     }
     digits = trim_ascii(digits);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
     return std::stoll(digits) * 10000;
 }
 
@@ -235,10 +241,12 @@ bool related_names(const std::string& a, const std::string& b) {
     const std::string x = no_blanks(a), y = no_blanks(b);
     if (x.empty() || y.empty()) return false;
     if (x == y) return true;
-    return chars(x) >= 2 && chars(y) >= 2 && (x.find(y) != std::string::npos || y.find(x) != std::string::npos);
+    return chars(x) >= 2 && chars(y) >= 2 &&
+           (x.find(y) != std::string::npos || y.find(x) != std::string::npos);
 }
 
-std::vector<std::pair<const sim::District*, const sim::Complex*>> unambiguous_complexes(sim::BuildingKind kind) {
+std::vector<std::pair<const sim::District*, const sim::Complex*>> unambiguous_complexes(
+    sim::BuildingKind kind) {
     const sim::World& w = env().world;
     // dong name → every complex standing in a dong of that name, anywhere
     std::map<std::string, std::vector<const sim::Complex*>> by_dong;
@@ -253,7 +261,8 @@ std::vector<std::pair<const sim::District*, const sim::Complex*>> unambiguous_co
             for (const sim::Complex* o : by_dong[c.dong]) {
                 if (o == &c) continue;
                 for (const std::string& n1 : {c.name, c.kakao_name}) {
-                    for (const std::string& n2 : {o->name, o->kakao_name}) alone = alone && !related_names(n1, n2);
+                    for (const std::string& n2 : {o->name, o->kakao_name})
+                        alone = alone && !related_names(n1, n2);
                 }
             }
             for (const sim::Complex& o : d.complexes) {
@@ -271,7 +280,9 @@ std::string court_address(const sim::District& d, const sim::Complex& c) {
     return d.road_address(c) + ", 101동 5층501호 (" + c.dong + "," + c.name + ")";
 }
 
-double table_area(double area) { return std::round(area * 10.0) / 10.0; }
+double table_area(double area) {
+    return std::round(area * 10.0) / 10.0;
+}
 
 void expect_figures(const Json& stats, const Figures& f, const char* count_key, const char* min_key,
                     const char* avg_key, const char* max_key) {
@@ -283,7 +294,7 @@ void expect_figures(const Json& stats, const Figures& f, const char* count_key, 
 }
 
 QByteArray match_log_bytes() {
-    QFile f(국토부실거래가::MATCH_LOG_PATH());
+    QFile f(국토부실거래가::match_log_path());
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }

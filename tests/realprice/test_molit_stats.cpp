@@ -10,8 +10,9 @@
 #include <cmath>
 #include <set>
 
+#include "kakao/kakao_settings.h"
 #include "platform/clock.h"
-#include "realprice/molit.h"
+#include "realprice/molit_p.h"
 #include "tests/realprice/molit_fixture.h"
 
 using namespace molittest;
@@ -21,7 +22,7 @@ namespace m = 국토부실거래가;
 namespace {
 
 class MolitStats : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { reset_state(); }
     void TearDown() override { env().sim.point(env().folder); }
 };
@@ -35,10 +36,12 @@ bool in_band(const RawItem& r, const char* area_field, double item_area, double 
 
 // Sale prices of the complex in its dong over months [from, to), of the item's size
 // (±5 %) when an item area is given.
-std::vector<long long> complex_prices(const Subject& s, int from, int to, std::optional<double> item_area,
+std::vector<long long> complex_prices(const Subject& s, int from, int to,
+                                      std::optional<double> item_area,
                                       bool keep_cancelled = false) {
     std::vector<long long> out;
-    for (const RawItem& r : raw_records(APT_TRADE, s.first->lawd_cd, from, to, s.second->dong, keep_cancelled)) {
+    for (const RawItem& r :
+         raw_records(APT_TRADE, s.first->lawd_cd, from, to, s.second->dong, keep_cancelled)) {
         if (field(r, "aptNm") != s.second->name) continue;
         if (item_area && !in_band(r, "excluUseAr", *item_area, 0.05)) continue;
         if (auto w = won(field(r, "dealAmount"))) out.push_back(*w);
@@ -48,11 +51,13 @@ std::vector<long long> complex_prices(const Subject& s, int from, int to, std::o
 
 // Records of the complex within ±15 % of the size but outside ±5 %: another unit size
 // close enough to count as "similar" in the dong, yet not the same size.
-size_t neighbour_size_records(const char* path, const Subject& s, int from, int to, double item_area) {
+size_t neighbour_size_records(const char* path, const Subject& s, int from, int to,
+                              double item_area) {
     size_t n = 0;
     for (const RawItem& r : raw_records(path, s.first->lawd_cd, from, to, s.second->dong)) {
         if (field(r, "aptNm") != s.second->name) continue;
-        n += in_band(r, "excluUseAr", item_area, 0.15) && !in_band(r, "excluUseAr", item_area, 0.05);
+        n +=
+            in_band(r, "excluUseAr", item_area, 0.15) && !in_band(r, "excluUseAr", item_area, 0.05);
     }
     return n;
 }
@@ -98,7 +103,8 @@ std::string replace_commas(std::string s) {
 }
 
 void expect_log_line(const std::string& line, const std::string& address, const std::string& area,
-                     const std::string& dong, const std::string& candidates, const std::string& reason) {
+                     const std::string& dong, const std::string& candidates,
+                     const std::string& reason) {
     const std::vector<std::string> f = split(line, ',');
     ASSERT_EQ(f.size(), 6u) << line;
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$"))
@@ -127,7 +133,8 @@ DongCase dong_with(const char* path, size_t min_records, int from = 0, int to = 
             int lot = 1;
             for (bool taken = true; taken; ++lot) {
                 taken = false;
-                for (const sim::Complex& c : d.complexes) taken = taken || (c.dong == dong && c.bonbun == lot);
+                for (const sim::Complex& c : d.complexes)
+                    taken = taken || (c.dong == dong && c.bonbun == lot);
                 if (!taken) break;
             }
             return {&d, dong, d.lot_address(dong, lot, 0)};
@@ -151,13 +158,16 @@ RentExpect rent_records(const std::vector<RawItem>& records) {
     for (const RawItem& r : records) {
         const std::optional<long long> dep = won(field(r, "deposit"));
         if (!dep) continue;
-        if (is_jeonse(r)) e.jeonse.push_back(*dep);
-        else e.monthly.emplace_back(*dep, *won(field(r, "monthlyRent")));
+        if (is_jeonse(r))
+            e.jeonse.push_back(*dep);
+        else
+            e.monthly.emplace_back(*dep, *won(field(r, "monthlyRent")));
     }
     return e;
 }
 
-std::vector<RawItem> complex_rent_records(const Subject& s, int from, int to, std::optional<double> item_area) {
+std::vector<RawItem> complex_rent_records(const Subject& s, int from, int to,
+                                          std::optional<double> item_area) {
     std::vector<RawItem> out;
     for (const RawItem& r : raw_records(APT_RENT, s.first->lawd_cd, from, to, s.second->dong)) {
         if (field(r, "aptNm") != s.second->name) continue;
@@ -171,7 +181,8 @@ std::vector<RawItem> complex_rent_records(const Subject& s, int from, int to, st
 int module_calls(const char* path) {
     int n = 0;
     for (const Json& q : env().sim.requests()) {
-        n += q.value("path", std::string()) == path && q["query"].value("serviceKey", "") == SERVICE_KEY;
+        n += q.value("path", std::string()) == path &&
+             q["query"].value("serviceKey", "") == SERVICE_KEY;
     }
     return n;
 }
@@ -191,7 +202,8 @@ std::optional<std::pair<double, double>> normal_range(const std::vector<long lon
     return std::make_pair(q1 - 1.5 * (q3 - q1), q3 + 1.5 * (q3 - q1));
 }
 
-std::vector<std::pair<long long, long long>> pairs_without_outliers(const std::vector<std::pair<long long, long long>>& p) {
+std::vector<std::pair<long long, long long>> pairs_without_outliers(
+    const std::vector<std::pair<long long, long long>>& p) {
     if (p.size() < 4) return p;
     std::vector<long long> d, r;
     for (const auto& x : p) {
@@ -263,13 +275,15 @@ TEST_F(MolitStats, SameComplexSameSizeWithAnOutlierRemoved) {
     EXPECT_DOUBLE_EQ(r["물건면적"].get<double>(), area);
     EXPECT_FALSE(r.contains("조회기간_개월"));
     expect_figures(r, figures(without_outliers(prices)));
-    EXPECT_NE(figures(without_outliers(prices)).avg, figures(prices).avg) << "the filter must matter here";
+    EXPECT_NE(figures(without_outliers(prices)).avg, figures(prices).avg)
+        << "the filter must matter here";
     EXPECT_TRUE(match_log_bytes().isEmpty()) << "a complex result writes no match-log line";
 }
 
 TEST_F(MolitStats, TheSameSizeIsFivePercentNotFifteen) {
     const auto found = find_complex_size([](const Subject& s, double a) {
-        return complex_prices(s, 0, 3, a).size() >= 2 && neighbour_size_records(APT_TRADE, s, 0, 3, a) > 0;
+        return complex_prices(s, 0, 3, a).size() >= 2 &&
+               neighbour_size_records(APT_TRADE, s, 0, 3, a) > 0;
     });
     ASSERT_TRUE(found) << "no complex with two sizes within 15 % of each other";
     const auto& [s, area] = *found;
@@ -306,7 +320,8 @@ TEST_F(MolitStats, CancelledDealsAreNoPrices) {
         const auto w = won(field(rec, "dealAmount"));
         if (a && w) groups[static_cast<long long>(std::nearbyint(*a / 3)) * 3].push_back(*w);
     }
-    for (const auto& [g, v] : groups) kept_after_filter += static_cast<long long>(without_outliers(v).size());
+    for (const auto& [g, v] : groups)
+        kept_after_filter += static_cast<long long>(without_outliers(v).size());
     EXPECT_EQ(total, kept_after_filter);
 }
 
@@ -335,12 +350,14 @@ TEST_F(MolitStats, WidenedComplexPeriodWhenTheSizeSoldOnlyEarlier) {
     const Json r6 = m::fetch_stats(complex_item(older->first, older->second), 6);
     ASSERT_EQ(r6.value("ok", false), true) << r6.dump();
     EXPECT_EQ(r6["조회기간_개월"], 24);
-    expect_figures(r6, figures(without_outliers(complex_prices(older->first, 0, 24, older->second))));
+    expect_figures(r6,
+                   figures(without_outliers(complex_prices(older->first, 0, 24, older->second))));
     EXPECT_EQ(module_calls(APT_TRADE), 6 + 24);
 }
 
 TEST_F(MolitStats, IdentifiedComplexWithoutTheSizeOrWithoutAnySale) {
-    const auto found = find_complex_size([](const Subject& s, double) { return complex_prices(s, 0, 3, std::nullopt).size() >= 3; });
+    const auto found = find_complex_size(
+        [](const Subject& s, double) { return complex_prices(s, 0, 3, std::nullopt).size() >= 3; });
     ASSERT_TRUE(found);
     const Subject s = found->first;
 
@@ -357,13 +374,14 @@ TEST_F(MolitStats, IdentifiedComplexWithoutTheSizeOrWithoutAnySale) {
     r = m::fetch_stats(item, 3);
     EXPECT_EQ(r.value("ok", true), false);
     EXPECT_EQ(r.value("error", ""),
-              "'" + s.second->name + "' 단지로 확인됐으나, 물건과 동일한 평형 (약 300㎡) 거래 내역이 없습니다.");
+              "'" + s.second->name +
+                  "' 단지로 확인됐으나, 물건과 동일한 평형 (약 300㎡) 거래 내역이 없습니다.");
     EXPECT_EQ(r["단지명"], s.second->name);
     EXPECT_EQ(r["단지확인됨"], true);
     std::vector<std::string> lines = match_log_lines();
     ASSERT_EQ(lines.size(), 1u);
-    expect_log_line(lines[0], item["소재지"].get<std::string>(), "300.0", s.second->dong, candidates_text(*s.second),
-                    "매매/단지확인됨-동일평형없음");
+    expect_log_line(lines[0], item["소재지"].get<std::string>(), "300.0", s.second->dong,
+                    candidates_text(*s.second), "매매/단지확인됨-동일평형없음");
     const QByteArray bytes = match_log_bytes();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF일시,소재지,물건면적,법정동,단지후보,사유\n"));
     EXPECT_EQ(bytes.count("\xEF\xBB\xBF"), 1);
@@ -372,11 +390,13 @@ TEST_F(MolitStats, IdentifiedComplexWithoutTheSizeOrWithoutAnySale) {
     // no sale at all, no area: the message without the size part
     env().sim.set_scenario({{"molit_empty", true}});
     r = m::fetch_stats(complex_item(s, std::nullopt), 3);
-    EXPECT_EQ(r.value("error", ""), "'" + s.second->name + "' 단지로 확인됐으나, 물건과 동일한 평형 거래 내역이 없습니다.");
+    EXPECT_EQ(
+        r.value("error", ""),
+        "'" + s.second->name + "' 단지로 확인됐으나, 물건과 동일한 평형 거래 내역이 없습니다.");
     lines = match_log_lines();
     ASSERT_EQ(lines.size(), 2u) << "appended under the one header";
-    expect_log_line(lines[1], item["소재지"].get<std::string>(), "", s.second->dong, candidates_text(*s.second),
-                    "매매/단지확인됨-동일평형없음");
+    expect_log_line(lines[1], item["소재지"].get<std::string>(), "", s.second->dong,
+                    candidates_text(*s.second), "매매/단지확인됨-동일평형없음");
 }
 
 TEST_F(MolitStats, DongWideSimilarAreaAllAreasAndNoData) {
@@ -404,7 +424,8 @@ TEST_F(MolitStats, DongWideSimilarAreaAllAreasAndNoData) {
     expect_figures(r, figures(without_outliers(similar)));
     std::vector<std::string> lines = match_log_lines();
     ASSERT_EQ(lines.size(), 1u);
-    expect_log_line(lines[0], dc.address, Json(area).dump(), dc.dong, "(없음)", "매매/단지후보없음");
+    expect_log_line(lines[0], dc.address, Json(area).dump(), dc.dong, "(없음)",
+                    "매매/단지후보없음");
 
     // no sale of similar size: all sizes of the dong
     item["면적"] = 99999.0;
@@ -423,7 +444,10 @@ TEST_F(MolitStats, DongWideSimilarAreaAllAreasAndNoData) {
     // no data at all: the seventh message, still logged
     env().sim.set_scenario({{"molit_empty", true}});
     r = m::fetch_stats(item, 3);
-    EXPECT_EQ(r, (Json{{"ok", false}, {"error", "최근 3개월간 '" + dc.dong + "' 지역 단독다가구 매매 내역이 없습니다."}}));
+    EXPECT_EQ(
+        r,
+        (Json{{"ok", false},
+              {"error", "최근 3개월간 '" + dc.dong + "' 지역 단독다가구 매매 내역이 없습니다."}}));
     EXPECT_EQ(match_log_lines().size(), 4u);
 }
 
@@ -463,7 +487,8 @@ TEST_F(MolitStats, MessagesBeforeAnyFigure) {
     EXPECT_EQ(r, (Json{{"ok", false}, {"error", "소재지 정보가 없습니다."}}));
     r = m::fetch_stats(Json{{"소재지", "서울특별시 종로구"}, {"용도", "주차장"}}, 3);
     EXPECT_EQ(r["error"],
-              "이 물건 종류는 아직 지원하지 않습니다(아파트/연립다세대/단독다가구/토지/일반건물/공장창고/오피스텔만 가능).");
+              "이 물건 종류는 아직 지원하지 "
+              "않습니다(아파트/연립다세대/단독다가구/토지/일반건물/공장창고/오피스텔만 가능).");
     r = m::fetch_stats(apt, 3, std::string("상가"));
     EXPECT_EQ(r["error"], "상가 물건은 국토부 실거래가 공개데이터를 아직 지원하지 않습니다.");
     r = m::fetch_stats(Json{{"소재지", "어디에도 없는 주소 1"}, {"용도", "아파트"}}, 3);
@@ -475,7 +500,9 @@ TEST_F(MolitStats, MessagesBeforeAnyFigure) {
     r = m::fetch_rent_stats(Json{{"소재지", "서울특별시 종로구"}, {"용도", "임야"}}, 3);
     EXPECT_EQ(r["error"], "토지 물건은 국토부 전월세 실거래가 공개데이터를 지원하지 않습니다.");
     r = m::fetch_complex_area_breakdown(Json{{"용도", "다가구주택"}}, 3);
-    EXPECT_EQ(r["error"], "단독다가구/토지/일반건물/공장창고는 단지 개념이 없어 평형별 비교를 지원하지 않습니다.");
+    EXPECT_EQ(
+        r["error"],
+        "단독다가구/토지/일반건물/공장창고는 단지 개념이 없어 평형별 비교를 지원하지 않습니다.");
     r = m::fetch_complex_area_breakdown(Json{{"용도", "아파트"}}, 3);
     EXPECT_EQ(r["error"], "소재지 정보가 없습니다.");
     r = m::fetch_complex_area_breakdown(Json{{"소재지", "x"}, {"용도", "주차장"}}, 3);
@@ -485,7 +512,7 @@ TEST_F(MolitStats, MessagesBeforeAnyFigure) {
     EXPECT_TRUE(match_log_bytes().isEmpty());
 
     // without a key, everything stops at the first message and nothing is asked
-    QFile::remove(m::CONFIG_PATH());
+    QFile::remove(m::config_path());
     env().sim.reset();
     const std::string no_key = "국토부 API 키가 설정되지 않았습니다.";
     EXPECT_EQ(m::fetch_stats(apt)["error"], no_key);
@@ -506,7 +533,8 @@ TEST_F(MolitStats, OnlyAComplexNameGiven) {
     ASSERT_TRUE(found);
     const auto& [s, area] = *found;
     // the typed complex name alone: Kakao's keyword search finds the district and dong
-    const Json r = m::fetch_stats(Json{{"단지명", s.second->kakao_name}, {"면적", area}, {"용도", "아파트"}}, 3);
+    const Json r = m::fetch_stats(
+        Json{{"단지명", s.second->kakao_name}, {"면적", area}, {"용도", "아파트"}}, 3);
     ASSERT_EQ(r.value("ok", false), true) << r.dump();
     EXPECT_EQ(r["단지명"], s.second->kakao_name);
     expect_figures(r, figures(without_outliers(complex_prices(s, 0, 3, area))));
@@ -523,7 +551,8 @@ TEST_F(MolitStats, OnlyAComplexNameGiven) {
 TEST_F(MolitStats, RentOnTheComplexBasis) {
     const auto found = find_complex_size([](const Subject& s, double a) {
         const RentExpect e = rent_records(complex_rent_records(s, 0, 3, a));
-        return e.jeonse.size() >= 2 && e.monthly.size() >= 2 && neighbour_size_records(APT_RENT, s, 0, 3, a) > 0;
+        return e.jeonse.size() >= 2 && e.monthly.size() >= 2 &&
+               neighbour_size_records(APT_RENT, s, 0, 3, a) > 0;
     });
     ASSERT_TRUE(found);
     const auto& [s, area] = *found;
@@ -555,14 +584,17 @@ TEST_F(MolitStats, RentWidenedAndSizeMissingKinds) {
         const Json item = complex_item(s, area);
         const Json r = m::fetch_rent_stats(item, 3);
         ASSERT_EQ(r.value("ok", false), true) << r.dump();
-        expect_figures(r["전세"], figures(without_outliers(rent_records(complex_rent_records(s, 0, 3, area)).jeonse)));
+        expect_figures(
+            r["전세"],
+            figures(without_outliers(rent_records(complex_rent_records(s, 0, 3, area)).jeonse)));
         EXPECT_EQ(r["전세"]["단지기준"], true);
         EXPECT_TRUE(r["월세"].is_null());
         EXPECT_EQ(r["월세_단지확인_평형없음"], true);
         EXPECT_EQ(r["전세_단지확인_평형없음"], false);
         const std::vector<std::string> lines = match_log_lines();
         ASSERT_EQ(lines.size(), 1u);
-        expect_log_line(lines[0], item["소재지"].get<std::string>(), Json(area).dump(), s.second->dong, candidates_text(*s.second),
+        expect_log_line(lines[0], item["소재지"].get<std::string>(), Json(area).dump(),
+                        s.second->dong, candidates_text(*s.second),
                         "전월세/단지확인됨-동일평형없음");
         EXPECT_EQ(module_calls(APT_RENT), 3 + 12) << "the widened lookup is made once";
     }
@@ -579,7 +611,9 @@ TEST_F(MolitStats, RentWidenedAndSizeMissingKinds) {
     ASSERT_EQ(r.value("ok", false), true) << r.dump();
     EXPECT_EQ(r["전세"]["조회기간_개월"], 12);
     EXPECT_EQ(r["전세"]["단지기준"], true);
-    expect_figures(r["전세"], figures(without_outliers(rent_records(complex_rent_records(s, 0, 12, area)).jeonse)));
+    expect_figures(
+        r["전세"],
+        figures(without_outliers(rent_records(complex_rent_records(s, 0, 12, area)).jeonse)));
 }
 
 TEST_F(MolitStats, RentDongWideAndNoData) {
@@ -605,14 +639,17 @@ TEST_F(MolitStats, RentDongWideAndNoData) {
         }
         EXPECT_EQ(stats["단지기준"], false);
         EXPECT_EQ(stats["면적기준"], has_near);
-        if (jeonse_kind) expect_figures(stats, figures(without_outliers(has_near ? near.jeonse : all.jeonse)));
-        else expect_monthly(stats, has_near ? near.monthly : all.monthly);
+        if (jeonse_kind)
+            expect_figures(stats, figures(without_outliers(has_near ? near.jeonse : all.jeonse)));
+        else
+            expect_monthly(stats, has_near ? near.monthly : all.monthly);
     };
     check_kind(r["전세"], true);
     check_kind(r["월세"], false);
     std::vector<std::string> lines = match_log_lines();
     ASSERT_EQ(lines.size(), 1u);
-    expect_log_line(lines[0], dc.address, Json(area).dump(), dc.dong, "(없음)", "전월세/단지후보없음");
+    expect_log_line(lines[0], dc.address, Json(area).dump(), dc.dong, "(없음)",
+                    "전월세/단지후보없음");
 
     // no area known: every record of a kind, 면적기준 false
     r = m::fetch_rent_stats(Json{{"소재지", dc.address}, {"용도", "다가구주택"}}, 3);
@@ -627,27 +664,32 @@ TEST_F(MolitStats, RentDongWideAndNoData) {
     }
 
     // nothing at all: the last message and no match-log line
-    QFile::remove(m::MATCH_LOG_PATH());
+    QFile::remove(m::match_log_path());
     env().sim.set_scenario({{"molit_empty", true}});
     r = m::fetch_rent_stats(item, 3);
-    EXPECT_EQ(r, (Json{{"ok", false}, {"error", "최근 3개월간 '" + dc.dong + "' 지역 단독다가구 전월세 내역이 없습니다."}}));
+    EXPECT_EQ(r, (Json{{"ok", false},
+                       {"error", "최근 3개월간 '" + dc.dong +
+                                     "' 지역 단독다가구 전월세 내역이 없습니다."}}));
     EXPECT_TRUE(match_log_bytes().isEmpty());
 }
 
 TEST_F(MolitStats, LookupByAddressGivesSaleAndRent) {
-    const auto found = find_complex_size([](const Subject& s, double a) { return complex_prices(s, 0, 3, a).size() >= 2; });
+    const auto found = find_complex_size(
+        [](const Subject& s, double a) { return complex_prices(s, 0, 3, a).size() >= 2; });
     ASSERT_TRUE(found);
     const auto& [s, area] = *found;
     const std::string address = court_address(*s.first, *s.second);
     const Json both = m::lookup_by_address(address, std::string("아파트"), Json(area), 3);
-    const Json sale = m::fetch_stats(Json{{"소재지", address}, {"면적", area}, {"단지명", nullptr}}, 3, std::string("아파트"));
-    const Json rent = m::fetch_rent_stats(Json{{"소재지", address}, {"면적", area}}, 3, std::string("아파트"));
+    const Json sale = m::fetch_stats(Json{{"소재지", address}, {"면적", area}, {"단지명", nullptr}},
+                                     3, std::string("아파트"));
+    const Json rent =
+        m::fetch_rent_stats(Json{{"소재지", address}, {"면적", area}}, 3, std::string("아파트"));
     EXPECT_EQ(both["매매"], sale);
     EXPECT_EQ(both["전세월세"], rent);
     expect_figures(both["매매"], figures(without_outliers(complex_prices(s, 0, 3, area))));
 
     // a whole area from the area buttons goes into the match log without decimals
-    QFile::remove(m::MATCH_LOG_PATH());
+    QFile::remove(m::match_log_path());
     m::lookup_by_address(address, std::string("아파트"), Json(300), 3);
     const std::vector<std::string> lines = match_log_lines();
     ASSERT_GE(lines.size(), 1u);
@@ -660,7 +702,8 @@ TEST_F(MolitStats, AreaBreakdownOfTheComplex) {
     const auto found = find_complex_size([](const Subject& s, double) {
         std::set<long long> groups;
         for (const RawItem& r : raw_records(APT_TRADE, s.first->lawd_cd, 0, 3, s.second->dong))
-            if (field(r, "aptNm") == s.second->name) groups.insert(std::llround(*area_of(field(r, "excluUseAr"))));
+            if (field(r, "aptNm") == s.second->name)
+                groups.insert(std::llround(*area_of(field(r, "excluUseAr"))));
         return groups.size() >= 2;
     });
     ASSERT_TRUE(found);
@@ -695,7 +738,8 @@ TEST_F(MolitStats, AreaBreakdownOfTheComplex) {
 
     // a lot without a complex: no candidate
     const DongCase dc = dong_with(APT_TRADE, 1);
-    EXPECT_EQ(m::fetch_complex_area_breakdown(Json{{"소재지", dc.address}, {"용도", "아파트"}}, 3)["error"],
+    EXPECT_EQ(m::fetch_complex_area_breakdown(Json{{"소재지", dc.address}, {"용도", "아파트"}},
+                                              3)["error"],
               "단지를 특정하지 못했습니다(주소에서 단지명을 알 수 없음).");
     env().sim.set_scenario({{"molit_empty", true}});
     EXPECT_EQ(m::fetch_complex_area_breakdown(complex_item(s, std::nullopt), 3)["error"],
@@ -727,10 +771,12 @@ TEST_F(MolitStats, ApartmentNamesOfADistrict) {
               "최근 6개월간 이 지역 아파트 매매 내역이 없습니다.");
 }
 
-// ---- the gateway failing, and the secret ----------------------------------------------------------
+// ---- the gateway failing, and the secret
+// ----------------------------------------------------------
 
 TEST_F(MolitStats, RefusedKeyAndPlainTextShowAsMissingData) {
-    const auto found = find_complex_size([](const Subject& s, double a) { return complex_prices(s, 0, 12, a).size() >= 2; });
+    const auto found = find_complex_size(
+        [](const Subject& s, double a) { return complex_prices(s, 0, 12, a).size() >= 2; });
     ASSERT_TRUE(found);
     const auto& [s, area] = *found;
     const std::string missing_size =
@@ -753,7 +799,8 @@ TEST_F(MolitStats, RefusedKeyAndPlainTextShowAsMissingData) {
         EXPECT_TRUE(rent["전세"].is_null());
         EXPECT_EQ(rent["전세_단지확인_평형없음"], true);
         EXPECT_FALSE(m::fetch_complex_area_breakdown(complex_item(s, area), 3).value("ok", true));
-        EXPECT_FALSE(m::get_apartment_names_in_region(s.first->sido, s.first->sigungu).value("ok", true));
+        EXPECT_FALSE(
+            m::get_apartment_names_in_region(s.first->sido, s.first->sigungu).value("ok", true));
     }
 
     // a key approved for apartment sales only: sales work, rents are missing
@@ -771,11 +818,11 @@ TEST_F(MolitStats, TheServiceKeyNeverLeavesTheRequest) {
 
     static QStringList messages;
     messages.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& msg) {
-        messages << msg;
-    });
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& msg) { messages << msg; });
 
-    const auto found = find_complex_size([](const Subject& s, double a) { return complex_prices(s, 0, 3, a).size() >= 1; });
+    const auto found = find_complex_size(
+        [](const Subject& s, double a) { return complex_prices(s, 0, 3, a).size() >= 1; });
     ASSERT_TRUE(found);
     const auto& [s, area] = *found;
     std::string outputs;
@@ -783,7 +830,9 @@ TEST_F(MolitStats, TheServiceKeyNeverLeavesTheRequest) {
         outputs += m::fetch_stats(complex_item(s, area), 3).dump();
         outputs += m::fetch_stats(complex_item(s, 300.0), 3).dump();
         outputs += m::fetch_rent_stats(complex_item(s, area), 3).dump();
-        outputs += m::lookup_by_address(court_address(*s.first, *s.second), std::string("아파트"), Json(area), 3).dump();
+        outputs += m::lookup_by_address(court_address(*s.first, *s.second), std::string("아파트"),
+                                        Json(area), 3)
+                       .dump();
         outputs += m::fetch_complex_area_breakdown(complex_item(s, area), 3).dump();
         outputs += m::get_apartment_names_in_region(s.first->sido, s.first->sigungu, 2).dump();
         const DongCase dc = dong_with(LAND_TRADE, 1);
@@ -791,10 +840,12 @@ TEST_F(MolitStats, TheServiceKeyNeverLeavesTheRequest) {
     };
     run_all();
     bool key_sent = false;
-    for (const Json& q : env().sim.requests()) key_sent = key_sent || q["query"].value("serviceKey", "") == canary;
+    for (const Json& q : env().sim.requests())
+        key_sent = key_sent || q["query"].value("serviceKey", "") == canary;
     EXPECT_TRUE(key_sent) << "the key does go to the ministry";
-    for (const Json& sc : {Json{{"molit_keys", {{"x", "all"}}}}, Json{{"molit_plain_text", "Unauthorized"}},
-                           Json{{"molit_fail_months", Json::array({months(0, 1)[0]})}}}) {
+    for (const Json& sc :
+         {Json{{"molit_keys", {{"x", "all"}}}}, Json{{"molit_plain_text", "Unauthorized"}},
+          Json{{"molit_fail_months", Json::array({months(0, 1)[0]})}}}) {
         env().sim.set_scenario(sc);
         run_all();
         env().sim.reset();
@@ -806,16 +857,19 @@ TEST_F(MolitStats, TheServiceKeyNeverLeavesTheRequest) {
 
     ASSERT_FALSE(match_log_bytes().isEmpty()) << "the test must have written match-log lines";
     QFile debug_log(env().folder.file(QStringLiteral("_debug.log")));
-    const QByteArray debug = debug_log.open(QIODevice::ReadOnly) ? debug_log.readAll() : QByteArray();
+    const QByteArray debug =
+        debug_log.open(QIODevice::ReadOnly) ? debug_log.readAll() : QByteArray();
     for (const std::string& secret : {canary, encoded, std::string("CANARY-9f3b")}) {
         EXPECT_EQ(outputs.find(secret), std::string::npos) << secret;
         EXPECT_FALSE(match_log_bytes().contains(secret.c_str())) << secret;
         EXPECT_FALSE(debug.contains(secret.c_str())) << secret;
-        for (const QString& msg : messages) EXPECT_FALSE(msg.contains(QString::fromStdString(secret))) << secret;
+        for (const QString& msg : messages)
+            EXPECT_FALSE(msg.contains(QString::fromStdString(secret))) << secret;
     }
 }
 
-// ---- address resolution ---------------------------------------------------------------------------
+// ---- address resolution
+// ---------------------------------------------------------------------------
 
 TEST_F(MolitStats, ResolutionFollowsTheComplexFoundByKeyword) {
     // A complex typed by its ministry name together with an address in another district:
@@ -824,7 +878,8 @@ TEST_F(MolitStats, ResolutionFollowsTheComplexFoundByKeyword) {
     const sim::Complex* target = nullptr;
     const sim::District* target_district = nullptr;
     for (const Subject& s : unambiguous_complexes(sim::BuildingKind::Apartment)) {
-        if (s.first != &typed && s.second->name != s.second->kakao_name && name_unique_in_country(*s.second)) {
+        if (s.first != &typed && s.second->name != s.second->kakao_name &&
+            name_unique_in_country(*s.second)) {
             target = s.second;
             target_district = s.first;
             break;
@@ -835,8 +890,10 @@ TEST_F(MolitStats, ResolutionFollowsTheComplexFoundByKeyword) {
     ASSERT_TRUE(rec);
     EXPECT_EQ(rec->lawd_cd, target_district->lawd_cd);
     EXPECT_EQ(rec->umd_nm, target->dong);
-    // building name of the place's lot, the place's name (the same text, listed once), the typed name
-    EXPECT_EQ(rec->complex_candidates, (std::vector<std::string>{target->kakao_name, target->name}));
+    // building name of the place's lot, the place's name (the same text, listed once), the typed
+    // name
+    EXPECT_EQ(rec->complex_candidates,
+              (std::vector<std::string>{target->kakao_name, target->name}));
 
     // a court address: the name of the address search first
     const auto own = m::_resolve_lawd(target_district->road_address(*target), "");
@@ -858,7 +915,8 @@ TEST_F(MolitStats, ResolutionFollowsTheComplexFoundByKeyword) {
     카카오알림::setup_rest_api_key("");
     env().sim.reset();
     EXPECT_FALSE(m::_resolve_lawd(target_district->road_address(*target), target->name));
-    EXPECT_EQ(m::fetch_stats(Json{{"소재지", target_district->road_address(*target)}, {"용도", "아파트"}})["error"],
+    EXPECT_EQ(m::fetch_stats(Json{{"소재지", target_district->road_address(*target)},
+                                  {"용도", "아파트"}})["error"],
               "주소를 좌표/지역코드로 변환하지 못했습니다.");
     EXPECT_TRUE(env().sim.requests().empty());
     카카오알림::setup_rest_api_key(KAKAO_KEY);
