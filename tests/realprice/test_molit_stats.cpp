@@ -1,7 +1,8 @@
 // Sale and rent statistics, the area breakdown and the complex names, end to end:
 // the module in this process, real HTTP over loopback to the simulator (ministry API
-// and Kakao local search). Every expected figure is recomputed here from the records
-// read raw from the simulator.
+// and Kakao local search). The records of each subject are read raw from the
+// simulator; their figures come from the module's statistics, which
+// test_molit_figures.cpp checks against figures worked out by hand.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -13,6 +14,7 @@
 #include "kakao/kakao_settings.h"
 #include "platform/clock.h"
 #include "realprice/molit_p.h"
+#include "realprice/molit_stats_p.h"
 #include "tests/realprice/molit_fixture.h"
 
 using namespace molittest;
@@ -29,11 +31,6 @@ class MolitStats : public ::testing::Test {
 
 using Subject = std::pair<const sim::District*, const sim::Complex*>;
 
-bool in_band(const RawItem& r, const char* area_field, double item_area, double tolerance) {
-    const std::optional<double> a = area_of(field(r, area_field));
-    return a && *a >= item_area * (1 - tolerance) && *a <= item_area * (1 + tolerance);
-}
-
 // Sale prices of the complex in its dong over months [from, to), of the item's size
 // (±5 %) when an item area is given.
 std::vector<long long> complex_prices(const Subject& s, int from, int to,
@@ -44,7 +41,7 @@ std::vector<long long> complex_prices(const Subject& s, int from, int to,
          raw_records(APT_TRADE, s.first->lawd_cd, from, to, s.second->dong, keep_cancelled)) {
         if (field(r, "aptNm") != s.second->name) continue;
         if (item_area && !in_band(r, "excluUseAr", *item_area, 0.05)) continue;
-        if (auto w = won(field(r, "dealAmount"))) out.push_back(*w);
+        if (auto w = m::_parse_amount(field(r, "dealAmount"))) out.push_back(*w);
     }
     return out;
 }
@@ -145,23 +142,23 @@ DongCase dong_with(const char* path, size_t min_records, int from = 0, int to = 
 }
 
 bool is_jeonse(const RawItem& r) {
-    const std::optional<long long> rent = won(field(r, "monthlyRent"));
+    const std::optional<long long> rent = m::_parse_amount(field(r, "monthlyRent"));
     return !rent || *rent == 0;
 }
 
 struct RentExpect {
     std::vector<long long> jeonse;
-    std::vector<std::pair<long long, long long>> monthly;
+    std::vector<m::RentPair> monthly;
 };
 RentExpect rent_records(const std::vector<RawItem>& records) {
     RentExpect e;
     for (const RawItem& r : records) {
-        const std::optional<long long> dep = won(field(r, "deposit"));
+        const std::optional<long long> dep = m::_parse_amount(field(r, "deposit"));
         if (!dep) continue;
         if (is_jeonse(r))
             e.jeonse.push_back(*dep);
         else
-            e.monthly.emplace_back(*dep, *won(field(r, "monthlyRent")));
+            e.monthly.push_back(m::RentPair{*dep, *m::_parse_amount(field(r, "monthlyRent"))});
     }
     return e;
 }
@@ -187,40 +184,6 @@ int module_calls(const char* path) {
     return n;
 }
 
-// The pair filter, written out again.
-std::optional<std::pair<double, double>> normal_range(const std::vector<long long>& v) {
-    if (v.size() < 4) return std::nullopt;
-    std::vector<double> s(v.begin(), v.end());
-    std::sort(s.begin(), s.end());
-    auto qt = [&](double q) {
-        const double r = q * static_cast<double>(s.size() - 1);
-        const size_t lo = static_cast<size_t>(r), hi = std::min(lo + 1, s.size() - 1);
-        return s[lo] + (s[hi] - s[lo]) * (r - static_cast<double>(lo));
-    };
-    const double q1 = qt(0.25), q3 = qt(0.75);
-    if (q3 == q1) return std::nullopt;
-    return std::make_pair(q1 - 1.5 * (q3 - q1), q3 + 1.5 * (q3 - q1));
-}
-
-std::vector<std::pair<long long, long long>> pairs_without_outliers(
-    const std::vector<std::pair<long long, long long>>& p) {
-    if (p.size() < 4) return p;
-    std::vector<long long> d, r;
-    for (const auto& x : p) {
-        d.push_back(x.first);
-        r.push_back(x.second);
-    }
-    const auto bd = normal_range(d), br = normal_range(r);
-    auto within = [](long long v, const std::optional<std::pair<double, double>>& b) {
-        return !b || (static_cast<double>(v) >= b->first && static_cast<double>(v) <= b->second);
-    };
-    std::vector<std::pair<long long, long long>> kept;
-    for (const auto& x : p) {
-        if (within(x.first, bd) && within(x.second, br)) kept.push_back(x);
-    }
-    return kept.empty() ? p : kept;
-}
-
 // No other complex anywhere carries either of its names (without blanks): a search by
 // the name alone can only find this one first.
 bool name_unique_in_country(const sim::Complex& c) {
@@ -239,18 +202,12 @@ bool name_unique_in_country(const sim::Complex& c) {
     return true;
 }
 
-void expect_monthly(const Json& stats, const std::vector<std::pair<long long, long long>>& pairs) {
-    const auto kept = pairs_without_outliers(pairs);
-    std::vector<long long> d, r;
-    for (const auto& x : kept) {
-        d.push_back(x.first);
-        r.push_back(x.second);
-    }
-    expect_figures(stats, figures(d), "count", "min_deposit", "avg_deposit", "max_deposit");
-    const Figures fr = figures(r);
-    EXPECT_EQ(stats.value("min_rent", -1LL), fr.min) << stats.dump();
-    EXPECT_EQ(stats.value("avg_rent", -1LL), fr.avg) << stats.dump();
-    EXPECT_EQ(stats.value("max_rent", -1LL), fr.max) << stats.dump();
+void expect_monthly(const Json& stats, const std::vector<m::RentPair>& pairs) {
+    const m::RentSummary f = m::_summarize_pairs(pairs);
+    expect_figures(stats, f.deposit, "count", "min_deposit", "avg_deposit", "max_deposit");
+    EXPECT_EQ(stats.value("min_rent", -1LL), f.rent.min) << stats.dump();
+    EXPECT_EQ(stats.value("avg_rent", -1LL), f.rent.avg) << stats.dump();
+    EXPECT_EQ(stats.value("max_rent", -1LL), f.rent.max) << stats.dump();
 }
 
 }  // namespace
@@ -260,7 +217,7 @@ void expect_monthly(const Json& stats, const std::vector<std::pair<long long, lo
 TEST_F(MolitStats, SameComplexSameSizeWithAnOutlierRemoved) {
     const auto found = find_complex_size([](const Subject& s, double a) {
         const auto p = complex_prices(s, 0, 3, a);
-        return p.size() >= 5 && without_outliers(p).size() < p.size();
+        return p.size() >= 5 && m::_filter_outliers(p).size() < p.size();
     });
     ASSERT_TRUE(found) << "no complex size with an outlier in the simulated world";
     const auto& [s, area] = *found;
@@ -274,9 +231,8 @@ TEST_F(MolitStats, SameComplexSameSizeWithAnOutlierRemoved) {
     EXPECT_EQ(r["단지명"], s.second->name);
     EXPECT_DOUBLE_EQ(r["물건면적"].get<double>(), area);
     EXPECT_FALSE(r.contains("조회기간_개월"));
-    expect_figures(r, figures(without_outliers(prices)));
-    EXPECT_NE(figures(without_outliers(prices)).avg, figures(prices).avg)
-        << "the filter must matter here";
+    expect_figures(r, figures(prices));
+    EXPECT_NE(figures(prices).avg, m::_summarize(prices).avg) << "the filter must matter here";
     EXPECT_TRUE(match_log_bytes().isEmpty()) << "a complex result writes no match-log line";
 }
 
@@ -289,7 +245,7 @@ TEST_F(MolitStats, TheSameSizeIsFivePercentNotFifteen) {
     const auto& [s, area] = *found;
     const Json r = m::fetch_stats(complex_item(s, area), 3);
     ASSERT_EQ(r.value("ok", false), true) << r.dump();
-    expect_figures(r, figures(without_outliers(complex_prices(s, 0, 3, area))));
+    expect_figures(r, figures(complex_prices(s, 0, 3, area)));
 }
 
 TEST_F(MolitStats, CancelledDealsAreNoPrices) {
@@ -297,31 +253,31 @@ TEST_F(MolitStats, CancelledDealsAreNoPrices) {
         const auto kept = complex_prices(s, 0, 3, a);
         const auto all = complex_prices(s, 0, 3, a, true);
         if (kept.empty() || kept.size() == all.size()) return false;
-        const Figures x = figures(without_outliers(kept)), y = figures(without_outliers(all));
+        const m::Summary x = figures(kept), y = figures(all);
         return x.avg != y.avg || x.count != y.count;
     });
     ASSERT_TRUE(found) << "no complex size with a cancelled deal in the last three months";
     const auto& [s, area] = *found;
     const Json r = m::fetch_stats(complex_item(s, area), 3);
     ASSERT_EQ(r.value("ok", false), true) << r.dump();
-    expect_figures(r, figures(without_outliers(complex_prices(s, 0, 3, area))));
-    EXPECT_NE(r["count"], figures(without_outliers(complex_prices(s, 0, 3, area, true))).count);
+    expect_figures(r, figures(complex_prices(s, 0, 3, area)));
+    EXPECT_NE(r["count"], figures(complex_prices(s, 0, 3, area, true)).count);
 
     // the breakdown leaves them out as well
     const Json b = m::fetch_complex_area_breakdown(complex_item(s, std::nullopt), 3);
     ASSERT_EQ(b.value("ok", false), true) << b.dump();
     long long total = 0;
     for (const Json& g : b["평형별"]) total += g["count"].get<long long>();
-    long long kept_after_filter = 0;
-    std::map<long long, std::vector<long long>> groups;
+    std::vector<std::pair<double, long long>> trades;
     for (const RawItem& rec : raw_records(APT_TRADE, s.first->lawd_cd, 0, 3, s.second->dong)) {
         if (field(rec, "aptNm") != s.second->name) continue;
-        const auto a = area_of(field(rec, "excluUseAr"));
-        const auto w = won(field(rec, "dealAmount"));
-        if (a && w) groups[static_cast<long long>(std::nearbyint(*a / 3)) * 3].push_back(*w);
+        const auto a = area_in(rec, "excluUseAr");
+        const auto w = m::_parse_amount(field(rec, "dealAmount"));
+        if (a && w) trades.emplace_back(*a, *w);
     }
-    for (const auto& [g, v] : groups)
-        kept_after_filter += static_cast<long long>(without_outliers(v).size());
+    long long kept_after_filter = 0;
+    for (const m::BreakdownGroup& g : m::_group_by_area(trades))
+        kept_after_filter += g.prices.count;
     EXPECT_EQ(total, kept_after_filter);
 }
 
@@ -336,7 +292,7 @@ TEST_F(MolitStats, WidenedComplexPeriodWhenTheSizeSoldOnlyEarlier) {
     EXPECT_EQ(r["단지기준"], true);
     EXPECT_EQ(r["면적기준"], true);
     EXPECT_EQ(r["조회기간_개월"], 12);
-    expect_figures(r, figures(without_outliers(complex_prices(s, 0, 12, area))));
+    expect_figures(r, figures(complex_prices(s, 0, 12, area)));
     EXPECT_TRUE(match_log_bytes().isEmpty());
     // first pass of 3 months, then the widened walk over all 12
     EXPECT_EQ(module_calls(APT_TRADE), 3 + 12);
@@ -350,8 +306,7 @@ TEST_F(MolitStats, WidenedComplexPeriodWhenTheSizeSoldOnlyEarlier) {
     const Json r6 = m::fetch_stats(complex_item(older->first, older->second), 6);
     ASSERT_EQ(r6.value("ok", false), true) << r6.dump();
     EXPECT_EQ(r6["조회기간_개월"], 24);
-    expect_figures(r6,
-                   figures(without_outliers(complex_prices(older->first, 0, 24, older->second))));
+    expect_figures(r6, figures(complex_prices(older->first, 0, 24, older->second)));
     EXPECT_EQ(module_calls(APT_TRADE), 6 + 24);
 }
 
@@ -367,7 +322,7 @@ TEST_F(MolitStats, IdentifiedComplexWithoutTheSizeOrWithoutAnySale) {
     EXPECT_EQ(r["단지기준"], true);
     EXPECT_EQ(r["면적기준"], true);
     EXPECT_TRUE(r["물건면적"].is_null());
-    expect_figures(r, figures(without_outliers(complex_prices(s, 0, 3, std::nullopt))));
+    expect_figures(r, figures(complex_prices(s, 0, 3, std::nullopt)));
 
     // a size the complex does not have: message 6 with the size, a match-log line
     const Json item = complex_item(s, 300.0);
@@ -403,10 +358,10 @@ TEST_F(MolitStats, DongWideSimilarAreaAllAreasAndNoData) {
     const DongCase dc = dong_with(SH_TRADE, 6);
     ASSERT_TRUE(dc.d);
     const std::vector<RawItem> recs = raw_records(SH_TRADE, dc.d->lawd_cd, 0, 3, dc.dong);
-    const double area = table_area(*area_of(field(recs.front(), "totalFloorAr")));
+    const double area = table_area(*m::_parse_area_text(field(recs.front(), "totalFloorAr")));
     std::vector<long long> similar, all;
     for (const RawItem& r : recs) {
-        const auto w = won(field(r, "dealAmount"));
+        const auto w = m::_parse_amount(field(r, "dealAmount"));
         if (!w) continue;
         all.push_back(*w);
         if (in_band(r, "totalFloorAr", area, 0.15)) similar.push_back(*w);
@@ -421,7 +376,7 @@ TEST_F(MolitStats, DongWideSimilarAreaAllAreasAndNoData) {
     EXPECT_EQ(r["단지기준"], false);
     EXPECT_EQ(r["면적기준"], true);
     EXPECT_TRUE(r["단지명"].is_null());
-    expect_figures(r, figures(without_outliers(similar)));
+    expect_figures(r, figures(similar));
     std::vector<std::string> lines = match_log_lines();
     ASSERT_EQ(lines.size(), 1u);
     expect_log_line(lines[0], dc.address, Json(area).dump(), dc.dong, "(없음)",
@@ -432,14 +387,14 @@ TEST_F(MolitStats, DongWideSimilarAreaAllAreasAndNoData) {
     r = m::fetch_stats(item, 3);
     ASSERT_EQ(r.value("ok", false), true) << r.dump();
     EXPECT_EQ(r["면적기준"], false);
-    expect_figures(r, figures(without_outliers(all)));
+    expect_figures(r, figures(all));
 
     // no area known: all sizes too
     item.erase("면적");
     r = m::fetch_stats(item, 3);
     EXPECT_EQ(r["면적기준"], false);
     EXPECT_TRUE(r["물건면적"].is_null());
-    expect_figures(r, figures(without_outliers(all)));
+    expect_figures(r, figures(all));
 
     // no data at all: the seventh message, still logged
     env().sim.set_scenario({{"molit_empty", true}});
@@ -456,14 +411,14 @@ TEST_F(MolitStats, LandAndApartmentsWithoutANamedComplexAreDongWide) {
     ASSERT_TRUE(dc.d);
     std::vector<long long> all;
     for (const RawItem& r : raw_records(LAND_TRADE, dc.d->lawd_cd, 0, 3, dc.dong)) {
-        if (auto w = won(field(r, "dealAmount"))) all.push_back(*w);
+        if (auto w = m::_parse_amount(field(r, "dealAmount"))) all.push_back(*w);
     }
     const Json land{{"소재지", dc.address}, {"용도", "전"}};
     Json r = m::fetch_stats(land, 3);
     ASSERT_EQ(r.value("ok", false), true) << r.dump();
     EXPECT_EQ(r["유형"], "토지");
     EXPECT_EQ(r["면적기준"], false);
-    expect_figures(r, figures(without_outliers(all)));
+    expect_figures(r, figures(all));
     std::vector<std::string> lines = match_log_lines();
     ASSERT_EQ(lines.size(), 1u) << "a land item always logs";
     expect_log_line(lines[0], dc.address, "", dc.dong, "(없음)", "매매/단지후보없음");
@@ -472,13 +427,13 @@ TEST_F(MolitStats, LandAndApartmentsWithoutANamedComplexAreDongWide) {
     const DongCase ac = dong_with(APT_TRADE, 4);
     std::vector<long long> apts;
     for (const RawItem& x : raw_records(APT_TRADE, ac.d->lawd_cd, 0, 3, ac.dong)) {
-        if (auto w = won(field(x, "dealAmount"))) apts.push_back(*w);
+        if (auto w = m::_parse_amount(field(x, "dealAmount"))) apts.push_back(*w);
     }
     r = m::fetch_stats(Json{{"소재지", ac.address}, {"용도", "아파트"}}, 3);
     ASSERT_EQ(r.value("ok", false), true) << r.dump();
     EXPECT_EQ(r["단지기준"], false);
     EXPECT_EQ(r["면적기준"], false);
-    expect_figures(r, figures(without_outliers(apts)));
+    expect_figures(r, figures(apts));
 }
 
 TEST_F(MolitStats, MessagesBeforeAnyFigure) {
@@ -537,7 +492,7 @@ TEST_F(MolitStats, OnlyAComplexNameGiven) {
         Json{{"단지명", s.second->kakao_name}, {"면적", area}, {"용도", "아파트"}}, 3);
     ASSERT_EQ(r.value("ok", false), true) << r.dump();
     EXPECT_EQ(r["단지명"], s.second->kakao_name);
-    expect_figures(r, figures(without_outliers(complex_prices(s, 0, 3, area))));
+    expect_figures(r, figures(complex_prices(s, 0, 3, area)));
     bool asked = false;
     for (const Json& q : env().sim.requests()) {
         if (q.value("path", std::string()) == "/v2/local/search/keyword.json")
@@ -561,7 +516,7 @@ TEST_F(MolitStats, RentOnTheComplexBasis) {
     ASSERT_EQ(r.value("ok", false), true) << r.dump();
     EXPECT_EQ(r["유형"], "아파트");
     EXPECT_EQ(r["단지명"], s.second->name);
-    expect_figures(r["전세"], figures(without_outliers(e.jeonse)));
+    expect_figures(r["전세"], figures(e.jeonse));
     EXPECT_EQ(r["전세"]["단지기준"], true);
     EXPECT_EQ(r["전세"]["면적기준"], true);
     EXPECT_TRUE(r["전세"]["조회기간_개월"].is_null());
@@ -584,9 +539,8 @@ TEST_F(MolitStats, RentWidenedAndSizeMissingKinds) {
         const Json item = complex_item(s, area);
         const Json r = m::fetch_rent_stats(item, 3);
         ASSERT_EQ(r.value("ok", false), true) << r.dump();
-        expect_figures(
-            r["전세"],
-            figures(without_outliers(rent_records(complex_rent_records(s, 0, 3, area)).jeonse)));
+        expect_figures(r["전세"],
+                       figures(rent_records(complex_rent_records(s, 0, 3, area)).jeonse));
         EXPECT_EQ(r["전세"]["단지기준"], true);
         EXPECT_TRUE(r["월세"].is_null());
         EXPECT_EQ(r["월세_단지확인_평형없음"], true);
@@ -611,16 +565,14 @@ TEST_F(MolitStats, RentWidenedAndSizeMissingKinds) {
     ASSERT_EQ(r.value("ok", false), true) << r.dump();
     EXPECT_EQ(r["전세"]["조회기간_개월"], 12);
     EXPECT_EQ(r["전세"]["단지기준"], true);
-    expect_figures(
-        r["전세"],
-        figures(without_outliers(rent_records(complex_rent_records(s, 0, 12, area)).jeonse)));
+    expect_figures(r["전세"], figures(rent_records(complex_rent_records(s, 0, 12, area)).jeonse));
 }
 
 TEST_F(MolitStats, RentDongWideAndNoData) {
     const DongCase dc = dong_with(SH_RENT, 8);
     ASSERT_TRUE(dc.d);
     const std::vector<RawItem> recs = raw_records(SH_RENT, dc.d->lawd_cd, 0, 3, dc.dong);
-    const double area = table_area(*area_of(field(recs.front(), "totalFloorAr")));
+    const double area = table_area(*m::_parse_area_text(field(recs.front(), "totalFloorAr")));
     std::vector<RawItem> similar;
     for (const RawItem& r : recs) {
         if (in_band(r, "totalFloorAr", area, 0.15)) similar.push_back(r);
@@ -640,7 +592,7 @@ TEST_F(MolitStats, RentDongWideAndNoData) {
         EXPECT_EQ(stats["단지기준"], false);
         EXPECT_EQ(stats["면적기준"], has_near);
         if (jeonse_kind)
-            expect_figures(stats, figures(without_outliers(has_near ? near.jeonse : all.jeonse)));
+            expect_figures(stats, figures(has_near ? near.jeonse : all.jeonse));
         else
             expect_monthly(stats, has_near ? near.monthly : all.monthly);
     };
@@ -656,7 +608,7 @@ TEST_F(MolitStats, RentDongWideAndNoData) {
     ASSERT_EQ(r.value("ok", false), true) << r.dump();
     if (!all.jeonse.empty()) {
         EXPECT_EQ(r["전세"]["면적기준"], false);
-        expect_figures(r["전세"], figures(without_outliers(all.jeonse)));
+        expect_figures(r["전세"], figures(all.jeonse));
     }
     if (!all.monthly.empty()) {
         EXPECT_EQ(r["월세"]["면적기준"], false);
@@ -686,7 +638,7 @@ TEST_F(MolitStats, LookupByAddressGivesSaleAndRent) {
         m::fetch_rent_stats(Json{{"소재지", address}, {"면적", area}}, 3, std::string("아파트"));
     EXPECT_EQ(both["매매"], sale);
     EXPECT_EQ(both["전세월세"], rent);
-    expect_figures(both["매매"], figures(without_outliers(complex_prices(s, 0, 3, area))));
+    expect_figures(both["매매"], figures(complex_prices(s, 0, 3, area)));
 
     // a whole area from the area buttons goes into the match log without decimals
     QFile::remove(m::match_log_path());
@@ -703,37 +655,27 @@ TEST_F(MolitStats, AreaBreakdownOfTheComplex) {
         std::set<long long> groups;
         for (const RawItem& r : raw_records(APT_TRADE, s.first->lawd_cd, 0, 3, s.second->dong))
             if (field(r, "aptNm") == s.second->name)
-                groups.insert(std::llround(*area_of(field(r, "excluUseAr"))));
+                groups.insert(std::llround(*m::_parse_area_text(field(r, "excluUseAr"))));
         return groups.size() >= 2;
     });
     ASSERT_TRUE(found);
     const Subject s = found->first;
-    std::map<long long, std::pair<std::vector<double>, std::vector<long long>>> groups;
+    std::vector<std::pair<double, long long>> trades;
     for (const RawItem& r : raw_records(APT_TRADE, s.first->lawd_cd, 0, 3, s.second->dong)) {
         if (field(r, "aptNm") != s.second->name) continue;
-        const auto a = area_of(field(r, "excluUseAr"));
-        const auto w = won(field(r, "dealAmount"));
-        if (!a || !w) continue;
-        const double third = *a / 3;
-        double g = std::floor(third);
-        if (third - g > 0.5 || (third - g == 0.5 && std::fmod(g, 2) != 0)) g += 1;
-        auto& e = groups[static_cast<long long>(g) * 3];
-        e.first.push_back(*a);
-        e.second.push_back(*w);
+        const auto a = area_in(r, "excluUseAr");
+        const auto w = m::_parse_amount(field(r, "dealAmount"));
+        if (a && w) trades.emplace_back(*a, *w);
     }
+    const std::vector<m::BreakdownGroup> groups = m::_group_by_area(trades);
     const Json b = m::fetch_complex_area_breakdown(complex_item(s, 84.0), 3);
     ASSERT_EQ(b.value("ok", false), true) << b.dump();
     EXPECT_EQ(b["단지명"], s.second->name);
     ASSERT_EQ(b["평형별"].size(), groups.size());
-    size_t i = 0;
-    for (const auto& [g, e] : groups) {
-        const Json& row = b["평형별"][i++];
-        double sum = 0;
-        for (double a : e.first) sum += a;
-        char mean[32];
-        std::snprintf(mean, sizeof mean, "%.1f", sum / static_cast<double>(e.first.size()));
-        EXPECT_DOUBLE_EQ(row["면적"].get<double>(), std::stod(mean)) << g;
-        expect_figures(row, figures(without_outliers(e.second)));
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const Json& row = b["평형별"][i];
+        EXPECT_DOUBLE_EQ(row["면적"].get<double>(), groups[i].area) << groups[i].group;
+        expect_figures(row, groups[i].prices);
     }
 
     // a lot without a complex: no candidate

@@ -222,10 +222,18 @@ TEST_F(MolitWalk, NetworkFailureAndTimeOutSkipTheMonths) {
     EXPECT_TRUE(walk_all(APT_TRADE, p.lawd, p.dong, std::nullopt, 2).empty());
     env().sim.point(env().folder);
 
-    // An answer after 16 seconds comes after the 15-second time-out: the month is skipped.
-    ASSERT_FALSE(raw_records(APT_TRADE, p.lawd, 0, 1, p.dong).empty());
-    env().sim.set_scenario({{"molit_delay_ms", 16000}});
+    // Each request waits 15 seconds unless a test sets another time-out. With one second,
+    // an answer after two and a half seconds comes too late and the month is skipped,
+    // while the same answer after a tenth of a second is read: the time-out, not the
+    // delay itself, drops the month.
+    EXPECT_EQ(m::request_timeout_ms(), 15000);
+    const size_t expected = raw_records(APT_TRADE, p.lawd, 0, 1, p.dong).size();
+    ASSERT_GT(expected, 0u);
+    m::set_request_timeout_ms(1000);
+    env().sim.set_scenario({{"molit_delay_ms", 2500}});
     EXPECT_TRUE(walk_all(APT_TRADE, p.lawd, p.dong, std::nullopt, 1).empty());
+    env().sim.set_scenario({{"molit_delay_ms", 100}});
+    EXPECT_EQ(walk_all(APT_TRADE, p.lawd, p.dong, std::nullopt, 1).size(), expected);
 }
 
 TEST_F(MolitWalk, ServiceKeyFileRoundTrip) {
