@@ -6,16 +6,15 @@
 #include <httplib.h>
 
 #include <QCoreApplication>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
-#include "kakao/kakao.h"
+#include "kakao/kakao_settings.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "realprice/molit.h"
+#include "realprice/molit_p.h"
 #include "sim/world.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/sim_process.h"
@@ -25,7 +24,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double ms(std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(std::chrono::nanoseconds d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 struct Row {
     double total = 0, network = 0, outside = 0;
@@ -61,8 +62,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!complex) return 1;
-    const std::string address = district->road_address(*complex) + ", 101동 5층501호 (" + complex->dong + "," +
-                                complex->name + ")";
+    const std::string address = district->road_address(*complex) + ", 101동 5층501호 (" +
+                                complex->dong + "," + complex->name + ")";
     const double area = std::round(complex->areas.front() * 10) / 10;
     const m::Json item{{"소재지", address}, {"용도", "아파트"}, {"면적", area}};
 
@@ -86,13 +87,13 @@ int main(int argc, char** argv) {
         rows.push_back(r);
     }
     std::printf("result: %s\n", last.dump().c_str());
-    std::printf("%-6s %10s %12s %12s %12s %12s\n", "call", "api calls", "resolutions", "total ms", "network ms",
-                "outside ms");
+    std::printf("%-6s %10s %12s %12s %12s %12s\n", "call", "api calls", "resolutions", "total ms",
+                "network ms", "outside ms");
     double sum_total = 0, sum_net = 0, sum_out = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
-        std::printf("%-6zu %10d %12d %12.3f %12.3f %12.3f\n", i + 1, r.calls, r.resolutions, r.total, r.network,
-                    r.outside);
+        std::printf("%-6zu %10d %12d %12.3f %12.3f %12.3f\n", i + 1, r.calls, r.resolutions,
+                    r.total, r.network, r.outside);
         sum_total += r.total;
         sum_net += r.network;
         sum_out += r.outside;
@@ -101,16 +102,20 @@ int main(int argc, char** argv) {
     std::vector<double> outside;
     for (const Row& r : rows) outside.push_back(r.outside);
     std::sort(outside.begin(), outside.end());
-    std::printf("mean per call: total %.3f ms, network %.3f ms, outside the network %.3f ms (median %.3f ms)\n",
-                sum_total / n, sum_net / n, sum_out / n, outside[outside.size() / 2]);
+    std::printf(
+        "mean per call: total %.3f ms, network %.3f ms, outside the network %.3f ms (median %.3f "
+        "ms)\n",
+        sum_total / n, sum_net / n, sum_out / n, outside[outside.size() / 2]);
 
     // Parsing and statistics alone over the same twelve answers.
     std::vector<std::string> bodies;
     httplib::Client client("127.0.0.1", sim.port());
     size_t records = 0;
     for (const std::string& ym : m::_month_labels(platform::today(), 12)) {
-        auto res = client.Get(std::string("/1613000/RTMSDataSvcAptTrade/getRTMSDataSvcAptTrade?serviceKey=b&LAWD_CD=") +
-                              district->lawd_cd + "&DEAL_YMD=" + ym + "&numOfRows=1000");
+        auto res = client.Get(
+            std::string(
+                "/1613000/RTMSDataSvcAptTrade/getRTMSDataSvcAptTrade?serviceKey=b&LAWD_CD=") +
+            district->lawd_cd + "&DEAL_YMD=" + ym + "&numOfRows=1000");
         if (res && res->status == 200) bodies.push_back(res->body);
     }
     const int inner = 200;
@@ -126,14 +131,17 @@ int main(int argc, char** argv) {
                 const auto price = m::_parse_amount(it.text("dealAmount"));
                 if (!price) continue;
                 all.push_back(*price);
-                if (m::_matches_any_complex(it.text("aptNm"), {complex->name, complex->kakao_name})) same.push_back(*price);
+                if (m::_matches_any_complex(it.text("aptNm"), {complex->name, complex->kakao_name}))
+                    same.push_back(*price);
             }
             if (k == 0) records += r.items.size();
         }
         checksum += m::_summarize(m::_filter_outliers(same.empty() ? all : same)).avg;
     }
     const double per = ms(Clock::now() - p0) / inner;
-    std::printf("parsing and statistics alone: %zu answers, %zu records, %.3f ms per call (checksum %lld)\n",
-                bodies.size(), records, per, checksum % 1000);
+    std::printf(
+        "parsing and statistics alone: %zu answers, %zu records, %.3f ms per call (checksum "
+        "%lld)\n",
+        bodies.size(), records, per, checksum % 1000);
     return 0;
 }

@@ -1,13 +1,15 @@
 #include "realprice/molit.h"
 
 #include <QFile>
-
+#include <atomic>
 #include <set>
 
+#include "kakao/local_search.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/paths.h"
 #include "platform/service_addresses.h"
+#include "realprice/molit_p.h"
 
 namespace 국토부실거래가 {
 
@@ -16,11 +18,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 thread_local NetworkTally g_tally;
+std::atomic<int> g_request_timeout_ms{REQUEST_TIMEOUT_MS};
 
 // Messages for the user.
 const char* const MSG_NO_KEY = "국토부 API 키가 설정되지 않았습니다.";
 const char* const MSG_SALE_UNSUPPORTED =
-    "이 물건 종류는 아직 지원하지 않습니다(아파트/연립다세대/단독다가구/토지/일반건물/공장창고/오피스텔만 가능).";
+    "이 물건 종류는 아직 지원하지 "
+    "않습니다(아파트/연립다세대/단독다가구/토지/일반건물/공장창고/오피스텔만 가능).";
 const char* const MSG_UNSUPPORTED = "이 물건 종류는 아직 지원하지 않습니다.";
 const char* const MSG_NO_ADDRESS = "소재지 정보가 없습니다.";
 const char* const MSG_NOT_RESOLVED = "주소를 좌표/지역코드로 변환하지 못했습니다.";
@@ -43,49 +47,20 @@ std::string text_of(const Json& item, const char* key) {
     return it != item.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-std::string trimmed(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
-
-Json failure(const std::string& message) { return Json{{"ok", false}, {"error", message}}; }
-
-Json opt_text(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
-Json opt_number(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
-
-// The complex band: every size counts when no item area is known.
-struct Band {
-    std::optional<double> lo, hi;
-    bool contains(const TradeItem& it, const std::string& area_field) const {
-        if (!lo) return true;
-        const std::optional<double> a = _parse_area_text(it.text(area_field));
-        return a && *a >= *lo && *a <= *hi;
-    }
-    bool contains(double area) const { return !lo || (area >= *lo && area <= *hi); }
-};
-
-Band complex_band(const std::optional<double>& item_area) {
-    Band b;
-    if (item_area) {
-        const auto [lo, hi] = _area_band(*item_area, COMPLEX_AREA_TOLERANCE);
-        b.lo = lo;
-        b.hi = hi;
-    }
-    return b;
+std::string trimmed(const std::string& s) {
+    return QString::fromStdString(s).trimmed().toStdString();
 }
 
-// Widened period of the complex lookup: min(24, max(4 × months, 12)).
-int widened_months(int months_back) { return std::min(WIDEN_MONTHS_BACK, std::max(4 * months_back, 12)); }
+Json failure(const std::string& message) {
+    return Json{{"ok", false}, {"error", message}};
+}
 
-// What the three statistics share once the type is known: the resolved district, the
-// type's elements, the item area and the complex candidates.
-struct Subject {
-    std::string address;
-    DistrictRecord record;
-    std::string area_field;
-    std::optional<std::string> complex_field;
-    std::optional<double> item_area;
-    std::vector<std::string> candidates;
-    std::optional<std::string> display_name;
-    bool complex_identified() const { return complex_field.has_value() && !candidates.empty(); }
-};
+Json opt_text(const std::optional<std::string>& s) {
+    return s ? Json(*s) : Json(nullptr);
+}
+Json opt_number(const std::optional<double>& v) {
+    return v ? Json(*v) : Json(nullptr);
+}
 
 // Steps common to the statistics: the address and explicit complex of the item, the
 // resolution, the type's elements and the candidates. Returns an error message instead
@@ -108,14 +83,6 @@ std::optional<std::string> prepare_subject(const Json& item, const std::string& 
     s.candidates = _unique_nonempty(all);
     if (!s.candidates.empty()) s.display_name = s.candidates.front();
     return std::nullopt;
-}
-
-bool in_complex(const Subject& s, const TradeItem& it) {
-    return s.complex_field && _matches_any_complex(it.text(*s.complex_field), s.candidates);
-}
-
-Json summary_json(const Summary& sm) {
-    return Json{{"count", sm.count}, {"min", sm.min}, {"avg", sm.avg}, {"max", sm.max}};
 }
 
 std::string csv_field(std::string s) {
@@ -151,19 +118,29 @@ Json guarded(F&& body) {
 
 // ---- service key ------------------------------------------------------------------------------
 
-QString CONFIG_PATH() { return platform::program_file(QString::fromUtf8(CONFIG_FILE_NAME)); }
-QString MATCH_LOG_PATH() { return platform::program_file(QString::fromUtf8(MATCH_LOG_FILE_NAME)); }
+QString config_path() {
+    return platform::program_file(QString::fromUtf8(CONFIG_FILE_NAME));
+}
+QString match_log_path() {
+    return platform::program_file(QString::fromUtf8(MATCH_LOG_FILE_NAME));
+}
 
-Json _load_config() { return platform::read_json_object(CONFIG_PATH()); }
+Json _load_config() {
+    return platform::read_json_object(config_path());
+}
 
-std::string _service_key() { return platform::json_string(_load_config().value("service_key", Json())); }
+std::string _service_key() {
+    return platform::json_string(_load_config().value("service_key", Json()));
+}
 
-bool is_configured() { return !_service_key().empty(); }
+bool is_configured() {
+    return !_service_key().empty();
+}
 
 void setup_service_key(const std::string& service_key) {
     Json cfg = Json::object();
     cfg["service_key"] = _clean_pasted_key(service_key);
-    platform::write_json_file(CONFIG_PATH(), cfg, platform::JsonStyle::Settings);
+    platform::write_json_file(config_path(), cfg, platform::JsonStyle::Settings);
 }
 
 std::string _operation_url(const std::string& path) {
@@ -172,8 +149,19 @@ std::string _operation_url(const std::string& path) {
 
 // ---- the walk ---------------------------------------------------------------------------------
 
-NetworkTally network_tally() { return g_tally; }
-void reset_network_tally() { g_tally = NetworkTally{}; }
+int request_timeout_ms() {
+    return g_request_timeout_ms.load();
+}
+void set_request_timeout_ms(int ms) {
+    g_request_timeout_ms.store(ms);
+}
+
+NetworkTally network_tally() {
+    return g_tally;
+}
+void reset_network_tally() {
+    g_tally = NetworkTally{};
+}
 
 MatchingItems::MatchingItems(std::string url, std::string lawd_cd, std::string umd_nm,
                              std::optional<double> item_area, int months_back)
@@ -189,11 +177,14 @@ bool MatchingItems::fetch_next_month() {
     page_.clear();
     page_index_ = 0;
     platform::HttpOptions options;
-    options.timeout = std::chrono::milliseconds(REQUEST_TIMEOUT_MS);
+    options.timeout = std::chrono::milliseconds(timeout_ms_);
     const auto started = Clock::now();
-    const platform::HttpResponse res = platform::http_get(
-        url_, {{"serviceKey", key_}, {"LAWD_CD", lawd_cd_}, {"DEAL_YMD", month}, {"numOfRows", ROWS_PER_MONTH}}, {},
-        options);
+    const platform::HttpResponse res = platform::http_get(url_,
+                                                          {{"serviceKey", key_},
+                                                           {"LAWD_CD", lawd_cd_},
+                                                           {"DEAL_YMD", month},
+                                                           {"numOfRows", ROWS_PER_MONTH}},
+                                                          {}, options);
     g_tally.api_calls += 1;
     g_tally.api_time += Clock::now() - started;
     if (!res.ok || res.status != 200) return true;  // the month is skipped, the walk goes on
@@ -207,6 +198,7 @@ const MatchedItem* MatchingItems::next() {
     if (!started_) {
         started_ = true;
         key_ = _service_key();
+        timeout_ms_ = request_timeout_ms();
         months_ = _month_labels(platform::today(), months_back_);
         if (item_area_) {
             const auto [lo, hi] = _area_band(*item_area_, AREA_TOLERANCE);
@@ -229,14 +221,16 @@ const MatchedItem* MatchingItems::next() {
     }
 }
 
-MatchingItems _iter_matching_items(const std::string& url, const std::string& lawd_cd, const std::string& umd_nm,
-                                   std::optional<double> item_area, int months_back) {
+MatchingItems _iter_matching_items(const std::string& url, const std::string& lawd_cd,
+                                   const std::string& umd_nm, std::optional<double> item_area,
+                                   int months_back) {
     return MatchingItems(url, lawd_cd, umd_nm, item_area, months_back);
 }
 
 // ---- address resolution -----------------------------------------------------------------------
 
-std::optional<DistrictRecord> _resolve_lawd(const std::string& 주소, const std::string& complex_name) {
+std::optional<DistrictRecord> _resolve_lawd(const std::string& 주소,
+                                            const std::string& complex_name) {
     if (주소.empty() && complex_name.empty()) return std::nullopt;
     const auto started = Clock::now();
     struct TallyGuard {
@@ -249,7 +243,8 @@ std::optional<DistrictRecord> _resolve_lawd(const std::string& 주소, const std
 
     std::optional<DistrictRecord> first;
     if (!주소.empty()) first = 카카오알림::geocode_lawd(주소);
-    const std::string search_name = first && first->building_name ? *first->building_name : std::string();
+    const std::string search_name =
+        first && first->building_name ? *first->building_name : std::string();
     const std::string hint = !complex_name.empty() ? complex_name : search_name;
     if (!hint.empty()) {
         const std::string region = first ? first->umd_nm : 주소;
@@ -259,9 +254,9 @@ std::optional<DistrictRecord> _resolve_lawd(const std::string& 주소, const std
         if (!place_address.empty()) {
             std::optional<DistrictRecord> second = 카카오알림::geocode_lawd(place_address);
             if (second) {
-                second->complex_candidates = _unique_nonempty(
-                    {search_name, second->building_name.value_or(std::string()), text_of(*place, "place_name"),
-                     complex_name});
+                second->complex_candidates =
+                    _unique_nonempty({search_name, second->building_name.value_or(std::string()),
+                                      text_of(*place, "place_name"), complex_name});
                 return second;
             }
         }
@@ -282,7 +277,8 @@ void _log_fallback(const std::string& 사유, const Json& item, const DistrictRe
             candidates += c;
         }
         if (complex_candidates.empty()) candidates = "(없음)";
-        std::string line = platform::now().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
+        std::string line =
+            platform::now().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
         line += ',' + csv_field(text_of(item, "소재지"));
         line += ',' + csv_field(area_field_text(item));
         line += ',' + csv_field(lawd ? lawd->umd_nm : std::string());
@@ -290,7 +286,7 @@ void _log_fallback(const std::string& 사유, const Json& item, const DistrictRe
         line += ',' + csv_field(사유);
         line += '\n';
 
-        QFile file(MATCH_LOG_PATH());
+        QFile file(match_log_path());
         const bool fresh = !file.exists() || file.size() == 0;
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
         std::string bytes;
@@ -305,13 +301,15 @@ void _log_fallback(const std::string& 사유, const Json& item, const DistrictRe
 
 // ---- sale statistics --------------------------------------------------------------------------
 
-std::vector<std::pair<double, long long>> _find_complex_trades(const std::string& url, const DistrictRecord& lawd,
-                                                               const std::optional<std::string>& complex_field,
-                                                               const std::vector<std::string>& complex_candidates,
-                                                               const std::string& area_field, int months_back) {
+std::vector<std::pair<double, long long>> _find_complex_trades(
+    const std::string& url, const DistrictRecord& lawd,
+    const std::optional<std::string>& complex_field,
+    const std::vector<std::string>& complex_candidates, const std::string& area_field,
+    int months_back) {
     std::vector<std::pair<double, long long>> out;
     if (!complex_field || complex_candidates.empty()) return out;
-    for (const MatchedItem& m : _iter_matching_items(url, lawd.lawd_cd, lawd.umd_nm, std::nullopt, months_back)) {
+    for (const MatchedItem& m :
+         _iter_matching_items(url, lawd.lawd_cd, lawd.umd_nm, std::nullopt, months_back)) {
         if (!_matches_any_complex(m.item.text(*complex_field), complex_candidates)) continue;
         const std::optional<long long> price = _parse_amount(m.item.text("dealAmount"));
         if (!price) continue;
@@ -347,55 +345,45 @@ std::string size_phrase(const std::optional<double>& item_area) {
     return "(약 " + std::to_string(static_cast<long long>(_round_half_even(*item_area))) + "㎡) ";
 }
 
-Json fetch_stats_unguarded(const Json& item, int months_back, const std::optional<std::string>& ptype) {
+Json fetch_stats_unguarded(const Json& item, int months_back,
+                           const std::optional<std::string>& ptype) {
     if (!is_configured()) return failure(MSG_NO_KEY);
-    const std::optional<std::string> type = ptype && !ptype->empty() ? ptype : pick_property_type(item);
+    const std::optional<std::string> type =
+        ptype && !ptype->empty() ? ptype : pick_property_type(item);
     if (!type) return failure(MSG_SALE_UNSUPPORTED);
     const std::optional<std::string> path = _table_value(TRADE_ENDPOINTS, *type);
-    if (!path) return failure(*type + " 물건은 국토부 실거래가 공개데이터를 아직 지원하지 않습니다.");
+    if (!path)
+        return failure(*type + " 물건은 국토부 실거래가 공개데이터를 아직 지원하지 않습니다.");
 
     Subject s;
     if (auto error = prepare_subject(item, *type, s)) return failure(*error);
     const std::string url = _operation_url(*path);
-    const Band band = complex_band(s.item_area);
 
-    std::vector<long long> all, similar, same_complex;
-    for (const MatchedItem& m : _iter_matching_items(url, s.record.lawd_cd, s.record.umd_nm, s.item_area, months_back)) {
-        const std::optional<long long> price = _parse_amount(m.item.text("dealAmount"));
-        if (!price) continue;
-        all.push_back(*price);
-        if (_matches_area(m.item, s.area_field, m.area_lo, m.area_hi)) similar.push_back(*price);
-        if (in_complex(s, m.item) && band.contains(m.item, s.area_field)) same_complex.push_back(*price);
-    }
+    SaleLists lists;
+    for (const MatchedItem& m :
+         _iter_matching_items(url, s.record.lawd_cd, s.record.umd_nm, s.item_area, months_back))
+        _sort_sale(s, m.item, lists);
+    const SaleChoice c = _choose_sales(s, lists, months_back, [&](int widened) {
+        return _find_complex_trades(url, s.record, s.complex_field, s.candidates, s.area_field,
+                                    widened);
+    });
 
-    if (!same_complex.empty()) return sale_success(*type, same_complex, true, s, true, std::nullopt);
-
-    if (s.complex_identified()) {
-        const int widened = widened_months(months_back);
-        if (widened > months_back) {
-            std::vector<long long> prices;
-            for (const auto& [area, price] :
-                 _find_complex_trades(url, s.record, s.complex_field, s.candidates, s.area_field, widened)) {
-                if (band.contains(area)) prices.push_back(price);
-            }
-            if (!prices.empty()) return sale_success(*type, prices, true, s, true, widened);
-        }
+    if (c.complex_basis) return sale_success(*type, c.prices, c.area_basis, s, true, c.widened);
+    if (c.size_missing) {
         _log_fallback(REASON_SALE_SIZE, item, &s.record, s.candidates);
-        Json r = failure("'" + *s.display_name + "' 단지로 확인됐으나, 물건과 동일한 평형 " + size_phrase(s.item_area) +
-                         "거래 내역이 없습니다.");
+        Json r = failure("'" + *s.display_name + "' 단지로 확인됐으나, 물건과 동일한 평형 " +
+                         size_phrase(s.item_area) + "거래 내역이 없습니다.");
         r["단지명"] = *s.display_name;
         r["단지확인됨"] = true;
         return r;
     }
 
     _log_fallback(REASON_SALE_NO_COMPLEX, item, &s.record, s.candidates);
-    const bool use_similar = s.item_area.has_value() && !similar.empty();
-    const std::vector<long long>& chosen = use_similar ? similar : all;
-    if (chosen.empty()) {
-        return failure("최근 " + std::to_string(months_back) + "개월간 '" + s.record.umd_nm + "' 지역 " + *type +
-                       " 매매 내역이 없습니다.");
+    if (c.prices.empty()) {
+        return failure("최근 " + std::to_string(months_back) + "개월간 '" + s.record.umd_nm +
+                       "' 지역 " + *type + " 매매 내역이 없습니다.");
     }
-    return sale_success(*type, chosen, use_similar, s, false, std::nullopt);
+    return sale_success(*type, c.prices, c.area_basis, s, false, std::nullopt);
 }
 
 }  // namespace
@@ -412,150 +400,60 @@ ComplexRentTrades _find_complex_rent_trades(const std::string& url, const Distri
                                             const std::string& area_field, int months_back) {
     ComplexRentTrades out;
     if (!complex_field || complex_candidates.empty()) return out;
-    for (const MatchedItem& m : _iter_matching_items(url, lawd.lawd_cd, lawd.umd_nm, std::nullopt, months_back)) {
+    for (const MatchedItem& m :
+         _iter_matching_items(url, lawd.lawd_cd, lawd.umd_nm, std::nullopt, months_back)) {
         if (!_matches_any_complex(m.item.text(*complex_field), complex_candidates)) continue;
         const std::optional<long long> deposit = _parse_amount(m.item.text("deposit"));
         if (!deposit) continue;
         const std::optional<double> area = _parse_area_text(m.item.text(area_field));
         if (!area) continue;
         const std::optional<long long> rent = _parse_amount(m.item.text("monthlyRent"));
-        if (!rent || *rent == 0) out.jeonse.emplace_back(*area, *deposit);
-        else out.monthly.emplace_back(*area, RentPair{*deposit, *rent});
+        if (!rent || *rent == 0)
+            out.jeonse.emplace_back(*area, *deposit);
+        else
+            out.monthly.emplace_back(*area, RentPair{*deposit, *rent});
     }
     return out;
 }
 
 namespace {
 
-// The records chosen for one kind of lease and how they were chosen.
-template <class T>
-struct KindChoice {
-    std::vector<T> values;
-    bool complex_basis = false;
-    bool area_basis = false;
-    std::optional<int> widened;
-    bool size_missing = false;  // complex identified, no record of the item's size
-};
-
-template <class T>
-KindChoice<T> choose_kind(const Subject& s, const std::vector<T>& complex_list, const std::vector<T>& area_list,
-                          const std::vector<T>& all_list, const std::vector<std::pair<double, T>>* widened_list,
-                          int widened, const Band& band) {
-    KindChoice<T> c;
-    if (!complex_list.empty()) {
-        c.values = complex_list;
-        c.complex_basis = c.area_basis = true;
-    } else if (s.complex_identified()) {
-        for (const auto& [area, v] : *widened_list) {
-            if (band.contains(area)) c.values.push_back(v);
-        }
-        if (!c.values.empty()) {
-            c.complex_basis = c.area_basis = true;
-            c.widened = widened;
-        } else {
-            c.size_missing = true;
-        }
-    } else if (s.item_area && area_list.empty() && !all_list.empty()) {
-        c.values = all_list;
-    } else {
-        c.values = area_list;
-        c.area_basis = s.item_area.has_value() && !area_list.empty();
-    }
-    return c;
-}
-
-Json opt_widened(const std::optional<int>& w) { return w ? Json(*w) : Json(nullptr); }
-
-Json fetch_rent_stats_unguarded(const Json& item, int months_back, const std::optional<std::string>& ptype) {
+Json fetch_rent_stats_unguarded(const Json& item, int months_back,
+                                const std::optional<std::string>& ptype) {
     if (!is_configured()) return failure(MSG_NO_KEY);
-    const std::optional<std::string> type = ptype && !ptype->empty() ? ptype : pick_property_type(item);
+    const std::optional<std::string> type =
+        ptype && !ptype->empty() ? ptype : pick_property_type(item);
     if (!type) return failure(MSG_UNSUPPORTED);
     const std::optional<std::string> path = _table_value(RENT_ENDPOINTS, *type);
-    if (!path) return failure(*type + " 물건은 국토부 전월세 실거래가 공개데이터를 지원하지 않습니다.");
+    if (!path)
+        return failure(*type + " 물건은 국토부 전월세 실거래가 공개데이터를 지원하지 않습니다.");
 
     Subject s;
     if (auto error = prepare_subject(item, *type, s)) return failure(*error);
     const std::string url = _operation_url(*path);
-    const Band band = complex_band(s.item_area);
 
-    std::vector<long long> jeonse_all, jeonse_area, jeonse_complex;
-    std::vector<RentPair> monthly_all, monthly_area, monthly_complex;
-    for (const MatchedItem& m : _iter_matching_items(url, s.record.lawd_cd, s.record.umd_nm, s.item_area, months_back)) {
-        const std::optional<long long> deposit = _parse_amount(m.item.text("deposit"));
-        if (!deposit) continue;
-        const bool area_ok = _matches_area(m.item, s.area_field, m.area_lo, m.area_hi);
-        const bool complex_ok = area_ok && in_complex(s, m.item) && band.contains(m.item, s.area_field);
-        const std::optional<long long> rent = _parse_amount(m.item.text("monthlyRent"));
-        if (!rent || *rent == 0) {
-            jeonse_all.push_back(*deposit);
-            if (area_ok) jeonse_area.push_back(*deposit);
-            if (complex_ok) jeonse_complex.push_back(*deposit);
-        } else {
-            const RentPair p{*deposit, *rent};
-            monthly_all.push_back(p);
-            if (area_ok) monthly_area.push_back(p);
-            if (complex_ok) monthly_complex.push_back(p);
-        }
-    }
+    RentLists lists;
+    for (const MatchedItem& m :
+         _iter_matching_items(url, s.record.lawd_cd, s.record.umd_nm, s.item_area, months_back))
+        _sort_rent(s, m.item, lists);
+    const RentChoice c = _choose_rents(s, lists, months_back, [&](int widened) {
+        return _find_complex_rent_trades(url, s.record, s.complex_field, s.candidates, s.area_field,
+                                         widened);
+    });
+    const KindChoice<long long>& jeonse = c.jeonse;
+    const KindChoice<RentPair>& monthly = c.monthly;
+    const Json jeonse_stats = _jeonse_figures(jeonse);
+    const Json monthly_stats = _monthly_figures(monthly);
 
-    // The widened complex lookup, at most once, only when a kind needs it.
-    const int widened = widened_months(months_back);
-    std::optional<ComplexRentTrades> widened_lists;
-    auto widened_trades = [&]() -> const ComplexRentTrades& {
-        if (!widened_lists) {
-            widened_lists = widened > months_back ? _find_complex_rent_trades(url, s.record, s.complex_field,
-                                                                              s.candidates, s.area_field, widened)
-                                                  : ComplexRentTrades{};
-        }
-        return *widened_lists;
-    };
-    const bool jeonse_needs = jeonse_complex.empty() && s.complex_identified();
-    const bool monthly_needs = monthly_complex.empty() && s.complex_identified();
-    const auto* wj = jeonse_needs ? &widened_trades().jeonse : nullptr;
-    const auto* wm = monthly_needs ? &widened_trades().monthly : nullptr;
-
-    const KindChoice<long long> jeonse = choose_kind(s, jeonse_complex, jeonse_area, jeonse_all, wj, widened, band);
-    const KindChoice<RentPair> monthly = choose_kind(s, monthly_complex, monthly_area, monthly_all, wm, widened, band);
-
-    Json jeonse_stats = nullptr;
-    if (!jeonse.values.empty()) {
-        const Summary sm = _summarize(_filter_outliers(jeonse.values));
-        jeonse_stats = summary_json(sm);
-        jeonse_stats["단지기준"] = jeonse.complex_basis;
-        jeonse_stats["면적기준"] = jeonse.area_basis;
-        jeonse_stats["조회기간_개월"] = opt_widened(jeonse.widened);
-    }
-    Json monthly_stats = nullptr;
-    if (!monthly.values.empty()) {
-        const std::vector<RentPair> kept = _filter_outlier_pairs(monthly.values);
-        std::vector<long long> deposits, rents;
-        for (const RentPair& p : kept) {
-            deposits.push_back(p.deposit);
-            rents.push_back(p.rent);
-        }
-        const Summary d = _summarize(deposits);
-        const Summary r = _summarize(rents);
-        monthly_stats = Json::object();
-        monthly_stats["count"] = d.count;
-        monthly_stats["min_deposit"] = d.min;
-        monthly_stats["avg_deposit"] = d.avg;
-        monthly_stats["max_deposit"] = d.max;
-        monthly_stats["min_rent"] = r.min;
-        monthly_stats["avg_rent"] = r.avg;
-        monthly_stats["max_rent"] = r.max;
-        monthly_stats["단지기준"] = monthly.complex_basis;
-        monthly_stats["면적기준"] = monthly.area_basis;
-        monthly_stats["조회기간_개월"] = opt_widened(monthly.widened);
-    }
-
-    if (jeonse_stats.is_null() && monthly_stats.is_null() && !jeonse.size_missing && !monthly.size_missing) {
-        return failure("최근 " + std::to_string(months_back) + "개월간 '" + s.record.umd_nm + "' 지역 " + *type +
-                       " 전월세 내역이 없습니다.");
+    if (jeonse_stats.is_null() && monthly_stats.is_null() && !jeonse.size_missing &&
+        !monthly.size_missing) {
+        return failure("최근 " + std::to_string(months_back) + "개월간 '" + s.record.umd_nm +
+                       "' 지역 " + *type + " 전월세 내역이 없습니다.");
     }
     if (jeonse.size_missing || monthly.size_missing) {
         _log_fallback(REASON_RENT_SIZE, item, &s.record, s.candidates);
-    } else if (!(jeonse_stats.is_object() && jeonse_stats["단지기준"] == true) &&
-               !(monthly_stats.is_object() && monthly_stats["단지기준"] == true)) {
+    } else if (!(jeonse_stats.is_object() && jeonse.complex_basis) &&
+               !(monthly_stats.is_object() && monthly.complex_basis)) {
         _log_fallback(REASON_RENT_NO_COMPLEX, item, &s.record, s.candidates);
     }
 
@@ -576,8 +474,9 @@ Json fetch_rent_stats(const Json& item, int months_back, const std::optional<std
     return guarded([&] { return fetch_rent_stats_unguarded(item, months_back, ptype); });
 }
 
-Json lookup_by_address(const std::string& 주소, const std::optional<std::string>& ptype, const Json& area,
-                       int months_back, const std::optional<std::string>& complex_name) {
+Json lookup_by_address(const std::string& 주소, const std::optional<std::string>& ptype,
+                       const Json& area, int months_back,
+                       const std::optional<std::string>& complex_name) {
     return guarded([&] {
         Json item = Json::object();
         item["소재지"] = 주소;
@@ -594,9 +493,11 @@ Json lookup_by_address(const std::string& 주소, const std::optional<std::strin
 
 namespace {
 
-Json breakdown_unguarded(const Json& item, int months_back, const std::optional<std::string>& ptype) {
+Json breakdown_unguarded(const Json& item, int months_back,
+                         const std::optional<std::string>& ptype) {
     if (!is_configured()) return failure(MSG_NO_KEY);
-    const std::optional<std::string> type = ptype && !ptype->empty() ? ptype : pick_property_type(item);
+    const std::optional<std::string> type =
+        ptype && !ptype->empty() ? ptype : pick_property_type(item);
     if (!type) return failure(MSG_UNSUPPORTED);
     if (!_table_value(COMPLEX_NAME_FIELDS, *type)) return failure(MSG_NO_COMPLEX_CONCEPT);
     const std::optional<std::string> path = _table_value(TRADE_ENDPOINTS, *type);
@@ -607,9 +508,9 @@ Json breakdown_unguarded(const Json& item, int months_back, const std::optional<
     if (s.candidates.empty()) return failure(MSG_NO_COMPLEX);
 
     std::vector<std::pair<double, long long>> trades;
-    for (const MatchedItem& m :
-         _iter_matching_items(_operation_url(*path), s.record.lawd_cd, s.record.umd_nm, std::nullopt, months_back)) {
-        if (!in_complex(s, m.item)) continue;
+    for (const MatchedItem& m : _iter_matching_items(_operation_url(*path), s.record.lawd_cd,
+                                                     s.record.umd_nm, std::nullopt, months_back)) {
+        if (!s.in_complex(m.item)) continue;
         const std::optional<long long> price = _parse_amount(m.item.text("dealAmount"));
         if (!price) continue;
         const std::optional<double> area = _parse_area_text(m.item.text(s.area_field));
@@ -618,7 +519,8 @@ Json breakdown_unguarded(const Json& item, int months_back, const std::optional<
     }
     const std::vector<BreakdownGroup> groups = _group_by_area(trades);
     if (groups.empty()) {
-        return failure("최근 " + std::to_string(months_back) + "개월간 이 단지의 " + *type + " 매매 내역이 없습니다.");
+        return failure("최근 " + std::to_string(months_back) + "개월간 이 단지의 " + *type +
+                       " 매매 내역이 없습니다.");
     }
     Json list = Json::array();
     for (const BreakdownGroup& g : groups) {
@@ -648,13 +550,15 @@ Json names_unguarded(const std::string& 시도, const std::string& 시군구, in
     }
     if (!record) return failure(MSG_REGION_NOT_RESOLVED);
     std::set<std::string> names;  // UTF-8 byte order is character-code order
-    for (const MatchedItem& m : _iter_matching_items(_operation_url(TRADE_ENDPOINTS.at("아파트")), record->lawd_cd,
-                                                     std::string(), std::nullopt, months_back)) {
+    for (const MatchedItem& m :
+         _iter_matching_items(_operation_url(TRADE_ENDPOINTS.at("아파트")), record->lawd_cd,
+                              std::string(), std::nullopt, months_back)) {
         const std::string name = trimmed(m.item.text("aptNm"));
         if (!name.empty()) names.insert(name);
     }
     if (names.empty()) {
-        return failure("최근 " + std::to_string(months_back) + "개월간 이 지역 아파트 매매 내역이 없습니다.");
+        return failure("최근 " + std::to_string(months_back) +
+                       "개월간 이 지역 아파트 매매 내역이 없습니다.");
     }
     Json r = Json::object();
     r["ok"] = true;
@@ -665,11 +569,13 @@ Json names_unguarded(const std::string& 시도, const std::string& 시군구, in
 
 }  // namespace
 
-Json fetch_complex_area_breakdown(const Json& item, int months_back, const std::optional<std::string>& ptype) {
+Json fetch_complex_area_breakdown(const Json& item, int months_back,
+                                  const std::optional<std::string>& ptype) {
     return guarded([&] { return breakdown_unguarded(item, months_back, ptype); });
 }
 
-Json get_apartment_names_in_region(const std::string& 시도, const std::string& 시군구, int months_back) {
+Json get_apartment_names_in_region(const std::string& 시도, const std::string& 시군구,
+                                   int months_back) {
     return guarded([&] { return names_unguarded(시도, 시군구, months_back); });
 }
 

@@ -38,174 +38,61 @@
 //
 // All calls block; they share no mutable state (the settings file is read afresh at
 // each walk), so several may run at once on different threads.
+//
+// This header is what the rest of the program may call: the key set-up and the five
+// lookups, which answer in result maps. The walk, the address resolution, the choice
+// of records and the match log are inside the module (molit_p.h, molit_choice_p.h),
+// so that every figure the program shows comes through one of these lookups and obeys
+// the rules above.
 #pragma once
 
 #include <QString>
-
-#include <chrono>
-#include <iterator>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "kakao/kakao.h"
 #include "platform/json_file.h"
-#include "realprice/molit_rules.h"
-#include "realprice/molit_stats.h"
 
 namespace 국토부실거래가 {
 
 using platform::Json;
-using DistrictRecord = 카카오알림::DistrictRecord;
 
 inline constexpr const char* CONFIG_FILE_NAME = "국토부_설정.json";
 inline constexpr const char* MATCH_LOG_FILE_NAME = "실거래가_매칭_로그.csv";
-inline constexpr const char* MATCH_LOG_HEADER = "일시,소재지,물건면적,법정동,단지후보,사유";
-inline constexpr int REQUEST_TIMEOUT_MS = 15000;
-inline constexpr const char* ROWS_PER_MONTH = "1000";
 
 // The files in the program folder (functions: the folder is known only at run time).
-QString CONFIG_PATH();
-QString MATCH_LOG_PATH();
+QString config_path();
+QString match_log_path();
 
 // ---- service key ------------------------------------------------------------------------------
 
-// The settings object; empty when the file is missing, unreadable or not an object.
-Json _load_config();
-// The stored key ("" when none).
-std::string _service_key();
 // A non-empty key is stored.
 bool is_configured();
-// Cleans the pasted text (_clean_pasted_key) and replaces the settings file with
-// {"service_key": cleaned}. Throws platform::JsonWriteError when the file cannot be written.
+// Cleans the pasted text (labels such as "service_key": or serviceKey=, quotes and
+// trailing commas go) and replaces the settings file with {"service_key": cleaned}.
+// Throws platform::JsonWriteError when the file cannot be written.
 void setup_service_key(const std::string& service_key);
 
-// The full address of an operation path of the table (the gateway base + path).
-std::string _operation_url(const std::string& path);
-
-// ---- the walk ---------------------------------------------------------------------------------
-
-struct MatchedItem {
-    TradeItem item;
-    std::optional<double> area_lo;  // the ±15 % band around the item area; none without one
-    std::optional<double> area_hi;
-};
-
-// The records of one district over the last months, lazily: nothing is read or
-// requested until the first element is asked for, and each month is requested when
-// the previous one is used up. Use as a range (for (const MatchedItem& m : walk)) or
-// with next().
-class MatchingItems {
-public:
-    MatchingItems(std::string url, std::string lawd_cd, std::string umd_nm, std::optional<double> item_area,
-                  int months_back);
-
-    // The next record, or nullptr at the end. The pointer stays valid until the next call.
-    const MatchedItem* next();
-
-    class iterator {
-    public:
-        using iterator_category = std::input_iterator_tag;
-        using value_type = MatchedItem;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const MatchedItem*;
-        using reference = const MatchedItem&;
-        iterator() = default;
-        explicit iterator(MatchingItems* walk) : walk_(walk), current_(walk->next()) {}
-        reference operator*() const { return *current_; }
-        pointer operator->() const { return current_; }
-        iterator& operator++() {
-            current_ = walk_->next();
-            return *this;
-        }
-        void operator++(int) { ++*this; }
-        bool operator==(const iterator& o) const { return current_ == nullptr && o.current_ == nullptr; }
-
-    private:
-        MatchingItems* walk_ = nullptr;
-        const MatchedItem* current_ = nullptr;
-    };
-    iterator begin() { return iterator(this); }
-    iterator end() { return iterator(); }
-
-private:
-    bool fetch_next_month();
-
-    std::string url_, lawd_cd_, umd_nm_;
-    std::optional<double> item_area_;
-    int months_back_ = 0;
-    bool started_ = false;
-    std::string key_;
-    std::vector<std::string> months_;
-    size_t month_index_ = 0;
-    std::vector<TradeItem> page_;
-    size_t page_index_ = 0;
-    MatchedItem current_;
-};
-
-MatchingItems _iter_matching_items(const std::string& url, const std::string& lawd_cd, const std::string& umd_nm,
-                                   std::optional<double> item_area, int months_back);
-
-// Time spent on the network by the calls of this thread (ministry requests and address
-// resolutions), for the benchmark. Reset before a call, read after it.
-struct NetworkTally {
-    int api_calls = 0;
-    std::chrono::nanoseconds api_time{0};
-    int resolutions = 0;
-    std::chrono::nanoseconds resolution_time{0};
-};
-NetworkTally network_tally();
-void reset_network_tally();
-
-// ---- address resolution -----------------------------------------------------------------------
-
-// The district record of an address and/or an explicit complex name, with
-// complex_candidates; none when both are empty or the resolution fails. Kakao's keyword
-// search may move the lookup to the district of the complex it finds.
-std::optional<DistrictRecord> _resolve_lawd(const std::string& 주소, const std::string& complex_name);
-
-// ---- sale statistics --------------------------------------------------------------------------
-
-// (area, price in won) of every sale of the complex in the record's legal dong over the
-// period, without area filter; records with an invalid amount or an unparsable area are
-// skipped. Empty without a complex-name element or without candidates.
-std::vector<std::pair<double, long long>> _find_complex_trades(const std::string& url, const DistrictRecord& lawd,
-                                                               const std::optional<std::string>& complex_field,
-                                                               const std::vector<std::string>& complex_candidates,
-                                                               const std::string& area_field, int months_back);
+// ---- lookups ----------------------------------------------------------------------------------
 
 // Sale statistics of an auction item (or a map with 소재지, 면적, 단지명 and, when no
 // type is given, 용도/세부용도). On success: ok, 유형, count, min, avg, max, 면적기준,
 // 물건면적, 단지기준, 단지명 and, for a widened complex result, 조회기간_개월. On
 // failure: ok false and error (plus 단지명 and 단지확인됨 for a complex without a sale
 // of the item's size).
-Json fetch_stats(const Json& item, int months_back = 3, const std::optional<std::string>& ptype = std::nullopt);
-
-// Appends one line to the match log; failures to write are ignored.
-void _log_fallback(const std::string& 사유, const Json& item, const DistrictRecord* lawd,
-                   const std::vector<std::string>& complex_candidates);
-
-// ---- rent statistics, breakdown, complex names ------------------------------------------------
-
-struct ComplexRentTrades {
-    std::vector<std::pair<double, long long>> jeonse;   // (area, deposit)
-    std::vector<std::pair<double, RentPair>> monthly;   // (area, (deposit, rent))
-};
-ComplexRentTrades _find_complex_rent_trades(const std::string& url, const DistrictRecord& lawd,
-                                            const std::optional<std::string>& complex_field,
-                                            const std::vector<std::string>& complex_candidates,
-                                            const std::string& area_field, int months_back);
+Json fetch_stats(const Json& item, int months_back = 3,
+                 const std::optional<std::string>& ptype = std::nullopt);
 
 // Jeonse and monthly-rent statistics: ok, 유형, 전세, 월세, 단지명,
 // 전세_단지확인_평형없음, 월세_단지확인_평형없음; or ok false and error.
-Json fetch_rent_stats(const Json& item, int months_back = 3, const std::optional<std::string>& ptype = std::nullopt);
+Json fetch_rent_stats(const Json& item, int months_back = 3,
+                      const std::optional<std::string>& ptype = std::nullopt);
 
 // {"매매": fetch_stats, "전세월세": fetch_rent_stats} of the item {소재지: 주소, 면적: area,
 // 단지명: complex_name}. area is a JSON number (whole from the area buttons, with
 // decimals from the results table) or null; it goes into the match log as it is.
-Json lookup_by_address(const std::string& 주소, const std::optional<std::string>& ptype, const Json& area,
-                       int months_back = 3, const std::optional<std::string>& complex_name = std::nullopt);
+Json lookup_by_address(const std::string& 주소, const std::optional<std::string>& ptype,
+                       const Json& area, int months_back = 3,
+                       const std::optional<std::string>& complex_name = std::nullopt);
 
 // Sale prices per unit size (3 ㎡ groups) of the item's complex: ok, 단지명, 평형별
 // [{면적, count, min, avg, max}…] ascending by size; or ok false and error.
@@ -214,6 +101,7 @@ Json fetch_complex_area_breakdown(const Json& item, int months_back = 3,
 
 // The apartment complexes of a district's recent sales: ok, names (sorted by character
 // code, each once, trimmed); or ok false and error.
-Json get_apartment_names_in_region(const std::string& 시도, const std::string& 시군구, int months_back = 12);
+Json get_apartment_names_in_region(const std::string& 시도, const std::string& 시군구,
+                                   int months_back = 12);
 
 }  // namespace 국토부실거래가

@@ -1,17 +1,18 @@
-#include "realprice/molit_rules.h"
-
 #include <QRegularExpression>
 #include <QString>
 #include <QXmlStreamReader>
-
 #include <cmath>
 #include <limits>
+
+#include "realprice/molit_rules_p.h"
 
 namespace 국토부실거래가 {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 std::string text_of(const Json& item, const char* key) {
     if (!item.is_object()) return {};
@@ -20,7 +21,9 @@ std::string text_of(const Json& item, const char* key) {
 }
 
 // Trim of ASCII and Unicode white space, on UTF-8 text.
-std::string trimmed(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).trimmed().toStdString(); }
+std::string trimmed(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).trimmed().toStdString();
+}
 
 qsizetype code_points(const QString& s) {
     qsizetype n = 0;
@@ -30,11 +33,14 @@ qsizetype code_points(const QString& s) {
     return n;
 }
 
-bool is_quote(QChar c) { return c == u'"' || c == u'\''; }
+bool is_quote(QChar c) {
+    return c == u'"' || c == u'\'';
+}
 
 }  // namespace
 
-std::optional<std::string> _table_value(const std::map<std::string, std::string>& table, const std::string& type) {
+std::optional<std::string> _table_value(const std::map<std::string, std::string>& table,
+                                        const std::string& type) {
     auto it = table.find(type);
     if (it == table.end()) return std::nullopt;
     return it->second;
@@ -115,8 +121,10 @@ std::optional<double> _normalize_item_area(const Json& item) {
     auto it = item.find("면적");
     if (it == item.end()) return std::nullopt;
     std::optional<double> v;
-    if (it->is_number()) v = it->get<double>();
-    else if (it->is_string()) v = _parse_area_text(it->get<std::string>());
+    if (it->is_number())
+        v = it->get<double>();
+    else if (it->is_string())
+        v = _parse_area_text(it->get<std::string>());
     if (!v || *v == 0.0 || !std::isfinite(*v)) return std::nullopt;
     return v;
 }
@@ -125,8 +133,8 @@ std::pair<double, double> _area_band(double area, double tolerance) {
     return {area * (1 - tolerance), area * (1 + tolerance)};
 }
 
-bool _matches_area(const TradeItem& it, const std::string& area_field, std::optional<double> area_lo,
-                   std::optional<double> area_hi) {
+bool _matches_area(const TradeItem& it, const std::string& area_field,
+                   std::optional<double> area_lo, std::optional<double> area_hi) {
     if (!area_lo) return true;
     const std::string* text = it.find(area_field);
     if (text == nullptr) return false;
@@ -188,9 +196,9 @@ void TradeItem::set(std::string name, std::string value) {
 namespace {
 // The elements of an <item> that anything here reads; all others are skipped.
 bool is_read_element(QStringView name) {
-    static const char16_t* const names[] = {u"umdNm",      u"dealAmount", u"deposit",    u"monthlyRent",
-                                            u"excluUseAr", u"totalFloorAr", u"dealArea", u"buildingAr",
-                                            u"aptNm",      u"mhouseNm",   u"offiNm",     u"cdealType"};
+    static const char16_t* const names[] = {
+        u"umdNm",    u"dealAmount", u"deposit", u"monthlyRent", u"excluUseAr", u"totalFloorAr",
+        u"dealArea", u"buildingAr", u"aptNm",   u"mhouseNm",    u"offiNm",     u"cdealType"};
     for (const char16_t* n : names) {
         if (name == QStringView(n)) return true;
     }
@@ -224,7 +232,8 @@ ApiResponse _parse_response(std::string_view body) {
                     continue;
                 }
                 std::string key = field.toString().toStdString();
-                it.set(std::move(key), xml.readElementText(QXmlStreamReader::IncludeChildElements).toStdString());
+                it.set(std::move(key),
+                       xml.readElementText(QXmlStreamReader::IncludeChildElements).toStdString());
             }
             items.push_back(std::move(it));
         }

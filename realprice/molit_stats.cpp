@@ -1,9 +1,9 @@
-#include "realprice/molit_stats.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
+
+#include "realprice/molit_stats_p.h"
 
 namespace 국토부실거래가 {
 
@@ -116,11 +116,22 @@ Summary _summarize(const std::vector<long long>& values) {
     return s;
 }
 
+RentSummary _summarize_pairs(const std::vector<RentPair>& pairs) {
+    const std::vector<RentPair> kept = _filter_outlier_pairs(pairs);
+    std::vector<long long> deposits, rents;
+    for (const RentPair& p : kept) {
+        deposits.push_back(p.deposit);
+        rents.push_back(p.rent);
+    }
+    return RentSummary{_summarize(deposits), _summarize(rents)};
+}
+
 long long _area_group(double area) {
     return static_cast<long long>(_round_half_even(area / 3)) * 3;
 }
 
-std::vector<BreakdownGroup> _group_by_area(const std::vector<std::pair<double, long long>>& trades) {
+std::vector<BreakdownGroup> _group_by_area(
+    const std::vector<std::pair<double, long long>>& trades) {
     std::map<long long, std::pair<std::vector<double>, std::vector<long long>>> groups;
     for (const auto& [area, price] : trades) {
         auto& g = groups[_area_group(area)];

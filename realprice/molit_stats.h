@@ -1,18 +1,21 @@
-// 국토부실거래가, pure statistics: the interquartile outlier filter (single
-// amounts and deposit/rent pairs), the rounding rules (half to even) and the
-// summaries that the result maps carry, and the 3 ㎡ size groups of the area
-// breakdown. Amounts are whole won.
+// 국토부실거래가, the figures of a price lookup: what a sale, jeonse or monthly-rent
+// statistic and a row of the area breakdown are made of.
+//
+// The contract, as the result maps of realprice/molit.h carry it:
+//   - before any summary, amounts outside the normal range are dropped: Q1 − 1.5 × IQR
+//     to Q3 + 1.5 × IQR (both ends included), the quartiles by linear interpolation
+//     between order statistics; with fewer than four amounts, an IQR of 0, or when
+//     nothing would remain, every amount stays. A monthly lease goes when its deposit
+//     or its rent lies outside the range of its own kind;
+//   - count, min and max are over the amounts kept; avg is their exact mean in whole
+//     won, ties to the even number (no floating point on the way);
+//   - the area breakdown groups sizes by 3 ㎡ (area / 3 rounded half to even, times 3)
+//     and shows each group's mean raw area rounded to one decimal.
+// The functions that do this are inside the module (molit_stats_p.h), so that every
+// figure the program shows is made the same way.
 #pragma once
 
-#include <optional>
-#include <utility>
-#include <vector>
-
-#include "platform/json_file.h"
-
 namespace 국토부실거래가 {
-
-using platform::Json;
 
 // A monthly lease: deposit and monthly rent in won.
 struct RentPair {
@@ -21,49 +24,20 @@ struct RentPair {
     bool operator==(const RentPair&) const = default;
 };
 
-// Lower and upper bound of the normal range: Q1 − 1.5 × IQR and Q3 + 1.5 × IQR, the
-// quartiles by linear interpolation between order statistics. None with fewer than
-// four values or an IQR of 0 (no filtering).
-std::optional<std::pair<double, double>> _iqr_bounds(const std::vector<double>& values);
-std::optional<std::pair<double, double>> _iqr_bounds(const std::vector<long long>& values);
-// The quartile of sorted values for fraction p (0.25, 0.75).
-double _quantile_sorted(const std::vector<double>& sorted, double p);
-
-// The amounts inside the normal range (both ends included), in their order; unchanged
-// without bounds or when nothing would remain.
-std::vector<long long> _filter_outliers(const std::vector<long long>& amounts);
-// Pairs: bounds of the deposits and of the rents separately; a pair goes when either
-// part lies outside its bounds. Unchanged with fewer than four pairs or when nothing
-// would remain.
-std::vector<RentPair> _filter_outlier_pairs(const std::vector<RentPair>& pairs);
-
-// Nearest whole number, ties to the even one.
-double _round_half_even(double x);
-// x rounded to one decimal place (the decimal nearest to the exact binary value,
-// ties to even), as a double.
-double _round1(double x);
-// Arithmetic mean of whole amounts, rounded to the nearest whole number with ties to
-// the even one, computed exactly (no floating point). 0 for an empty list.
-long long _mean_half_even(const std::vector<long long>& values);
-
+// count, min, avg and max of the amounts of one statistic, in won.
 struct Summary {
     long long count = 0;
     long long min = 0;
     long long avg = 0;
     long long max = 0;
+    bool operator==(const Summary&) const = default;
 };
-// count, min, avg, max of a non-empty list (taken as it is: filter first).
-Summary _summarize(const std::vector<long long>& values);
 
-// Size group of the area breakdown: area / 3 rounded half to even, times 3 (whole ㎡).
-long long _area_group(double area);
-
+// One row of the area breakdown.
 struct BreakdownGroup {
     long long group = 0;  // the group's size (a multiple of 3 ㎡)
     double area = 0;      // mean of the raw areas in the group, rounded to one decimal
     Summary prices;       // over the group's prices after the outlier filter
 };
-// Groups (area, price) pairs by _area_group, ascending by size.
-std::vector<BreakdownGroup> _group_by_area(const std::vector<std::pair<double, long long>>& trades);
 
 }  // namespace 국토부실거래가

@@ -5,7 +5,8 @@
 #include <map>
 #include <memory>
 
-#include "kakao/kakao.h"
+#include "kakao/kakao_settings.h"
+#include "kakao/local_search_p.h"
 #include "platform/debug_log.h"
 #include "platform/http_client.h"
 #include "platform/json_file.h"
@@ -20,16 +21,21 @@ namespace kakao = 카카오알림;
 
 constexpr const char* KEY = "sim-rest-key-4471";
 
-const sim::World& world() { return sim::World::get(testsupport::bin_dir().toStdString()); }
+const sim::World& world() {
+    return sim::World::get(testsupport::bin_dir().toStdString());
+}
 
-std::string prefix(const sim::District& d) { return d.sigungu == d.sido ? d.sido : d.sido + " " + d.sigungu; }
+std::string prefix(const sim::District& d) {
+    return d.sigungu == d.sido ? d.sido : d.sido + " " + d.sigungu;
+}
 
 // Kakao's own short province names, as its documents write them.
 std::string kakao_short(const std::string& sido) {
     static const std::map<std::string, std::string> forms = {
-        {"서울특별시", "서울"}, {"부산광역시", "부산"}, {"대구광역시", "대구"}, {"인천광역시", "인천"},
-        {"광주광역시", "광주"}, {"대전광역시", "대전"}, {"울산광역시", "울산"}, {"경기도", "경기"},
-        {"충청북도", "충북"},   {"충청남도", "충남"},   {"경상북도", "경북"},   {"경상남도", "경남"}};
+        {"서울특별시", "서울"}, {"부산광역시", "부산"}, {"대구광역시", "대구"},
+        {"인천광역시", "인천"}, {"광주광역시", "광주"}, {"대전광역시", "대전"},
+        {"울산광역시", "울산"}, {"경기도", "경기"},     {"충청북도", "충북"},
+        {"충청남도", "충남"},   {"경상북도", "경북"},   {"경상남도", "경남"}};
     const auto it = forms.find(sido);
     return it != forms.end() ? it->second : sim::World::short_sido(sido);
 }
@@ -70,8 +76,8 @@ Pick apartment_where(const std::function<bool(const Pick&)>& pred) {
 }
 
 std::string court_road_address(const Pick& p) {
-    return prefix(*p.d) + " " + p.c->road_name + " " + std::to_string(p.c->road_no) + ", 101동 12층1203호 (" +
-           p.c->dong + "," + p.c->name + ")";
+    return prefix(*p.d) + " " + p.c->road_name + " " + std::to_string(p.c->road_no) +
+           ", 101동 12층1203호 (" + p.c->dong + "," + p.c->name + ")";
 }
 
 std::string squeeze(const std::string& s) {
@@ -82,7 +88,7 @@ std::string squeeze(const std::string& s) {
 }
 
 class KakaoLocal : public kakaotest::Sandbox {
-protected:
+  protected:
     static void SetUpTestSuite() { sim_ = std::make_unique<testsupport::SimProcess>(); }
     static void TearDownTestSuite() { sim_.reset(); }
 
@@ -122,11 +128,13 @@ bool preferred(const Json& doc) {
 }  // namespace
 
 TEST_F(KakaoLocal, CourtRoadAddressGivesTheComplexDistrictDongAndBuildingName) {
-    // A Seoul district, a district of two words (수원시 영통구 style) and a county or city elsewhere.
+    // A Seoul district, a district of two words (수원시 영통구 style) and a county or city
+    // elsewhere.
     const Pick picks[] = {
         apartment_where([](const Pick& p) { return p.d->sido == "서울특별시"; }),
         apartment_where([](const Pick& p) { return p.d->sigungu.find(' ') != std::string::npos; }),
-        apartment_where([](const Pick& p) { return p.d->sido == "경상남도" && p.c->name != p.c->kakao_name; }),
+        apartment_where(
+            [](const Pick& p) { return p.d->sido == "경상남도" && p.c->name != p.c->kakao_name; }),
     };
     for (const Pick& p : picks) {
         ASSERT_NE(p.c, nullptr);
@@ -137,7 +145,8 @@ TEST_F(KakaoLocal, CourtRoadAddressGivesTheComplexDistrictDongAndBuildingName) {
         EXPECT_EQ(rec->lawd_cd, p.d->lawd_cd) << address;
         EXPECT_EQ(rec->umd_nm, p.c->dong) << address;
         ASSERT_TRUE(rec->building_name.has_value()) << address;
-        EXPECT_EQ(*rec->building_name, p.c->kakao_name) << address;  // as received, blanks and suffix included
+        EXPECT_EQ(*rec->building_name, p.c->kakao_name)
+            << address;  // as received, blanks and suffix included
         EXPECT_TRUE(rec->complex_candidates.empty());
     }
 }
@@ -168,7 +177,8 @@ TEST_F(KakaoLocal, RawGeocodeIsTheFirstAddressDocument) {
 
 TEST_F(KakaoLocal, LotAddressWithTheShortProvinceName) {
     const Pick p = apartment_where([](const Pick& q) { return q.d->sido == "부산광역시"; });
-    const std::string lot = "부산 " + p.d->sigungu + " " + p.c->dong + " " + p.c->jibun() + " " + p.c->name + " 103동 5층 502호";
+    const std::string lot = "부산 " + p.d->sigungu + " " + p.c->dong + " " + p.c->jibun() + " " +
+                            p.c->name + " 103동 5층 502호";
     const auto rec = kakao::geocode_lawd(lot);
     ASSERT_TRUE(rec.has_value()) << lot;
     EXPECT_EQ(rec->lawd_cd, p.d->lawd_cd);
@@ -183,7 +193,8 @@ TEST_F(KakaoLocal, ParcelWithoutBuildingHasNoBuildingName) {
         for (const auto& lp : d.parcels) {
             bool built = false;
             for (const auto& c : d.complexes)
-                built = built || (c.dong == lp.dong && c.bonbun == lp.bonbun && c.bubun == lp.bubun);
+                built =
+                    built || (c.dong == lp.dong && c.bonbun == lp.bonbun && c.bubun == lp.bubun);
             if (!built) {
                 district = &d;
                 parcel = &lp;
@@ -265,12 +276,14 @@ TEST_F(KakaoLocal, ShortOrMissingBCodeGivesNoDistrict) {
 TEST_F(KakaoLocal, WithoutAKeyNothingIsSent) {
     const Pick p = apartment_where([](const Pick&) { return true; });
     const std::string address = court_road_address(p);
-    for (const char* file : {"{}", R"({"rest_api_key": ""})", R"({"rest_api_key": null, "refresh_token": "R"})"}) {
+    for (const char* file :
+         {"{}", R"({"rest_api_key": ""})", R"({"rest_api_key": null, "refresh_token": "R"})"}) {
         write_bytes(shared_file(), file);
         EXPECT_FALSE(kakao::_geocode_raw(address).has_value()) << file;
         EXPECT_FALSE(kakao::geocode_address(address).has_value()) << file;
         EXPECT_FALSE(kakao::geocode_lawd(address).has_value()) << file;
-        EXPECT_FALSE(kakao::search_apartment_place(p.c->dong + " " + p.c->name).has_value()) << file;
+        EXPECT_FALSE(kakao::search_apartment_place(p.c->dong + " " + p.c->name).has_value())
+            << file;
     }
     EXPECT_EQ(local_requests(), Json::array());
 }
@@ -335,7 +348,8 @@ TEST_F(KakaoLocal, KeywordHitPrefersTheComplexOverItsOfficeAndArcade) {
         ASSERT_TRUE(hit.has_value()) << query;
         EXPECT_EQ((*hit)["category_name"], "부동산 > 주거시설 > 아파트") << query;
         EXPECT_EQ((*hit)["place_name"], p.c->kakao_name) << query;
-        EXPECT_EQ((*hit)["address_name"], short_prefix(*p.d) + " " + p.c->dong + " " + p.c->jibun()) << query;
+        EXPECT_EQ((*hit)["address_name"], short_prefix(*p.d) + " " + p.c->dong + " " + p.c->jibun())
+            << query;
         // The first preferred document, not just any.
         for (const Json& d : docs)
             if (preferred(d)) {
@@ -383,7 +397,8 @@ TEST_F(KakaoLocal, KeywordWithoutAnApartmentHitGivesTheFirstDocument) {
     ASSERT_TRUE(hit.has_value());
     EXPECT_EQ(*hit, docs[0]);
     EXPECT_EQ((*hit)["category_name"], "부동산 > 주거시설 > 오피스텔");
-    EXPECT_EQ((*hit)["address_name"], short_prefix(*district) + " " + offi->dong + " " + offi->jibun());
+    EXPECT_EQ((*hit)["address_name"],
+              short_prefix(*district) + " " + offi->dong + " " + offi->jibun());
 }
 
 TEST_F(KakaoLocal, KeywordWithoutHitsGivesNothing) {
@@ -398,7 +413,8 @@ TEST_F(KakaoLocal, KeywordHitInAnotherDistrictLeadsThere) {
     const std::string wanted = squeeze(p.c->name);
     auto fits = [&](const sim::Complex& o) {
         for (const std::string& m : {squeeze(o.name), squeeze(o.kakao_name)})
-            if (m.find(wanted) != std::string::npos || wanted.find(m) != std::string::npos) return true;
+            if (m.find(wanted) != std::string::npos || wanted.find(m) != std::string::npos)
+                return true;
         return false;
     };
     const sim::District* elsewhere = nullptr;

@@ -1,7 +1,7 @@
 // The Kakao settings file 카카오_설정.json: location, legacy copy, whole-map writes.
 #include <QFileInfo>
 
-#include "kakao/kakao.h"
+#include "kakao/kakao_settings_p.h"
 #include "platform/json_file.h"
 #include "tests/kakao/kakao_sandbox.h"
 
@@ -15,14 +15,14 @@ class KakaoSettings : public kakaotest::Sandbox {};
 }  // namespace
 
 TEST_F(KakaoSettings, PathsLieInTheSharedFolderAndTheProgramFolder) {
-    EXPECT_EQ(kakao::SHARED_CONFIG_DIR(), shared_dir());
-    EXPECT_EQ(kakao::SHARED_CONFIG_PATH(), shared_file());
-    EXPECT_EQ(kakao::CONFIG_PATH(), legacy_file());
+    EXPECT_EQ(kakao::shared_config_dir(), shared_dir());
+    EXPECT_EQ(kakao::shared_config_path(), shared_file());
+    EXPECT_EQ(kakao::config_path(), legacy_file());
 }
 
 TEST_F(KakaoSettings, WithoutLocalAppDataTheSharedFolderIsInsideTheProgramFolder) {
     qunsetenv("LOCALAPPDATA");
-    EXPECT_EQ(kakao::SHARED_CONFIG_DIR(), folder_.file(QStringLiteral("누리곰랩")));
+    EXPECT_EQ(kakao::shared_config_dir(), folder_.file(QStringLiteral("누리곰랩")));
     kakao::setup_rest_api_key("k");
     EXPECT_TRUE(QFileInfo::exists(folder_.file(QStringLiteral("누리곰랩/카카오_설정.json"))));
     EXPECT_TRUE(kakao::is_key_configured());
@@ -66,7 +66,8 @@ TEST_F(KakaoSettings, DamagedSharedFileReadsEmptyEvenWithAnIntactLegacyFile) {
     write_bytes(legacy_file(), R"({"rest_api_key": "LEGACY"})");
     EXPECT_TRUE(kakao::_load_config().empty());
     EXPECT_FALSE(kakao::is_key_configured());
-    EXPECT_EQ(read_bytes(shared_file()), "{\"rest_api_key\": \"SHA");  // not repaired behind the user's back
+    EXPECT_EQ(read_bytes(shared_file()),
+              "{\"rest_api_key\": \"SHA");  // not repaired behind the user's back
 }
 
 TEST_F(KakaoSettings, SharedFileThatIsNotAMapReadsEmpty) {
@@ -154,7 +155,8 @@ TEST_F(KakaoSettings, KeyAndLinkStates) {
         {R"({"refresh_token": "R"})", false, false},
         {R"({"rest_api_key": 12345, "refresh_token": "R"})", false, false},
         // Expiry times are not consulted.
-        {R"({"rest_api_key": "K", "refresh_token": "R", "refresh_token_expires_at": 1})", true, true},
+        {R"({"rest_api_key": "K", "refresh_token": "R", "refresh_token_expires_at": 1})", true,
+         true},
     };
     for (const Case& c : cases) {
         write_bytes(shared_file(), c.file);

@@ -15,19 +15,22 @@ namespace {
 
 using platform::Json;
 
-const sim::World& world() { return sim::World::get(testsupport::bin_dir().toStdString()); }
+const sim::World& world() {
+    return sim::World::get(testsupport::bin_dir().toStdString());
+}
 
 constexpr const char* ADDRESS = "/v2/local/search/address.json";
 constexpr const char* KEYWORD = "/v2/local/search/keyword.json";
 
 class SimKakao : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { sim_ = std::make_unique<testsupport::SimProcess>(); }
     static void TearDownTestSuite() { sim_.reset(); }
     void SetUp() override { sim_->reset(); }
 
     static platform::HttpResponse get(const char* path, const platform::Params& query,
-                                      const platform::Headers& headers = {{"Authorization", "KakaoAK any-key"}},
+                                      const platform::Headers& headers = {{"Authorization",
+                                                                           "KakaoAK any-key"}},
                                       const platform::HttpOptions& options = {}) {
         return platform::http_get(sim_->base_url().toStdString() + path, query, headers, options);
     }
@@ -50,18 +53,46 @@ std::vector<std::string> keys_of(const Json& o) {
 }
 
 void expect_all_strings(const Json& o, const std::string& where) {
-    for (auto it = o.begin(); it != o.end(); ++it) EXPECT_TRUE(it.value().is_string()) << where << "." << it.key();
+    for (auto it = o.begin(); it != o.end(); ++it)
+        EXPECT_TRUE(it.value().is_string()) << where << "." << it.key();
 }
 
-const std::vector<std::string> ADDRESS_KEYS = {"address_name", "region_1depth_name", "region_2depth_name",
-                                               "region_3depth_name", "region_3depth_h_name", "h_code", "b_code",
-                                               "mountain_yn", "main_address_no", "sub_address_no", "x", "y"};
-const std::vector<std::string> ROAD_KEYS = {"address_name", "region_1depth_name", "region_2depth_name",
-                                            "region_3depth_name", "road_name", "underground_yn",
-                                            "main_building_no", "sub_building_no", "building_name", "zone_no", "x", "y"};
-const std::vector<std::string> PLACE_KEYS = {"id", "phone", "address_name", "road_address_name", "x", "y",
-                                             "place_url", "distance", "place_name", "category_name",
-                                             "category_group_code", "category_group_name"};
+const std::vector<std::string> ADDRESS_KEYS = {"address_name",
+                                               "region_1depth_name",
+                                               "region_2depth_name",
+                                               "region_3depth_name",
+                                               "region_3depth_h_name",
+                                               "h_code",
+                                               "b_code",
+                                               "mountain_yn",
+                                               "main_address_no",
+                                               "sub_address_no",
+                                               "x",
+                                               "y"};
+const std::vector<std::string> ROAD_KEYS = {"address_name",
+                                            "region_1depth_name",
+                                            "region_2depth_name",
+                                            "region_3depth_name",
+                                            "road_name",
+                                            "underground_yn",
+                                            "main_building_no",
+                                            "sub_building_no",
+                                            "building_name",
+                                            "zone_no",
+                                            "x",
+                                            "y"};
+const std::vector<std::string> PLACE_KEYS = {"id",
+                                             "phone",
+                                             "address_name",
+                                             "road_address_name",
+                                             "x",
+                                             "y",
+                                             "place_url",
+                                             "distance",
+                                             "place_name",
+                                             "category_name",
+                                             "category_group_code",
+                                             "category_group_name"};
 
 const sim::District& seoul_district() {
     for (const auto& d : world().districts())
@@ -83,9 +114,13 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 }  // namespace
 
 TEST_F(SimKakao, MissingOrUnknownKeyIsRefusedLikeKakao) {
-    const Json refused = Json::parse(R"({"errorType":"AccessDeniedError","message":"cannot find appkey"})");
-    for (const platform::Headers& h : std::vector<platform::Headers>{
-             {}, {{"Authorization", "KakaoAK "}}, {{"Authorization", "Bearer abc"}}, {{"Authorization", "abc"}}}) {
+    const Json refused =
+        Json::parse(R"({"errorType":"AccessDeniedError","message":"cannot find appkey"})");
+    for (const platform::Headers& h :
+         std::vector<platform::Headers>{{},
+                                        {{"Authorization", "KakaoAK "}},
+                                        {{"Authorization", "Bearer abc"}},
+                                        {{"Authorization", "abc"}}}) {
         const auto r = get(ADDRESS, {{"query", "서울특별시"}}, h);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.status, 401);
@@ -102,8 +137,10 @@ TEST_F(SimKakao, DisabledLocalProductAnswers403) {
         const auto r = get(path, {{"query", "서울특별시"}});
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.status, 403);
-        EXPECT_EQ(platform::parse_json(r.body),
-                  Json::parse(R"({"errorType":"NotAuthorizedError","message":"App(NAME) disabled OPEN_MAP_AND_LOCAL service."})"));
+        EXPECT_EQ(
+            platform::parse_json(r.body),
+            Json::parse(
+                R"({"errorType":"NotAuthorizedError","message":"App(NAME) disabled OPEN_MAP_AND_LOCAL service."})"));
     }
     // A missing key is still refused first.
     EXPECT_EQ(get(ADDRESS, {{"query", "서울특별시"}}, {}).status, 401);
@@ -122,9 +159,11 @@ TEST_F(SimKakao, DelaySwitchHoldsTheAnswer) {
     sim_->set_scenario({{"kakao_delay_ms", 3000}});
     platform::HttpOptions quick;
     quick.timeout = std::chrono::milliseconds(200);
-    EXPECT_FALSE(get(ADDRESS, {{"query", "서울특별시"}}, {{"Authorization", "KakaoAK k"}}, quick).ok);
+    EXPECT_FALSE(
+        get(ADDRESS, {{"query", "서울특별시"}}, {{"Authorization", "KakaoAK k"}}, quick).ok);
     sim_->set_scenario({{"kakao_delay_ms", nullptr}});
-    EXPECT_TRUE(get(ADDRESS, {{"query", "서울특별시"}}, {{"Authorization", "KakaoAK k"}}, quick).ok);
+    EXPECT_TRUE(
+        get(ADDRESS, {{"query", "서울특별시"}}, {{"Authorization", "KakaoAK k"}}, quick).ok);
 }
 
 TEST_F(SimKakao, MissingQueryIs400) {
@@ -136,22 +175,26 @@ TEST_F(SimKakao, MissingQueryIs400) {
 TEST_F(SimKakao, RoadAddressDocumentHasKakaosShape) {
     const sim::District& d = seoul_district();
     const sim::Complex& c = first_apartment(d);
-    const auto r = get(ADDRESS, {{"query", d.road_address(c) + ", 101동 1203호 (" + c.dong + "," + c.name + ")"}});
+    const auto r = get(
+        ADDRESS, {{"query", d.road_address(c) + ", 101동 1203호 (" + c.dong + "," + c.name + ")"}});
     ASSERT_EQ(r.status, 200);
     EXPECT_NE(platform::qs([&] {
                   for (const auto& [k, v] : r.headers)
                       if (k == "Content-Type") return v;
                   return std::string();
-              }()).indexOf("application/json"),
+              }())
+                  .indexOf("application/json"),
               -1);
     const Json body = platform::parse_json(r.body);
     EXPECT_EQ(keys_of(body), (std::vector<std::string>{"meta", "documents"}));
     EXPECT_EQ(body["meta"], Json::parse(R"({"total_count":1,"pageable_count":1,"is_end":true})"));
     ASSERT_EQ(body["documents"].size(), 1u);
     const Json& doc = body["documents"][0];
-    EXPECT_EQ(sorted(keys_of(doc)), sorted({"address_name", "address_type", "x", "y", "address", "road_address"}));
+    EXPECT_EQ(sorted(keys_of(doc)),
+              sorted({"address_name", "address_type", "x", "y", "address", "road_address"}));
     EXPECT_EQ(doc["address_type"], "ROAD_ADDR");
-    EXPECT_EQ(doc["address_name"], "서울 " + d.sigungu + " " + c.road_name + " " + std::to_string(c.road_no));
+    EXPECT_EQ(doc["address_name"],
+              "서울 " + d.sigungu + " " + c.road_name + " " + std::to_string(c.road_no));
     EXPECT_EQ(sorted(keys_of(doc["address"])), sorted(ADDRESS_KEYS));
     EXPECT_EQ(sorted(keys_of(doc["road_address"])), sorted(ROAD_KEYS));
     expect_all_strings(doc["address"], "address");
@@ -161,20 +204,25 @@ TEST_F(SimKakao, RoadAddressDocumentHasKakaosShape) {
     EXPECT_EQ(doc["address"]["region_2depth_name"], d.sigungu);
     EXPECT_EQ(doc["address"]["region_3depth_name"], c.dong);
     EXPECT_EQ(doc["address"]["b_code"], d.b_code(c.dong));
-    EXPECT_TRUE(QRegularExpression("^\\d{10}$").match(platform::qs(doc["address"]["h_code"].get<std::string>())).hasMatch());
+    EXPECT_TRUE(QRegularExpression("^\\d{10}$")
+                    .match(platform::qs(doc["address"]["h_code"].get<std::string>()))
+                    .hasMatch());
     EXPECT_EQ(doc["address"]["main_address_no"], std::to_string(c.bonbun));
     EXPECT_EQ(doc["address"]["sub_address_no"], c.bubun ? std::to_string(c.bubun) : std::string());
     EXPECT_EQ(doc["road_address"]["building_name"], c.kakao_name);
     EXPECT_EQ(doc["road_address"]["road_name"], c.road_name);
     EXPECT_EQ(doc["road_address"]["main_building_no"], std::to_string(c.road_no));
-    EXPECT_TRUE(QRegularExpression("^\\d{5}$").match(platform::qs(doc["road_address"]["zone_no"].get<std::string>())).hasMatch());
+    EXPECT_TRUE(QRegularExpression("^\\d{5}$")
+                    .match(platform::qs(doc["road_address"]["zone_no"].get<std::string>()))
+                    .hasMatch());
 }
 
 TEST_F(SimKakao, ProvinceShortAndFullFormsGiveTheSameDocument) {
     const sim::District& d = seoul_district();
     const sim::Complex& c = first_apartment(d);
     const Json full = documents(ADDRESS, d.lot_address(c.dong, c.bonbun, c.bubun));
-    const Json shortened = documents(ADDRESS, "서울 " + d.sigungu + " " + c.dong + " " + c.jibun() + "번지");
+    const Json shortened =
+        documents(ADDRESS, "서울 " + d.sigungu + " " + c.dong + " " + c.jibun() + "번지");
     ASSERT_EQ(full.size(), 1u);
     EXPECT_EQ(full, shortened);
     EXPECT_EQ(full[0]["address_type"], "REGION_ADDR");
@@ -205,7 +253,8 @@ TEST_F(SimKakao, RegionDocumentsForDistrictDongAndMountainLots) {
     EXPECT_EQ(dong[0]["address"]["region_3depth_name"], d->dongs[1]);
     EXPECT_EQ(dong[0]["address"]["b_code"], d->b_code(d->dongs[1]));
 
-    const Json mountain = documents(ADDRESS, d->sido + " " + d->sigungu + " " + d->dongs[0] + " 산 12-3");
+    const Json mountain =
+        documents(ADDRESS, d->sido + " " + d->sigungu + " " + d->dongs[0] + " 산 12-3");
     ASSERT_EQ(mountain.size(), 1u);
     EXPECT_EQ(mountain[0]["address"]["mountain_yn"], "Y");
     EXPECT_EQ(mountain[0]["address"]["main_address_no"], "12");
@@ -216,7 +265,8 @@ TEST_F(SimKakao, RegionDocumentsForDistrictDongAndMountainLots) {
 TEST_F(SimKakao, UnknownPlacesFindNothing) {
     const sim::District& d = seoul_district();
     const sim::Complex& c = first_apartment(d);
-    EXPECT_EQ(documents(ADDRESS, d.sido + " " + d.sigungu + " " + c.road_name + " 9999"), Json::array());
+    EXPECT_EQ(documents(ADDRESS, d.sido + " " + d.sigungu + " " + c.road_name + " 9999"),
+              Json::array());
     EXPECT_EQ(documents(ADDRESS, "화성 어딘가"), Json::array());
     EXPECT_EQ(documents(KEYWORD, "존재하지않는이름"), Json::array());
 }
@@ -232,7 +282,9 @@ TEST_F(SimKakao, KeywordFindsTheComplexWithItsOfficeAndAPlaceShape) {
             EXPECT_EQ(sorted(keys_of(p)), sorted(PLACE_KEYS)) << p.dump();
             expect_all_strings(p, "place");
             if (p["address_name"] != "서울 " + d.sigungu + " " + c.dong + " " + c.jibun()) continue;
-            if (p["place_name"] == c.kakao_name && p["category_name"] == "부동산 > 주거시설 > 아파트") self = true;
+            if (p["place_name"] == c.kakao_name &&
+                p["category_name"] == "부동산 > 주거시설 > 아파트")
+                self = true;
             if (p["place_name"] == c.kakao_name + " 관리사무소" &&
                 p["category_name"] == "부동산 > 주거시설 > 아파트 > 관리사무소")
                 office = true;
@@ -250,10 +302,14 @@ TEST_F(SimKakao, SomeComplexesListTheirOfficeOrArcadeFirst) {
             const Json docs = documents(KEYWORD, c.dong + " " + c.kakao_name);
             if (docs.empty()) continue;
             const std::string cat = docs[0]["category_name"];
-            if (cat.find("관리사무소") != std::string::npos || cat.find("상가") != std::string::npos) ++office_first;
-            else ++complex_first;
+            if (cat.find("관리사무소") != std::string::npos ||
+                cat.find("상가") != std::string::npos)
+                ++office_first;
+            else
+                ++complex_first;
             for (const Json& p : docs)
-                if (p["category_name"].get<std::string>().find("상가") != std::string::npos) ++arcade_seen;
+                if (p["category_name"].get<std::string>().find("상가") != std::string::npos)
+                    ++arcade_seen;
         }
         if (office_first > 3 && complex_first > 3 && arcade_seen > 0) break;
     }
@@ -282,7 +338,8 @@ TEST_F(SimKakao, KeywordPagingFollowsSizeAndPage) {
     ASSERT_GT(total, 4);
     EXPECT_EQ(body["documents"].size(), 15u);
     EXPECT_FALSE(body["meta"]["is_end"].get<bool>());
-    const Json p2 = platform::parse_json(get(KEYWORD, {{"query", "래미안"}, {"size", "2"}, {"page", "2"}}).body);
+    const Json p2 = platform::parse_json(
+        get(KEYWORD, {{"query", "래미안"}, {"size", "2"}, {"page", "2"}}).body);
     ASSERT_EQ(p2["documents"].size(), 2u);
     const Json p1 = platform::parse_json(get(KEYWORD, {{"query", "래미안"}, {"size", "4"}}).body);
     EXPECT_EQ(p2["documents"][0], p1["documents"][2]);

@@ -8,10 +8,11 @@
 #include <memory>
 #include <mutex>
 
-#include "kakao/kakao.h"
+#include "kakao/kakao_settings.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "realprice/molit.h"
+#include "realprice/molit_p.h"
+#include "realprice/molit_stats_p.h"
 
 namespace molittest {
 
@@ -21,10 +22,11 @@ std::unique_ptr<Env> g_env;
 
 // Stops the simulator inside RUN_ALL_TESTS, while the application object still lives.
 class EnvTeardown : public ::testing::Environment {
-public:
+  public:
     void TearDown() override { g_env.reset(); }
 };
-[[maybe_unused]] ::testing::Environment* const g_teardown = ::testing::AddGlobalTestEnvironment(new EnvTeardown);
+[[maybe_unused]] ::testing::Environment* const g_teardown =
+    ::testing::AddGlobalTestEnvironment(new EnvTeardown);
 
 std::string decode_entities(const std::string& s) {
     std::string out;
@@ -46,20 +48,6 @@ std::string decode_entities(const std::string& s) {
             }
         }
         if (!done) out += s[i];
-    }
-    return out;
-}
-
-size_t chars(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
-std::string no_blanks(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        if (c != ' ' && c != '\t') out += c;
     }
     return out;
 }
@@ -91,9 +79,10 @@ void reset_state() {
     Env& e = env();
     e.sim.reset();
     platform::set_today(TODAY);
+    국토부실거래가::set_request_timeout_ms(국토부실거래가::REQUEST_TIMEOUT_MS);
     국토부실거래가::setup_service_key(SERVICE_KEY);
     카카오알림::setup_rest_api_key(KAKAO_KEY);
-    QFile::remove(국토부실거래가::MATCH_LOG_PATH());
+    QFile::remove(국토부실거래가::match_log_path());
 }
 
 std::vector<RawItem> read_items(const std::string& body) {
@@ -121,7 +110,8 @@ std::vector<RawItem> read_items(const std::string& body) {
     return items;
 }
 
-const std::vector<RawItem>& raw_month(const std::string& path, const std::string& lawd, const std::string& ym) {
+const std::vector<RawItem>& raw_month(const std::string& path, const std::string& lawd,
+                                      const std::string& ym) {
     static std::map<std::string, std::vector<RawItem>> cache;
     static std::mutex mutex;
     std::lock_guard lock(mutex);
@@ -129,7 +119,8 @@ const std::vector<RawItem>& raw_month(const std::string& path, const std::string
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     httplib::Client client("127.0.0.1", env().sim.port());
-    const auto res = client.Get(path + "?serviceKey=raw-reader&LAWD_CD=" + lawd + "&DEAL_YMD=" + ym + "&numOfRows=1000");
+    const auto res = client.Get(path + "?serviceKey=raw-reader&LAWD_CD=" + lawd +
+                                "&DEAL_YMD=" + ym + "&numOfRows=1000");
     if (!res || res->status != 200) throw std::runtime_error("raw read failed: " + key);
     return cache.emplace(key, read_items(res->body)).first->second;
 }
@@ -150,7 +141,9 @@ std::string field(const RawItem& r, const char* name) {
     return it == r.end() ? std::string() : it->second;
 }
 
-bool cancelled(const RawItem& r) { return trim_ascii(field(r, "cdealType")) == "O"; }
+bool cancelled(const RawItem& r) {
+    return trim_ascii(field(r, "cdealType")) == "O";
+}
 
 std::vector<RawItem> raw_records(const std::string& path, const std::string& lawd, int from, int to,
                                  const std::string& dong, bool keep_cancelled) {
@@ -165,80 +158,30 @@ std::vector<RawItem> raw_records(const std::string& path, const std::string& law
     return out;
 }
 
-std::optional<long long> won(const std::string& text) {
-    std::string digits;
-    for (char c : text) {
-        if (c != ',') digits += c;
+std::vector<long long> amounts(const std::vector<RawItem>& records, const char* element) {
+    std::vector<long long> out;
+    for (const RawItem& r : records) {
+        if (auto w = 국토부실거래가::_parse_amount(field(r, element))) out.push_back(*w);
     }
-    digits = trim_ascii(digits);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    return std::stoll(digits) * 10000;
+    return out;
 }
 
-std::optional<double> area_of(const std::string& text) {
-    const std::string t = trim_ascii(text);
-    if (t.empty()) return std::nullopt;
-    size_t used = 0;
-    try {
-        const double v = std::stod(t, &used);
-        if (used != t.size()) return std::nullopt;
-        return v;
-    } catch (...) {
-        return std::nullopt;
-    }
+std::optional<double> area_in(const RawItem& r, const char* element) {
+    return 국토부실거래가::_parse_area_text(field(r, element));
 }
 
-namespace {
-double quartile(const std::vector<double>& s, double p) {
-    const double r = p * static_cast<double>(s.size() - 1);
-    const size_t lo = static_cast<size_t>(r);
-    const size_t hi = std::min(lo + 1, s.size() - 1);
-    return s[lo] + (s[hi] - s[lo]) * (r - static_cast<double>(lo));
-}
-}  // namespace
-
-std::vector<long long> without_outliers(const std::vector<long long>& v) {
-    if (v.size() < 4) return v;
-    std::vector<double> s(v.begin(), v.end());
-    std::sort(s.begin(), s.end());
-    const double q1 = quartile(s, 0.25), q3 = quartile(s, 0.75);
-    if (q3 - q1 == 0) return v;
-    const double lo = q1 - 1.5 * (q3 - q1), hi = q3 + 1.5 * (q3 - q1);
-    std::vector<long long> kept;
-    for (long long x : v) {
-        if (static_cast<double>(x) >= lo && static_cast<double>(x) <= hi) kept.push_back(x);
-    }
-    return kept.empty() ? v : kept;
+bool in_band(const RawItem& r, const char* element, double item_area, double tolerance) {
+    const std::optional<double> a = area_in(r, element);
+    const auto [lo, hi] = 국토부실거래가::_area_band(item_area, tolerance);
+    return a && *a >= lo && *a <= hi;
 }
 
-long long mean_half_even(const std::vector<long long>& v) {
-    __int128 sum = 0;
-    for (long long x : v) sum += x;
-    const __int128 n = static_cast<__int128>(v.size());
-    __int128 q = sum / n;
-    const __int128 r = sum % n;
-    if (2 * r > n || (2 * r == n && q % 2 == 1)) q += 1;
-    return static_cast<long long>(q);
+국토부실거래가::Summary figures(const std::vector<long long>& values) {
+    return 국토부실거래가::_summarize(국토부실거래가::_filter_outliers(values));
 }
 
-Figures figures(const std::vector<long long>& v) {
-    Figures f;
-    if (v.empty()) return f;
-    f.count = static_cast<long long>(v.size());
-    f.min = *std::min_element(v.begin(), v.end());
-    f.max = *std::max_element(v.begin(), v.end());
-    f.avg = mean_half_even(v);
-    return f;
-}
-
-bool related_names(const std::string& a, const std::string& b) {
-    const std::string x = no_blanks(a), y = no_blanks(b);
-    if (x.empty() || y.empty()) return false;
-    if (x == y) return true;
-    return chars(x) >= 2 && chars(y) >= 2 && (x.find(y) != std::string::npos || y.find(x) != std::string::npos);
-}
-
-std::vector<std::pair<const sim::District*, const sim::Complex*>> unambiguous_complexes(sim::BuildingKind kind) {
+std::vector<std::pair<const sim::District*, const sim::Complex*>> unambiguous_complexes(
+    sim::BuildingKind kind) {
     const sim::World& w = env().world;
     // dong name → every complex standing in a dong of that name, anywhere
     std::map<std::string, std::vector<const sim::Complex*>> by_dong;
@@ -253,7 +196,8 @@ std::vector<std::pair<const sim::District*, const sim::Complex*>> unambiguous_co
             for (const sim::Complex* o : by_dong[c.dong]) {
                 if (o == &c) continue;
                 for (const std::string& n1 : {c.name, c.kakao_name}) {
-                    for (const std::string& n2 : {o->name, o->kakao_name}) alone = alone && !related_names(n1, n2);
+                    for (const std::string& n2 : {o->name, o->kakao_name})
+                        alone = alone && !국토부실거래가::_names_match(n1, n2);
                 }
             }
             for (const sim::Complex& o : d.complexes) {
@@ -271,10 +215,12 @@ std::string court_address(const sim::District& d, const sim::Complex& c) {
     return d.road_address(c) + ", 101동 5층501호 (" + c.dong + "," + c.name + ")";
 }
 
-double table_area(double area) { return std::round(area * 10.0) / 10.0; }
+double table_area(double area) {
+    return std::round(area * 10.0) / 10.0;
+}
 
-void expect_figures(const Json& stats, const Figures& f, const char* count_key, const char* min_key,
-                    const char* avg_key, const char* max_key) {
+void expect_figures(const Json& stats, const 국토부실거래가::Summary& f, const char* count_key,
+                    const char* min_key, const char* avg_key, const char* max_key) {
     ASSERT_TRUE(stats.is_object()) << stats.dump();
     EXPECT_EQ(stats.value(count_key, -1LL), f.count) << stats.dump();
     EXPECT_EQ(stats.value(min_key, -1LL), f.min) << stats.dump();
@@ -283,7 +229,7 @@ void expect_figures(const Json& stats, const Figures& f, const char* count_key, 
 }
 
 QByteArray match_log_bytes() {
-    QFile f(국토부실거래가::MATCH_LOG_PATH());
+    QFile f(국토부실거래가::match_log_path());
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }

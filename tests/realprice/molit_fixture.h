@@ -2,11 +2,14 @@
 // (today 2026-03-14), one program folder pointed at it, the module's program folder
 // and LOCALAPPDATA moved there, a Kakao REST key and a service key stored.
 //
-// Expected figures are computed here independently of the module: the records are
-// read raw over HTTP from the simulator's ministry API (own request, own XML reading),
-// and the statistics are recomputed with the rules written out again below. The world
-// (sim::World, the same options file) only chooses the subjects: districts, complexes,
-// addresses, sizes.
+// These tests check the whole path: the walk's requests over HTTP, the XML, the months,
+// the address resolution, the messages and the match log. Their records are read raw
+// over HTTP from the simulator's ministry API (own request, own XML reading), and the
+// tests pick the records of a subject from them (a complex by its exact name, a dong,
+// a size band). The figures of those records are made by the module's own statistics
+// (molit_stats_p.h), whose results are worked out by hand in test_molit_figures.cpp;
+// nothing here computes a figure a second way. The world (sim::World, the same
+// options file) only chooses the subjects: districts, complexes, addresses, sizes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "platform/json_file.h"
+#include "realprice/molit_stats.h"
 #include "sim/world.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/sim_process.h"
@@ -55,7 +59,8 @@ void reset_state();
 using RawItem = std::map<std::string, std::string>;
 // The records of one month as the simulator serves them (first page of 1000 rows),
 // read with the simulator's default scenario (cached).
-const std::vector<RawItem>& raw_month(const std::string& path, const std::string& lawd, const std::string& ym);
+const std::vector<RawItem>& raw_month(const std::string& path, const std::string& lawd,
+                                      const std::string& ym);
 // Independent XML reading of an answer body.
 std::vector<RawItem> read_items(const std::string& body);
 // The month labels i = from … to−1 months before TODAY.
@@ -67,29 +72,31 @@ std::vector<RawItem> raw_records(const std::string& path, const std::string& law
 std::string field(const RawItem& r, const char* name);
 bool cancelled(const RawItem& r);
 
-// ---- the rules again, written out for the expectations ----------------------------------------
-std::optional<long long> won(const std::string& amount_text);
-std::optional<double> area_of(const std::string& text);
-std::vector<long long> without_outliers(const std::vector<long long>& v);
-struct Figures {
-    long long count = 0, min = 0, avg = 0, max = 0;
-};
-Figures figures(const std::vector<long long>& v);  // over the list as it is
-long long mean_half_even(const std::vector<long long>& v);
-bool related_names(const std::string& a, const std::string& b);
+// The amounts of records, in won, as the module reads them; records without a valid
+// amount are left out.
+std::vector<long long> amounts(const std::vector<RawItem>& records,
+                               const char* element = "dealAmount");
+// The area element of a record, as the module reads it.
+std::optional<double> area_in(const RawItem& r, const char* element);
+// The area lies in [area × (1 − tolerance), area × (1 + tolerance)].
+bool in_band(const RawItem& r, const char* element, double item_area, double tolerance);
+// The figures the module makes of amounts: the outlier filter, then count/min/avg/max.
+국토부실거래가::Summary figures(const std::vector<long long>& amounts);
 
 // ---- subjects ---------------------------------------------------------------------------------
 // Complexes whose names no other complex of a dong of the same name shares (by the
 // name rule), whose road address and lot are their own: Kakao's keyword search and the
 // name comparison can then only ever mean this complex.
-std::vector<std::pair<const sim::District*, const sim::Complex*>> unambiguous_complexes(sim::BuildingKind kind);
+std::vector<std::pair<const sim::District*, const sim::Complex*>> unambiguous_complexes(
+    sim::BuildingKind kind);
 // "서울특별시 강남구 역삼테헤란로 123, 101동 5층501호 (역삼동,래미안역삼)" as the court writes it.
 std::string court_address(const sim::District& d, const sim::Complex& c);
 // The area as the results table writes it and reads it back: one decimal.
 double table_area(double area);
 
 // Asserting helpers.
-void expect_figures(const Json& stats, const Figures& f, const char* count_key = "count", const char* min_key = "min",
+void expect_figures(const Json& stats, const 국토부실거래가::Summary& f,
+                    const char* count_key = "count", const char* min_key = "min",
                     const char* avg_key = "avg", const char* max_key = "max");
 // The match log's lines after the header ("" when the file is missing).
 std::vector<std::string> match_log_lines();

@@ -3,8 +3,8 @@
 
 #include <climits>
 
-#include "realprice/molit_rules.h"
-#include "realprice/molit_stats.h"
+#include "realprice/molit_rules_p.h"
+#include "realprice/molit_stats_p.h"
 
 using platform::Json;
 using namespace 국토부실거래가;
@@ -32,8 +32,8 @@ TEST(MolitRules, PastedKeyCleaning) {
         {"serviceKey=serviceKey=Abc", "serviceKey=Abc"},  // the label goes once only
         {"service-key: Abc", "service-key: Abc"},         // not a label
         {"service__key=Abc", "service__key=Abc"},
-        {"Abc serviceKey=x", "Abc serviceKey=x"},         // only at the start
-        {"\"Abc'", "\"Abc'"},                              // quotes that do not pair stay
+        {"Abc serviceKey=x", "Abc serviceKey=x"},  // only at the start
+        {"\"Abc'", "\"Abc'"},                      // quotes that do not pair stay
         {"\"", "\""},
         {"", ""},
         {"\t\n", ""},
@@ -97,7 +97,8 @@ TEST(MolitRules, OperationTable) {
     }
     EXPECT_EQ(RENT_ENDPOINTS.size(), 4u);
     EXPECT_FALSE(RENT_ENDPOINTS.count("토지"));
-    EXPECT_EQ(TRADE_ENDPOINTS.at("공장창고"), "/1613000/RTMSDataSvcInduTrade/getRTMSDataSvcInduTrade");
+    EXPECT_EQ(TRADE_ENDPOINTS.at("공장창고"),
+              "/1613000/RTMSDataSvcInduTrade/getRTMSDataSvcInduTrade");
     EXPECT_EQ(RENT_ENDPOINTS.at("오피스텔"), "/1613000/RTMSDataSvcOffiRent/getRTMSDataSvcOffiRent");
     EXPECT_EQ(AREA_FIELDS.at("단독다가구"), "totalFloorAr");
     EXPECT_EQ(AREA_FIELDS.at("토지"), "dealArea");
@@ -137,16 +138,18 @@ TEST(MolitRules, SimilarAreaBandEdges) {
         const char* area;
         bool match;
     };
-    const Case cases[] = {{"51", true},    {"69", true},    {"51.0000", true}, {" 60 ", true},  {"50.9", false},
-                          {"69.1", false}, {"", false},     {" ", false},      {"abc", false},  {nullptr, false},
-                          {"59.9236", true}, {"1,000", false}};
+    const Case cases[] = {{"51", true},    {"69", true},     {"51.0000", true}, {" 60 ", true},
+                          {"50.9", false}, {"69.1", false},  {"", false},       {" ", false},
+                          {"abc", false},  {nullptr, false}, {"59.9236", true}, {"1,000", false}};
     for (const Case& c : cases) {
         EXPECT_EQ(_matches_area(with_area("excluUseAr", c.area), "excluUseAr", lo, hi), c.match)
             << (c.area ? c.area : "(missing)");
     }
     // no item area: every record matches, even one without an area
-    EXPECT_TRUE(_matches_area(with_area("excluUseAr", nullptr), "excluUseAr", std::nullopt, std::nullopt));
-    EXPECT_TRUE(_matches_area(with_area("excluUseAr", " "), "excluUseAr", std::nullopt, std::nullopt));
+    EXPECT_TRUE(
+        _matches_area(with_area("excluUseAr", nullptr), "excluUseAr", std::nullopt, std::nullopt));
+    EXPECT_TRUE(
+        _matches_area(with_area("excluUseAr", " "), "excluUseAr", std::nullopt, std::nullopt));
     // the complex band of ±5 % around 84: 79.8 … 88.2
     const auto [clo, chi] = _area_band(84, COMPLEX_AREA_TOLERANCE);
     EXPECT_DOUBLE_EQ(clo, 84 * (1 - 0.05));
@@ -160,10 +163,13 @@ TEST(MolitRules, ItemArea) {
         Json area;
         std::optional<double> out;
     };
-    const Case cases[] = {{84.9, 84.9},         {59, 59.0},          {"84.9", 84.9},       {" 60 ", 60.0},
-                          {0, std::nullopt},    {0.0, std::nullopt}, {"0", std::nullopt},  {"", std::nullopt},
-                          {"abc", std::nullopt}, {"84.9㎡", std::nullopt}, {"nan", std::nullopt},
-                          {"inf", std::nullopt}, {true, std::nullopt}, {nullptr, std::nullopt}};
+    const Case cases[] = {{84.9, 84.9},          {59, 59.0},
+                          {"84.9", 84.9},        {" 60 ", 60.0},
+                          {0, std::nullopt},     {0.0, std::nullopt},
+                          {"0", std::nullopt},   {"", std::nullopt},
+                          {"abc", std::nullopt}, {"84.9㎡", std::nullopt},
+                          {"nan", std::nullopt}, {"inf", std::nullopt},
+                          {true, std::nullopt},  {nullptr, std::nullopt}};
     for (const Case& c : cases) {
         EXPECT_EQ(_normalize_item_area(Json{{"면적", c.area}}), c.out) << c.area.dump();
     }
@@ -176,10 +182,20 @@ TEST(MolitRules, Amounts) {
         std::optional<long long> won;
     };
     const Case cases[] = {
-        {"82,500", 825000000LL},    {"  82,500", 825000000LL}, {"139,000 ", 1390000000LL}, {"90,000", 900000000LL},
-        {"0", 0},                   {"7", 70000},              {"1,2,3", 1230000},         {"", std::nullopt},
-        {" ", std::nullopt},        {"abc", std::nullopt},     {"1.5", std::nullopt},      {"-100", std::nullopt},
-        {"82 500", std::nullopt},   {"99999999999999999999", std::nullopt},
+        {"82,500", 825000000LL},
+        {"  82,500", 825000000LL},
+        {"139,000 ", 1390000000LL},
+        {"90,000", 900000000LL},
+        {"0", 0},
+        {"7", 70000},
+        {"1,2,3", 1230000},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"abc", std::nullopt},
+        {"1.5", std::nullopt},
+        {"-100", std::nullopt},
+        {"82 500", std::nullopt},
+        {"99999999999999999999", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(_parse_amount(c.text), c.won) << c.text;
 }
@@ -223,15 +239,22 @@ TEST(MolitRules, MeanRoundsHalfToEven) {
         long long avg;
     };
     const Case cases[] = {
-        {{1, 2}, 2},           {{2, 3}, 2},           {{1, 2, 3, 4}, 2},       {{10000, 10001}, 10000},
-        {{10001, 10002}, 10002}, {{1, 1, 2}, 1},       {{1, 2, 2}, 2},          {{7}, 7},
+        {{1, 2}, 2},
+        {{2, 3}, 2},
+        {{1, 2, 3, 4}, 2},
+        {{10000, 10001}, 10000},
+        {{10001, 10002}, 10002},
+        {{1, 1, 2}, 1},
+        {{1, 2, 2}, 2},
+        {{7}, 7},
         {{825000000, 825000000, 830000000}, 826666667},
         // near the top of the range: exact, no overflow
         {{LLONG_MAX - 1, LLONG_MAX - 2}, LLONG_MAX - 1},
         {{LLONG_MAX - 1, LLONG_MAX - 3}, LLONG_MAX - 2},
         {{LLONG_MAX, LLONG_MAX, LLONG_MAX}, LLONG_MAX},
     };
-    for (const Case& c : cases) EXPECT_EQ(_mean_half_even(c.v), c.avg) << ::testing::PrintToString(c.v);
+    for (const Case& c : cases)
+        EXPECT_EQ(_mean_half_even(c.v), c.avg) << ::testing::PrintToString(c.v);
     EXPECT_DOUBLE_EQ(_round_half_even(84.5), 84);
     EXPECT_DOUBLE_EQ(_round_half_even(85.5), 86);
     EXPECT_DOUBLE_EQ(_round_half_even(84.49), 84);
@@ -243,12 +266,16 @@ TEST(MolitRules, MeanRoundsHalfToEven) {
 }
 
 TEST(MolitRules, PairFilterRemovesPairWithOneOutlyingPart) {
-    const std::vector<RentPair> pairs = {{10000000, 500000}, {11000000, 550000}, {12000000, 600000},
-                                         {13000000, 520000}, {12500000, 5000000}};
+    const std::vector<RentPair> pairs = {{10000000, 500000},
+                                         {11000000, 550000},
+                                         {12000000, 600000},
+                                         {13000000, 520000},
+                                         {12500000, 5000000}};
     const std::vector<RentPair> kept = _filter_outlier_pairs(pairs);
     ASSERT_EQ(kept.size(), 4u);
     EXPECT_EQ(kept.back(), (RentPair{13000000, 520000}));
-    for (const RentPair& p : kept) EXPECT_NE(p.deposit, 12500000) << "the deposit goes with its rent";
+    for (const RentPair& p : kept)
+        EXPECT_NE(p.deposit, 12500000) << "the deposit goes with its rent";
     // an outlying deposit removes the pair as well
     const std::vector<RentPair> d = {{100, 5}, {110, 6}, {120, 5}, {130, 6}, {9000, 5}};
     EXPECT_EQ(_filter_outlier_pairs(d).size(), 4u);
@@ -262,12 +289,13 @@ TEST(MolitRules, BreakdownGroupsOfThreeSquareMetres) {
         double area;
         long long group;
     };
-    const Case cases[] = {{84.98, 84}, {84.16, 84}, {84.87, 84}, {82.5, 84}, {85.5, 84},
+    const Case cases[] = {{84.98, 84}, {84.16, 84}, {84.87, 84},   {82.5, 84}, {85.5, 84},
                           {86.4, 87},  {59.99, 60}, {59.9236, 60}, {79.5, 78}, {76.5, 78}};
     for (const Case& c : cases) EXPECT_EQ(_area_group(c.area), c.group) << c.area;
 
     const std::vector<std::pair<double, long long>> trades = {
-        {84.98, 900}, {59.99, 500}, {84.16, 880}, {84.87, 910}, {82.5, 870}, {85.5, 5000}, {86.4, 1000}};
+        {84.98, 900}, {59.99, 500}, {84.16, 880}, {84.87, 910},
+        {82.5, 870},  {85.5, 5000}, {86.4, 1000}};
     const std::vector<BreakdownGroup> g = _group_by_area(trades);
     ASSERT_EQ(g.size(), 3u);
     EXPECT_EQ(g[0].group, 60);
@@ -313,10 +341,18 @@ TEST(MolitRules, NameComparison) {
         bool match;
     };
     const Case cases[] = {
-        {"래미안 역삼", "래미안역삼", true}, {"래미안역삼", "래미안역삼", true}, {"역삼", "래미안역삼", true},
-        {"한빛마을아파트", "한빛마을", true}, {"래미안역삼", "역삼 래미안", false}, {"역", "역삼", false},
-        {"역", "역", true},                 {"", "", false},                   {" ", "a", false},
-        {"래미안", "자이", false},           {"SK 뷰", "sk뷰", false},          {"e편한세상 2단지", "e편한세상2단지", true},
+        {"래미안 역삼", "래미안역삼", true},
+        {"래미안역삼", "래미안역삼", true},
+        {"역삼", "래미안역삼", true},
+        {"한빛마을아파트", "한빛마을", true},
+        {"래미안역삼", "역삼 래미안", false},
+        {"역", "역삼", false},
+        {"역", "역", true},
+        {"", "", false},
+        {" ", "a", false},
+        {"래미안", "자이", false},
+        {"SK 뷰", "sk뷰", false},
+        {"e편한세상 2단지", "e편한세상2단지", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(_names_match(c.a, c.b), c.match) << c.a << " / " << c.b;
@@ -327,15 +363,19 @@ TEST(MolitRules, NameComparison) {
     EXPECT_FALSE(_matches_any_complex("래미안역삼", {}));
     EXPECT_TRUE(_matches_any_complex("래미안역삼", {"자이", "역삼 래미안", "래미안 역삼"}));
     EXPECT_FALSE(_matches_any_complex("래미안역삼", {"자이", "푸르지오"}));
-    EXPECT_EQ(_unique_nonempty({"a", "", "b", "a", "b ", "b"}), (std::vector<std::string>{"a", "b", "b "}));
+    EXPECT_EQ(_unique_nonempty({"a", "", "b", "a", "b ", "b"}),
+              (std::vector<std::string>{"a", "b", "b "}));
 }
 
 TEST(MolitRules, ResponseEnvelopes) {
     const ApiResponse ok = _parse_response(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response><header><resultCode>000</resultCode>"
-        "<resultMsg>OK</resultMsg></header><body><items><item><umdNm>역삼동</umdNm><aptNm>래미안&amp;자이</aptNm>"
-        "<dealAmount>  82,500</dealAmount><cdealType> </cdealType></item><item><umdNm>도곡동</umdNm>"
-        "<cdealType>O</cdealType><cdealDay>26.10.07</cdealDay></item></items><numOfRows>10</numOfRows>"
+        "<resultMsg>OK</resultMsg></header><body><items><item><umdNm>역삼동</"
+        "umdNm><aptNm>래미안&amp;자이</aptNm>"
+        "<dealAmount>  82,500</dealAmount><cdealType> "
+        "</cdealType></item><item><umdNm>도곡동</umdNm>"
+        "<cdealType>O</cdealType><cdealDay>26.10.07</cdealDay></item></items><numOfRows>10</"
+        "numOfRows>"
         "<pageNo>1</pageNo><totalCount>2</totalCount></body></response>");
     ASSERT_TRUE(ok.well_formed);
     EXPECT_EQ(ok.result_code, "000");
@@ -358,16 +398,18 @@ TEST(MolitRules, ResponseEnvelopes) {
     EXPECT_TRUE(gw.items.empty());
 
     const ApiResponse old = _parse_response(
-        "<response><header><resultCode>00</resultCode><resultMsg>NORMAL SERVICE</resultMsg></header><body><items>"
+        "<response><header><resultCode>00</resultCode><resultMsg>NORMAL "
+        "SERVICE</resultMsg></header><body><items>"
         "<item><umdNm>역삼동</umdNm></item></items></body></response>");
     EXPECT_EQ(old.result_code, "00");
     EXPECT_FALSE(_response_readable(old)) << "only 000 or no code is read";
 
-    const ApiResponse spaced = _parse_response("<response><header><resultCode> 000 </resultCode></header></response>");
+    const ApiResponse spaced =
+        _parse_response("<response><header><resultCode> 000 </resultCode></header></response>");
     EXPECT_TRUE(_response_readable(spaced));
 
-    for (const char* body : {"Unauthorized", "API rate limit exceeded", "", "<response><body><items><item>",
-                             "<html><body>502</html>"}) {
+    for (const char* body : {"Unauthorized", "API rate limit exceeded", "",
+                             "<response><body><items><item>", "<html><body>502</html>"}) {
         const ApiResponse bad = _parse_response(body);
         EXPECT_FALSE(bad.well_formed) << body;
         EXPECT_FALSE(_response_readable(bad)) << body;

@@ -1,7 +1,8 @@
 // Sale and rent statistics, the area breakdown and the complex names, end to end:
 // the module in this process, real HTTP over loopback to the simulator (ministry API
-// and Kakao local search). Every expected figure is recomputed here from the records
-// read raw from the simulator.
+// and Kakao local search). The records of each subject are read raw from the
+// simulator; their figures come from the module's statistics, which
+// test_molit_figures.cpp checks against figures worked out by hand.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -10,8 +11,10 @@
 #include <cmath>
 #include <set>
 
+#include "kakao/kakao_settings.h"
 #include "platform/clock.h"
-#include "realprice/molit.h"
+#include "realprice/molit_p.h"
+#include "realprice/molit_stats_p.h"
 #include "tests/realprice/molit_fixture.h"
 
 using namespace molittest;
@@ -21,38 +24,37 @@ namespace m = 국토부실거래가;
 namespace {
 
 class MolitStats : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { reset_state(); }
     void TearDown() override { env().sim.point(env().folder); }
 };
 
 using Subject = std::pair<const sim::District*, const sim::Complex*>;
 
-bool in_band(const RawItem& r, const char* area_field, double item_area, double tolerance) {
-    const std::optional<double> a = area_of(field(r, area_field));
-    return a && *a >= item_area * (1 - tolerance) && *a <= item_area * (1 + tolerance);
-}
-
 // Sale prices of the complex in its dong over months [from, to), of the item's size
 // (±5 %) when an item area is given.
-std::vector<long long> complex_prices(const Subject& s, int from, int to, std::optional<double> item_area,
+std::vector<long long> complex_prices(const Subject& s, int from, int to,
+                                      std::optional<double> item_area,
                                       bool keep_cancelled = false) {
     std::vector<long long> out;
-    for (const RawItem& r : raw_records(APT_TRADE, s.first->lawd_cd, from, to, s.second->dong, keep_cancelled)) {
+    for (const RawItem& r :
+         raw_records(APT_TRADE, s.first->lawd_cd, from, to, s.second->dong, keep_cancelled)) {
         if (field(r, "aptNm") != s.second->name) continue;
         if (item_area && !in_band(r, "excluUseAr", *item_area, 0.05)) continue;
-        if (auto w = won(field(r, "dealAmount"))) out.push_back(*w);
+        if (auto w = m::_parse_amount(field(r, "dealAmount"))) out.push_back(*w);
     }
     return out;
 }
 
 // Records of the complex within ±15 % of the size but outside ±5 %: another unit size
 // close enough to count as "similar" in the dong, yet not the same size.
-size_t neighbour_size_records(const char* path, const Subject& s, int from, int to, double item_area) {
+size_t neighbour_size_records(const char* path, const Subject& s, int from, int to,
+                              double item_area) {
     size_t n = 0;
     for (const RawItem& r : raw_records(path, s.first->lawd_cd, from, to, s.second->dong)) {
         if (field(r, "aptNm") != s.second->name) continue;
-        n += in_band(r, "excluUseAr", item_area, 0.15) && !in_band(r, "excluUseAr", item_area, 0.05);
+        n +=
+            in_band(r, "excluUseAr", item_area, 0.15) && !in_band(r, "excluUseAr", item_area, 0.05);
     }
     return n;
 }
@@ -98,7 +100,8 @@ std::string replace_commas(std::string s) {
 }
 
 void expect_log_line(const std::string& line, const std::string& address, const std::string& area,
-                     const std::string& dong, const std::string& candidates, const std::string& reason) {
+                     const std::string& dong, const std::string& candidates,
+                     const std::string& reason) {
     const std::vector<std::string> f = split(line, ',');
     ASSERT_EQ(f.size(), 6u) << line;
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$"))
@@ -127,7 +130,8 @@ DongCase dong_with(const char* path, size_t min_records, int from = 0, int to = 
             int lot = 1;
             for (bool taken = true; taken; ++lot) {
                 taken = false;
-                for (const sim::Complex& c : d.complexes) taken = taken || (c.dong == dong && c.bonbun == lot);
+                for (const sim::Complex& c : d.complexes)
+                    taken = taken || (c.dong == dong && c.bonbun == lot);
                 if (!taken) break;
             }
             return {&d, dong, d.lot_address(dong, lot, 0)};
@@ -138,26 +142,29 @@ DongCase dong_with(const char* path, size_t min_records, int from = 0, int to = 
 }
 
 bool is_jeonse(const RawItem& r) {
-    const std::optional<long long> rent = won(field(r, "monthlyRent"));
+    const std::optional<long long> rent = m::_parse_amount(field(r, "monthlyRent"));
     return !rent || *rent == 0;
 }
 
 struct RentExpect {
     std::vector<long long> jeonse;
-    std::vector<std::pair<long long, long long>> monthly;
+    std::vector<m::RentPair> monthly;
 };
 RentExpect rent_records(const std::vector<RawItem>& records) {
     RentExpect e;
     for (const RawItem& r : records) {
-        const std::optional<long long> dep = won(field(r, "deposit"));
+        const std::optional<long long> dep = m::_parse_amount(field(r, "deposit"));
         if (!dep) continue;
-        if (is_jeonse(r)) e.jeonse.push_back(*dep);
-        else e.monthly.emplace_back(*dep, *won(field(r, "monthlyRent")));
+        if (is_jeonse(r))
+            e.jeonse.push_back(*dep);
+        else
+            e.monthly.push_back(m::RentPair{*dep, *m::_parse_amount(field(r, "monthlyRent"))});
     }
     return e;
 }
 
-std::vector<RawItem> complex_rent_records(const Subject& s, int from, int to, std::optional<double> item_area) {
+std::vector<RawItem> complex_rent_records(const Subject& s, int from, int to,
+                                          std::optional<double> item_area) {
     std::vector<RawItem> out;
     for (const RawItem& r : raw_records(APT_RENT, s.first->lawd_cd, from, to, s.second->dong)) {
         if (field(r, "aptNm") != s.second->name) continue;
@@ -171,42 +178,10 @@ std::vector<RawItem> complex_rent_records(const Subject& s, int from, int to, st
 int module_calls(const char* path) {
     int n = 0;
     for (const Json& q : env().sim.requests()) {
-        n += q.value("path", std::string()) == path && q["query"].value("serviceKey", "") == SERVICE_KEY;
+        n += q.value("path", std::string()) == path &&
+             q["query"].value("serviceKey", "") == SERVICE_KEY;
     }
     return n;
-}
-
-// The pair filter, written out again.
-std::optional<std::pair<double, double>> normal_range(const std::vector<long long>& v) {
-    if (v.size() < 4) return std::nullopt;
-    std::vector<double> s(v.begin(), v.end());
-    std::sort(s.begin(), s.end());
-    auto qt = [&](double q) {
-        const double r = q * static_cast<double>(s.size() - 1);
-        const size_t lo = static_cast<size_t>(r), hi = std::min(lo + 1, s.size() - 1);
-        return s[lo] + (s[hi] - s[lo]) * (r - static_cast<double>(lo));
-    };
-    const double q1 = qt(0.25), q3 = qt(0.75);
-    if (q3 == q1) return std::nullopt;
-    return std::make_pair(q1 - 1.5 * (q3 - q1), q3 + 1.5 * (q3 - q1));
-}
-
-std::vector<std::pair<long long, long long>> pairs_without_outliers(const std::vector<std::pair<long long, long long>>& p) {
-    if (p.size() < 4) return p;
-    std::vector<long long> d, r;
-    for (const auto& x : p) {
-        d.push_back(x.first);
-        r.push_back(x.second);
-    }
-    const auto bd = normal_range(d), br = normal_range(r);
-    auto within = [](long long v, const std::optional<std::pair<double, double>>& b) {
-        return !b || (static_cast<double>(v) >= b->first && static_cast<double>(v) <= b->second);
-    };
-    std::vector<std::pair<long long, long long>> kept;
-    for (const auto& x : p) {
-        if (within(x.first, bd) && within(x.second, br)) kept.push_back(x);
-    }
-    return kept.empty() ? p : kept;
 }
 
 // No other complex anywhere carries either of its names (without blanks): a search by
@@ -227,18 +202,12 @@ bool name_unique_in_country(const sim::Complex& c) {
     return true;
 }
 
-void expect_monthly(const Json& stats, const std::vector<std::pair<long long, long long>>& pairs) {
-    const auto kept = pairs_without_outliers(pairs);
-    std::vector<long long> d, r;
-    for (const auto& x : kept) {
-        d.push_back(x.first);
-        r.push_back(x.second);
-    }
-    expect_figures(stats, figures(d), "count", "min_deposit", "avg_deposit", "max_deposit");
-    const Figures fr = figures(r);
-    EXPECT_EQ(stats.value("min_rent", -1LL), fr.min) << stats.dump();
-    EXPECT_EQ(stats.value("avg_rent", -1LL), fr.avg) << stats.dump();
-    EXPECT_EQ(stats.value("max_rent", -1LL), fr.max) << stats.dump();
+void expect_monthly(const Json& stats, const std::vector<m::RentPair>& pairs) {
+    const m::RentSummary f = m::_summarize_pairs(pairs);
+    expect_figures(stats, f.deposit, "count", "min_deposit", "avg_deposit", "max_deposit");
+    EXPECT_EQ(stats.value("min_rent", -1LL), f.rent.min) << stats.dump();
+    EXPECT_EQ(stats.value("avg_rent", -1LL), f.rent.avg) << stats.dump();
+    EXPECT_EQ(stats.value("max_rent", -1LL), f.rent.max) << stats.dump();
 }
 
 }  // namespace
@@ -248,7 +217,7 @@ void expect_monthly(const Json& stats, const std::vector<std::pair<long long, lo
 TEST_F(MolitStats, SameComplexSameSizeWithAnOutlierRemoved) {
     const auto found = find_complex_size([](const Subject& s, double a) {
         const auto p = complex_prices(s, 0, 3, a);
-        return p.size() >= 5 && without_outliers(p).size() < p.size();
+        return p.size() >= 5 && m::_filter_outliers(p).size() < p.size();
     });
     ASSERT_TRUE(found) << "no complex size with an outlier in the simulated world";
     const auto& [s, area] = *found;
@@ -262,20 +231,21 @@ TEST_F(MolitStats, SameComplexSameSizeWithAnOutlierRemoved) {
     EXPECT_EQ(r["단지명"], s.second->name);
     EXPECT_DOUBLE_EQ(r["물건면적"].get<double>(), area);
     EXPECT_FALSE(r.contains("조회기간_개월"));
-    expect_figures(r, figures(without_outliers(prices)));
-    EXPECT_NE(figures(without_outliers(prices)).avg, figures(prices).avg) << "the filter must matter here";
+    expect_figures(r, figures(prices));
+    EXPECT_NE(figures(prices).avg, m::_summarize(prices).avg) << "the filter must matter here";
     EXPECT_TRUE(match_log_bytes().isEmpty()) << "a complex result writes no match-log line";
 }
 
 TEST_F(MolitStats, TheSameSizeIsFivePercentNotFifteen) {
     const auto found = find_complex_size([](const Subject& s, double a) {
-        return complex_prices(s, 0, 3, a).size() >= 2 && neighbour_size_records(APT_TRADE, s, 0, 3, a) > 0;
+        return complex_prices(s, 0, 3, a).size() >= 2 &&
+               neighbour_size_records(APT_TRADE, s, 0, 3, a) > 0;
     });
     ASSERT_TRUE(found) << "no complex with two sizes within 15 % of each other";
     const auto& [s, area] = *found;
     const Json r = m::fetch_stats(complex_item(s, area), 3);
     ASSERT_EQ(r.value("ok", false), true) << r.dump();
-    expect_figures(r, figures(without_outliers(complex_prices(s, 0, 3, area))));
+    expect_figures(r, figures(complex_prices(s, 0, 3, area)));
 }
 
 TEST_F(MolitStats, CancelledDealsAreNoPrices) {
@@ -283,30 +253,31 @@ TEST_F(MolitStats, CancelledDealsAreNoPrices) {
         const auto kept = complex_prices(s, 0, 3, a);
         const auto all = complex_prices(s, 0, 3, a, true);
         if (kept.empty() || kept.size() == all.size()) return false;
-        const Figures x = figures(without_outliers(kept)), y = figures(without_outliers(all));
+        const m::Summary x = figures(kept), y = figures(all);
         return x.avg != y.avg || x.count != y.count;
     });
     ASSERT_TRUE(found) << "no complex size with a cancelled deal in the last three months";
     const auto& [s, area] = *found;
     const Json r = m::fetch_stats(complex_item(s, area), 3);
     ASSERT_EQ(r.value("ok", false), true) << r.dump();
-    expect_figures(r, figures(without_outliers(complex_prices(s, 0, 3, area))));
-    EXPECT_NE(r["count"], figures(without_outliers(complex_prices(s, 0, 3, area, true))).count);
+    expect_figures(r, figures(complex_prices(s, 0, 3, area)));
+    EXPECT_NE(r["count"], figures(complex_prices(s, 0, 3, area, true)).count);
 
     // the breakdown leaves them out as well
     const Json b = m::fetch_complex_area_breakdown(complex_item(s, std::nullopt), 3);
     ASSERT_EQ(b.value("ok", false), true) << b.dump();
     long long total = 0;
     for (const Json& g : b["평형별"]) total += g["count"].get<long long>();
-    long long kept_after_filter = 0;
-    std::map<long long, std::vector<long long>> groups;
+    std::vector<std::pair<double, long long>> trades;
     for (const RawItem& rec : raw_records(APT_TRADE, s.first->lawd_cd, 0, 3, s.second->dong)) {
         if (field(rec, "aptNm") != s.second->name) continue;
-        const auto a = area_of(field(rec, "excluUseAr"));
-        const auto w = won(field(rec, "dealAmount"));
-        if (a && w) groups[static_cast<long long>(std::nearbyint(*a / 3)) * 3].push_back(*w);
+        const auto a = area_in(rec, "excluUseAr");
+        const auto w = m::_parse_amount(field(rec, "dealAmount"));
+        if (a && w) trades.emplace_back(*a, *w);
     }
-    for (const auto& [g, v] : groups) kept_after_filter += static_cast<long long>(without_outliers(v).size());
+    long long kept_after_filter = 0;
+    for (const m::BreakdownGroup& g : m::_group_by_area(trades))
+        kept_after_filter += g.prices.count;
     EXPECT_EQ(total, kept_after_filter);
 }
 
@@ -321,7 +292,7 @@ TEST_F(MolitStats, WidenedComplexPeriodWhenTheSizeSoldOnlyEarlier) {
     EXPECT_EQ(r["단지기준"], true);
     EXPECT_EQ(r["면적기준"], true);
     EXPECT_EQ(r["조회기간_개월"], 12);
-    expect_figures(r, figures(without_outliers(complex_prices(s, 0, 12, area))));
+    expect_figures(r, figures(complex_prices(s, 0, 12, area)));
     EXPECT_TRUE(match_log_bytes().isEmpty());
     // first pass of 3 months, then the widened walk over all 12
     EXPECT_EQ(module_calls(APT_TRADE), 3 + 12);
@@ -335,12 +306,13 @@ TEST_F(MolitStats, WidenedComplexPeriodWhenTheSizeSoldOnlyEarlier) {
     const Json r6 = m::fetch_stats(complex_item(older->first, older->second), 6);
     ASSERT_EQ(r6.value("ok", false), true) << r6.dump();
     EXPECT_EQ(r6["조회기간_개월"], 24);
-    expect_figures(r6, figures(without_outliers(complex_prices(older->first, 0, 24, older->second))));
+    expect_figures(r6, figures(complex_prices(older->first, 0, 24, older->second)));
     EXPECT_EQ(module_calls(APT_TRADE), 6 + 24);
 }
 
 TEST_F(MolitStats, IdentifiedComplexWithoutTheSizeOrWithoutAnySale) {
-    const auto found = find_complex_size([](const Subject& s, double) { return complex_prices(s, 0, 3, std::nullopt).size() >= 3; });
+    const auto found = find_complex_size(
+        [](const Subject& s, double) { return complex_prices(s, 0, 3, std::nullopt).size() >= 3; });
     ASSERT_TRUE(found);
     const Subject s = found->first;
 
@@ -350,20 +322,21 @@ TEST_F(MolitStats, IdentifiedComplexWithoutTheSizeOrWithoutAnySale) {
     EXPECT_EQ(r["단지기준"], true);
     EXPECT_EQ(r["면적기준"], true);
     EXPECT_TRUE(r["물건면적"].is_null());
-    expect_figures(r, figures(without_outliers(complex_prices(s, 0, 3, std::nullopt))));
+    expect_figures(r, figures(complex_prices(s, 0, 3, std::nullopt)));
 
     // a size the complex does not have: message 6 with the size, a match-log line
     const Json item = complex_item(s, 300.0);
     r = m::fetch_stats(item, 3);
     EXPECT_EQ(r.value("ok", true), false);
     EXPECT_EQ(r.value("error", ""),
-              "'" + s.second->name + "' 단지로 확인됐으나, 물건과 동일한 평형 (약 300㎡) 거래 내역이 없습니다.");
+              "'" + s.second->name +
+                  "' 단지로 확인됐으나, 물건과 동일한 평형 (약 300㎡) 거래 내역이 없습니다.");
     EXPECT_EQ(r["단지명"], s.second->name);
     EXPECT_EQ(r["단지확인됨"], true);
     std::vector<std::string> lines = match_log_lines();
     ASSERT_EQ(lines.size(), 1u);
-    expect_log_line(lines[0], item["소재지"].get<std::string>(), "300.0", s.second->dong, candidates_text(*s.second),
-                    "매매/단지확인됨-동일평형없음");
+    expect_log_line(lines[0], item["소재지"].get<std::string>(), "300.0", s.second->dong,
+                    candidates_text(*s.second), "매매/단지확인됨-동일평형없음");
     const QByteArray bytes = match_log_bytes();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF일시,소재지,물건면적,법정동,단지후보,사유\n"));
     EXPECT_EQ(bytes.count("\xEF\xBB\xBF"), 1);
@@ -372,21 +345,23 @@ TEST_F(MolitStats, IdentifiedComplexWithoutTheSizeOrWithoutAnySale) {
     // no sale at all, no area: the message without the size part
     env().sim.set_scenario({{"molit_empty", true}});
     r = m::fetch_stats(complex_item(s, std::nullopt), 3);
-    EXPECT_EQ(r.value("error", ""), "'" + s.second->name + "' 단지로 확인됐으나, 물건과 동일한 평형 거래 내역이 없습니다.");
+    EXPECT_EQ(
+        r.value("error", ""),
+        "'" + s.second->name + "' 단지로 확인됐으나, 물건과 동일한 평형 거래 내역이 없습니다.");
     lines = match_log_lines();
     ASSERT_EQ(lines.size(), 2u) << "appended under the one header";
-    expect_log_line(lines[1], item["소재지"].get<std::string>(), "", s.second->dong, candidates_text(*s.second),
-                    "매매/단지확인됨-동일평형없음");
+    expect_log_line(lines[1], item["소재지"].get<std::string>(), "", s.second->dong,
+                    candidates_text(*s.second), "매매/단지확인됨-동일평형없음");
 }
 
 TEST_F(MolitStats, DongWideSimilarAreaAllAreasAndNoData) {
     const DongCase dc = dong_with(SH_TRADE, 6);
     ASSERT_TRUE(dc.d);
     const std::vector<RawItem> recs = raw_records(SH_TRADE, dc.d->lawd_cd, 0, 3, dc.dong);
-    const double area = table_area(*area_of(field(recs.front(), "totalFloorAr")));
+    const double area = table_area(*m::_parse_area_text(field(recs.front(), "totalFloorAr")));
     std::vector<long long> similar, all;
     for (const RawItem& r : recs) {
-        const auto w = won(field(r, "dealAmount"));
+        const auto w = m::_parse_amount(field(r, "dealAmount"));
         if (!w) continue;
         all.push_back(*w);
         if (in_band(r, "totalFloorAr", area, 0.15)) similar.push_back(*w);
@@ -401,29 +376,33 @@ TEST_F(MolitStats, DongWideSimilarAreaAllAreasAndNoData) {
     EXPECT_EQ(r["단지기준"], false);
     EXPECT_EQ(r["면적기준"], true);
     EXPECT_TRUE(r["단지명"].is_null());
-    expect_figures(r, figures(without_outliers(similar)));
+    expect_figures(r, figures(similar));
     std::vector<std::string> lines = match_log_lines();
     ASSERT_EQ(lines.size(), 1u);
-    expect_log_line(lines[0], dc.address, Json(area).dump(), dc.dong, "(없음)", "매매/단지후보없음");
+    expect_log_line(lines[0], dc.address, Json(area).dump(), dc.dong, "(없음)",
+                    "매매/단지후보없음");
 
     // no sale of similar size: all sizes of the dong
     item["면적"] = 99999.0;
     r = m::fetch_stats(item, 3);
     ASSERT_EQ(r.value("ok", false), true) << r.dump();
     EXPECT_EQ(r["면적기준"], false);
-    expect_figures(r, figures(without_outliers(all)));
+    expect_figures(r, figures(all));
 
     // no area known: all sizes too
     item.erase("면적");
     r = m::fetch_stats(item, 3);
     EXPECT_EQ(r["면적기준"], false);
     EXPECT_TRUE(r["물건면적"].is_null());
-    expect_figures(r, figures(without_outliers(all)));
+    expect_figures(r, figures(all));
 
     // no data at all: the seventh message, still logged
     env().sim.set_scenario({{"molit_empty", true}});
     r = m::fetch_stats(item, 3);
-    EXPECT_EQ(r, (Json{{"ok", false}, {"error", "최근 3개월간 '" + dc.dong + "' 지역 단독다가구 매매 내역이 없습니다."}}));
+    EXPECT_EQ(
+        r,
+        (Json{{"ok", false},
+              {"error", "최근 3개월간 '" + dc.dong + "' 지역 단독다가구 매매 내역이 없습니다."}}));
     EXPECT_EQ(match_log_lines().size(), 4u);
 }
 
@@ -432,14 +411,14 @@ TEST_F(MolitStats, LandAndApartmentsWithoutANamedComplexAreDongWide) {
     ASSERT_TRUE(dc.d);
     std::vector<long long> all;
     for (const RawItem& r : raw_records(LAND_TRADE, dc.d->lawd_cd, 0, 3, dc.dong)) {
-        if (auto w = won(field(r, "dealAmount"))) all.push_back(*w);
+        if (auto w = m::_parse_amount(field(r, "dealAmount"))) all.push_back(*w);
     }
     const Json land{{"소재지", dc.address}, {"용도", "전"}};
     Json r = m::fetch_stats(land, 3);
     ASSERT_EQ(r.value("ok", false), true) << r.dump();
     EXPECT_EQ(r["유형"], "토지");
     EXPECT_EQ(r["면적기준"], false);
-    expect_figures(r, figures(without_outliers(all)));
+    expect_figures(r, figures(all));
     std::vector<std::string> lines = match_log_lines();
     ASSERT_EQ(lines.size(), 1u) << "a land item always logs";
     expect_log_line(lines[0], dc.address, "", dc.dong, "(없음)", "매매/단지후보없음");
@@ -448,13 +427,13 @@ TEST_F(MolitStats, LandAndApartmentsWithoutANamedComplexAreDongWide) {
     const DongCase ac = dong_with(APT_TRADE, 4);
     std::vector<long long> apts;
     for (const RawItem& x : raw_records(APT_TRADE, ac.d->lawd_cd, 0, 3, ac.dong)) {
-        if (auto w = won(field(x, "dealAmount"))) apts.push_back(*w);
+        if (auto w = m::_parse_amount(field(x, "dealAmount"))) apts.push_back(*w);
     }
     r = m::fetch_stats(Json{{"소재지", ac.address}, {"용도", "아파트"}}, 3);
     ASSERT_EQ(r.value("ok", false), true) << r.dump();
     EXPECT_EQ(r["단지기준"], false);
     EXPECT_EQ(r["면적기준"], false);
-    expect_figures(r, figures(without_outliers(apts)));
+    expect_figures(r, figures(apts));
 }
 
 TEST_F(MolitStats, MessagesBeforeAnyFigure) {
@@ -463,7 +442,8 @@ TEST_F(MolitStats, MessagesBeforeAnyFigure) {
     EXPECT_EQ(r, (Json{{"ok", false}, {"error", "소재지 정보가 없습니다."}}));
     r = m::fetch_stats(Json{{"소재지", "서울특별시 종로구"}, {"용도", "주차장"}}, 3);
     EXPECT_EQ(r["error"],
-              "이 물건 종류는 아직 지원하지 않습니다(아파트/연립다세대/단독다가구/토지/일반건물/공장창고/오피스텔만 가능).");
+              "이 물건 종류는 아직 지원하지 "
+              "않습니다(아파트/연립다세대/단독다가구/토지/일반건물/공장창고/오피스텔만 가능).");
     r = m::fetch_stats(apt, 3, std::string("상가"));
     EXPECT_EQ(r["error"], "상가 물건은 국토부 실거래가 공개데이터를 아직 지원하지 않습니다.");
     r = m::fetch_stats(Json{{"소재지", "어디에도 없는 주소 1"}, {"용도", "아파트"}}, 3);
@@ -475,7 +455,9 @@ TEST_F(MolitStats, MessagesBeforeAnyFigure) {
     r = m::fetch_rent_stats(Json{{"소재지", "서울특별시 종로구"}, {"용도", "임야"}}, 3);
     EXPECT_EQ(r["error"], "토지 물건은 국토부 전월세 실거래가 공개데이터를 지원하지 않습니다.");
     r = m::fetch_complex_area_breakdown(Json{{"용도", "다가구주택"}}, 3);
-    EXPECT_EQ(r["error"], "단독다가구/토지/일반건물/공장창고는 단지 개념이 없어 평형별 비교를 지원하지 않습니다.");
+    EXPECT_EQ(
+        r["error"],
+        "단독다가구/토지/일반건물/공장창고는 단지 개념이 없어 평형별 비교를 지원하지 않습니다.");
     r = m::fetch_complex_area_breakdown(Json{{"용도", "아파트"}}, 3);
     EXPECT_EQ(r["error"], "소재지 정보가 없습니다.");
     r = m::fetch_complex_area_breakdown(Json{{"소재지", "x"}, {"용도", "주차장"}}, 3);
@@ -485,7 +467,7 @@ TEST_F(MolitStats, MessagesBeforeAnyFigure) {
     EXPECT_TRUE(match_log_bytes().isEmpty());
 
     // without a key, everything stops at the first message and nothing is asked
-    QFile::remove(m::CONFIG_PATH());
+    QFile::remove(m::config_path());
     env().sim.reset();
     const std::string no_key = "국토부 API 키가 설정되지 않았습니다.";
     EXPECT_EQ(m::fetch_stats(apt)["error"], no_key);
@@ -506,10 +488,11 @@ TEST_F(MolitStats, OnlyAComplexNameGiven) {
     ASSERT_TRUE(found);
     const auto& [s, area] = *found;
     // the typed complex name alone: Kakao's keyword search finds the district and dong
-    const Json r = m::fetch_stats(Json{{"단지명", s.second->kakao_name}, {"면적", area}, {"용도", "아파트"}}, 3);
+    const Json r = m::fetch_stats(
+        Json{{"단지명", s.second->kakao_name}, {"면적", area}, {"용도", "아파트"}}, 3);
     ASSERT_EQ(r.value("ok", false), true) << r.dump();
     EXPECT_EQ(r["단지명"], s.second->kakao_name);
-    expect_figures(r, figures(without_outliers(complex_prices(s, 0, 3, area))));
+    expect_figures(r, figures(complex_prices(s, 0, 3, area)));
     bool asked = false;
     for (const Json& q : env().sim.requests()) {
         if (q.value("path", std::string()) == "/v2/local/search/keyword.json")
@@ -523,7 +506,8 @@ TEST_F(MolitStats, OnlyAComplexNameGiven) {
 TEST_F(MolitStats, RentOnTheComplexBasis) {
     const auto found = find_complex_size([](const Subject& s, double a) {
         const RentExpect e = rent_records(complex_rent_records(s, 0, 3, a));
-        return e.jeonse.size() >= 2 && e.monthly.size() >= 2 && neighbour_size_records(APT_RENT, s, 0, 3, a) > 0;
+        return e.jeonse.size() >= 2 && e.monthly.size() >= 2 &&
+               neighbour_size_records(APT_RENT, s, 0, 3, a) > 0;
     });
     ASSERT_TRUE(found);
     const auto& [s, area] = *found;
@@ -532,7 +516,7 @@ TEST_F(MolitStats, RentOnTheComplexBasis) {
     ASSERT_EQ(r.value("ok", false), true) << r.dump();
     EXPECT_EQ(r["유형"], "아파트");
     EXPECT_EQ(r["단지명"], s.second->name);
-    expect_figures(r["전세"], figures(without_outliers(e.jeonse)));
+    expect_figures(r["전세"], figures(e.jeonse));
     EXPECT_EQ(r["전세"]["단지기준"], true);
     EXPECT_EQ(r["전세"]["면적기준"], true);
     EXPECT_TRUE(r["전세"]["조회기간_개월"].is_null());
@@ -555,14 +539,16 @@ TEST_F(MolitStats, RentWidenedAndSizeMissingKinds) {
         const Json item = complex_item(s, area);
         const Json r = m::fetch_rent_stats(item, 3);
         ASSERT_EQ(r.value("ok", false), true) << r.dump();
-        expect_figures(r["전세"], figures(without_outliers(rent_records(complex_rent_records(s, 0, 3, area)).jeonse)));
+        expect_figures(r["전세"],
+                       figures(rent_records(complex_rent_records(s, 0, 3, area)).jeonse));
         EXPECT_EQ(r["전세"]["단지기준"], true);
         EXPECT_TRUE(r["월세"].is_null());
         EXPECT_EQ(r["월세_단지확인_평형없음"], true);
         EXPECT_EQ(r["전세_단지확인_평형없음"], false);
         const std::vector<std::string> lines = match_log_lines();
         ASSERT_EQ(lines.size(), 1u);
-        expect_log_line(lines[0], item["소재지"].get<std::string>(), Json(area).dump(), s.second->dong, candidates_text(*s.second),
+        expect_log_line(lines[0], item["소재지"].get<std::string>(), Json(area).dump(),
+                        s.second->dong, candidates_text(*s.second),
                         "전월세/단지확인됨-동일평형없음");
         EXPECT_EQ(module_calls(APT_RENT), 3 + 12) << "the widened lookup is made once";
     }
@@ -579,14 +565,14 @@ TEST_F(MolitStats, RentWidenedAndSizeMissingKinds) {
     ASSERT_EQ(r.value("ok", false), true) << r.dump();
     EXPECT_EQ(r["전세"]["조회기간_개월"], 12);
     EXPECT_EQ(r["전세"]["단지기준"], true);
-    expect_figures(r["전세"], figures(without_outliers(rent_records(complex_rent_records(s, 0, 12, area)).jeonse)));
+    expect_figures(r["전세"], figures(rent_records(complex_rent_records(s, 0, 12, area)).jeonse));
 }
 
 TEST_F(MolitStats, RentDongWideAndNoData) {
     const DongCase dc = dong_with(SH_RENT, 8);
     ASSERT_TRUE(dc.d);
     const std::vector<RawItem> recs = raw_records(SH_RENT, dc.d->lawd_cd, 0, 3, dc.dong);
-    const double area = table_area(*area_of(field(recs.front(), "totalFloorAr")));
+    const double area = table_area(*m::_parse_area_text(field(recs.front(), "totalFloorAr")));
     std::vector<RawItem> similar;
     for (const RawItem& r : recs) {
         if (in_band(r, "totalFloorAr", area, 0.15)) similar.push_back(r);
@@ -605,21 +591,24 @@ TEST_F(MolitStats, RentDongWideAndNoData) {
         }
         EXPECT_EQ(stats["단지기준"], false);
         EXPECT_EQ(stats["면적기준"], has_near);
-        if (jeonse_kind) expect_figures(stats, figures(without_outliers(has_near ? near.jeonse : all.jeonse)));
-        else expect_monthly(stats, has_near ? near.monthly : all.monthly);
+        if (jeonse_kind)
+            expect_figures(stats, figures(has_near ? near.jeonse : all.jeonse));
+        else
+            expect_monthly(stats, has_near ? near.monthly : all.monthly);
     };
     check_kind(r["전세"], true);
     check_kind(r["월세"], false);
     std::vector<std::string> lines = match_log_lines();
     ASSERT_EQ(lines.size(), 1u);
-    expect_log_line(lines[0], dc.address, Json(area).dump(), dc.dong, "(없음)", "전월세/단지후보없음");
+    expect_log_line(lines[0], dc.address, Json(area).dump(), dc.dong, "(없음)",
+                    "전월세/단지후보없음");
 
     // no area known: every record of a kind, 면적기준 false
     r = m::fetch_rent_stats(Json{{"소재지", dc.address}, {"용도", "다가구주택"}}, 3);
     ASSERT_EQ(r.value("ok", false), true) << r.dump();
     if (!all.jeonse.empty()) {
         EXPECT_EQ(r["전세"]["면적기준"], false);
-        expect_figures(r["전세"], figures(without_outliers(all.jeonse)));
+        expect_figures(r["전세"], figures(all.jeonse));
     }
     if (!all.monthly.empty()) {
         EXPECT_EQ(r["월세"]["면적기준"], false);
@@ -627,27 +616,32 @@ TEST_F(MolitStats, RentDongWideAndNoData) {
     }
 
     // nothing at all: the last message and no match-log line
-    QFile::remove(m::MATCH_LOG_PATH());
+    QFile::remove(m::match_log_path());
     env().sim.set_scenario({{"molit_empty", true}});
     r = m::fetch_rent_stats(item, 3);
-    EXPECT_EQ(r, (Json{{"ok", false}, {"error", "최근 3개월간 '" + dc.dong + "' 지역 단독다가구 전월세 내역이 없습니다."}}));
+    EXPECT_EQ(r, (Json{{"ok", false},
+                       {"error", "최근 3개월간 '" + dc.dong +
+                                     "' 지역 단독다가구 전월세 내역이 없습니다."}}));
     EXPECT_TRUE(match_log_bytes().isEmpty());
 }
 
 TEST_F(MolitStats, LookupByAddressGivesSaleAndRent) {
-    const auto found = find_complex_size([](const Subject& s, double a) { return complex_prices(s, 0, 3, a).size() >= 2; });
+    const auto found = find_complex_size(
+        [](const Subject& s, double a) { return complex_prices(s, 0, 3, a).size() >= 2; });
     ASSERT_TRUE(found);
     const auto& [s, area] = *found;
     const std::string address = court_address(*s.first, *s.second);
     const Json both = m::lookup_by_address(address, std::string("아파트"), Json(area), 3);
-    const Json sale = m::fetch_stats(Json{{"소재지", address}, {"면적", area}, {"단지명", nullptr}}, 3, std::string("아파트"));
-    const Json rent = m::fetch_rent_stats(Json{{"소재지", address}, {"면적", area}}, 3, std::string("아파트"));
+    const Json sale = m::fetch_stats(Json{{"소재지", address}, {"면적", area}, {"단지명", nullptr}},
+                                     3, std::string("아파트"));
+    const Json rent =
+        m::fetch_rent_stats(Json{{"소재지", address}, {"면적", area}}, 3, std::string("아파트"));
     EXPECT_EQ(both["매매"], sale);
     EXPECT_EQ(both["전세월세"], rent);
-    expect_figures(both["매매"], figures(without_outliers(complex_prices(s, 0, 3, area))));
+    expect_figures(both["매매"], figures(complex_prices(s, 0, 3, area)));
 
     // a whole area from the area buttons goes into the match log without decimals
-    QFile::remove(m::MATCH_LOG_PATH());
+    QFile::remove(m::match_log_path());
     m::lookup_by_address(address, std::string("아파트"), Json(300), 3);
     const std::vector<std::string> lines = match_log_lines();
     ASSERT_GE(lines.size(), 1u);
@@ -660,42 +654,34 @@ TEST_F(MolitStats, AreaBreakdownOfTheComplex) {
     const auto found = find_complex_size([](const Subject& s, double) {
         std::set<long long> groups;
         for (const RawItem& r : raw_records(APT_TRADE, s.first->lawd_cd, 0, 3, s.second->dong))
-            if (field(r, "aptNm") == s.second->name) groups.insert(std::llround(*area_of(field(r, "excluUseAr"))));
+            if (field(r, "aptNm") == s.second->name)
+                groups.insert(std::llround(*m::_parse_area_text(field(r, "excluUseAr"))));
         return groups.size() >= 2;
     });
     ASSERT_TRUE(found);
     const Subject s = found->first;
-    std::map<long long, std::pair<std::vector<double>, std::vector<long long>>> groups;
+    std::vector<std::pair<double, long long>> trades;
     for (const RawItem& r : raw_records(APT_TRADE, s.first->lawd_cd, 0, 3, s.second->dong)) {
         if (field(r, "aptNm") != s.second->name) continue;
-        const auto a = area_of(field(r, "excluUseAr"));
-        const auto w = won(field(r, "dealAmount"));
-        if (!a || !w) continue;
-        const double third = *a / 3;
-        double g = std::floor(third);
-        if (third - g > 0.5 || (third - g == 0.5 && std::fmod(g, 2) != 0)) g += 1;
-        auto& e = groups[static_cast<long long>(g) * 3];
-        e.first.push_back(*a);
-        e.second.push_back(*w);
+        const auto a = area_in(r, "excluUseAr");
+        const auto w = m::_parse_amount(field(r, "dealAmount"));
+        if (a && w) trades.emplace_back(*a, *w);
     }
+    const std::vector<m::BreakdownGroup> groups = m::_group_by_area(trades);
     const Json b = m::fetch_complex_area_breakdown(complex_item(s, 84.0), 3);
     ASSERT_EQ(b.value("ok", false), true) << b.dump();
     EXPECT_EQ(b["단지명"], s.second->name);
     ASSERT_EQ(b["평형별"].size(), groups.size());
-    size_t i = 0;
-    for (const auto& [g, e] : groups) {
-        const Json& row = b["평형별"][i++];
-        double sum = 0;
-        for (double a : e.first) sum += a;
-        char mean[32];
-        std::snprintf(mean, sizeof mean, "%.1f", sum / static_cast<double>(e.first.size()));
-        EXPECT_DOUBLE_EQ(row["면적"].get<double>(), std::stod(mean)) << g;
-        expect_figures(row, figures(without_outliers(e.second)));
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const Json& row = b["평형별"][i];
+        EXPECT_DOUBLE_EQ(row["면적"].get<double>(), groups[i].area) << groups[i].group;
+        expect_figures(row, groups[i].prices);
     }
 
     // a lot without a complex: no candidate
     const DongCase dc = dong_with(APT_TRADE, 1);
-    EXPECT_EQ(m::fetch_complex_area_breakdown(Json{{"소재지", dc.address}, {"용도", "아파트"}}, 3)["error"],
+    EXPECT_EQ(m::fetch_complex_area_breakdown(Json{{"소재지", dc.address}, {"용도", "아파트"}},
+                                              3)["error"],
               "단지를 특정하지 못했습니다(주소에서 단지명을 알 수 없음).");
     env().sim.set_scenario({{"molit_empty", true}});
     EXPECT_EQ(m::fetch_complex_area_breakdown(complex_item(s, std::nullopt), 3)["error"],
@@ -727,10 +713,12 @@ TEST_F(MolitStats, ApartmentNamesOfADistrict) {
               "최근 6개월간 이 지역 아파트 매매 내역이 없습니다.");
 }
 
-// ---- the gateway failing, and the secret ----------------------------------------------------------
+// ---- the gateway failing, and the secret
+// ----------------------------------------------------------
 
 TEST_F(MolitStats, RefusedKeyAndPlainTextShowAsMissingData) {
-    const auto found = find_complex_size([](const Subject& s, double a) { return complex_prices(s, 0, 12, a).size() >= 2; });
+    const auto found = find_complex_size(
+        [](const Subject& s, double a) { return complex_prices(s, 0, 12, a).size() >= 2; });
     ASSERT_TRUE(found);
     const auto& [s, area] = *found;
     const std::string missing_size =
@@ -753,7 +741,8 @@ TEST_F(MolitStats, RefusedKeyAndPlainTextShowAsMissingData) {
         EXPECT_TRUE(rent["전세"].is_null());
         EXPECT_EQ(rent["전세_단지확인_평형없음"], true);
         EXPECT_FALSE(m::fetch_complex_area_breakdown(complex_item(s, area), 3).value("ok", true));
-        EXPECT_FALSE(m::get_apartment_names_in_region(s.first->sido, s.first->sigungu).value("ok", true));
+        EXPECT_FALSE(
+            m::get_apartment_names_in_region(s.first->sido, s.first->sigungu).value("ok", true));
     }
 
     // a key approved for apartment sales only: sales work, rents are missing
@@ -771,11 +760,11 @@ TEST_F(MolitStats, TheServiceKeyNeverLeavesTheRequest) {
 
     static QStringList messages;
     messages.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& msg) {
-        messages << msg;
-    });
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& msg) { messages << msg; });
 
-    const auto found = find_complex_size([](const Subject& s, double a) { return complex_prices(s, 0, 3, a).size() >= 1; });
+    const auto found = find_complex_size(
+        [](const Subject& s, double a) { return complex_prices(s, 0, 3, a).size() >= 1; });
     ASSERT_TRUE(found);
     const auto& [s, area] = *found;
     std::string outputs;
@@ -783,7 +772,9 @@ TEST_F(MolitStats, TheServiceKeyNeverLeavesTheRequest) {
         outputs += m::fetch_stats(complex_item(s, area), 3).dump();
         outputs += m::fetch_stats(complex_item(s, 300.0), 3).dump();
         outputs += m::fetch_rent_stats(complex_item(s, area), 3).dump();
-        outputs += m::lookup_by_address(court_address(*s.first, *s.second), std::string("아파트"), Json(area), 3).dump();
+        outputs += m::lookup_by_address(court_address(*s.first, *s.second), std::string("아파트"),
+                                        Json(area), 3)
+                       .dump();
         outputs += m::fetch_complex_area_breakdown(complex_item(s, area), 3).dump();
         outputs += m::get_apartment_names_in_region(s.first->sido, s.first->sigungu, 2).dump();
         const DongCase dc = dong_with(LAND_TRADE, 1);
@@ -791,10 +782,12 @@ TEST_F(MolitStats, TheServiceKeyNeverLeavesTheRequest) {
     };
     run_all();
     bool key_sent = false;
-    for (const Json& q : env().sim.requests()) key_sent = key_sent || q["query"].value("serviceKey", "") == canary;
+    for (const Json& q : env().sim.requests())
+        key_sent = key_sent || q["query"].value("serviceKey", "") == canary;
     EXPECT_TRUE(key_sent) << "the key does go to the ministry";
-    for (const Json& sc : {Json{{"molit_keys", {{"x", "all"}}}}, Json{{"molit_plain_text", "Unauthorized"}},
-                           Json{{"molit_fail_months", Json::array({months(0, 1)[0]})}}}) {
+    for (const Json& sc :
+         {Json{{"molit_keys", {{"x", "all"}}}}, Json{{"molit_plain_text", "Unauthorized"}},
+          Json{{"molit_fail_months", Json::array({months(0, 1)[0]})}}}) {
         env().sim.set_scenario(sc);
         run_all();
         env().sim.reset();
@@ -806,16 +799,19 @@ TEST_F(MolitStats, TheServiceKeyNeverLeavesTheRequest) {
 
     ASSERT_FALSE(match_log_bytes().isEmpty()) << "the test must have written match-log lines";
     QFile debug_log(env().folder.file(QStringLiteral("_debug.log")));
-    const QByteArray debug = debug_log.open(QIODevice::ReadOnly) ? debug_log.readAll() : QByteArray();
+    const QByteArray debug =
+        debug_log.open(QIODevice::ReadOnly) ? debug_log.readAll() : QByteArray();
     for (const std::string& secret : {canary, encoded, std::string("CANARY-9f3b")}) {
         EXPECT_EQ(outputs.find(secret), std::string::npos) << secret;
         EXPECT_FALSE(match_log_bytes().contains(secret.c_str())) << secret;
         EXPECT_FALSE(debug.contains(secret.c_str())) << secret;
-        for (const QString& msg : messages) EXPECT_FALSE(msg.contains(QString::fromStdString(secret))) << secret;
+        for (const QString& msg : messages)
+            EXPECT_FALSE(msg.contains(QString::fromStdString(secret))) << secret;
     }
 }
 
-// ---- address resolution ---------------------------------------------------------------------------
+// ---- address resolution
+// ---------------------------------------------------------------------------
 
 TEST_F(MolitStats, ResolutionFollowsTheComplexFoundByKeyword) {
     // A complex typed by its ministry name together with an address in another district:
@@ -824,7 +820,8 @@ TEST_F(MolitStats, ResolutionFollowsTheComplexFoundByKeyword) {
     const sim::Complex* target = nullptr;
     const sim::District* target_district = nullptr;
     for (const Subject& s : unambiguous_complexes(sim::BuildingKind::Apartment)) {
-        if (s.first != &typed && s.second->name != s.second->kakao_name && name_unique_in_country(*s.second)) {
+        if (s.first != &typed && s.second->name != s.second->kakao_name &&
+            name_unique_in_country(*s.second)) {
             target = s.second;
             target_district = s.first;
             break;
@@ -835,8 +832,10 @@ TEST_F(MolitStats, ResolutionFollowsTheComplexFoundByKeyword) {
     ASSERT_TRUE(rec);
     EXPECT_EQ(rec->lawd_cd, target_district->lawd_cd);
     EXPECT_EQ(rec->umd_nm, target->dong);
-    // building name of the place's lot, the place's name (the same text, listed once), the typed name
-    EXPECT_EQ(rec->complex_candidates, (std::vector<std::string>{target->kakao_name, target->name}));
+    // building name of the place's lot, the place's name (the same text, listed once), the typed
+    // name
+    EXPECT_EQ(rec->complex_candidates,
+              (std::vector<std::string>{target->kakao_name, target->name}));
 
     // a court address: the name of the address search first
     const auto own = m::_resolve_lawd(target_district->road_address(*target), "");
@@ -858,7 +857,8 @@ TEST_F(MolitStats, ResolutionFollowsTheComplexFoundByKeyword) {
     카카오알림::setup_rest_api_key("");
     env().sim.reset();
     EXPECT_FALSE(m::_resolve_lawd(target_district->road_address(*target), target->name));
-    EXPECT_EQ(m::fetch_stats(Json{{"소재지", target_district->road_address(*target)}, {"용도", "아파트"}})["error"],
+    EXPECT_EQ(m::fetch_stats(Json{{"소재지", target_district->road_address(*target)},
+                                  {"용도", "아파트"}})["error"],
               "주소를 좌표/지역코드로 변환하지 못했습니다.");
     EXPECT_TRUE(env().sim.requests().empty());
     카카오알림::setup_rest_api_key(KAKAO_KEY);

@@ -1,14 +1,13 @@
 // The month walk over the simulated ministry API, over real HTTP: the requests it
 // makes, the records it yields, and every way the gateway can fail.
 #include <gtest/gtest.h>
-
 #include <httplib.h>
 
 #include <QFile>
 
 #include "platform/clock.h"
 #include "platform/service_addresses.h"
-#include "realprice/molit.h"
+#include "realprice/molit_p.h"
 #include "tests/realprice/molit_fixture.h"
 
 using namespace molittest;
@@ -18,12 +17,14 @@ namespace m = 국토부실거래가;
 namespace {
 
 class MolitWalk : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { reset_state(); }
     void TearDown() override { env().sim.point(env().folder); }
 };
 
-std::string url(const char* path) { return m::_operation_url(path); }
+std::string url(const char* path) {
+    return m::_operation_url(path);
+}
 
 // The module's ministry requests in the simulator's log, oldest first (the raw reads of
 // these tests use a key of their own).
@@ -37,10 +38,12 @@ std::vector<Json> molit_requests() {
     return out;
 }
 
-std::vector<m::TradeItem> walk_all(const char* path, const std::string& lawd, const std::string& dong,
-                                   std::optional<double> area, int months_back) {
+std::vector<m::TradeItem> walk_all(const char* path, const std::string& lawd,
+                                   const std::string& dong, std::optional<double> area,
+                                   int months_back) {
     std::vector<m::TradeItem> out;
-    for (const m::MatchedItem& it : m::_iter_matching_items(url(path), lawd, dong, area, months_back)) {
+    for (const m::MatchedItem& it :
+         m::_iter_matching_items(url(path), lawd, dong, area, months_back)) {
         out.push_back(it.item);
     }
     return out;
@@ -121,14 +124,16 @@ TEST_F(MolitWalk, YieldsTheDongsRecordsInOrderWithoutCancelledDeals) {
 TEST_F(MolitWalk, CarriesTheSimilarAreaBand) {
     const Place p = busy_place();
     int n = 0;
-    for (const m::MatchedItem& it : m::_iter_matching_items(url(APT_TRADE), p.lawd, p.dong, 60.0, 1)) {
+    for (const m::MatchedItem& it :
+         m::_iter_matching_items(url(APT_TRADE), p.lawd, p.dong, 60.0, 1)) {
         ASSERT_TRUE(it.area_lo && it.area_hi);
         EXPECT_DOUBLE_EQ(*it.area_lo, 60 * (1 - 0.15));
         EXPECT_DOUBLE_EQ(*it.area_hi, 60 * (1 + 0.15));
         ++n;
     }
     EXPECT_GT(n, 0);
-    for (const m::MatchedItem& it : m::_iter_matching_items(url(APT_TRADE), p.lawd, p.dong, std::nullopt, 1)) {
+    for (const m::MatchedItem& it :
+         m::_iter_matching_items(url(APT_TRADE), p.lawd, p.dong, std::nullopt, 1)) {
         EXPECT_FALSE(it.area_lo);
         EXPECT_FALSE(it.area_hi);
     }
@@ -138,7 +143,8 @@ TEST_F(MolitWalk, ResultCodesDecideWhetherAMonthIsRead) {
     const Place p = busy_place();
     const size_t expected = raw_records(APT_TRADE, p.lawd, 0, 3, p.dong).size();
     ASSERT_GT(expected, 0u);
-    EXPECT_EQ(walk_all(APT_TRADE, p.lawd, p.dong, std::nullopt, 3).size(), expected) << "resultCode 000";
+    EXPECT_EQ(walk_all(APT_TRADE, p.lawd, p.dong, std::nullopt, 3).size(), expected)
+        << "resultCode 000";
 
     env().sim.set_scenario({{"molit_result_code", "00"}});
     EXPECT_TRUE(walk_all(APT_TRADE, p.lawd, p.dong, std::nullopt, 3).empty()) << "00 is not 000";
@@ -147,7 +153,8 @@ TEST_F(MolitWalk, ResultCodesDecideWhetherAMonthIsRead) {
 
     env().sim.reset();
     env().sim.set_scenario({{"molit_no_result_code", true}});
-    EXPECT_EQ(walk_all(APT_TRADE, p.lawd, p.dong, std::nullopt, 3).size(), expected) << "no resultCode is read";
+    EXPECT_EQ(walk_all(APT_TRADE, p.lawd, p.dong, std::nullopt, 3).size(), expected)
+        << "no resultCode is read";
 }
 
 TEST_F(MolitWalk, AFailingMonthIsSkippedAndTheWalkGoesOn) {
@@ -166,14 +173,19 @@ TEST_F(MolitWalk, RefusedKeysAndPlainTextAnswersGiveNoRecords) {
     ASSERT_FALSE(raw_records(APT_RENT, p.lawd, 0, 3, p.dong).empty());
 
     env().sim.set_scenario({{"molit_keys", {{"someone-else", "all"}}}});
-    EXPECT_TRUE(walk_all(APT_TRADE, p.lawd, p.dong, std::nullopt, 3).empty()) << "unregistered key (reason 30)";
+    EXPECT_TRUE(walk_all(APT_TRADE, p.lawd, p.dong, std::nullopt, 3).empty())
+        << "unregistered key (reason 30)";
 
     env().sim.set_scenario({{"molit_keys", {{SERVICE_KEY, "apt_trade_only"}}}});
-    EXPECT_FALSE(walk_all(APT_TRADE, p.lawd, p.dong, std::nullopt, 3).empty()) << "apartment sales are approved";
+    EXPECT_FALSE(walk_all(APT_TRADE, p.lawd, p.dong, std::nullopt, 3).empty())
+        << "apartment sales are approved";
     EXPECT_TRUE(walk_all(APT_RENT, p.lawd, p.dong, std::nullopt, 3).empty()) << "rents are refused";
 
     env().sim.reset();
-    const Json answers[] = {"Unauthorized", "Forbidden", "API rate limit exceeded", "API token quota exceeded",
+    const Json answers[] = {"Unauthorized",
+                            "Forbidden",
+                            "API rate limit exceeded",
+                            "API token quota exceeded",
                             Json{{"text", "Unauthorized"}, {"status", 200}},
                             Json{{"text", "<response><header><resultCode>000"}, {"status", 200}}};
     for (const Json& a : answers) {
@@ -188,8 +200,8 @@ TEST_F(MolitWalk, OnlyTheFirstThousandRowsOfAMonthAreRead) {
     env().sim.set_scenario({{"molit_volume", 150}});
     httplib::Client client("127.0.0.1", env().sim.port());
     const std::string ym = months(1, 2).front();
-    const auto res = client.Get(std::string(APT_TRADE) + "?serviceKey=raw&LAWD_CD=" + d.lawd_cd + "&DEAL_YMD=" + ym +
-                                "&numOfRows=1000");
+    const auto res = client.Get(std::string(APT_TRADE) + "?serviceKey=raw&LAWD_CD=" + d.lawd_cd +
+                                "&DEAL_YMD=" + ym + "&numOfRows=1000");
     ASSERT_TRUE(res);
     const size_t total_at = res->body.find("<totalCount>");
     ASSERT_NE(total_at, std::string::npos);
@@ -210,10 +222,18 @@ TEST_F(MolitWalk, NetworkFailureAndTimeOutSkipTheMonths) {
     EXPECT_TRUE(walk_all(APT_TRADE, p.lawd, p.dong, std::nullopt, 2).empty());
     env().sim.point(env().folder);
 
-    // An answer after 16 seconds comes after the 15-second time-out: the month is skipped.
-    ASSERT_FALSE(raw_records(APT_TRADE, p.lawd, 0, 1, p.dong).empty());
-    env().sim.set_scenario({{"molit_delay_ms", 16000}});
+    // Each request waits 15 seconds unless a test sets another time-out. With one second,
+    // an answer after two and a half seconds comes too late and the month is skipped,
+    // while the same answer after a tenth of a second is read: the time-out, not the
+    // delay itself, drops the month.
+    EXPECT_EQ(m::request_timeout_ms(), 15000);
+    const size_t expected = raw_records(APT_TRADE, p.lawd, 0, 1, p.dong).size();
+    ASSERT_GT(expected, 0u);
+    m::set_request_timeout_ms(1000);
+    env().sim.set_scenario({{"molit_delay_ms", 2500}});
     EXPECT_TRUE(walk_all(APT_TRADE, p.lawd, p.dong, std::nullopt, 1).empty());
+    env().sim.set_scenario({{"molit_delay_ms", 100}});
+    EXPECT_EQ(walk_all(APT_TRADE, p.lawd, p.dong, std::nullopt, 1).size(), expected);
 }
 
 TEST_F(MolitWalk, ServiceKeyFileRoundTrip) {
@@ -221,7 +241,7 @@ TEST_F(MolitWalk, ServiceKeyFileRoundTrip) {
     EXPECT_TRUE(m::is_configured());
     EXPECT_EQ(m::_service_key(), "Pasted+Key/1==");
     const QByteArray text = [] {
-        QFile f(m::CONFIG_PATH());
+        QFile f(m::config_path());
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
@@ -237,7 +257,7 @@ TEST_F(MolitWalk, ServiceKeyFileRoundTrip) {
     m::setup_service_key(R"("service_key": "",)");
     EXPECT_FALSE(m::is_configured()) << "an empty key is not configured";
 
-    QFile f(m::CONFIG_PATH());
+    QFile f(m::config_path());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write("\xEF\xBB\xBF{\"service_key\": \"bom-key\"}");
     f.close();
@@ -247,6 +267,6 @@ TEST_F(MolitWalk, ServiceKeyFileRoundTrip) {
     f.close();
     EXPECT_FALSE(m::is_configured());
     EXPECT_TRUE(m::_load_config().empty());
-    QFile::remove(m::CONFIG_PATH());
+    QFile::remove(m::config_path());
     EXPECT_FALSE(m::is_configured());
 }

@@ -1,26 +1,15 @@
-#include "kakao/kakao.h"
+#include "kakao/local_search.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <cstdlib>
+#include <QString>
 
+#include "kakao/kakao_settings_p.h"
+#include "kakao/local_search_p.h"
 #include "platform/http_client.h"
-#include "platform/paths.h"
 #include "platform/service_addresses.h"
 
 namespace 카카오알림 {
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-    return QString::fromStdString(text).trimmed().toStdString();
-}
-
-std::string string_member(const Json& object, const char* key) {
-    if (!object.is_object()) return {};
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 // The REST API key, or "" when there is none usable. A key with a line break would
 // smuggle a second header into the request, so such a value counts as no key.
@@ -36,7 +25,8 @@ std::optional<Json> local_search(const char* path, const std::string& query) {
     if (key.empty()) return std::nullopt;
     platform::HttpOptions options;
     options.timeout = std::chrono::milliseconds(LOCAL_TIMEOUT_MS);
-    const std::string url = platform::service_url("kakao_local", QString::fromUtf8(path)).toStdString();
+    const std::string url =
+        platform::service_url("kakao_local", QString::fromUtf8(path)).toStdString();
     const platform::HttpResponse r =
         platform::http_get(url, {{"query", query}}, {{"Authorization", "KakaoAK " + key}}, options);
     if (!r.ok || r.status != 200) return std::nullopt;
@@ -63,58 +53,6 @@ std::optional<double> coordinate(const Json& value) {
 }
 
 }  // namespace
-
-QString SHARED_CONFIG_DIR() {
-    return platform::shared_settings_dir();
-}
-
-QString SHARED_CONFIG_PATH() {
-    return QDir(SHARED_CONFIG_DIR()).filePath(QString::fromUtf8(CONFIG_FILE_NAME));
-}
-
-QString CONFIG_PATH() {
-    return platform::program_file(QString::fromUtf8(CONFIG_FILE_NAME));
-}
-
-Json _load_config() {
-    const QString shared = SHARED_CONFIG_PATH();
-    if (QFileInfo::exists(shared)) return platform::read_json_object(shared);
-
-    const QString legacy = CONFIG_PATH();
-    if (!QFileInfo::exists(legacy)) return Json::object();
-    const Json cfg = platform::read_json_file(legacy);
-    if (!cfg.is_object()) return Json::object();
-    try {
-        _save_config(cfg);
-    } catch (const platform::JsonWriteError&) {
-        return Json::object();
-    }
-    return cfg;
-}
-
-void _save_config(const Json& cfg) {
-    const QString dir = SHARED_CONFIG_DIR();
-    if (!QDir().mkpath(dir))
-        throw platform::JsonWriteError("cannot create the shared settings folder: " + dir.toStdString());
-    platform::write_json_file(SHARED_CONFIG_PATH(), cfg, platform::JsonStyle::Settings);
-}
-
-void setup_rest_api_key(const std::string& key, const std::string& client_secret) {
-    Json cfg = _load_config();
-    cfg["rest_api_key"] = trimmed(key);
-    const std::string secret = trimmed(client_secret);
-    if (!secret.empty()) cfg["client_secret"] = secret;
-    _save_config(cfg);
-}
-
-bool is_key_configured() {
-    return !string_member(_load_config(), "rest_api_key").empty();
-}
-
-bool is_authorized() {
-    const Json cfg = _load_config();
-    return !string_member(cfg, "rest_api_key").empty() && !string_member(cfg, "refresh_token").empty();
-}
 
 std::optional<Json> _geocode_raw(const std::string& 주소) {
     const std::optional<Json> body = local_search(ADDRESS_SEARCH_PATH, 주소);
@@ -158,7 +96,8 @@ std::optional<Json> search_apartment_place(const std::string& query) {
     if (docs == nullptr) return std::nullopt;
     for (const Json& doc : *docs) {
         const std::string category = string_member(doc, "category_name");
-        if (category.find("아파트") != std::string::npos && category.find("관리") == std::string::npos &&
+        if (category.find("아파트") != std::string::npos &&
+            category.find("관리") == std::string::npos &&
             category.find("상가") == std::string::npos)
             return doc;
     }

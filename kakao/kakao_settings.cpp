@@ -1,0 +1,79 @@
+#include "kakao/kakao_settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "kakao/kakao_settings_p.h"
+#include "platform/paths.h"
+
+namespace 카카오알림 {
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    return QString::fromStdString(text).trimmed().toStdString();
+}
+
+}  // namespace
+
+std::string string_member(const Json& object, const char* key) {
+    if (!object.is_object()) return {};
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+QString shared_config_dir() {
+    return platform::shared_settings_dir();
+}
+
+QString shared_config_path() {
+    return QDir(shared_config_dir()).filePath(QString::fromUtf8(CONFIG_FILE_NAME));
+}
+
+QString config_path() {
+    return platform::program_file(QString::fromUtf8(CONFIG_FILE_NAME));
+}
+
+Json _load_config() {
+    const QString shared = shared_config_path();
+    if (QFileInfo::exists(shared)) return platform::read_json_object(shared);
+
+    const QString legacy = config_path();
+    if (!QFileInfo::exists(legacy)) return Json::object();
+    const Json cfg = platform::read_json_file(legacy);
+    if (!cfg.is_object()) return Json::object();
+    try {
+        _save_config(cfg);
+    } catch (const platform::JsonWriteError&) {
+        return Json::object();
+    }
+    return cfg;
+}
+
+void _save_config(const Json& cfg) {
+    const QString dir = shared_config_dir();
+    if (!QDir().mkpath(dir))
+        throw platform::JsonWriteError("cannot create the shared settings folder: " +
+                                       dir.toStdString());
+    platform::write_json_file(shared_config_path(), cfg, platform::JsonStyle::Settings);
+}
+
+void setup_rest_api_key(const std::string& key, const std::string& client_secret) {
+    Json cfg = _load_config();
+    cfg["rest_api_key"] = trimmed(key);
+    const std::string secret = trimmed(client_secret);
+    if (!secret.empty()) cfg["client_secret"] = secret;
+    _save_config(cfg);
+}
+
+bool is_key_configured() {
+    return !string_member(_load_config(), "rest_api_key").empty();
+}
+
+bool is_authorized() {
+    const Json cfg = _load_config();
+    return !string_member(cfg, "rest_api_key").empty() &&
+           !string_member(cfg, "refresh_token").empty();
+}
+
+}  // namespace 카카오알림
