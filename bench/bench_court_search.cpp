@@ -3,18 +3,19 @@
 // floor (the fixed waits on that path plus the 500 ms network-idle window), their ratio,
 // and the browser start time. Goals: the median within 1.5 s of the floor, the browser
 // started in under 1 s. Not a test: it prints figures and never fails on a slow machine.
+#include <httplib.h>
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
-
 #include <algorithm>
 #include <cstdio>
-#include <httplib.h>
 #include <vector>
 
 #include "platform/browser/browser.h"
 #include "platform/paths.h"
 #include "search/auction_search.h"
+#include "search/court_timing.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/sim_process.h"
 
@@ -40,7 +41,8 @@ int main(int argc, char** argv) {
     const QDate day = QDate::fromString(today, Qt::ISODate);
 
     // Two notice popups at load, no late ones: the dismissal then takes one pass.
-    testsupport::SimProcess sim(today, platform::Json{{"court_popups", 2}, {"court_late_popups", 0}});
+    testsupport::SimProcess sim(today,
+                                platform::Json{{"court_popups", 2}, {"court_late_popups", 0}});
     testsupport::ProgramFolder folder;
     sim.point(folder);
     platform::override_program_dir(folder.path());
@@ -83,8 +85,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
-        const 경매검색::SearchResult r = 경매검색::search_auctions(sido, QStringList{sigungu}, std::nullopt, std::nullopt,
-                                                                 std::nullopt, std::nullopt, std::nullopt, start, end);
+        const 경매검색::SearchResult r =
+            경매검색::search_auctions(sido, QStringList{sigungu}, std::nullopt, std::nullopt,
+                                      std::nullopt, std::nullopt, std::nullopt, start, end);
         walls.push_back(t.elapsed());
         total = r.total;
         items = r.items.size();
@@ -94,17 +97,25 @@ int main(int argc, char** argv) {
     // before the detail-search link, 1,500 ms after the form opens, 200 ms after each
     // period field, 500 ms after the region choice, 800 ms after the province, 400 ms after
     // the district; plus the 500 ms of silence that network idle needs.
-    const qint64 idle = 500, popups = 300, link = 1500, form = 1500, period = 400, region = 500 + 800 + 400;
+    const 경매검색::CourtTiming& timing = 경매검색::COURT_TIMING;
+    const qint64 idle = 500, popups = timing.popup_pass_ms, link = timing.before_link_ms,
+                 form = timing.form_open_ms, period = 2 * timing.period_field_ms,
+                 region = timing.region_choice_ms + timing.province_ms + timing.district_ms;
     const qint64 floor = idle + popups + link + form + period + region;
     const qint64 wall = median(walls);
-    std::printf("court search benchmark: %s %s, %s-%s, %d runs (site total %lld, items %zu; simulator counts %d in all dates)\n",
-                sido.toUtf8().constData(), sigungu.toUtf8().constData(), start.toUtf8().constData(),
-                end.toUtf8().constData(), runs, total, items, expected);
+    std::printf(
+        "court search benchmark: %s %s, %s-%s, %d runs (site total %lld, items %zu; simulator "
+        "counts %d in all dates)\n",
+        sido.toUtf8().constData(), sigungu.toUtf8().constData(), start.toUtf8().constData(),
+        end.toUtf8().constData(), runs, total, items, expected);
     std::printf("browser start:     median %lld ms (runs: %s) goal < 1000 ms\n", median(starts),
                 list(starts).toUtf8().constData());
-    std::printf("search wall time:  median %lld ms (runs: %s)\n", wall, list(walls).toUtf8().constData());
-    std::printf("floor:             %lld ms (idle %lld + popups %lld + link %lld + form %lld + period %lld + region %lld)\n",
-                floor, idle, popups, link, form, period, region);
+    std::printf("search wall time:  median %lld ms (runs: %s)\n", wall,
+                list(walls).toUtf8().constData());
+    std::printf(
+        "floor:             %lld ms (idle %lld + popups %lld + link %lld + form %lld + period %lld "
+        "+ region %lld)\n",
+        floor, idle, popups, link, form, period, region);
     std::printf("ratio:             %.2f, over the floor by %lld ms (goal: within 1500 ms)\n",
                 static_cast<double>(wall) / static_cast<double>(floor), wall - floor);
     return 0;

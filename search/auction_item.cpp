@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "search/auction_item_p.h"
+
 namespace 경매검색 {
 namespace {
 
@@ -13,11 +15,6 @@ const Json& member(const Json& row, const char* key) {
     auto it = row.find(key);
     return it == row.end() ? null_value : *it;
 }
-
-// A field taken over unchanged: absent (missing or null) stays null.
-Json unchanged(const Json& row, const char* key) { return member(row, key); }
-
-Json from_optional(const std::optional<long long>& v) { return v ? Json(*v) : Json(nullptr); }
 
 // Shortest text that reads back as the same double, as a number prints in the site's data.
 std::string number_text(double v) {
@@ -40,8 +37,14 @@ QString text_cell(const Json& v) {
     return QString::fromStdString(v.dump());
 }
 
-QString amount_cell(const Json& v) {
-    const auto n = _to_int(v);
+// A text field of a site row: absent (missing or null) stays absent; a member of
+// another type reads as its text.
+std::optional<QString> text_field(const Json& v) {
+    if (v.is_null()) return std::nullopt;
+    return text_cell(v);
+}
+
+QString amount_cell(const std::optional<long long>& n) {
     if (!n || *n == 0) return QStringLiteral("-");
     return format_won(*n);
 }
@@ -92,44 +95,44 @@ std::optional<double> _extract_area(const Json& row) {
     }
     const auto lo = _to_int(member(row, "minArea"));
     const auto hi = _to_int(member(row, "maxArea"));
-    if (lo && hi && *lo != 0 && *hi != 0) return (static_cast<double>(*lo) + static_cast<double>(*hi)) / 2.0;
+    if (lo && hi && *lo != 0 && *hi != 0)
+        return (static_cast<double>(*lo) + static_cast<double>(*hi)) / 2.0;
     if (lo && *lo != 0) return static_cast<double>(*lo);
     if (hi) return static_cast<double>(*hi);
     return std::nullopt;
 }
 
-Json parse_item(const Json& row) {
-    Json item = Json::object();
-    item["사건번호"] = unchanged(row, "srnSaNo");
+AuctionItem parse_item(const Json& row) {
+    AuctionItem item;
+    item.사건번호 = text_field(member(row, "srnSaNo"));
     const Json& address = member(row, "printSt");
-    item["소재지"] = address.is_string() ? QString::fromStdString(address.get<std::string>()).trimmed().toStdString()
-                                         : (address.is_null() ? std::string() : text_cell(address).trimmed().toStdString());
-    item["용도"] = unchanged(row, "dspslUsgNm");
-    item["감정가"] = from_optional(_to_int(member(row, "gamevalAmt")));
-    item["최저매각가"] = from_optional(_to_int(member(row, "minmaePrice")));
-    item["최저가율"] = unchanged(row, "notifyMinmaePriceRate1");
-    item["매각기일"] = _fmt_date(member(row, "maeGiil"));
-    item["법원"] = unchanged(row, "jiwonNm");
-    item["담당계"] = unchanged(row, "jpDeptNm");
-    item["유찰횟수"] = from_optional(_to_int(member(row, "yuchalCnt")));
-    item["사건고유번호"] = unchanged(row, "docid");
-    const auto area = _extract_area(row);
-    item["면적"] = area ? Json(*area) : Json(nullptr);
+    item.소재지 = address.is_null() ? QString() : text_cell(address).trimmed();
+    item.용도 = text_field(member(row, "dspslUsgNm"));
+    item.감정가 = _to_int(member(row, "gamevalAmt"));
+    item.최저매각가 = _to_int(member(row, "minmaePrice"));
+    item.최저가율 = member(row, "notifyMinmaePriceRate1");
+    item.매각기일 = text_field(_fmt_date(member(row, "maeGiil")));
+    item.법원 = text_field(member(row, "jiwonNm"));
+    item.담당계 = text_field(member(row, "jpDeptNm"));
+    item.유찰횟수 = _to_int(member(row, "yuchalCnt"));
+    item.사건고유번호 = text_field(member(row, "docid"));
+    item.면적 = _extract_area(row);
     return item;
 }
 
-Json _parse_items(const Json& rows) {
-    Json items = Json::array();
+std::vector<AuctionItem> _parse_items(const Json& rows) {
+    std::vector<AuctionItem> items;
     if (!rows.is_array()) return items;
+    items.reserve(rows.size());
     for (const Json& row : rows) items.push_back(parse_item(row));
     return items;
 }
 
-std::string dedup_key(const Json& item) {
-    const std::string id = text_cell(member(item, "사건고유번호")).toStdString();
+std::string dedup_key(const AuctionItem& item) {
+    const std::string id = item.사건고유번호.value_or(QString()).toStdString();
     if (!id.empty()) return "id:" + id;
-    return "case:" + text_cell(member(item, "사건번호")).toStdString() + "\x1f" +
-           text_cell(member(item, "소재지")).toStdString();
+    return "case:" + item.사건번호.value_or(QString()).toStdString() + "\x1f" +
+           item.소재지.toStdString();
 }
 
 QString format_won(long long amount) {
@@ -139,38 +142,45 @@ QString format_won(long long amount) {
     return negative ? '-' + digits : digits;
 }
 
-QStringList result_row(const Json& item) {
+QStringList result_row(const AuctionItem& item) {
+    const auto text = [](const std::optional<QString>& v) { return v.value_or(QString()); };
     QStringList row;
-    row << text_cell(member(item, "사건번호")) << text_cell(member(item, "소재지"))
-        << text_cell(member(item, "용도")) << amount_cell(member(item, "감정가"))
-        << amount_cell(member(item, "최저매각가"));
+    row << text(item.사건번호) << item.소재지 << text(item.용도) << amount_cell(item.감정가)
+        << amount_cell(item.최저매각가);
 
-    const Json& rate = member(item, "최저가율");
+    const Json& rate = item.최저가율;
     const bool no_rate = rate.is_null() || (rate.is_string() && rate.get<std::string>().empty()) ||
                          (rate.is_number() && rate.get<double>() == 0.0);
     row << (no_rate ? QStringLiteral("-") : text_cell(rate) + '%');
 
-    row << text_cell(member(item, "매각기일")) << text_cell(member(item, "법원"))
-        << text_cell(member(item, "담당계"));
+    row << text(item.매각기일) << text(item.법원) << text(item.담당계);
 
-    const auto misses = _to_int(member(item, "유찰횟수"));
-    row << (!misses ? QStringLiteral("-")
-                    : *misses == 0 ? QStringLiteral("신건") : QStringLiteral("유찰 %1회").arg(*misses));
+    const auto& misses = item.유찰횟수;
+    row << (!misses        ? QStringLiteral("-")
+            : *misses == 0 ? QStringLiteral("신건")
+                           : QStringLiteral("유찰 %1회").arg(*misses));
 
     row << QStringLiteral("-") << QStringLiteral("-") << QStringLiteral("-") << QStringLiteral("-");
 
-    const Json& area = member(item, "면적");
-    if (area.is_number() && area.get<double>() != 0.0) {
-        row << QString::asprintf("%.1f", area.get<double>()) + QStringLiteral("㎡");
+    if (item.면적 && *item.면적 != 0.0) {
+        row << QString::asprintf("%.1f", *item.면적) + QStringLiteral("㎡");
     } else {
         row << QStringLiteral("-");
     }
     return row;
 }
 
+QStringList result_row(const Json& item) {
+    return result_row(auction_item_from_json(item));
+}
+
 Json to_json(const AuctionItem& item) {
-    const auto text = [](const std::optional<QString>& v) { return v ? Json(v->toStdString()) : Json(nullptr); };
-    const auto whole = [](const std::optional<long long>& v) { return v ? Json(*v) : Json(nullptr); };
+    const auto text = [](const std::optional<QString>& v) {
+        return v ? Json(v->toStdString()) : Json(nullptr);
+    };
+    const auto whole = [](const std::optional<long long>& v) {
+        return v ? Json(*v) : Json(nullptr);
+    };
     Json j = Json::object();
     j["사건번호"] = text(item.사건번호);
     j["소재지"] = item.소재지.toStdString();
@@ -210,12 +220,12 @@ AuctionItem auction_item_from_json(const Json& j) {
     return item;
 }
 
-QStringList result_row(const AuctionItem& item) { return result_row(to_json(item)); }
-
 Json row_map(const QStringList& row) {
     Json map = Json::object();
     for (size_t i = 0; i < WATCHLIST_COLS.size(); ++i) {
-        map[WATCHLIST_COLS[i]] = i < static_cast<size_t>(row.size()) ? row[static_cast<int>(i)].toStdString() : std::string();
+        map[WATCHLIST_COLS[i]] = i < static_cast<size_t>(row.size())
+                                     ? row[static_cast<int>(i)].toStdString()
+                                     : std::string();
     }
     return map;
 }

@@ -6,6 +6,12 @@
 // row is its fifteen display texts in the column order WATCHLIST_COLS; its map form
 // (the fifteen keys with the texts) is what the detail window, the tax window and
 // the watchlist receive.
+//
+// Inside the program an item is the struct AuctionItem; JSON appears only at the two
+// edges: the site's rows (parse_item) and the worker's out.json (to_json /
+// auction_item_from_json). The JSON form is fixed because the window reads it across
+// the process boundary: twelve keys in this order, null for absent, integers as
+// integers, the area as a number.
 #pragma once
 
 #include <QString>
@@ -47,8 +53,8 @@ Json to_json(const AuctionItem& item);
 AuctionItem auction_item_from_json(const Json& item);
 
 inline constexpr std::array<const char*, 15> WATCHLIST_COLS = {
-    "사건번호", "소재지",   "용도",       "감정가",       "최저매각가",
-    "최저가율", "매각기일", "법원",       "담당계",       "유찰횟수",
+    "사건번호",     "소재지",       "용도",         "감정가",       "최저매각가",
+    "최저가율",     "매각기일",     "법원",         "담당계",       "유찰횟수",
     "행위가능여부", "최저실거래가", "평균실거래가", "최고실거래가", "면적"};
 
 // The columns of the result row, in the order of WATCHLIST_COLS.
@@ -70,32 +76,28 @@ enum class Col : int {
     면적,
 };
 inline constexpr int COLUMN_COUNT = static_cast<int>(WATCHLIST_COLS.size());
-inline constexpr int column_index(Col c) { return static_cast<int>(c); }
+inline constexpr int column_index(Col c) {
+    return static_cast<int>(c);
+}
 // The key of a column in WATCHLIST_COLS.
-inline const char* column_key(Col c) { return WATCHLIST_COLS[static_cast<size_t>(c)]; }
+inline const char* column_key(Col c) {
+    return WATCHLIST_COLS[static_cast<size_t>(c)];
+}
 
 // The heading of a column: the key, except 용도, shown as "물건종류".
 QString column_heading(const char* key);
 
-// Whole-number conversion: a JSON integer unchanged, a number with a fraction cut to
-// its whole part, a text holding an optionally signed decimal whole number (white space
-// around allowed); anything else absent.
-std::optional<long long> _to_int(const Json& value);
-// "20250310" → "2025-03-10"; absent, empty or any other length unchanged.
-Json _fmt_date(const Json& value);
-// Area in square metres from pjbBuldList ("… 104.78㎡"), else minArea/maxArea.
-std::optional<double> _extract_area(const Json& row);
-
-// One auction item per site row, in order.
-Json _parse_items(const Json& rows);
-Json parse_item(const Json& row);
+// The auction item made from one site row (the conversions in auction_item_p.h).
+AuctionItem parse_item(const Json& row);
 
 // De-duplication key: 사건고유번호 when non-empty, else 사건번호 with 소재지.
-std::string dedup_key(const Json& item);
+std::string dedup_key(const AuctionItem& item);
 
 // The fifteen texts of the result row made from an item.
-QStringList result_row(const Json& item);
 QStringList result_row(const AuctionItem& item);
+// The same texts from an item's JSON form (as the window reads out.json today); it
+// reads the item with auction_item_from_json and gives result_row of that.
+QStringList result_row(const Json& item);
 // The map form: the fifteen keys paired with the texts.
 Json row_map(const QStringList& row);
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/json_file.h"
 #include "search/auction_item.h"
+#include "search/auction_item_p.h"
 
 using platform::Json;
 using namespace 경매검색;
@@ -59,7 +61,8 @@ TEST(AuctionItem, AreaRule) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(_extract_area(c.row), c.area) << c.row.dump();
-        Json item = parse_item(c.row);
+        const AuctionItem item = parse_item(c.row);
+        EXPECT_EQ(item.면적, c.area) << c.row.dump();
         EXPECT_EQ(result_row(item).at(14), QString::fromUtf8(c.cell)) << c.row.dump();
     }
 }
@@ -71,22 +74,25 @@ TEST(AuctionItem, ItemFromSiteRowWithStringsOrNumbers) {
         "notifyMinmaePriceRate1": 70, "maeGiil": "20250310", "jiwonNm": "서울중앙지방법원",
         "jpDeptNm": "경매3계", "yuchalCnt": "2", "docid": "B000210202501300062911",
         "pjbBuldList": "철근콘크리트조 104.78㎡", "boCd": "B000210"})");
-    const Json item = parse_item(row);
-    std::vector<std::string> keys;
-    for (auto it = item.begin(); it != item.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"사건번호", "소재지", "용도", "감정가", "최저매각가", "최저가율",
-                                              "매각기일", "법원", "담당계", "유찰횟수", "사건고유번호", "면적"}));
-    EXPECT_EQ(item["소재지"], "서울특별시 강남구 역삼동 123 (역삼동,래미안)");
-    EXPECT_EQ(item["감정가"], 123000000);
-    EXPECT_TRUE(item["감정가"].is_number_integer());
-    EXPECT_EQ(item["매각기일"], "2025-03-10");
-    EXPECT_EQ(item["유찰횟수"], 2);
-    EXPECT_EQ(item["면적"], 104.78);
+    const AuctionItem item = parse_item(row);
+    EXPECT_EQ(item.사건번호, "2025타경12291");
+    EXPECT_EQ(item.소재지, "서울특별시 강남구 역삼동 123 (역삼동,래미안)");
+    EXPECT_EQ(item.용도, "아파트");
+    EXPECT_EQ(item.감정가, 123000000);
+    EXPECT_EQ(item.최저매각가, 86100000);
+    EXPECT_EQ(item.최저가율, 70);
+    EXPECT_EQ(item.매각기일, "2025-03-10");
+    EXPECT_EQ(item.법원, "서울중앙지방법원");
+    EXPECT_EQ(item.담당계, "경매3계");
+    EXPECT_EQ(item.유찰횟수, 2);
+    EXPECT_EQ(item.사건고유번호, "B000210202501300062911");
+    EXPECT_EQ(item.면적, 104.78);
 
-    EXPECT_EQ(result_row(item),
-              (QStringList{"2025타경12291", "서울특별시 강남구 역삼동 123 (역삼동,래미안)", "아파트", "123,000,000",
-                           "86,100,000", "70%", "2025-03-10", "서울중앙지방법원", "경매3계", "유찰 2회", "-", "-", "-",
-                           "-", "104.8㎡"}));
+    EXPECT_EQ(
+        result_row(item),
+        (QStringList{"2025타경12291", "서울특별시 강남구 역삼동 123 (역삼동,래미안)", "아파트",
+                     "123,000,000", "86,100,000", "70%", "2025-03-10", "서울중앙지방법원",
+                     "경매3계", "유찰 2회", "-", "-", "-", "-", "104.8㎡"}));
     const Json map = row_map(result_row(item));
     EXPECT_EQ(map.size(), 15u);
     EXPECT_EQ(map.begin().key(), "사건번호");
@@ -125,19 +131,74 @@ TEST(AuctionItem, ResultRowTextsForMissingAndZeroValues) {
         EXPECT_EQ(result_row(parse_item(c.row)).at(c.column), QString::fromUtf8(c.text))
             << c.row.dump() << " column " << c.column;
     }
-    EXPECT_EQ(parse_item(Json::object())["소재지"], "") << "absent printSt gives empty text";
+    EXPECT_EQ(parse_item(Json::object()).소재지, "") << "absent printSt gives empty text";
 }
 
 TEST(AuctionItem, DeduplicationKey) {
-    const Json a = parse_item({{"srnSaNo", "2025타경1"}, {"printSt", "가"}, {"docid", "D1"}});
-    const Json b = parse_item({{"srnSaNo", "2025타경1"}, {"printSt", "나"}, {"docid", "D2"}});
-    const Json a2 = parse_item({{"srnSaNo", "2025타경9"}, {"printSt", "다"}, {"docid", "D1"}});
-    const Json c = parse_item({{"srnSaNo", "2025타경1"}, {"printSt", "가"}, {"docid", ""}});
-    const Json c2 = parse_item({{"srnSaNo", "2025타경1"}, {"printSt", " 가 "}});
+    const AuctionItem a =
+        parse_item({{"srnSaNo", "2025타경1"}, {"printSt", "가"}, {"docid", "D1"}});
+    const AuctionItem b =
+        parse_item({{"srnSaNo", "2025타경1"}, {"printSt", "나"}, {"docid", "D2"}});
+    const AuctionItem a2 =
+        parse_item({{"srnSaNo", "2025타경9"}, {"printSt", "다"}, {"docid", "D1"}});
+    const AuctionItem c = parse_item({{"srnSaNo", "2025타경1"}, {"printSt", "가"}, {"docid", ""}});
+    const AuctionItem c2 = parse_item({{"srnSaNo", "2025타경1"}, {"printSt", " 가 "}});
+    const AuctionItem d = parse_item({{"srnSaNo", "2025타경1"}, {"printSt", "나"}});
     EXPECT_NE(dedup_key(a), dedup_key(b)) << "two properties of one case are two items";
     EXPECT_EQ(dedup_key(a), dedup_key(a2)) << "the same docid is one item";
     EXPECT_EQ(dedup_key(c), dedup_key(c2)) << "without docid: case number and address";
+    EXPECT_NE(dedup_key(c), dedup_key(d)) << "without docid, another address is another item";
     EXPECT_NE(dedup_key(a), dedup_key(c));
-    EXPECT_EQ(_parse_items(Json::array({a, b})).size(), 2u);
-    EXPECT_EQ(_parse_items(nullptr), Json::array());
+    const Json rows = Json::array({Json{{"docid", "D1"}}, Json{{"docid", "D2"}}});
+    const std::vector<AuctionItem> items = _parse_items(rows);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].사건고유번호, "D1");
+    EXPECT_EQ(items[1].사건고유번호, "D2");
+    EXPECT_TRUE(_parse_items(nullptr).empty());
+    EXPECT_TRUE(_parse_items(Json::object()).empty());
+}
+
+// Site row → item → out.json text → item. The texts are the item's JSON form as the
+// worker writes it (one line): the twelve keys in order, null for absent, whole
+// numbers as integers whatever the site sent, the area as a number, 최저가율 as sent.
+TEST(AuctionItem, JsonFormRoundTrip) {
+    struct Case {
+        const char* row;
+        const char* json;
+    };
+    const Case cases[] = {
+        {R"({"srnSaNo":"2025타경12291","printSt":" 서울특별시 강남구 역삼동 123 ","dspslUsgNm":"아파트",
+             "gamevalAmt":"123000000","minmaePrice":86100000,"notifyMinmaePriceRate1":70,"maeGiil":"20250310",
+             "jiwonNm":"서울중앙지방법원","jpDeptNm":"경매3계","yuchalCnt":"2","docid":"B0002101",
+             "pjbBuldList":"철근콘크리트조 104.78㎡"})",
+         R"({"사건번호":"2025타경12291","소재지":"서울특별시 강남구 역삼동 123","용도":"아파트","감정가":123000000,)"
+         R"("최저매각가":86100000,"최저가율":70,"매각기일":"2025-03-10","법원":"서울중앙지방법원","담당계":"경매3계",)"
+         R"("유찰횟수":2,"사건고유번호":"B0002101","면적":104.78})"},
+        // Every field absent: null everywhere but the address, an empty text.
+        {R"({})",
+         R"({"사건번호":null,"소재지":"","용도":null,"감정가":null,"최저매각가":null,"최저가율":null,)"
+         R"("매각기일":null,"법원":null,"담당계":null,"유찰횟수":null,"사건고유번호":null,"면적":null})"},
+        // A text 최저가율 stays a text; a fraction amount is cut; an area from whole
+        // minArea/maxArea is still a number with a fraction part.
+        {R"({"srnSaNo":"2024타경5","printSt":"대전광역시 서구","notifyMinmaePriceRate1":"80","gamevalAmt":84.9,
+             "minmaePrice":"","maeGiil":"2025.03.10","yuchalCnt":0,"docid":"","minArea":59,"maxArea":0})",
+         R"({"사건번호":"2024타경5","소재지":"대전광역시 서구","용도":null,"감정가":84,"최저매각가":null,)"
+         R"("최저가율":"80","매각기일":"2025.03.10","법원":null,"담당계":null,"유찰횟수":0,"사건고유번호":"",)"
+         R"("면적":59.0})"},
+        // A float 최저가율, an empty usage text and a null date.
+        {R"({"printSt":"부산광역시","dspslUsgNm":"","notifyMinmaePriceRate1":64.5,"maeGiil":null,"minArea":84,
+             "maxArea":85})",
+         R"({"사건번호":null,"소재지":"부산광역시","용도":"","감정가":null,"최저매각가":null,"최저가율":64.5,)"
+         R"("매각기일":null,"법원":null,"담당계":null,"유찰횟수":null,"사건고유번호":null,"면적":84.5})"},
+    };
+    for (const Case& c : cases) {
+        const AuctionItem item = parse_item(Json::parse(c.row));
+        const std::string text = platform::dump_json(to_json(item), platform::JsonStyle::Job);
+        EXPECT_EQ(text, c.json);
+        const AuctionItem back = auction_item_from_json(platform::parse_json(text));
+        EXPECT_EQ(back, item) << text;
+        EXPECT_EQ(result_row(back), result_row(item));
+        EXPECT_EQ(result_row(platform::parse_json(text)), result_row(item))
+            << "the JSON form gives the same row";
+    }
 }

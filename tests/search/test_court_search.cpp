@@ -1,6 +1,8 @@
 // The court search end to end: the real worker process (`nurigom-auction --worker
 // 경매검색_워커 in out progress`) in real headless Chromium against the simulated court
-// auction site (nurigom-sim), one simulator per test suite.
+// auction site (nurigom-sim), one simulator per test suite. These cover what only the
+// real form shows (its drop-downs, pager, alert and responses); the search's rules
+// themselves are tested in process in test_court_rules.cpp.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -12,12 +14,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-
 #include <memory>
 #include <set>
 
 #include "platform/json_file.h"
 #include "platform/process_tree.h"
+#include "search/auction_item.h"
 #include "search/auction_search.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/sim_process.h"
@@ -29,14 +31,18 @@
 namespace {
 
 using platform::Json;
+using testsupport::live_processes_with;
 using testsupport::ProgramFolder;
 using testsupport::SimProcess;
-using testsupport::live_processes_with;
 
 const char* const SIM_TODAY = "2026-03-16";
 
-QDate sim_today() { return QDate::fromString(QString::fromLatin1(SIM_TODAY), Qt::ISODate); }
-std::string dotted(const QDate& d) { return d.toString(QStringLiteral("yyyy.MM.dd")).toStdString(); }
+QDate sim_today() {
+    return QDate::fromString(QString::fromLatin1(SIM_TODAY), Qt::ISODate);
+}
+std::string dotted(const QDate& d) {
+    return d.toString(QStringLiteral("yyyy.MM.dd")).toStdString();
+}
 
 struct WorkerRun {
     int exit_code = -1;
@@ -54,7 +60,9 @@ QStringList new_log_lines(const ProgramFolder& folder, qint64 from) {
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-qint64 log_size(const ProgramFolder& folder) { return QFileInfo(folder.file(QStringLiteral("_debug.log"))).size(); }
+qint64 log_size(const ProgramFolder& folder) {
+    return QFileInfo(folder.file(QStringLiteral("_debug.log"))).size();
+}
 
 int count_containing(const QStringList& lines, const QString& text) {
     int n = 0;
@@ -89,7 +97,8 @@ WorkerRun run_worker(const ProgramFolder& folder, const Json& input, bool with_p
             QFile f(progress);
             if (f.open(QIODevice::ReadOnly)) {
                 const QString text = QString::fromUtf8(f.readAll());
-                if (!text.isEmpty() && (r.progress.isEmpty() || r.progress.back() != text)) r.progress << text;
+                if (!text.isEmpty() && (r.progress.isEmpty() || r.progress.back() != text))
+                    r.progress << text;
             }
             return p.state() == QProcess::NotRunning;
         },
@@ -107,8 +116,9 @@ WorkerRun run_worker(const ProgramFolder& folder, const Json& input, bool with_p
     return r;
 }
 
-Json condition(const std::optional<std::string>& sido, const Json& sigungu, const Json& main = nullptr,
-               const Json& mid = nullptr, const Json& sub = nullptr, int days = 13) {
+Json condition(const std::optional<std::string>& sido, const Json& sigungu,
+               const Json& main = nullptr, const Json& mid = nullptr, const Json& sub = nullptr,
+               int days = 13) {
     return Json{{"sido", sido ? Json(*sido) : Json()},
                 {"sigungu", sigungu},
                 {"category_main", main},
@@ -122,7 +132,8 @@ Json condition(const std::optional<std::string>& sido, const Json& sigungu, cons
 
 std::set<std::string> dedup_keys(const Json& items) {
     std::set<std::string> keys;
-    for (const Json& i : items) keys.insert(경매검색::dedup_key(i));
+    for (const Json& i : items)
+        keys.insert(경매검색::dedup_key(경매검색::auction_item_from_json(i)));
     return keys;
 }
 
@@ -137,7 +148,7 @@ QByteArray cmdline(qint64 pid) {
 #endif
 
 class CourtSearchThroughWorker : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         sim_ = std::make_unique<SimProcess>(QString::fromLatin1(SIM_TODAY));
         folder_ = std::make_unique<ProgramFolder>();
@@ -162,17 +173,21 @@ protected:
         const Json j = get("/__sim/court/items?" + httplib::detail::params_to_query_str(params));
         std::vector<Json> out;
         const std::string from = sim_today().toString(QStringLiteral("yyyyMMdd")).toStdString();
-        const std::string to = sim_today().addDays(13).toString(QStringLiteral("yyyyMMdd")).toStdString();
+        const std::string to =
+            sim_today().addDays(13).toString(QStringLiteral("yyyyMMdd")).toStdString();
         for (const Json& r : j.value("items", Json::array())) {
             const std::string d = r.value("maeGiil", "");
             if (d >= from && d <= to) out.push_back(r);
         }
         return out;
     }
-    static int count_rows(const std::vector<Json>& rows, const std::string& lcl, const std::string& mcl = {}) {
+    static int count_rows(const std::vector<Json>& rows, const std::string& lcl,
+                          const std::string& mcl = {}) {
         int n = 0;
         for (const Json& r : rows)
-            if (r.value("lclsUtilCd", "") == lcl && (mcl.empty() || r.value("mclsUtilCd", "") == mcl)) ++n;
+            if (r.value("lclsUtilCd", "") == lcl &&
+                (mcl.empty() || r.value("mclsUtilCd", "") == mcl))
+                ++n;
         return n;
     }
     // Districts of the options file with their row counts in the period.
@@ -199,69 +214,58 @@ std::unique_ptr<ProgramFolder> CourtSearchThroughWorker::folder_;
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Without a browser
-
-TEST(CourtSearchRules, ConstantsAndBuildingUsage) {
-    EXPECT_EQ(경매검색::PRICE_STEPS.size(), 22u);
-    EXPECT_STREQ(경매검색::PRICE_STEPS.front(), "전체");
-    EXPECT_STREQ(경매검색::PRICE_STEPS.back(), "10억원");
-    EXPECT_EQ(경매검색::_BUILDING_USAGE_KEYWORDS.size(), 34u);
-    EXPECT_STREQ(경매검색::_CATEGORY_MAIN_VALUES[0], "토지");
-    EXPECT_STREQ(경매검색::_CATEGORY_MAIN_VALUES[1], "건물");
-    EXPECT_TRUE(경매검색::_is_building_usage(QStringLiteral("아파트")));
-    EXPECT_TRUE(경매검색::_is_building_usage(QStringLiteral("근린생활시설")));
-    EXPECT_TRUE(경매검색::_is_building_usage(QStringLiteral("기타건물")));
-    EXPECT_FALSE(경매검색::_is_building_usage(QStringLiteral("대지")));
-    EXPECT_FALSE(경매검색::_is_building_usage(std::optional<QString>()));
-    EXPECT_FALSE(경매검색::_is_building_usage(Json()));
-}
-
-TEST(CourtSearchRules, CaseNumberMessagesThatNeedNoBrowser) {
-    try {
-        경매검색::search_by_case_no(QStringLiteral("2008-25092"), QStringLiteral("천안지원"));
-        FAIL();
-    } catch (const 경매검색::SearchError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("사건번호 형식을 인식하지 못했습니다: '2008-25092' (예: 2008타경25092)"));
-    }
-    for (const std::optional<QString>& court : {std::optional<QString>(), std::optional<QString>(QStringLiteral("  "))}) {
-        try {
-            경매검색::search_by_case_no(QStringLiteral(" 2008 타경 25092"), court);
-            FAIL();
-        } catch (const 경매검색::SearchError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("법원경매정보 사이트는 사건번호 검색 시 법원 지정을 요구합니다. 법원 "
-                                                  "이름(예: 서울중앙지방법원, 천안지원)을 입력해주세요."));
-        }
-    }
-}
-
-// ---------------------------------------------------------------------------
 // Through the worker
 
-TEST_F(CourtSearchThroughWorker, SplitsIntoLandAndBuildingThenMiddleCategoriesAndNeverSplitsAMiddleCategory) {
+TEST_F(CourtSearchThroughWorker,
+       SplitsIntoLandAndBuildingThenMiddleCategoriesAndSkipsADistrictTheSiteLacks) {
     // The district with the most rows whose buildings alone exceed the limit.
     std::string sido, sigungu;
     std::vector<Json> rows;
-    for (auto& [s, g, r] : districts())
-        if (count_rows(r, "20000") > 100 && r.size() > rows.size()) std::tie(sido, sigungu, rows) = std::tie(s, g, r);
+    const auto all = districts();
+    for (auto& [s, g, r] : all)
+        if (count_rows(r, "20000") > 100 && r.size() > rows.size())
+            std::tie(sido, sigungu, rows) = std::tie(s, g, r);
     ASSERT_FALSE(sido.empty()) << "no district with more than 100 buildings";
+    // Another district of that province, missing from the site's drop-down.
+    std::string missing;
+    for (auto& [s, g, r] : all)
+        if (s == sido && g != sigungu) missing = g;
+    ASSERT_FALSE(missing.empty());
+    sim_->set_scenario(Json{{"court_missing_district", sido + " " + missing}});
 
-    const WorkerRun run = run_worker(*folder_, condition(sido, Json::array({sigungu})));
+    const WorkerRun run = run_worker(*folder_, condition(sido, Json::array({sigungu, missing})));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exit_code, 0);
     ASSERT_EQ(run.out.value("ok", false), true) << run.out.dump();
     const Json& items = run.out["results"];
-    EXPECT_EQ(run.out["total"], static_cast<long long>(rows.size()));  // the unsplit count, branches not added
-    EXPECT_GT(items.size(), 100u);                                      // a split search may hold more
+    EXPECT_EQ(run.out["total"],
+              static_cast<long long>(rows.size()));  // the unsplit count, branches not added
+    EXPECT_GT(items.size(), 100u);                   // a split search may hold more
     EXPECT_EQ(dedup_keys(items).size(), items.size());
     EXPECT_EQ(count_containing(run.log, QStringLiteral("splitting into 2 branches")), 1);
-    EXPECT_EQ(count_containing(run.log, QStringLiteral("for category_main=건물 category_mid=None: splitting into 4 branches")), 1);
+    EXPECT_EQ(
+        count_containing(
+            run.log,
+            QStringLiteral("for category_main=건물 category_mid=None: splitting into 4 branches")),
+        1);
     EXPECT_EQ(count_containing(run.log, QStringLiteral("chrome launched")), 1);
     const QString name = QString::fromStdString(sigungu);
     EXPECT_EQ(run.progress.front(), QStringLiteral("검색 중... (%1)").arg(name));
-    EXPECT_TRUE(run.progress.contains(QStringLiteral("검색 중... (%1 - 토지, 결과가 많아 나눠서 조회)").arg(name)));
-    EXPECT_TRUE(run.progress.contains(QStringLiteral("검색 중... (%1 - 건물, 결과가 많아 나눠서 조회)").arg(name)));
-    EXPECT_TRUE(run.progress.contains(QStringLiteral("검색 중... (%1 - 건물/주거용건물, 결과가 많아 나눠서 조회)").arg(name)));
+    EXPECT_TRUE(run.progress.contains(
+        QStringLiteral("검색 중... (%1 - 토지, 결과가 많아 나눠서 조회)").arg(name)));
+    EXPECT_TRUE(run.progress.contains(
+        QStringLiteral("검색 중... (%1 - 건물, 결과가 많아 나눠서 조회)").arg(name)));
+    EXPECT_TRUE(run.progress.contains(
+        QStringLiteral("검색 중... (%1 - 건물/주거용건물, 결과가 많아 나눠서 조회)").arg(name)));
     EXPECT_TRUE(run.progress.contains(QStringLiteral("검색 중... (2페이지)")));
+    EXPECT_EQ(run.progress.back(),
+              QStringLiteral("검색 중... (%1)").arg(QString::fromStdString(missing)));
+    EXPECT_EQ(count_containing(
+                  run.log,
+                  QStringLiteral("sigungu '%1' not in site dropdown for %2 — skipping this region "
+                                 "instead of searching unfiltered")
+                      .arg(QString::fromStdString(missing), QString::fromStdString(sido))),
+              1);
     // The site saw: the whole district, 토지, 건물, then 건물's four middle categories;
     // never a sub category.
     std::vector<std::pair<std::string, std::string>> firsts;
@@ -281,149 +285,78 @@ TEST_F(CourtSearchThroughWorker, SplitsIntoLandAndBuildingThenMiddleCategoriesAn
         EXPECT_EQ(firsts[i].first, "20000");
         EXPECT_FALSE(firsts[i].second.empty());
     }
-
-    // A middle category is never split, whatever its count.
-    sim_->reset();
-    sim_->set_scenario(Json{{"court_force_total", 150}});
-    const WorkerRun mid = run_worker(*folder_, condition(sido, Json::array({sigungu}), "건물", "주거용건물"));
-    ASSERT_EQ(mid.out.value("ok", false), true) << mid.out.dump();
-    EXPECT_EQ(mid.out["total"], 150);
-    EXPECT_EQ(mid.out["results"].size(), 100u);
-    EXPECT_EQ(count_containing(mid.log, QStringLiteral("splitting")), 0);
-    EXPECT_EQ(count_containing(mid.log, QStringLiteral("clicking search button")), 1);
 }
 
-TEST_F(CourtSearchThroughWorker, ThreeDistrictsInOneBrowserAndAMissingDistrictSkipped) {
-    // Three districts of one province with a few rows each, and one that the site lacks.
-    std::string sido;
-    std::vector<std::pair<std::string, size_t>> small;
-    for (auto& [s, g, r] : districts()) {
-        if (r.size() < 3 || r.size() > 60) continue;
-        if (sido.empty()) sido = s;
-        if (s == sido && small.size() < 4) small.emplace_back(g, r.size());
-    }
-    ASSERT_EQ(small.size(), 4u) << "not enough small districts";
-    const std::string missing = small[3].first;
-    sim_->set_scenario(Json{{"court_missing_district", sido + " " + missing}});
-    const Json list = Json::array({small[0].first, missing, small[1].first, small[2].first});
-
-    const WorkerRun run = run_worker(*folder_, condition(sido, list));
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exit_code, 0);
-    ASSERT_EQ(run.out.value("ok", false), true) << run.out.dump();
-    EXPECT_EQ(run.out["total"], static_cast<long long>(small[0].second + small[1].second + small[2].second));
-    EXPECT_EQ(run.out["results"].size(), small[0].second + small[1].second + small[2].second);
-    EXPECT_EQ(dedup_keys(run.out["results"]).size(), run.out["results"].size());
-    EXPECT_EQ(count_containing(run.log, QStringLiteral("chrome launched")), 1);
-    EXPECT_EQ(count_containing(run.log, QStringLiteral("searching sigungu=")), 4);
-    EXPECT_EQ(count_containing(run.log, QStringLiteral("sigungu '%1' not in site dropdown for %2 — skipping this region "
-                                                       "instead of searching unfiltered")
-                                            .arg(QString::fromStdString(missing), QString::fromStdString(sido))),
-              1);
-    EXPECT_EQ(count_containing(run.log, QStringLiteral("clicking search button")), 3);
-    // One progress text per district, in order (page texts may come between).
-    QStringList district_texts;
-    for (const QString& t : run.progress)
-        if (!t.contains(QStringLiteral("페이지"))) district_texts << t;
-    QStringList expected;
-    for (const Json& d : list) expected << QStringLiteral("검색 중... (%1)").arg(QString::fromStdString(d.get<std::string>()));
-    EXPECT_EQ(district_texts, expected);
-    // Items come in district order.
-    const Json& items = run.out["results"];
-    ASSERT_FALSE(items.empty());
-    EXPECT_NE(items.front()["소재지"].get<std::string>().find(small[0].first), std::string::npos);
-    EXPECT_NE(items.back()["소재지"].get<std::string>().find(small[2].first), std::string::npos);
-}
-
-TEST_F(CourtSearchThroughWorker, LandFilterAndSubCategoryFallback) {
-    // A district with both land and residential rows, none of the counts over the limit.
+TEST_F(CourtSearchThroughWorker,
+       ASubCategoryTheDropDownLacksSearchesTheMiddleCategoryAndNarrowsByUsage) {
+    // A district whose residential rows are not over the limit.
     std::string sido, sigungu;
     std::vector<Json> rows;
     for (auto& [s, g, r] : districts()) {
-        const int land = count_rows(r, "10000"), home = count_rows(r, "20000", "20100");
-        if (land >= 2 && land <= 100 && home >= 5 && home <= 100) {
+        const int home = count_rows(r, "20000", "20100");
+        if (home >= 5 && home <= 100) {
             std::tie(sido, sigungu, rows) = std::tie(s, g, r);
             break;
         }
     }
     ASSERT_FALSE(sido.empty());
-    // Land: no building usage in the results, whatever the site sends.
-    sim_->set_scenario(Json{{"court_land_extra_buildings", 3}});
-    const WorkerRun land = run_worker(*folder_, condition(sido, Json::array({sigungu}), "토지"));
-    ASSERT_EQ(land.out.value("ok", false), true) << land.out.dump();
-    EXPECT_FALSE(land.out["results"].empty());
-    for (const Json& item : land.out["results"]) EXPECT_FALSE(경매검색::_is_building_usage(item["용도"])) << item.dump();
-    // The three building rows the site slipped in are counted by the site, dropped by us.
-    EXPECT_EQ(land.out["total"].get<long long>(), count_rows(rows, "10000") + 3);
-
-    // Sub category "주택" is not in the drop-down of 주거용건물 (its subs are 단독주택, …): the site
-    // searches the middle category and only the usages that contain the text stay.
-    sim_->reset();
-    const WorkerRun sub = run_worker(*folder_, condition(sido, Json::array({sigungu}), "건물", "주거용건물", "주택"));
+    // Sub category "주택" is not in the drop-down of 주거용건물 (its subs are 단독주택, …): the
+    // site searches the middle category and only the usages that contain the text stay.
+    const WorkerRun sub =
+        run_worker(*folder_, condition(sido, Json::array({sigungu}), "건물", "주거용건물", "주택"));
     ASSERT_EQ(sub.out.value("ok", false), true) << sub.out.dump();
     int homes_with_word = 0;
     for (const Json& r : rows)
-        if (r.value("mclsUtilCd", "") == "20100" && r.value("dspslUsgNm", "").find("주택") != std::string::npos)
+        if (r.value("mclsUtilCd", "") == "20100" &&
+            r.value("dspslUsgNm", "").find("주택") != std::string::npos)
             ++homes_with_word;
     EXPECT_EQ(sub.out["total"], count_rows(rows, "20000", "20100"));
     ASSERT_GT(homes_with_word, 0);
     EXPECT_EQ(sub.out["results"].size(), static_cast<size_t>(homes_with_word));
     for (const Json& item : sub.out["results"])
         EXPECT_NE(item["용도"].get<std::string>().find("주택"), std::string::npos) << item.dump();
-    // A sub category that no item's usage contains keeps them all.
-    const WorkerRun none = run_worker(*folder_, condition(sido, Json::array({sigungu}), "건물", "주거용건물", "없는용도"));
-    ASSERT_EQ(none.out.value("ok", false), true) << none.out.dump();
-    EXPECT_EQ(none.out["results"].size(), static_cast<size_t>(count_rows(rows, "20000", "20100")));
+    // The site was asked for the middle category without a sub category.
+    int first_pages = 0;
+    for (const Json& s : searches()) {
+        const Json& b = s["body"];
+        if (b["dma_pageInfo"].value("pageNo", Json(1)) != Json(1)) continue;
+        ++first_pages;
+        const Json& c = b["dma_srchGdsDtlSrchInfo"];
+        EXPECT_EQ(c.value("mclDspslGdsLstUsgCd", ""), "20100");
+        EXPECT_EQ(c.value("sclDspslGdsLstUsgCd", ""), "");
+    }
+    EXPECT_EQ(first_pages, 1);
 }
 
-TEST_F(CourtSearchThroughWorker, APeriodBeyondTwoWeeksGivesTheSiteAlertMessage) {
-    const WorkerRun run = run_worker(*folder_, condition("서울특별시", nullptr, nullptr, nullptr, nullptr, 30));
+TEST_F(CourtSearchThroughWorker,
+       APeriodBeyondTwoWeeksGivesTheSiteAlertMessageAndABrokenBodyTheReadersMessage) {
+    const WorkerRun run =
+        run_worker(*folder_, condition("서울특별시", nullptr, nullptr, nullptr, nullptr, 30));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, (Json{{"ok", false}, {"error", 경매검색::PERIOD_MESSAGE}}));
     EXPECT_EQ(count_containing(run.log, QStringLiteral("search failed (SearchError)")), 1);
-}
-
-TEST_F(CourtSearchThroughWorker, PagingStopsAt100ItemsOfATotalOf281AndAFailingLaterPageKeepsWhatWasRead) {
-    // 토지 has a single middle category: never split further.
-    sim_->set_scenario(Json{{"court_force_total", 281}});
-    const WorkerRun run = run_worker(*folder_, condition("서울특별시", nullptr, "토지"));
-    ASSERT_EQ(run.out.value("ok", false), true) << run.out.dump();
-    EXPECT_EQ(run.out["total"], 281);
-    EXPECT_EQ(run.out["results"].size(), 100u);
-    for (int n = 2; n <= 10; ++n)
-        EXPECT_EQ(count_containing(run.log, QStringLiteral("got search response (page %1, attempt 1)").arg(n)), 1) << n;
-    EXPECT_EQ(count_containing(run.log, QStringLiteral("page 11")), 0);
-    EXPECT_TRUE(run.progress.contains(QStringLiteral("검색 중... (10페이지)")));
-
-    // Page 3 fails every time: two tries, then paging stops with pages 1 and 2.
-    sim_->set_scenario(Json{{"court_fail_page", 3}});
-    const WorkerRun failing = run_worker(*folder_, condition("서울특별시", nullptr, "토지"));
-    ASSERT_EQ(failing.out.value("ok", false), true) << failing.out.dump();
-    EXPECT_EQ(failing.out["total"], 281);
-    EXPECT_EQ(failing.out["results"].size(), 20u);
-    EXPECT_EQ(count_containing(failing.log, QStringLiteral("page 3 fetch failed (attempt 1)")), 1);
-    EXPECT_EQ(count_containing(failing.log, QStringLiteral("page 3 fetch failed (attempt 2)")), 1);
-    EXPECT_EQ(count_containing(failing.log, QStringLiteral("page 3 fetch failed after retry, stopping pagination")), 1);
-    EXPECT_EQ(count_containing(failing.log, QStringLiteral("page 4")), 0);
 
     // A first page that is not JSON fails the search with the reader's message.
-    sim_->reset();
     sim_->set_scenario(Json{{"court_non_json", true}});
     const WorkerRun broken = run_worker(*folder_, condition("서울특별시", nullptr, "토지"));
     EXPECT_EQ(broken.exit_code, 0);
     EXPECT_EQ(broken.out.value("ok", true), false);
-    EXPECT_NE(broken.out.value("error", "").find("Response body is not JSON"), std::string::npos) << broken.out.dump();
+    EXPECT_NE(broken.out.value("error", "").find("Response body is not JSON"), std::string::npos)
+        << broken.out.dump();
 }
 
-TEST_F(CourtSearchThroughWorker, CaseNumberSearchFindsSeveralPropertiesAndGivesTheCourtAndCaseMessages) {
+TEST_F(CourtSearchThroughWorker,
+       CaseNumberSearchFindsSeveralPropertiesAndGivesTheCourtAndNotFoundMessages) {
     // A case with several properties.
     const Json all = get("/__sim/court/items");
     std::map<std::pair<std::string, std::string>, int> per_case;
-    for (const Json& r : all.value("items", Json::array())) ++per_case[{r.value("jiwonNm", ""), r.value("srnSaNo", "")}];
+    for (const Json& r : all.value("items", Json::array()))
+        ++per_case[{r.value("jiwonNm", ""), r.value("srnSaNo", "")}];
     std::pair<std::string, std::string> several;
     for (const auto& [k, n] : per_case)
-        if (n >= 2 && k.second.find('/') == std::string::npos && k.second.find(' ') == std::string::npos) {
+        if (n >= 2 && k.second.find('/') == std::string::npos &&
+            k.second.find(' ') == std::string::npos) {
             several = k;
             break;
         }
@@ -447,26 +380,23 @@ TEST_F(CourtSearchThroughWorker, CaseNumberSearchFindsSeveralPropertiesAndGivesT
 
     // Only part of the court's name.
     const std::string part = QString::fromStdString(court).left(2).toStdString();
-    const WorkerRun partial = run_worker(*folder_, Json{{"사건번호", case_no}, {"법원", part}}, false);
-    EXPECT_EQ(partial.out, (Json{{"ok", false},
-                                 {"error", "'" + part + "'을(를) 법원 목록에서 찾지 못했습니다. 정확한 법원 이름(예: "
-                                                        "서울중앙지방법원, 천안지원)을 입력해주세요."}}));
+    const WorkerRun partial =
+        run_worker(*folder_, Json{{"사건번호", case_no}, {"법원", part}}, false);
+    EXPECT_EQ(partial.out,
+              (Json{{"ok", false},
+                    {"error", "'" + part +
+                                  "'을(를) 법원 목록에서 찾지 못했습니다. 정확한 법원 이름(예: "
+                                  "서울중앙지방법원, 천안지원)을 입력해주세요."}}));
 
     // A case that does not exist at that court (a year the drop-down offers).
     const std::string year = case_no.substr(0, 4);
     const std::string absent = year + "타경999999";
-    const WorkerRun missing = run_worker(*folder_, Json{{"사건번호", absent}, {"법원", court}}, false);
-    EXPECT_EQ(missing.out, (Json{{"ok", false},
-                                 {"error", "'" + court + "' " + absent + " 사건을 찾을 수 없습니다. 사건번호를 확인해주세요."}}));
-
-    // The format message and the court message, through the worker (no browser started).
-    const WorkerRun format = run_worker(*folder_, Json{{"사건번호", "2008-25092"}, {"법원", court}}, false);
-    EXPECT_EQ(format.out["error"], "사건번호 형식을 인식하지 못했습니다: '2008-25092' (예: 2008타경25092)");
-    const WorkerRun no_court = run_worker(*folder_, Json{{"사건번호", case_no}}, false);
-    EXPECT_EQ(no_court.out["error"],
-              "법원경매정보 사이트는 사건번호 검색 시 법원 지정을 요구합니다. 법원 이름(예: 서울중앙지방법원, "
-              "천안지원)을 입력해주세요.");
-    EXPECT_EQ(count_containing(format.log, QStringLiteral("chrome launched")), 0);
+    const WorkerRun missing =
+        run_worker(*folder_, Json{{"사건번호", absent}, {"법원", court}}, false);
+    EXPECT_EQ(missing.out,
+              (Json{{"ok", false},
+                    {"error", "'" + court + "' " + absent +
+                                  " 사건을 찾을 수 없습니다. 사건번호를 확인해주세요."}}));
 }
 
 TEST_F(CourtSearchThroughWorker, NoChromiumOnTheMachineGivesAClearErrorAndExitStatusZero) {
@@ -480,7 +410,8 @@ TEST_F(CourtSearchThroughWorker, NoChromiumOnTheMachineGivesAClearErrorAndExitSt
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out.value("ok", true), false);
     const std::string error = run.out.value("error", "");
-    EXPECT_NE(error.find("Chrome 또는 Chromium 브라우저를 찾지 못했습니다"), std::string::npos) << error;
+    EXPECT_NE(error.find("Chrome 또는 Chromium 브라우저를 찾지 못했습니다"), std::string::npos)
+        << error;
     EXPECT_NE(error.find("/nonexistent/chrome"), std::string::npos) << error;
     EXPECT_EQ(count_containing(run.log, QStringLiteral("search failed (LaunchError)")), 1);
 }
@@ -501,7 +432,10 @@ TEST_F(CourtSearchThroughWorker, KillingTheWorkerWhileItSearchesLeavesNoChromium
     ASSERT_TRUE(p.waitForStarted(10000));
     // Wait until the search request is out (the site answers only after 15 s).
     ASSERT_TRUE(testsupport::wait_until(
-        [&] { return count_containing(new_log_lines(*folder_, from), QStringLiteral("clicking search button")) > 0; },
+        [&] {
+            return count_containing(new_log_lines(*folder_, from),
+                                    QStringLiteral("clicking search button")) > 0;
+        },
         60000));
     std::vector<qint64> chrome = platform::descendant_pids(p.processId());
     QByteArray profile;
@@ -522,8 +456,10 @@ TEST_F(CourtSearchThroughWorker, KillingTheWorkerWhileItSearchesLeavesNoChromium
     QElapsedTimer t;
     t.start();
     bool gone = false;
-    while (t.elapsed() < 5000 && !(gone = live_processes_with(QString::fromUtf8(profile)).empty())) QThread::msleep(50);
-    EXPECT_TRUE(gone) << live_processes_with(QString::fromUtf8(profile)).size() << " processes left";
+    while (t.elapsed() < 5000 && !(gone = live_processes_with(QString::fromUtf8(profile)).empty()))
+        QThread::msleep(50);
+    EXPECT_TRUE(gone) << live_processes_with(QString::fromUtf8(profile)).size()
+                      << " processes left";
     for (qint64 pid : chrome) EXPECT_FALSE(platform::process_alive(pid)) << pid;
     EXPECT_FALSE(QFile::exists(QFile::decodeName(profile)));
 }

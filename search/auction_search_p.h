@@ -1,0 +1,81 @@
+// The condition search's rules over the CourtSite seam, for the module's own sources
+// and its tests.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <optional>
+
+#include "platform/json_file.h"
+#include "search/auction_search.h"
+#include "search/court_site.h"
+
+namespace 경매검색 {
+
+inline constexpr int PAGE_LIMIT = 10;
+
+// The site's two main categories, in order.
+inline constexpr std::array<const char*, 2> _CATEGORY_MAIN_VALUES = {"토지", "건물"};
+
+// 34 words that mark a building usage.
+inline constexpr std::array<const char*, 34> _BUILDING_USAGE_KEYWORDS = {"주택",
+                                                                         "아파트",
+                                                                         "연립",
+                                                                         "다세대",
+                                                                         "기숙사",
+                                                                         "빌라",
+                                                                         "오피스텔",
+                                                                         "주상복합",
+                                                                         "근린",
+                                                                         "문화및집회",
+                                                                         "종교시설",
+                                                                         "판매시설",
+                                                                         "운수시설",
+                                                                         "의료시설",
+                                                                         "교육연구시설",
+                                                                         "노유자시설",
+                                                                         "수련시설",
+                                                                         "운동시설",
+                                                                         "업무시설",
+                                                                         "숙박시설",
+                                                                         "위락시설",
+                                                                         "교정및군사시설",
+                                                                         "방송통신시설",
+                                                                         "발전시설",
+                                                                         "묘지관련시설",
+                                                                         "관광휴게시설",
+                                                                         "공장",
+                                                                         "창고시설",
+                                                                         "위험물저장및처리시설",
+                                                                         "자동차관련시설",
+                                                                         "동물및식물관련시설",
+                                                                         "분뇨및쓰레기처리시설",
+                                                                         "상가",
+                                                                         "건물"};
+
+// The condition search on an open site: each district of `sigungu` in order (absent
+// or an empty list: one search without a district), each through
+// _search_one_region_adaptive; the 토지 post-filter and the sub-category narrowing
+// per district, then de-duplication across districts. `base` holds every condition
+// but the district.
+SearchResult _search_districts(CourtSite& site, const RegionQuery& base,
+                               const std::optional<QStringList>& sigungu,
+                               const ProgressCb& progress_cb = {});
+// The adaptive search of one district: opens the form, searches, and splits by main,
+// then middle category when the site counts more than max_items.
+SearchResult _search_one_region_adaptive(CourtSite& site, const RegionQuery& query,
+                                         const ProgressCb& progress_cb = {});
+// One search of one district on the open form, with paging.
+SearchResult _search_one_region(CourtSite& site, const RegionQuery& query,
+                                const ProgressCb& progress_cb = {});
+// The result rows of a search response: data → dlt_srchResult (missing members
+// count as empty).
+platform::Json _result_rows(const platform::Json& body);
+// True when the usage text contains one of _BUILDING_USAGE_KEYWORDS.
+bool _is_building_usage(const std::optional<QString>& text);
+bool _is_building_usage(const platform::Json& usage);
+
+// A debug-log line with the tag "core pid={pid}".
+void _dlog(const QString& message);
+
+}  // namespace 경매검색

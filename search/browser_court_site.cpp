@@ -1,0 +1,220 @@
+#include "search/browser_court_site.h"
+
+#include <vector>
+
+#include "platform/browser.h"
+#include "search/auction_search_p.h"
+#include "search/court_timing.h"
+#include "search/options.h"
+
+namespace 경매검색 {
+
+using platform::Json;
+
+namespace {
+
+constexpr const CourtTiming& T = COURT_TIMING;
+
+bool is_price_step(const QString& label) {
+    for (const char* step : PRICE_STEPS)
+        if (label == QString::fromUtf8(step)) return true;
+    return false;
+}
+
+browser::Locator at(browser::Page& page, const char* selector) {
+    return page.locator(QString::fromUtf8(selector));
+}
+
+void fill_period_field(browser::Page& page, const char* selector, const QString& date) {
+    const browser::Locator f = at(page, selector);
+    f.fill(date);
+    f.press(QStringLiteral("Tab"));
+    page.wait_for_timeout(T.period_field_ms);
+}
+
+}  // namespace
+
+std::unique_ptr<browser::Browser> _open_court_page(browser::Page*& page) {
+    _dlog(QStringLiteral("starting browser facility (headless Chrome over CDP)"));
+    auto b = browser::Browser::launch();
+    _dlog(QStringLiteral("chrome launched: %1 (pid %2, %3 ms)")
+              .arg(b->executable())
+              .arg(b->process_id())
+              .arg(b->launch_ms()));
+    page = &b->new_page();
+    const QString url = search_url();
+    _dlog(QStringLiteral("page opened, going to %1").arg(url));
+    page->navigate(url, browser::LoadState::NetworkIdle, T.entry_timeout_ms);
+    _dlog(QStringLiteral("navigation done (network idle)"));
+    return b;
+}
+
+void _dismiss_popups(browser::Page& page) {
+    try {
+        for (int pass = 1; pass <= POPUP_PASSES; ++pass) {
+            const browser::Locator buttons = at(page, sel::POPUP_CLOSE);
+            const int n = buttons.count();
+            std::vector<int> visible;
+            for (int i = 0; i < n; ++i)
+                if (buttons.nth(i).is_visible()) visible.push_back(i);
+            if (visible.empty()) break;
+            // Last first: the popups that opened later lie on top, and closing one never
+            // shifts the index of an earlier button.
+            for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
+                try {
+                    const browser::Locator b = buttons.nth(*it);
+                    // A button of a dialog closed a moment ago by its other close control.
+                    if (!b.is_visible()) continue;
+                    b.click(T.popup_click_timeout_ms);
+                } catch (const std::exception&) {
+                }
+            }
+            page.wait_for_timeout(T.popup_pass_ms);
+        }
+    } catch (const std::exception&) {
+        // The dismissal never fails the search.
+    }
+}
+
+void _click_gdstl_search(browser::Page& page) {
+    page.wait_for_timeout(T.before_link_ms);
+    for (int attempt = 1;; ++attempt) {
+        _dismiss_popups(page);
+        try {
+            page.link(QString::fromUtf8(sel::DETAIL_LINK_NAME)).click(T.link_timeout_ms);
+            return;
+        } catch (const browser::TimeoutError&) {
+            _dlog(QStringLiteral("물건상세검색 click attempt %1 failed (popup?), retrying")
+                      .arg(attempt));
+            if (attempt >= LINK_TRIES) throw;
+            page.wait_for_timeout(T.link_retry_ms);
+        }
+    }
+}
+
+void BrowserCourtSite::open_detail_search() {
+    _click_gdstl_search(page_);
+    page_.wait_for_timeout(T.form_open_ms);
+}
+
+bool BrowserCourtSite::fill_conditions(const RegionQuery& q) {
+    // 1. Sale period.
+    if (q.date_start) fill_period_field(page_, sel::PERIOD_START, *q.date_start);
+    if (q.date_end) fill_period_field(page_, sel::PERIOD_END, *q.date_end);
+    // 2. Region.
+    if (q.sido) {
+        at(page_, sel::REGION_CHOICE).force_click();
+        page_.wait_for_timeout(T.region_choice_ms);
+        at(page_, sel::PROVINCE).select_option(*q.sido);
+        page_.wait_for_timeout(T.province_ms);
+    }
+    if (q.sigungu) {
+        const browser::Locator district = at(page_, sel::DISTRICT);
+        if (!district.option_texts().contains(*q.sigungu)) return false;
+        district.select_option(*q.sigungu);
+        page_.wait_for_timeout(T.district_ms);
+    }
+    // 3. Category.
+    if (q.category_main) {
+        at(page_, sel::CATEGORY_MAIN).select_option(*q.category_main);
+        page_.wait_for_timeout(T.main_category_ms);
+    }
+    if (q.category_mid) {
+        const browser::Locator mid = at(page_, sel::CATEGORY_MID);
+        if (mid.option_texts().contains(*q.category_mid)) {
+            mid.select_option(*q.category_mid);
+            page_.wait_for_timeout(T.middle_category_ms);
+            if (q.category_sub) {
+                const browser::Locator sub = at(page_, sel::CATEGORY_SUB);
+                if (sub.option_texts().contains(*q.category_sub)) {
+                    sub.select_option(*q.category_sub);
+                    page_.wait_for_timeout(T.sub_category_ms);
+                }
+            }
+        }
+    }
+    // 4. Price.
+    if (q.price_min && is_price_step(*q.price_min))
+        at(page_, sel::PRICE_MIN).select_option(*q.price_min);
+    if (q.price_max && is_price_step(*q.price_max))
+        at(page_, sel::PRICE_MAX).select_option(*q.price_max);
+    return true;
+}
+
+Json BrowserCourtSite::submit() {
+    std::optional<browser::Response> first;
+    try {
+        first = page_.click_and_wait_for_response(at(page_, sel::SEARCH_BUTTON),
+                                                  QString::fromUtf8(sel::SEARCH_RESPONSE),
+                                                  T.response_timeout_ms);
+    } catch (const browser::TimeoutError&) {
+        const browser::Locator confirm = at(page_, sel::ALERT_CONFIRM);
+        if (confirm.is_visible()) {
+            try {
+                confirm.click();
+            } catch (const std::exception&) {
+            }
+            throw SearchError(QString::fromUtf8(PERIOD_MESSAGE));
+        }
+        throw;
+    }
+    return first->json();
+}
+
+bool BrowserCourtSite::has_page_button(int n) {
+    return page_.locator(QString::fromUtf8(sel::PAGE_BUTTON_PREFIX) + QString::number(n)).count() >
+           0;
+}
+
+Json BrowserCourtSite::fetch_page(int n) {
+    const browser::Locator button =
+        page_.locator(QString::fromUtf8(sel::PAGE_BUTTON_PREFIX) + QString::number(n));
+    const browser::Response r = page_.click_and_wait_for_response(
+        button, QString::fromUtf8(sel::SEARCH_RESPONSE), T.response_timeout_ms);
+    return r.json();
+}
+
+QStringList BrowserCourtSite::middle_categories(const QString& main) {
+    return option_middle_categories(load_options(), main);
+}
+
+void BrowserCourtSite::pause(int ms) {
+    page_.wait_for_timeout(ms);
+}
+
+Json _case_no_rows(const QString& court, const QString& year, const QString& number) {
+    browser::Page* page = nullptr;
+    std::unique_ptr<browser::Browser> b = _open_court_page(page);
+    _click_gdstl_search(*page);
+    at(*page, sel::CASE_NO).wait_for(browser::ElementState::Visible, T.case_field_timeout_ms);
+
+    const browser::Locator courts = at(*page, sel::COURT);
+    if (!courts.option_texts().contains(court)) {
+        b->close();
+        throw SearchError(
+            QStringLiteral(
+                "'%1'을(를) 법원 목록에서 찾지 못했습니다. 정확한 법원 이름(예: 서울중앙지방법원, "
+                "천안지원)을 입력해주세요.")
+                .arg(court));
+    }
+    courts.select_option(court);
+    at(*page, sel::CASE_YEAR).select_option(year);
+    at(*page, sel::CASE_NO).fill(number);
+    page->wait_for_timeout(T.case_no_typed_ms);
+
+    Json body;
+    try {
+        const browser::Response r = page->click_and_wait_for_response(
+            at(*page, sel::SEARCH_BUTTON), QString::fromUtf8(sel::SEARCH_RESPONSE),
+            T.case_response_timeout_ms);
+        body = r.json();
+    } catch (const browser::TimeoutError&) {
+        b->close();
+        throw SearchError(QStringLiteral("검색이 응답하지 않습니다. 잠시 후 다시 시도해주세요."));
+    }
+    Json rows = _result_rows(body);
+    b->close();
+    return rows;
+}
+
+}  // namespace 경매검색

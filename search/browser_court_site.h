@@ -1,0 +1,75 @@
+// The court site in headless Chrome: the one implementation of CourtSite in the
+// program, the page opening shared by both searches and the case-number search's
+// steps on the form. Every selector of the court site and every fixed wait of the
+// flow (court_timing.h) is used here and nowhere else. Module-internal.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "platform/json_file.h"
+#include "search/court_site.h"
+
+namespace browser {
+class Browser;
+class Page;
+}  // namespace browser
+
+namespace 경매검색 {
+
+// The element selectors of the court site.
+namespace sel {
+inline constexpr const char* POPUP_CLOSE =
+    "div[role=\"dialog\"][aria-modal=\"true\"] .w2window_close, "
+    "div[role=\"dialog\"][aria-modal=\"true\"] input[value=\"닫기\"]";
+inline constexpr const char* DETAIL_LINK_NAME = "물건상세검색";
+inline constexpr const char* PERIOD_START = "#mf_wfm_mainFrame_cal_rletPerdStr_input";
+inline constexpr const char* PERIOD_END = "#mf_wfm_mainFrame_cal_rletPerdEnd_input";
+inline constexpr const char* REGION_CHOICE = "#mf_wfm_mainFrame_rad_rletSrchBtn_input_1";
+inline constexpr const char* PROVINCE = "#mf_wfm_mainFrame_sbx_rletAdongSdS";
+inline constexpr const char* DISTRICT = "#mf_wfm_mainFrame_sbx_rletAdongSggS";
+inline constexpr const char* CATEGORY_MAIN = "#mf_wfm_mainFrame_sbx_rletLclLst";
+inline constexpr const char* CATEGORY_MID = "#mf_wfm_mainFrame_sbx_rletMclLst";
+inline constexpr const char* CATEGORY_SUB = "#mf_wfm_mainFrame_sbx_rletSclLst";
+inline constexpr const char* PRICE_MIN = "#mf_wfm_mainFrame_sbx_rletLwsDspslMin";
+inline constexpr const char* PRICE_MAX = "#mf_wfm_mainFrame_sbx_rletLwsDspslMax";
+inline constexpr const char* COURT = "#mf_wfm_mainFrame_sbx_rletCortOfc";
+inline constexpr const char* CASE_YEAR = "#mf_wfm_mainFrame_sbx_rletCsYear";
+inline constexpr const char* CASE_NO = "#mf_wfm_mainFrame_ibx_rletCsNo";
+inline constexpr const char* SEARCH_BUTTON = "#mf_wfm_mainFrame_btn_gdsDtlSrch";
+inline constexpr const char* PAGE_BUTTON_PREFIX = "#mf_wfm_mainFrame_pgl_gdsDtlSrchPage_page_";
+inline constexpr const char* ALERT_CONFIRM = "input[id*=\"wframe_btn_confirm\"]";
+inline constexpr const char* SEARCH_RESPONSE = "searchControllerMain.on";
+}  // namespace sel
+
+// Launches Chrome, opens one page and goes to search_url() until the network is idle.
+std::unique_ptr<browser::Browser> _open_court_page(browser::Page*& page);
+
+// Opens the detail search form: 1,500 ms, then up to 5 tries (popups dismissed first).
+void _click_gdstl_search(browser::Page& page);
+// Closes visible modal notice popups, up to 5 passes; never fails.
+void _dismiss_popups(browser::Page& page);
+
+// The detail-search form on a page that shows the court site.
+class BrowserCourtSite final : public CourtSite {
+  public:
+    explicit BrowserCourtSite(browser::Page& page) : page_(page) {}
+
+    void open_detail_search() override;
+    bool fill_conditions(const RegionQuery& query) override;
+    platform::Json submit() override;
+    bool has_page_button(int n) override;
+    platform::Json fetch_page(int n) override;
+    QStringList middle_categories(const QString& main) override;
+    void pause(int ms) override;
+
+  private:
+    browser::Page& page_;
+};
+
+// The case-number search's steps in a browser of its own: the site's result rows of
+// case {year}타경{number} at the court (possibly none). Throws SearchError when the
+// court is not in the site's list or the search does not answer.
+platform::Json _case_no_rows(const QString& court, const QString& year, const QString& number);
+
+}  // namespace 경매검색

@@ -1,0 +1,62 @@
+// The court flow's fixed waits and time-outs, named once.
+//
+// The site's detail-search form reacts to each choice with a delay (it reloads the
+// next drop-down, re-renders the period fields), so the flow waits a fixed time after
+// each step; the waits are part of the behaviour, not tuning. The time-outs bound how
+// long one step may take before it fails. All in milliseconds.
+#pragma once
+
+namespace 경매검색 {
+
+struct CourtTiming {
+    // Fixed waits.
+    int before_link_ms;      // before the first click of the detail search link
+    int form_open_ms;        // after the detail search form opens
+    int region_choice_ms;    // after the region search choice
+    int province_ms;         // after a province
+    int main_category_ms;    // after a main category
+    int district_ms;         // after a district
+    int middle_category_ms;  // after a middle category
+    int sub_category_ms;     // after a sub category
+    int period_field_ms;     // after each period field
+    int popup_pass_ms;       // between popup dismissal passes
+    int link_retry_ms;       // after a timed-out click of the detail search link
+    int failed_page_ms;      // after a failed try of a result page
+    int case_no_typed_ms;    // after typing the case number
+    // Time-outs.
+    int entry_timeout_ms;          // the entry page reaching network idle
+    int response_timeout_ms;       // a condition search's response
+    int case_response_timeout_ms;  // the case-number search's response
+    int case_field_timeout_ms;     // the case-number field becoming visible
+    int link_timeout_ms;           // one click of the detail search link
+    int popup_click_timeout_ms;    // one click of a popup's close button
+};
+
+inline constexpr CourtTiming COURT_TIMING{
+    .before_link_ms = 1500,
+    .form_open_ms = 1500,
+    .region_choice_ms = 500,
+    .province_ms = 800,
+    .main_category_ms = 800,
+    .district_ms = 400,
+    .middle_category_ms = 400,
+    .sub_category_ms = 400,
+    .period_field_ms = 200,
+    .popup_pass_ms = 300,
+    .link_retry_ms = 500,
+    .failed_page_ms = 1000,
+    .case_no_typed_ms = 300,
+    .entry_timeout_ms = 30000,
+    .response_timeout_ms = 20000,
+    .case_response_timeout_ms = 15000,
+    .case_field_timeout_ms = 15000,
+    .link_timeout_ms = 10000,
+    .popup_click_timeout_ms = 2000,
+};
+
+// How often the flow tries: the detail search link, the popup passes, a result page.
+inline constexpr int LINK_TRIES = 5;
+inline constexpr int POPUP_PASSES = 5;
+inline constexpr int PAGE_TRIES = 2;
+
+}  // namespace 경매검색

@@ -1,0 +1,15 @@
+// The search worker's own helpers, for the module's sources and its tests.
+#pragma once
+
+#include <QString>
+
+namespace 경매검색_워커 {
+
+// Replaces the progress file's content with the text (UTF-8, no line end); a failure
+// to write is ignored; without a progress path the text is dropped.
+void _progress_cb(const QString& text);
+
+// A debug-log line with the tag "worker pid={pid}".
+void _dlog(const QString& message);
+
+}  // namespace 경매검색_워커

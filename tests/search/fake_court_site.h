@@ -1,0 +1,115 @@
+// A scripted court site for the condition search's rules: it answers each set of
+// conditions (district, main and middle category) with a hand-made result (the
+// site's count and its pages of rows) and records every call in order.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/json_file.h"
+#include "search/court_site.h"
+
+namespace testsupport {
+
+using platform::Json;
+
+// One row as the site sends it.
+inline Json site_row(const std::string& docid, const std::string& usage = "대지",
+                     const std::string& case_no = "2025타경1",
+                     const std::string& address = "서울특별시 강남구 1") {
+    Json r = Json::object();
+    r["srnSaNo"] = case_no;
+    r["printSt"] = address;
+    r["dspslUsgNm"] = usage.empty() ? Json() : Json(usage);
+    r["docid"] = docid.empty() ? Json() : Json(docid);
+    return r;
+}
+
+// What the site answers for one set of conditions.
+struct FakeAnswer {
+    Json total = nullptr;     // dma_pageInfo.totalCnt as sent; null: not sent
+    std::vector<Json> pages;  // the rows of page 1, 2, …
+    int buttons = -1;         // page buttons the pager shows; -1: one per page
+};
+
+class FakeCourtSite final : public 경매검색::CourtSite {
+  public:
+    // "district/main/middle", "-" for an absent condition.
+    std::map<std::string, FakeAnswer> answers;
+    std::set<QString> missing_districts;     // districts the drop-down lacks
+    std::map<int, int> page_failures;        // page n: how many of its next fetches fail
+    std::map<QString, QStringList> middles;  // middle categories of a main category
+    bool period_alert = false;               // submit fails with the period alert
+    std::string submit_error;                // non-empty: submit fails with this driver error
+    std::vector<std::string>
+        calls;  // "open", "fill 강남구/건물/-", "submit", "page 2", "pause 1000"
+    std::vector<경매검색::RegionQuery> filled;
+
+    static std::string key(const 경매검색::RegionQuery& q) {
+        const auto part = [](const std::optional<QString>& v) {
+            return v ? v->toStdString() : std::string("-");
+        };
+        return part(q.sigungu) + "/" + part(q.category_main) + "/" + part(q.category_mid);
+    }
+
+    void open_detail_search() override {
+        calls.push_back("open");
+        current_ = nullptr;
+    }
+    bool fill_conditions(const 경매검색::RegionQuery& q) override {
+        calls.push_back("fill " + key(q));
+        filled.push_back(q);
+        if (q.sigungu && missing_districts.count(*q.sigungu)) return false;
+        auto it = answers.find(key(q));
+        if (it == answers.end()) {
+            ADD_FAILURE() << "no answer for " << key(q);
+            current_ = &empty_;
+        } else {
+            current_ = &it->second;
+        }
+        return true;
+    }
+    Json submit() override {
+        calls.push_back("submit");
+        if (period_alert) throw 경매검색::SearchError(QString::fromUtf8(경매검색::PERIOD_MESSAGE));
+        if (!submit_error.empty()) throw std::runtime_error(submit_error);
+        return body(1);
+    }
+    bool has_page_button(int n) override {
+        const int buttons =
+            current_->buttons >= 0 ? current_->buttons : static_cast<int>(current_->pages.size());
+        return n <= buttons;
+    }
+    Json fetch_page(int n) override {
+        calls.push_back("page " + std::to_string(n));
+        auto f = page_failures.find(n);
+        if (f != page_failures.end() && f->second > 0) {
+            --f->second;
+            throw std::runtime_error("page " + std::to_string(n) + " did not answer");
+        }
+        return body(n);
+    }
+    QStringList middle_categories(const QString& main) override {
+        calls.push_back("middles " + main.toStdString());
+        return middles.count(main) ? middles.at(main) : QStringList();
+    }
+    void pause(int ms) override { calls.push_back("pause " + std::to_string(ms)); }
+
+  private:
+    Json body(int n) const {
+        Json data = Json::object();
+        const size_t i = static_cast<size_t>(n - 1);
+        data["dlt_srchResult"] = i < current_->pages.size() ? current_->pages[i] : Json::array();
+        if (!current_->total.is_null()) data["dma_pageInfo"] = Json{{"totalCnt", current_->total}};
+        return Json{{"data", data}};
+    }
+    FakeAnswer empty_;
+    const FakeAnswer* current_ = &empty_;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,478 @@
+// The condition search's rules in process: the district loop, the split by category,
+// paging, de-duplication and the post-filter, over a scripted court site
+// (fake_court_site.h). Every expected list is written out by hand from the answers
+// each test gives the site.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "platform/paths.h"
+#include "search/auction_search_p.h"
+#include "search/court_timing.h"
+#include "tests/search/fake_court_site.h"
+
+namespace {
+
+using platform::Json;
+using testsupport::FakeAnswer;
+using testsupport::FakeCourtSite;
+using testsupport::site_row;
+using namespace 경매검색;
+
+using Strings = std::vector<std::string>;
+
+// The docid of each item, else "사건번호@소재지".
+Strings ids(const std::vector<AuctionItem>& items) {
+    Strings out;
+    for (const AuctionItem& i : items)
+        out.push_back(i.사건고유번호 && !i.사건고유번호->isEmpty()
+                          ? i.사건고유번호->toStdString()
+                          : i.사건번호.value_or(QString()).toStdString() + "@" +
+                                i.소재지.toStdString());
+    return out;
+}
+
+Json rows(std::initializer_list<const char*> docids) {
+    Json out = Json::array();
+    for (const char* d : docids) out.push_back(site_row(d));
+    return out;
+}
+
+RegionQuery base_query(int max_items, std::optional<QString> main = std::nullopt,
+                       std::optional<QString> mid = std::nullopt,
+                       std::optional<QString> sub = std::nullopt) {
+    RegionQuery q;
+    q.sido = QStringLiteral("서울특별시");
+    q.category_main = std::move(main);
+    q.category_mid = std::move(mid);
+    q.category_sub = std::move(sub);
+    q.max_items = max_items;
+    return q;
+}
+
+struct Outcome {
+    SearchResult result;
+    QStringList progress;
+};
+
+Outcome run(FakeCourtSite& site, const RegionQuery& base,
+            const std::optional<QStringList>& districts) {
+    Outcome r;
+    r.result = _search_districts(site, base, districts, [&](const QString& t) { r.progress << t; });
+    return r;
+}
+
+const QStringList 강남구{QStringLiteral("강남구")};
+
+// The rules write their debug-log lines into the program folder: a temporary one here.
+class CourtSearchRules : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        previous_ = platform::program_dir();
+        platform::override_program_dir(dir_.path());
+    }
+    void TearDown() override { platform::override_program_dir(previous_); }
+
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+}  // namespace
+
+TEST_F(CourtSearchRules, ConstantsAndBuildingUsage) {
+    EXPECT_EQ(PRICE_STEPS.size(), 22u);
+    EXPECT_STREQ(PRICE_STEPS.front(), "전체");
+    EXPECT_STREQ(PRICE_STEPS.back(), "10억원");
+    EXPECT_EQ(_BUILDING_USAGE_KEYWORDS.size(), 34u);
+    EXPECT_STREQ(_CATEGORY_MAIN_VALUES[0], "토지");
+    EXPECT_STREQ(_CATEGORY_MAIN_VALUES[1], "건물");
+    EXPECT_EQ(PAGE_LIMIT, 10);
+    EXPECT_EQ(DEFAULT_MAX_ITEMS, 100);
+    EXPECT_TRUE(_is_building_usage(QStringLiteral("아파트")));
+    EXPECT_TRUE(_is_building_usage(QStringLiteral("근린생활시설")));
+    EXPECT_TRUE(_is_building_usage(QStringLiteral("기타건물")));
+    EXPECT_FALSE(_is_building_usage(QStringLiteral("대지")));
+    EXPECT_FALSE(_is_building_usage(std::optional<QString>()));
+    EXPECT_FALSE(_is_building_usage(Json()));
+    EXPECT_TRUE(_is_building_usage(Json("다세대주택")));
+}
+
+TEST_F(CourtSearchRules, TheTimingTableHoldsTheFlowsWaits) {
+    const CourtTiming& t = COURT_TIMING;
+    EXPECT_EQ(t.before_link_ms, 1500);
+    EXPECT_EQ(t.form_open_ms, 1500);
+    EXPECT_EQ(t.region_choice_ms, 500);
+    EXPECT_EQ(t.province_ms, 800);
+    EXPECT_EQ(t.main_category_ms, 800);
+    EXPECT_EQ(t.district_ms, 400);
+    EXPECT_EQ(t.middle_category_ms, 400);
+    EXPECT_EQ(t.sub_category_ms, 400);
+    EXPECT_EQ(t.period_field_ms, 200);
+    EXPECT_EQ(t.popup_pass_ms, 300);
+    EXPECT_EQ(t.link_retry_ms, 500);
+    EXPECT_EQ(t.failed_page_ms, 1000);
+    EXPECT_EQ(t.case_no_typed_ms, 300);
+    EXPECT_EQ(t.entry_timeout_ms, 30000);
+    EXPECT_EQ(t.response_timeout_ms, 20000);
+    EXPECT_EQ(t.case_response_timeout_ms, 15000);
+    EXPECT_EQ(t.case_field_timeout_ms, 15000);
+    EXPECT_EQ(t.link_timeout_ms, 10000);
+    EXPECT_EQ(t.popup_click_timeout_ms, 2000);
+}
+
+TEST_F(CourtSearchRules, SplitsByMainThenMiddleCategoryAndDropsRepeats) {
+    FakeCourtSite site;
+    site.middles[QStringLiteral("건물")] = {QStringLiteral("주거용건물"),
+                                            QStringLiteral("상업용건물")};
+    // The whole district: 9 counted, more than 3 → 토지 and 건물.
+    site.answers["강남구/-/-"] = {9, {rows({"D1", "D2"}), rows({"D3", "D4"})}};
+    // 토지: 2, not split.
+    site.answers["강남구/토지/-"] = {2, {rows({"D1", "D5"})}};
+    // 건물: 5 → its two middle categories.
+    site.answers["강남구/건물/-"] = {5, {rows({"D2", "D3"}), rows({"D6"})}};
+    // A middle category is not split further even with 4 > 3.
+    site.answers["강남구/건물/주거용건물"] = {4, {rows({"D2", "D7"}), rows({"D8", "D9"})}};
+    site.answers["강남구/건물/상업용건물"] = {"1", {rows({"D10"})}};
+
+    const Outcome r = run(site, base_query(3), 강남구);
+    // District: D1 D2 D3 (cut to 3); 토지 adds D5; 건물 (D2 D3 D6, then 주거 D2 D7 D8,
+    // 상업 D10) adds D6 D7 D8 D10.
+    EXPECT_EQ(ids(r.result.items), (Strings{"D1", "D2", "D3", "D5", "D6", "D7", "D8", "D10"}));
+    EXPECT_EQ(r.result.total, 9) << "the unsplit count; the branches' counts are not added";
+    EXPECT_EQ(site.calls,
+              (Strings{"open", "fill 강남구/-/-", "submit", "page 2",                     //
+                       "open", "fill 강남구/토지/-", "submit",                            //
+                       "open", "fill 강남구/건물/-", "submit", "page 2", "middles 건물",  //
+                       "open", "fill 강남구/건물/주거용건물", "submit", "page 2",         //
+                       "open", "fill 강남구/건물/상업용건물", "submit"}));
+    EXPECT_EQ(
+        r.progress,
+        (QStringList{"검색 중... (강남구)", "검색 중... (2페이지)",
+                     "검색 중... (강남구 - 토지, 결과가 많아 나눠서 조회)",
+                     "검색 중... (강남구 - 건물, 결과가 많아 나눠서 조회)", "검색 중... (2페이지)",
+                     "검색 중... (강남구 - 건물/주거용건물, 결과가 많아 나눠서 조회)",
+                     "검색 중... (2페이지)",
+                     "검색 중... (강남구 - 건물/상업용건물, 결과가 많아 나눠서 조회)"}));
+}
+
+TEST_F(CourtSearchRules, WhenASearchIsNotSplit) {
+    struct Case {
+        const char* name;
+        RegionQuery base;
+        QStringList middles_of_main;
+        Json total;
+    };
+    const Case cases[] = {
+        {"a middle category is given",
+         base_query(3, QStringLiteral("건물"), QStringLiteral("주거용건물")),
+         {QStringLiteral("주거용건물"), QStringLiteral("상업용건물")},
+         150},
+        {"the main category has one middle category",
+         base_query(3, QStringLiteral("토지")),
+         {QStringLiteral("토지")},
+         150},
+        {"the count equals max_items",
+         base_query(3, QStringLiteral("건물")),
+         {QStringLiteral("주거용건물"), QStringLiteral("상업용건물")},
+         3},
+    };
+    for (const Case& c : cases) {
+        FakeCourtSite site;
+        site.middles[*c.base.category_main] = c.middles_of_main;
+        site.answers[FakeCourtSite::key([&] {
+            RegionQuery q = c.base;
+            q.sigungu = QStringLiteral("강남구");
+            return q;
+        }())] = {c.total, {rows({"D1", "D2"}), rows({"D3", "D4"})}};
+        const Outcome r = run(site, c.base, 강남구);
+        EXPECT_EQ(ids(r.result.items), (Strings{"D1", "D2", "D3"})) << c.name;
+        EXPECT_EQ(r.result.total, c.total.get<long long>()) << c.name;
+        EXPECT_EQ(std::count(site.calls.begin(), site.calls.end(), "submit"), 1) << c.name;
+    }
+}
+
+TEST_F(CourtSearchRules, AMainCategoryIsSplitByItsMiddleCategoriesWithoutTheSubCategory) {
+    FakeCourtSite site;
+    site.middles[QStringLiteral("건물")] = {QStringLiteral("주거용건물"),
+                                            QStringLiteral("상업용건물")};
+    site.answers["강남구/건물/-"] = {
+        7, {Json::array({site_row("D1", "단독주택"), site_row("D2", "아파트")})}};
+    site.answers["강남구/건물/주거용건물"] = {
+        3, {Json::array({site_row("D3", "다가구주택"), site_row("D1", "단독주택")})}};
+    site.answers["강남구/건물/상업용건물"] = {1, {Json::array({site_row("D4", "근린생활시설")})}};
+
+    const Outcome r = run(
+        site, base_query(2, QStringLiteral("건물"), std::nullopt, QStringLiteral("주택")), 강남구);
+    EXPECT_EQ(site.calls, (Strings{"open", "fill 강남구/건물/-", "submit", "middles 건물",  //
+                                   "open", "fill 강남구/건물/주거용건물", "submit",         //
+                                   "open", "fill 강남구/건물/상업용건물", "submit"}));
+    ASSERT_EQ(site.filled.size(), 3u);
+    EXPECT_EQ(site.filled[0].category_sub, QStringLiteral("주택"));
+    EXPECT_EQ(site.filled[1].category_sub, std::nullopt)
+        << "a branch searches without the sub category";
+    EXPECT_EQ(site.filled[2].category_sub, std::nullopt);
+    // Merged D1 D2 D3 D4, then narrowed to the usages containing 주택.
+    EXPECT_EQ(ids(r.result.items), (Strings{"D1", "D3"}));
+    EXPECT_EQ(r.result.total, 7);
+}
+
+TEST_F(CourtSearchRules, Paging) {
+    struct Case {
+        const char* name;
+        int max_items;
+        FakeAnswer answer;
+        Strings items;
+        Strings pages_asked;
+        long long total;
+    };
+    std::vector<Json> single_rows;
+    for (int i = 1; i <= 12; ++i) single_rows.push_back(rows({("P" + std::to_string(i)).c_str()}));
+    const Case cases[] = {
+        {"never past page 10",
+         100,
+         {50, single_rows},
+         {"P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "P9", "P10"},
+         {"page 2", "page 3", "page 4", "page 5", "page 6", "page 7", "page 8", "page 9",
+          "page 10"},
+         50},
+        {"up to max_items, cut to it",
+         5,
+         {50, {rows({"A", "B"}), rows({"C", "D"}), rows({"E", "F"}), rows({"G"})}},
+         {"A", "B", "C", "D", "E"},
+         {"page 2", "page 3"},
+         50},
+        {"up to the site's count",
+         100,
+         {"3", {rows({"A", "B"}), rows({"C"}), rows({"D"})}},
+         {"A", "B", "C"},
+         {"page 2"},
+         3},
+        {"no button for the next page",
+         100,
+         {10, {rows({"A", "B"}), rows({"C"})}, 1},
+         {"A", "B"},
+         {},
+         10},
+        {"an empty page stops",
+         100,
+         {10, {rows({"A", "B"}), Json::array(), rows({"C"})}},
+         {"A", "B"},
+         {"page 2"},
+         10},
+        {"without a count: the first page's rows",
+         100,
+         {nullptr, {rows({"A", "B"}), rows({"C"})}},
+         {"A", "B"},
+         {},
+         2},
+        {"a count that is not a whole number",
+         100,
+         {"많음", {rows({"A"}), rows({"B"})}},
+         {"A"},
+         {},
+         1},
+    };
+    for (const Case& c : cases) {
+        // A middle category: never split, so only the paging shows.
+        FakeCourtSite site;
+        site.answers["강남구/건물/주거용건물"] = c.answer;
+        const Outcome r =
+            run(site, base_query(c.max_items, QStringLiteral("건물"), QStringLiteral("주거용건물")),
+                강남구);
+        EXPECT_EQ(ids(r.result.items), c.items) << c.name;
+        EXPECT_EQ(r.result.total, c.total) << c.name;
+        Strings asked;
+        QStringList page_texts;
+        for (const std::string& call : site.calls)
+            if (call.rfind("page ", 0) == 0) asked.push_back(call);
+        EXPECT_EQ(asked, c.pages_asked) << c.name;
+        for (const std::string& p : c.pages_asked)
+            page_texts
+                << QStringLiteral("검색 중... (%1페이지)").arg(QString::fromStdString(p.substr(5)));
+        EXPECT_EQ(r.progress, QStringList{QStringLiteral("검색 중... (강남구)")} + page_texts)
+            << c.name;
+    }
+}
+
+TEST_F(CourtSearchRules, AFailedPageIsTriedOnceMoreAndTwoFailuresStopPagingKeepingWhatWasRead) {
+    {
+        FakeCourtSite site;
+        site.answers["강남구/-/-"] = {6, {rows({"A", "B"}), rows({"C", "D"}), rows({"E", "F"})}};
+        site.page_failures[3] = 1;
+        const Outcome r = run(site, base_query(100), 강남구);
+        EXPECT_EQ(ids(r.result.items), (Strings{"A", "B", "C", "D", "E", "F"}));
+        EXPECT_EQ(site.calls, (Strings{"open", "fill 강남구/-/-", "submit", "page 2", "page 3",
+                                       "pause 1000", "page 3"}));
+        EXPECT_EQ(r.progress, (QStringList{"검색 중... (강남구)", "검색 중... (2페이지)",
+                                           "검색 중... (3페이지)"}))
+            << "one text per page, not per try";
+    }
+    {
+        FakeCourtSite site;
+        site.answers["강남구/-/-"] = {6, {rows({"A", "B"}), rows({"C", "D"}), rows({"E", "F"})}};
+        site.page_failures[2] = 2;
+        const Outcome r = run(site, base_query(100), 강남구);
+        EXPECT_EQ(ids(r.result.items), (Strings{"A", "B"}));
+        EXPECT_EQ(r.result.total, 6);
+        EXPECT_EQ(site.calls, (Strings{"open", "fill 강남구/-/-", "submit", "page 2", "pause 1000",
+                                       "page 2", "pause 1000"}));
+    }
+}
+
+TEST_F(CourtSearchRules, DistrictsInOrderWithRepeatsDroppedByDocidElseCaseAndAddress) {
+    FakeCourtSite site;
+    site.answers["강남구/-/-"] = {
+        2, {Json::array({site_row("D1"), site_row("", "대지", "2025타경7", "주소 가")})}};
+    site.answers["서초구/-/-"] = {
+        4,
+        {Json::array({site_row("D1", "대지", "2025타경9", "주소 다"),
+                      site_row("", "전", "2025타경7", "주소 가"),
+                      site_row("", "전", "2025타경7", "주소 나"), site_row("D4")})}};
+    const Outcome r =
+        run(site, base_query(100), QStringList{QStringLiteral("강남구"), QStringLiteral("서초구")});
+    EXPECT_EQ(ids(r.result.items), (Strings{"D1", "2025타경7@주소 가", "2025타경7@주소 나", "D4"}));
+    EXPECT_EQ(r.result.total, 6) << "the districts' counts add up";
+    EXPECT_EQ(r.progress, (QStringList{"검색 중... (강남구)", "검색 중... (서초구)"}));
+}
+
+TEST_F(CourtSearchRules, ADistrictTheSiteDoesNotOfferIsSkipped) {
+    FakeCourtSite site;
+    site.missing_districts = {QStringLiteral("없는구")};
+    site.answers["강남구/-/-"] = {1, {rows({"A"})}};
+    site.answers["서초구/-/-"] = {2, {rows({"B", "C"})}};
+    const Outcome r = run(
+        site, base_query(100),
+        QStringList{QStringLiteral("강남구"), QStringLiteral("없는구"), QStringLiteral("서초구")});
+    EXPECT_EQ(ids(r.result.items), (Strings{"A", "B", "C"}));
+    EXPECT_EQ(r.result.total, 3);
+    EXPECT_EQ(site.calls, (Strings{"open", "fill 강남구/-/-", "submit", "open", "fill 없는구/-/-",
+                                   "open", "fill 서초구/-/-", "submit"}));
+    EXPECT_EQ(r.progress,
+              (QStringList{"검색 중... (강남구)", "검색 중... (없는구)", "검색 중... (서초구)"}));
+}
+
+TEST_F(CourtSearchRules, WithoutADistrictListOneSearchNamedByTheProvinceOrAll) {
+    struct Case {
+        std::optional<QString> sido;
+        std::optional<QStringList> districts;
+        const char* text;
+    };
+    const Case cases[] = {
+        {QStringLiteral("서울특별시"), std::nullopt, "검색 중... (서울특별시)"},
+        {QStringLiteral("서울특별시"), QStringList{}, "검색 중... (서울특별시)"},
+        {std::nullopt, std::nullopt, "검색 중... (전체)"},
+    };
+    for (const Case& c : cases) {
+        FakeCourtSite site;
+        site.answers["-/-/-"] = {1, {rows({"A"})}};
+        RegionQuery base = base_query(100);
+        base.sido = c.sido;
+        const Outcome r = run(site, base, c.districts);
+        EXPECT_EQ(ids(r.result.items), (Strings{"A"}));
+        EXPECT_EQ(site.calls, (Strings{"open", "fill -/-/-", "submit"}));
+        EXPECT_EQ(r.progress, QStringList{QString::fromUtf8(c.text)});
+        ASSERT_EQ(site.filled.size(), 1u);
+        EXPECT_EQ(site.filled[0].sido, c.sido);
+    }
+}
+
+TEST_F(CourtSearchRules, LandSearchDropsBuildingUsages) {
+    FakeCourtSite site;
+    site.answers["강남구/토지/-"] = {
+        6,
+        {Json::array({site_row("A", "대지"), site_row("B", "아파트"), site_row("C", "전"),
+                      site_row("D", "근린생활시설"), site_row("E", "임야"), site_row("F", "")})}};
+    const Outcome r = run(site, base_query(100, QStringLiteral("토지")), 강남구);
+    EXPECT_EQ(ids(r.result.items), (Strings{"A", "C", "E", "F"}));
+    EXPECT_EQ(r.result.total, 6) << "the site's count, building rows included";
+
+    // Another main category keeps building usages.
+    FakeCourtSite building;
+    building.answers["강남구/건물/-"] = {
+        2, {Json::array({site_row("A", "아파트"), site_row("B", "대지")})}};
+    EXPECT_EQ(ids(run(building, base_query(100, QStringLiteral("건물")), 강남구).result.items),
+              (Strings{"A", "B"}));
+}
+
+TEST_F(CourtSearchRules, SubCategoryNarrowsToTheUsagesContainingItPerDistrictOrKeepsAll) {
+    struct Case {
+        const char* sub;
+        Strings items;
+    };
+    const Case cases[] = {
+        {"주택", {"A", "C", "E"}},  // 강남구: 단독주택, 다가구주택; 서초구: 연립주택
+        {"아파트", {"B", "E", "F"}},  // 강남구: 아파트; 서초구: none contains it, so all
+        {"없는용도", {"A", "B", "C", "D", "E", "F"}},
+    };
+    for (const Case& c : cases) {
+        FakeCourtSite site;
+        site.answers["강남구/건물/주거용건물"] = {
+            4,
+            {Json::array({site_row("A", "단독주택"), site_row("B", "아파트"),
+                          site_row("C", "다가구주택"), site_row("D", "")})}};
+        site.answers["서초구/건물/주거용건물"] = {
+            2, {Json::array({site_row("E", "연립주택"), site_row("F", "다세대")})}};
+        const Outcome r = run(site,
+                              base_query(100, QStringLiteral("건물"), QStringLiteral("주거용건물"),
+                                         QString::fromUtf8(c.sub)),
+                              QStringList{QStringLiteral("강남구"), QStringLiteral("서초구")});
+        EXPECT_EQ(ids(r.result.items), c.items) << c.sub;
+        EXPECT_EQ(r.result.total, 6) << c.sub;
+        EXPECT_EQ(site.filled.at(0).category_sub, QString::fromUtf8(c.sub))
+            << "the site is asked for it as well";
+    }
+}
+
+TEST_F(CourtSearchRules, AFailedFirstResponseFailsTheSearch) {
+    {
+        FakeCourtSite site;
+        site.period_alert = true;
+        site.answers["강남구/-/-"] = {1, {rows({"A"})}};
+        try {
+            run(site, base_query(100),
+                QStringList{QStringLiteral("강남구"), QStringLiteral("서초구")});
+            FAIL() << "no error";
+        } catch (const SearchError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(PERIOD_MESSAGE));
+        }
+        EXPECT_EQ(site.calls, (Strings{"open", "fill 강남구/-/-", "submit"}))
+            << "later districts are not searched";
+    }
+    {
+        FakeCourtSite site;
+        site.submit_error = "Response body is not JSON";
+        site.answers["강남구/-/-"] = {1, {rows({"A"})}};
+        try {
+            run(site, base_query(100), 강남구);
+            FAIL() << "no error";
+        } catch (const SearchError&) {
+            FAIL() << "a driver error stays a driver error";
+        } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), "Response body is not JSON");
+        }
+    }
+}
+
+TEST_F(CourtSearchRules, CaseNumberMessagesThatNeedNoBrowser) {
+    try {
+        search_by_case_no(QStringLiteral("2008-25092"), QStringLiteral("천안지원"));
+        FAIL();
+    } catch (const SearchError& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral(
+                      "사건번호 형식을 인식하지 못했습니다: '2008-25092' (예: 2008타경25092)"));
+    }
+    for (const std::optional<QString>& court :
+         {std::optional<QString>(), std::optional<QString>(QStringLiteral("  "))}) {
+        try {
+            search_by_case_no(QStringLiteral(" 2008 타경 25092"), court);
+            FAIL();
+        } catch (const SearchError& e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral(
+                          "법원경매정보 사이트는 사건번호 검색 시 법원 지정을 요구합니다. 법원 "
+                          "이름(예: 서울중앙지방법원, 천안지원)을 입력해주세요."));
+        }
+    }
+}
