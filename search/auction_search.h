@@ -1,5 +1,5 @@
 // 경매검색: the court auction site's detail search ("물건상세검색"), driven in a
-// headless Chrome through the browser driver (platform/browser.h): the condition
+// headless Chrome through the browser driver (platform/browser/browser.h): the condition
 // search, the case-number search and what both rely on of the site.
 //
 // Both searches run only in the search worker (경매검색_워커), on its one thread.

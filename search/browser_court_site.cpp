@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/browser.h"
+#include "platform/browser/browser.h"
 #include "search/auction_search_p.h"
 #include "search/court_timing.h"
 #include "search/options.h"

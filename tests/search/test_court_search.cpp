@@ -139,11 +139,10 @@ std::set<std::string> dedup_keys(const Json& items) {
 
 #ifdef __linux__
 QByteArray cmdline(qint64 pid) {
-    QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!cmd.open(QIODevice::ReadOnly)) return {};
-    QByteArray line = cmd.readAll();
-    line.replace('\0', ' ');
-    return line;
+    for (const platform::ProcessInfo& p : platform::process_table()) {
+        if (p.pid == pid) return p.command_line;
+    }
+    return {};
 }
 #endif
 
