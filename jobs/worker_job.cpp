@@ -39,10 +39,15 @@ WorkerJob::~WorkerJob() {
     timer_.stop();
     if (process_) {
         process_->disconnect();
-        if (process_->state() != QProcess::NotRunning) {
-            // Detach: QProcess would kill and wait in its destructor otherwise.
-            process_.release()->setParent(nullptr);
+        if (state_ == State::Running && process_->state() != QProcess::NotRunning) {
+            // Detach: QProcess would kill and wait in its destructor otherwise. It goes
+            // once the worker has ended, if the event loop is still there to see it.
+            QProcess* detached = process_.release();
+            detached->setParent(nullptr);
+            QObject::connect(detached, &QProcess::finished, detached, &QObject::deleteLater);
         }
+        // A job that ended by a kill (time-out, cancel) has a process that is dying or
+        // dead: the QProcess destructor only collects it.
     }
 }
 
