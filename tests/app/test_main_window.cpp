@@ -1,6 +1,7 @@
 // The main window after the login: its controls and texts, the condition cascades,
 // the restore of saved conditions, the sale-date and year lists, the district picker
 // and the checklist popup.
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -13,8 +14,10 @@
 #include <QWheelEvent>
 
 #include "app/checklist_popup.h"
+#include "app/main_window_feature.h"
 #include "app/theme.h"
 #include "app/widgets.h"
+#include "platform/service_addresses.h"
 #include "tests/app/window_fixture.h"
 
 using namespace windowtest;
@@ -488,4 +491,73 @@ TEST_F(MainWindowTest, ChecklistWheelScrollsOneRowPerNotch) {
     popup->boxes()[0]->setChecked(true);
     popup->apply();
     EXPECT_EQ(applied, (QStringList{"항목 1", "항목 2"}));
+}
+
+namespace {
+
+// A feature as later ones plug in: it connects to a panel's signal, writes a cell of
+// the results and fills start-up hooks.
+class RecordingFeature : public app::MainWindowFeature {
+  public:
+    explicit RecordingFeature(QStringList* log) : log_(log) {}
+    void attach(app::MainWindowContext& context) override {
+        *log_ << QStringLiteral("attached %1")
+                     .arg(context.window->main_window_built() ? "after build" : "before build");
+        context_ = context;
+        QObject::connect(context.selected_item, &app::SelectedItemRow::rights_requested,
+                         [this] { *log_ << QStringLiteral("rights"); });
+        QObject::connect(context.settings_menu.backup, &QAction::triggered,
+                         [this] { *log_ << QStringLiteral("backup"); });
+        context.startup->molit_setup_prompt.push_back(
+            [this] { *log_ << QStringLiteral("molit prompt"); });
+        context.startup->backup_tip.push_back([this] { *log_ << QStringLiteral("backup tip"); });
+        context.startup->update_check.push_back(
+            [this] { *log_ << QStringLiteral("update check"); });
+        context.startup->health_check.push_back(
+            [this] { *log_ << QStringLiteral("health check"); });
+    }
+    app::MainWindowContext context_;
+
+  private:
+    QStringList* log_;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, FeaturesAttachAfterTheBuildAndRunTheirStartUpHooksInOrder) {
+    QStringList log;
+    app::App& w = open_window();
+    auto feature = std::make_unique<RecordingFeature>(&log);
+    RecordingFeature* f = feature.get();
+    w.add_feature(std::move(feature));
+    EXPECT_TRUE(log.isEmpty()) << "nothing before the login";
+    type_into(QStringLiteral("password_entry"), QStringLiteral("abcd"));
+    type_into(QStringLiteral("password_confirm_entry"), QStringLiteral("abcd"));
+    click(QStringLiteral("login_button"));
+    EXPECT_EQ(log, (QStringList{"attached after build", "update check", "health check"}));
+    ASSERT_TRUE(testsupport::wait_until([&] { return log.size() == 5; }, 10000));
+    EXPECT_EQ(log.mid(3), (QStringList{"molit prompt", "backup tip"}));
+
+    EXPECT_EQ(f->context_.results, w.results_model());
+    EXPECT_EQ(f->context_.conditions, w.condition_panel());
+    click(QStringLiteral("rights_button"));
+    f->context_.settings_menu.backup->trigger();
+    EXPECT_EQ(log.mid(5), (QStringList{"rights", "backup"}));
+    EXPECT_TRUE(fake_.shown.empty());
+}
+
+TEST_F(MainWindowTest, OnlyAnAddressOnThisMachineCountsAsSimulated) {
+    const std::pair<const char*, bool> cases[] = {
+        {"http://127.0.0.1:18080", true},   {"http://localhost:9000", true},
+        {"http://LOCALHOST", true},         {"http://[::1]:8080", true},
+        {"http://127.5.0.1", true},         {"https://www.courtauction.go.kr", false},
+        {"http://192.168.0.5:8080", false}, {"http://localhost.example.com", false},
+    };
+    for (const auto& [address, local] : cases) {
+        SCOPED_TRACE(address);
+        folder_->write_json(QStringLiteral("서비스_주소.json"), Json{{"court_auction", address}});
+        EXPECT_EQ(platform::service_is_local("court_auction"), local);
+        app::App& w = open_window();
+        EXPECT_EQ(w.windowTitle().endsWith(" (시뮬레이터)"), local);
+    }
 }

@@ -469,3 +469,67 @@ TEST_F(SearchControlTest, SelectedItemLabelAndSelectedValue) {
     EXPECT_EQ(fake_.clipboard, "2024타경4");
     EXPECT_EQ(fake_.opened_urls, (std::vector<QString>{"https://www.auction1.co.kr/"}));
 }
+
+// The controller alone, without a window: the order of its reports and what it writes.
+TEST_F(SearchControlTest, ControllerReportsAConditionSearchInOrder) {
+    app::SearchController controller;
+    QStringList events;
+    std::vector<경매검색::AuctionItem> got;
+    QObject::connect(&controller, &app::SearchController::search_running_changed,
+                     [&](bool running) {
+                         events << (running ? QStringLiteral("running") : QStringLiteral("idle"));
+                     });
+    QObject::connect(&controller, &app::SearchController::search_started,
+                     [&] { events << QStringLiteral("started"); });
+    QObject::connect(&controller, &app::SearchController::search_progress,
+                     [&](const QString& text) { events << QStringLiteral("progress ") + text; });
+    QObject::connect(&controller, &app::SearchController::search_succeeded,
+                     [&](const app::AuctionItems& items, long long total) {
+                         got = items;
+                         events << QStringLiteral("succeeded %1").arg(total);
+                     });
+    QObject::connect(
+        &controller, &app::SearchController::search_failed,
+        [&](const QString& message) { events << QStringLiteral("failed ") + message; });
+    write_script(Json{{"record_input", record_path().toStdString()},
+                      {"steps", {{{"progress", "검색 중... (강남구)"}, {"sleep_ms", 700}}}},
+                      {"out", Json{{"ok", true},
+                                   {"results", Json::array({item("2024타경1", "가", "a"),
+                                                            item("2024타경2", "나", "b")})}}}});
+    app::SearchConditions c;
+    c.sido = QStringLiteral("서울특별시");
+    c.sigungu = QStringList{"강남구"};
+    c.date_start = QStringLiteral("2025.03.10(월)");
+    c.date_end = QStringLiteral("2025.03.11(화)");
+    controller.start_search(c);
+    EXPECT_TRUE(controller.search_running());
+    ASSERT_TRUE(wait_until([&] { return !controller.search_running(); }, 30000));
+    // Without a total from the worker the total is the number of items.
+    EXPECT_EQ(events, (QStringList{"started", "running", "progress 검색 중... (강남구)", "idle",
+                                   "succeeded 2"}));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].소재지, "나");
+    ASSERT_EQ(recorded_inputs().size(), 1u);
+    EXPECT_EQ(recorded_inputs()[0]["sigungu"], Json::array({"강남구"}));
+    EXPECT_EQ(recorded_inputs()[0]["date_end"], "2025.03.11");
+    EXPECT_EQ(platform::read_json_file(folder_->file(QStringLiteral("검색조건.json")))["sido"],
+              "서울특별시");
+
+    // A case-number search runs one at a time.
+    events.clear();
+    QObject::connect(
+        &controller, &app::SearchController::case_no_running_changed, [&](bool running) {
+            events << (running ? QStringLiteral("case running") : QStringLiteral("case idle"));
+        });
+    QObject::connect(
+        &controller, &app::SearchController::case_no_failed,
+        [&](const QString& message) { events << QStringLiteral("case failed ") + message; });
+    write_script(Json{{"steps", {{{"sleep_ms", 700}}}}, {"out", {{"ok", false}}}});
+    app::CaseNoRequest request;
+    request.사건번호 = QStringLiteral("2025타경1");
+    request.법원 = QStringLiteral("천안지원");
+    EXPECT_TRUE(controller.start_case_no_search(request));
+    EXPECT_FALSE(controller.start_case_no_search(request));
+    ASSERT_TRUE(wait_until([&] { return !controller.case_no_running(); }, 30000));
+    EXPECT_EQ(events, (QStringList{"case running", "case idle", "case failed 알 수 없는 오류"}));
+}
