@@ -15,7 +15,7 @@ namespace app {
 
 class ChecklistPopup : public QWidget {
     Q_OBJECT
-  public:
+public:
     using ApplyFn = std::function<void(const QStringList& ticked)>;
 
     // A top-level, non-modal window of 280 × 540 pixels on the background BG.
@@ -27,16 +27,16 @@ class ChecklistPopup : public QWidget {
     const std::vector<QCheckBox*>& boxes() const { return boxes_; }
     QScrollArea* scroll_area() const { return scroll_; }
 
-  public slots:
+public slots:
     void select_all();
     void clear_all();
     // "확인": calls on_apply with the ticked options and closes the popup.
     void apply();
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     QStringList options_;
     std::vector<QCheckBox*> boxes_;
     QScrollArea* scroll_ = nullptr;

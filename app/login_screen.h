@@ -21,7 +21,7 @@ inline constexpr const char* PASSWORD_FILE_DAMAGED =
 
 class LoginScreen : public QFrame {
     Q_OBJECT
-  public:
+public:
     static constexpr int MAX_ATTEMPTS = 5;
 
     // Set-up mode when no password file exists now, login mode otherwise.
@@ -30,10 +30,10 @@ class LoginScreen : public QFrame {
     bool setup_mode() const { return setup_mode_; }
     int attempts() const { return attempts_; }
 
-  public slots:
+public slots:
     void submit();  // "설정하고 시작" or "확인", and Enter in any entry
 
-  private:
+private:
     void set_first_password();
     void log_in();
 
@@ -50,15 +50,15 @@ class LoginScreen : public QFrame {
 
 class ChangePasswordScreen : public QFrame {
     Q_OBJECT
-  public:
+public:
     // on_done(true) after a change, on_done(false) on "취소".
     ChangePasswordScreen(QWidget* parent, std::function<void(bool)> on_done);
 
-  public slots:
+public slots:
     void change();  // "변경", and Enter in any entry
     void cancel();  // "취소"
 
-  private:
+private:
     std::function<void(bool)> on_done_;
     bool done_ = false;
     QLineEdit* current_ = nullptr;

@@ -17,9 +17,7 @@
 
 #include "app/main_window_feature.h"
 #include "platform/json_file.h"
-#include "search/search_conditions.h"
 
-class QLabel;
 class QVBoxLayout;
 
 namespace app {
