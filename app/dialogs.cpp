@@ -11,7 +11,7 @@ namespace app {
 namespace {
 
 class QtDialogs final : public Dialogs {
-public:
+  public:
     void info(QWidget* parent, const QString& title, const QString& text) override {
         QMessageBox::information(parent, title, text);
     }
@@ -45,6 +45,16 @@ Dialogs& dialogs() {
     return g_installed ? *g_installed : real;
 }
 
-void install_dialogs(Dialogs* d) { g_installed = d; }
+void install_dialogs(Dialogs* d) {
+    g_installed = d;
+}
+
+void _copy_and_open(const QString& value, const QString& url) {
+    dialogs().set_clipboard(QString());
+    dialogs().set_clipboard(value);
+    // The clipboard holds the value before the browser takes the focus.
+    QCoreApplication::processEvents();
+    dialogs().open_url(url);
+}
 
 }  // namespace app

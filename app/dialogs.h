@@ -11,7 +11,7 @@ class QWidget;
 namespace app {
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     virtual void info(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
@@ -29,5 +29,8 @@ public:
 Dialogs& dialogs();
 // Installs d (not owned); nullptr restores the real one.
 void install_dialogs(Dialogs* d);
+
+// Puts the value on the clipboard, then opens the address in the default browser.
+void _copy_and_open(const QString& value, const QString& url);
 
 }  // namespace app

@@ -66,14 +66,9 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
 QSize ClickableLabel::sizeHint() const {
     if (!wordWrap()) return QLabel::sizeHint();
     const QMargins m = contentsMargins();
-    const int width = fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2 * margin() + 2;
+    const int width =
+        fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2 * margin() + 2;
     return {width, heightForWidth(width)};
-}
-
-QSize ResultTree::sizeHint() const {
-    const QSize base = QTreeWidget::sizeHint();
-    const int row_height = fontMetrics().height() + 4;
-    return {base.width(), header()->sizeHint().height() + rows_ * row_height + 2 * frameWidth()};
 }
 
 }  // namespace app

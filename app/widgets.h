@@ -6,18 +6,16 @@
 // value() returns until the user picks an entry; replacing the list keeps the value.
 // ClickableLabel: a label that reports a mouse click. With word wrap on it asks for
 // the room of its text on one line and wraps only when the row has less.
-// ResultTree: the results table, which asks for the height of a given number of rows.
 #pragma once
 
 #include <QComboBox>
 #include <QLabel>
-#include <QTreeWidget>
 
 namespace app {
 
 class ChoiceBox : public QComboBox {
     Q_OBJECT
-public:
+  public:
     explicit ChoiceBox(QWidget* parent = nullptr, bool editable = false);
 
     QString value() const;
@@ -26,32 +24,22 @@ public:
     void set_values(const QStringList& values);
     QStringList values() const;
 
-private:
+  private:
     QString orphan_;  // the value when it is not in the list
 };
 
 class ClickableLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     using QLabel::QLabel;
 
     QSize sizeHint() const override;
 
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
-};
-
-class ResultTree : public QTreeWidget {
-    Q_OBJECT
-public:
-    ResultTree(QWidget* parent, int rows) : QTreeWidget(parent), rows_(rows) {}
-    QSize sizeHint() const override;
-
-private:
-    int rows_;
 };
 
 }  // namespace app

@@ -5,6 +5,7 @@
 
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "app/theme.h"
 #include "platform/paths.h"
 #include "search/options.h"
 
@@ -15,6 +16,9 @@ int run_window_role() {
         dialogs().error(nullptr, QStringLiteral("초기 설정 필요"),
                         QStringLiteral("지역_용도_목록.json 파일이 없습니다."));
         return 1;
+    }
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        apply_theme(*application);
     }
     App window;
     window.show();

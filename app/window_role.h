@@ -1,5 +1,5 @@
-// The window role: refuses to start without the options file, otherwise builds the
-// window App and runs the event loop.
+// The window role: refuses to start without the options file, otherwise applies the
+// theme to the application, builds the window App and runs the event loop.
 #pragma once
 
 namespace app {

@@ -1,5 +1,6 @@
 #include "platform/service_addresses.h"
 
+#include <QHostAddress>
 #include <QUrl>
 
 #include "platform/json_file.h"
@@ -46,7 +47,8 @@ const std::vector<std::pair<std::string, std::string>>& default_service_bases() 
 
 QString service_base(const std::string& key) {
     const Json s = settings();
-    if (auto it = s.find(key); it != s.end() && it->is_string() && !it->get<std::string>().empty()) {
+    if (auto it = s.find(key);
+        it != s.end() && it->is_string() && !it->get<std::string>().empty()) {
         return trimmed_base(QString::fromStdString(it->get<std::string>()));
     }
     for (const auto& [name, base] : default_service_bases()) {
@@ -60,6 +62,13 @@ QString service_host(const std::string& key) {
     QString host = url.host();
     if (url.port() != -1) host += QStringLiteral(":%1").arg(url.port());
     return host;
+}
+
+bool service_is_local(const std::string& key) {
+    const QString host = QUrl(service_base(key)).host();
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 QString service_url(const std::string& key, const QString& path) {

@@ -18,6 +18,10 @@ inline constexpr const char* SERVICE_ADDRESSES_FILE = "서비스_주소.json";
 QString service_base(const std::string& key);
 // The host name (with port when the address has one) of a service, for messages.
 QString service_host(const std::string& key);
+// True when the service is served from this machine (its host is "localhost" or a
+// loopback address): the simulator of the demo and the tests, whose data the windows
+// must never pass off as real.
+bool service_is_local(const std::string& key);
 // service_base(key) + path.
 QString service_url(const std::string& key, const QString& path);
 

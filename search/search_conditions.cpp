@@ -5,11 +5,18 @@
 namespace 경매검색 {
 namespace {
 
-QString all() { return QString::fromUtf8(ALL); }
+QString all() {
+    return QString::fromUtf8(ALL);
+}
 
-Json text_or_null(const QString& value) {
-    if (value == all()) return nullptr;
-    return value.toStdString();
+std::optional<QString> unless_all(const QString& value) {
+    if (value == all()) return std::nullopt;
+    return value;
+}
+
+std::optional<QString> date_of_choice(const QString& choice) {
+    if (choice.isEmpty()) return std::nullopt;
+    return choice.left(10);
 }
 
 Json string_list(const QStringList& list) {
@@ -32,7 +39,8 @@ void save_config(const Json& cfg) {
 QString config_text(const Json& cfg, const char* key) {
     if (cfg.is_object()) {
         auto it = cfg.find(key);
-        if (it != cfg.end() && it->is_string()) return QString::fromStdString(it->get<std::string>());
+        if (it != cfg.end() && it->is_string())
+            return QString::fromStdString(it->get<std::string>());
     }
     return all();
 }
@@ -57,26 +65,38 @@ Json config_of(const SearchConditions& c) {
     Json cfg = Json::object();
     cfg["sido"] = c.sido.toStdString();
     cfg["sigungu"] = string_list(c.sigungu);
-    cfg["대분류"] = c.main_category.toStdString();
-    cfg["중분류"] = c.middle_category.toStdString();
-    cfg["소분류"] = c.sub_category.toStdString();
+    cfg["대분류"] = c.category_main.toStdString();
+    cfg["중분류"] = c.category_mid.toStdString();
+    cfg["소분류"] = c.category_sub.toStdString();
     cfg["가격최소"] = c.price_min.toStdString();
     cfg["가격최대"] = c.price_max.toStdString();
     return cfg;
 }
 
-Json condition_job_input(const SearchConditions& c) {
-    Json in = Json::object();
-    in["sido"] = text_or_null(c.sido);
-    in["sigungu"] = c.sigungu.isEmpty() ? Json(nullptr) : string_list(c.sigungu);
-    in["category_main"] = text_or_null(c.main_category);
-    in["category_mid"] = text_or_null(c.middle_category);
-    in["category_sub"] = text_or_null(c.sub_category);
-    in["price_min"] = text_or_null(c.price_min);
-    in["price_max"] = text_or_null(c.price_max);
-    in["date_start"] = c.date_start.left(10).toStdString();
-    in["date_end"] = c.date_end.left(10).toStdString();
-    return in;
+SearchConditions conditions_from_config(const Json& cfg) {
+    SearchConditions c;
+    c.sido = config_text(cfg, "sido");
+    c.sigungu = config_districts(cfg);
+    c.category_main = config_text(cfg, "대분류");
+    c.category_mid = config_text(cfg, "중분류");
+    c.category_sub = config_text(cfg, "소분류");
+    c.price_min = config_text(cfg, "가격최소");
+    c.price_max = config_text(cfg, "가격최대");
+    return c;
+}
+
+경매검색_워커::ConditionRequest condition_request(const SearchConditions& c) {
+    경매검색_워커::ConditionRequest r;
+    r.sido = unless_all(c.sido);
+    if (!c.sigungu.isEmpty()) r.sigungu = c.sigungu;
+    r.category_main = unless_all(c.category_main);
+    r.category_mid = unless_all(c.category_mid);
+    r.category_sub = unless_all(c.category_sub);
+    r.price_min = unless_all(c.price_min);
+    r.price_max = unless_all(c.price_max);
+    r.date_start = date_of_choice(c.date_start);
+    r.date_end = date_of_choice(c.date_end);
+    return r;
 }
 
 QStringList sale_date_choices(const QDate& today) {

@@ -1,6 +1,6 @@
 // The main window's search conditions outside the widgets: the saved conditions
 // file 검색조건.json, the sale-date and year choices, the district summary and the
-// input object of the condition-search job. QtCore only.
+// request of the condition-search job. QtCore only.
 #pragma once
 
 #include <QDate>
@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "platform/json_file.h"
+#include "search/search_job.h"
 
 namespace 경매검색 {
 
@@ -29,24 +30,30 @@ QString config_text(const Json& cfg, const char* key);
 // except "전체", which means none; anything else none.
 QStringList config_districts(const Json& cfg);
 
-// The conditions as the controls hold them.
+// The conditions as the controls hold them, named as in the search request. "전체"
+// means no condition; an empty district list means the whole province.
 struct SearchConditions {
     QString sido = QString::fromUtf8(ALL);
     QStringList sigungu;
-    QString main_category = QString::fromUtf8(ALL);
-    QString middle_category = QString::fromUtf8(ALL);
-    QString sub_category = QString::fromUtf8(ALL);
+    QString category_main = QString::fromUtf8(ALL);
+    QString category_mid = QString::fromUtf8(ALL);
+    QString category_sub = QString::fromUtf8(ALL);
     QString price_min = QString::fromUtf8(ALL);
     QString price_max = QString::fromUtf8(ALL);
     QString date_start;  // a sale-date choice, "YYYY.MM.DD(요일)"
     QString date_end;
+
+    bool operator==(const SearchConditions&) const = default;
 };
 
-// The seven saved keys.
+// The seven saved keys: sido, sigungu (a list), 대분류, 중분류, 소분류, 가격최소, 가격최대.
 Json config_of(const SearchConditions& c);
-// The job input: "전체" and an empty district list become null; the dates are the first
-// ten characters of the choices.
-Json condition_job_input(const SearchConditions& c);
+// The saved conditions read back by the rules of config_text and config_districts;
+// the dates are not saved and stay empty.
+SearchConditions conditions_from_config(const Json& cfg);
+// The request of the condition search: "전체" and an empty district list become
+// absent; the dates are the first ten characters of the choices (absent when empty).
+경매검색_워커::ConditionRequest condition_request(const SearchConditions& c);
 
 // "YYYY.MM.DD(요일)" for today and each of the next 14 days.
 QStringList sale_date_choices(const QDate& today);

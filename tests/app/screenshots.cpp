@@ -12,12 +12,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
 #include <cstdio>
 
 #include "app/checklist_popup.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "app/results_view.h"
+#include "app/search_controller.h"
+#include "app/theme.h"
 #include "app/widgets.h"
 #include "jobs/worker_job.h"
 #include "platform/paths.h"
@@ -64,12 +66,13 @@ void click(QPushButton* button) {
     if (button) QTest::mouseClick(button, Qt::LeftButton);
 }
 
-
 void save(QWidget* w, const QDir& out, const char* name) {
     settle();
     const QString path = out.filePath(QString::fromUtf8(name));
-    if (!w->grab().save(path)) fail(QStringLiteral("cannot write %1").arg(path));
-    else std::printf("%s\n", path.toUtf8().constData());
+    if (!w->grab().save(path))
+        fail(QStringLiteral("cannot write %1").arg(path));
+    else
+        std::printf("%s\n", path.toUtf8().constData());
 }
 
 }  // namespace
@@ -77,6 +80,7 @@ void save(QWidget* w, const QDir& out, const char* name) {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
+    app::apply_theme(application);  // as the window role does
     if (argc < 2) {
         std::fprintf(stderr, "usage: nurigom_screenshots <out_dir>\n");
         return 2;
@@ -90,8 +94,10 @@ int main(int argc, char** argv) {
     qputenv("LOCALAPPDATA", folder.local_app_data().toUtf8());
     platform::override_program_dir(folder.path());
     jobs::set_worker_executable(folder.executable());
-    folder.write_json(QStringLiteral("검색조건.json"),
-                      platform::Json{{"sido", "서울특별시"}, {"sigungu", {"강남구", "서초구"}}, {"대분류", "건물"}});
+    folder.write_json(
+        QStringLiteral("검색조건.json"),
+        platform::Json{
+            {"sido", "서울특별시"}, {"sigungu", {"강남구", "서초구"}}, {"대분류", "건물"}});
     testsupport::FakeDialogs dialogs;
     app::install_dialogs(&dialogs);
 
@@ -107,25 +113,30 @@ int main(int argc, char** argv) {
         save(&window, out, "1_login_mismatch.png");
         type_into(child<QLineEdit>(&window, "password_confirm_entry"), QStringLiteral("demo1234"));
         click(child<QPushButton>(&window, "login_button"));
-        if (!window.main_window_built()) fail(QStringLiteral("the login did not open the main window"));
+        if (!window.main_window_built())
+            fail(QStringLiteral("the login did not open the main window"));
         settle();
         save(&window, out, "2_main_empty.png");
 
         click(child<QPushButton>(&window, "search_button"));
-        const bool done = wait_until([&] { return window.search_job() == nullptr; }, 250000);
+        const bool done =
+            wait_until([&] { return window.searches().search_job() == nullptr; }, 250000);
         if (!done) fail(QStringLiteral("the search did not end"));
         for (const auto& box : dialogs.shown) {
             fail(QStringLiteral("box %1 / %2 / %3").arg(box.kind, box.title, box.text));
         }
-        auto* tree = child<QTreeWidget>(&window, "result_tree");
-        if (tree && tree->topLevelItemCount() == 0) fail(QStringLiteral("the search filled no rows"));
-        if (tree && tree->topLevelItemCount() > 0) {
-            tree->topLevelItem(0)->setSelected(true);
+        auto* tree = child<app::ResultsView>(&window, "result_tree");
+        if (tree && tree->results()->row_count() == 0)
+            fail(QStringLiteral("the search filled no rows"));
+        if (tree && tree->results()->row_count() > 0) {
+            tree->set_row_selected(0, true);
             tree->setFocus();
         }
         save(&window, out, "3_main_results.png");
         if (window.size() != QSize(1220, 640)) {
-            fail(QStringLiteral("the main window is %1 × %2, not 1220 × 640").arg(window.width()).arg(window.height()));
+            fail(QStringLiteral("the main window is %1 × %2, not 1220 × 640")
+                     .arg(window.width())
+                     .arg(window.height()));
         }
 
         click(child<QPushButton>(&window, "sigungu_button"));
@@ -142,8 +153,8 @@ int main(int argc, char** argv) {
         settle();
         save(&window, out, "5_change_password.png");
         window._on_change_password_done(false);
-        if (auto* job = window.search_job()) job->cancel();
-        if (auto* job = window.case_no_job()) job->cancel();
+        if (auto* job = window.searches().search_job()) job->cancel();
+        if (auto* job = window.searches().case_no_job()) job->cancel();
     }
     app::install_dialogs(nullptr);
     return g_failures == 0 ? 0 : 1;

@@ -1,6 +1,7 @@
 // The main window after the login: its controls and texts, the condition cascades,
 // the restore of saved conditions, the sale-date and year lists, the district picker
 // and the checklist popup.
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -10,12 +11,13 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTreeWidget>
 #include <QWheelEvent>
 
 #include "app/checklist_popup.h"
+#include "app/main_window_feature.h"
 #include "app/theme.h"
 #include "app/widgets.h"
+#include "platform/service_addresses.h"
 #include "tests/app/window_fixture.h"
 
 using namespace windowtest;
@@ -29,8 +31,10 @@ QStringList texts_of(const QList<QAction*>& actions) {
 }
 
 class MainWindowTest : public WindowTest {
-protected:
-    app::ChoiceBox* choice(const char* name) const { return find<app::ChoiceBox>(QString::fromUtf8(name)); }
+  protected:
+    app::ChoiceBox* choice(const char* name) const {
+        return find<app::ChoiceBox>(QString::fromUtf8(name));
+    }
     QString value(const char* name) const {
         auto* c = choice(name);
         return c ? c->value() : QStringLiteral("<missing>");
@@ -58,7 +62,9 @@ protected:
         }
         return nullptr;
     }
-    void save_conditions(const Json& cfg) const { folder_->write_json(QStringLiteral("검색조건.json"), cfg); }
+    void save_conditions(const Json& cfg) const {
+        folder_->write_json(QStringLiteral("검색조건.json"), cfg);
+    }
 };
 
 }  // namespace
@@ -69,8 +75,9 @@ TEST_F(MainWindowTest, MenuStripRowsAndTableHaveTheirTexts) {
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->title(), "설정");
     EXPECT_EQ(texts_of(menu->actions()),
-              (QStringList{"비밀번호 변경", "카카오톡 알림 연동", "기간 한정 알림 설정", "국토부 실거래가 API 키 설정",
-                           "---", "설정 백업(내보내기)", "설정 복원(가져오기)"}));
+              (QStringList{"비밀번호 변경", "카카오톡 알림 연동", "기간 한정 알림 설정",
+                           "국토부 실거래가 API 키 설정", "---", "설정 백업(내보내기)",
+                           "설정 복원(가져오기)"}));
     EXPECT_EQ(button_text("service_ad_button"), "🛠️ 제작 대행 문의");
 
     const std::pair<const char*, const char*> buttons[] = {
@@ -92,37 +99,58 @@ TEST_F(MainWindowTest, MenuStripRowsAndTableHaveTheirTexts) {
         {"manual_area_59", "59㎡"},
         {"manual_area_114", "114㎡"},
     };
-    for (const auto& [name, text] : buttons) EXPECT_EQ(button_text(name), QString::fromUtf8(text)) << name;
-    EXPECT_EQ(find<QPushButton>(QStringLiteral("search_button"))->property("buttonStyle").toString(), "Search.TButton");
-    EXPECT_EQ(find<QPushButton>(QStringLiteral("watch_settings_button"))->property("buttonStyle").toString(),
+    for (const auto& [name, text] : buttons)
+        EXPECT_EQ(button_text(name), QString::fromUtf8(text)) << name;
+    EXPECT_EQ(
+        find<QPushButton>(QStringLiteral("search_button"))->property("buttonStyle").toString(),
+        "Search.TButton");
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("watch_settings_button"))
+                  ->property("buttonStyle")
+                  .toString(),
               "Watch.TButton");
-    EXPECT_EQ(find<QPushButton>(QStringLiteral("molit_button"))->property("buttonStyle").toString(), "Molit.TButton");
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("molit_button"))->property("buttonStyle").toString(),
+              "Molit.TButton");
     for (const char* name : {"realprice_detail_button", "rights_button", "watchlist_button"}) {
-        EXPECT_EQ(find<QPushButton>(QString::fromUtf8(name))->property("buttonStyle").toString(), "Detail.TButton");
+        EXPECT_EQ(find<QPushButton>(QString::fromUtf8(name))->property("buttonStyle").toString(),
+                  "Detail.TButton");
     }
 
     // Labels that the window owns and every visible text of the window.
     QStringList label_texts;
     for (QLabel* l : w.findChildren<QLabel*>()) label_texts << l->text();
-    for (const char* text :
-         {"지역:", "물건종류:", "세부물건종류:", "최저매각가:", "시설물 검색(토지이용계획):", "사건번호로 찾기 — 법원:",
-          "타경", "(법원 지정 필수 — 지금 검색조건과 무관하게 결과 표 맨 위에 추가)", "매일 아침 자동알림:",
-          "매각기일 검색범위:", "(법원경매정보 사이트 제한상 오늘부터 최대 2주까지만 조회 가능합니다)",
-          "조회기간(최근):", "선택 물건 실거래가:", "(표에서 물건을 클릭하세요)", "주소로 직접 조회",
-          "(경매 목록과 무관하게 실거래가만 확인)", "주소(지역 선택):", "상세주소(동/번지 등, 몰라도 됨):",
-          "아파트/단지명(지역 선택 시 목록에서 고를 수 있음):", "면적(누르면 바로 조회):"}) {
+    for (const char* text : {"지역:",
+                             "물건종류:",
+                             "세부물건종류:",
+                             "최저매각가:",
+                             "시설물 검색(토지이용계획):",
+                             "사건번호로 찾기 — 법원:",
+                             "타경",
+                             "(법원 지정 필수 — 지금 검색조건과 무관하게 결과 표 맨 위에 추가)",
+                             "매일 아침 자동알림:",
+                             "매각기일 검색범위:",
+                             "(법원경매정보 사이트 제한상 오늘부터 최대 2주까지만 조회 가능합니다)",
+                             "조회기간(최근):",
+                             "선택 물건 실거래가:",
+                             "(표에서 물건을 클릭하세요)",
+                             "주소로 직접 조회",
+                             "(경매 목록과 무관하게 실거래가만 확인)",
+                             "주소(지역 선택):",
+                             "상세주소(동/번지 등, 몰라도 됨):",
+                             "아파트/단지명(지역 선택 시 목록에서 고를 수 있음):",
+                             "면적(누르면 바로 조회):"}) {
         EXPECT_TRUE(label_texts.contains(QString::fromUtf8(text))) << text;
     }
     EXPECT_EQ(find<QLabel>(QStringLiteral("status_lbl"))->text(), "");
     EXPECT_EQ(find<QLabel>(QStringLiteral("watch_summary_lbl"))->text(), "");
     EXPECT_EQ(find<QLabel>(QStringLiteral("source_note"))->text(),
-              "※ 데이터 출처: 대법원 법원경매정보(www.courtauction.go.kr) — 무료 공식 데이터. 행을 더블클릭하면 "
+              "※ 데이터 출처: 대법원 법원경매정보(www.courtauction.go.kr) — 무료 공식 데이터. 행을 "
+              "더블클릭하면 "
               "상세 팝업에서 관심물건으로 저장할 수 있습니다.");
     EXPECT_EQ(w.windowTitle(), "누리곰 부동산경매프로그램 - 법원경매정보 조건 검색");
 
     // Both period choices: 3, 6 and 12 months, 3 chosen.
-    EXPECT_EQ(w.auction_months(), 3);
-    EXPECT_EQ(w.manual_months(), 3);
+    EXPECT_EQ(w.selected_item_row()->auction_months(), 3);
+    EXPECT_EQ(w.manual_lookup_panel()->manual_months(), 3);
     for (const char* prefix : {"auction_months_", "manual_months_"}) {
         for (int m : {3, 6, 12}) {
             auto* r = find<QRadioButton>(QString::fromUtf8(prefix) + QString::number(m));
@@ -131,21 +159,25 @@ TEST_F(MainWindowTest, MenuStripRowsAndTableHaveTheirTexts) {
         }
     }
     QTest::mouseClick(find<QRadioButton>(QStringLiteral("auction_months_12")), Qt::LeftButton);
-    EXPECT_EQ(w.auction_months(), 12);
-    EXPECT_EQ(w.manual_months(), 3);
+    EXPECT_EQ(w.selected_item_row()->auction_months(), 12);
+    EXPECT_EQ(w.manual_lookup_panel()->manual_months(), 3);
 
     EXPECT_EQ(values("manual_type_combo"),
-              (QStringList{"아파트", "연립다세대", "단독다가구", "토지", "일반건물", "공장창고", "오피스텔"}));
+              (QStringList{"아파트", "연립다세대", "단독다가구", "토지", "일반건물", "공장창고",
+                           "오피스텔"}));
     EXPECT_EQ(value("manual_type_combo"), "아파트");
 
     // The table: 15 headings, 용도 shown as 물건종류, the starting widths.
-    auto* tree = find<QTreeWidget>(QStringLiteral("result_tree"));
+    app::ResultsView* tree = find<app::ResultsView>(QStringLiteral("result_tree"));
     ASSERT_NE(tree, nullptr);
     QStringList headings;
-    for (int c = 0; c < tree->columnCount(); ++c) headings << tree->headerItem()->text(c);
-    EXPECT_EQ(headings, (QStringList{"사건번호", "소재지", "물건종류", "감정가", "최저매각가", "최저가율", "매각기일", "법원",
-                                     "담당계", "유찰횟수", "행위가능여부", "최저실거래가", "평균실거래가", "최고실거래가",
-                                     "면적"}));
+    for (int c = 0; c < tree->model()->columnCount(); ++c) {
+        headings << tree->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    EXPECT_EQ(headings,
+              (QStringList{"사건번호", "소재지", "물건종류", "감정가", "최저매각가", "최저가율",
+                           "매각기일", "법원", "담당계", "유찰횟수", "행위가능여부", "최저실거래가",
+                           "평균실거래가", "최고실거래가", "면적"}));
     const int widths[] = {110, 240, 80, 100, 100, 60, 90, 110, 70, 60, 110, 110, 110, 110, 80};
     for (int c = 0; c < 15; ++c) EXPECT_EQ(tree->columnWidth(c), widths[c]) << c;
     EXPECT_EQ(tree->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -155,10 +187,12 @@ TEST_F(MainWindowTest, MenuStripRowsAndTableHaveTheirTexts) {
 TEST_F(MainWindowTest, ExplicitFontsResolveToAKoreanFamily) {
     open_main();
     // 맑은 고딕 itself where installed, else one of the Korean families setup installs.
-    const QStringList korean{"맑은 고딕", "Malgun Gothic", "NanumGothic", "나눔고딕", "Noto Sans CJK KR", "Noto Sans KR"};
+    const QStringList korean{"맑은 고딕", "Malgun Gothic",    "NanumGothic",
+                             "나눔고딕",  "Noto Sans CJK KR", "Noto Sans KR"};
     for (const QFont& font : {app::ui_font(10, true), app::ui_font(14, true),
                               find<QLabel>(QStringLiteral("selected_price_lbl"))->font()}) {
-        EXPECT_TRUE(korean.contains(QFontInfo(font).family())) << QFontInfo(font).family().toStdString();
+        EXPECT_TRUE(korean.contains(QFontInfo(font).family()))
+            << QFontInfo(font).family().toStdString();
     }
     const QFont bold_label = [&] {
         for (QLabel* l : app_->findChildren<QLabel*>()) {
@@ -167,24 +201,28 @@ TEST_F(MainWindowTest, ExplicitFontsResolveToAKoreanFamily) {
         return QFont();
     }();
     EXPECT_TRUE(bold_label.bold());
-    EXPECT_TRUE(korean.contains(QFontInfo(bold_label).family())) << QFontInfo(bold_label).family().toStdString();
+    EXPECT_TRUE(korean.contains(QFontInfo(bold_label).family()))
+        << QFontInfo(bold_label).family().toStdString();
     // Texts without a font of their own keep the toolkit's default, with 맑은 고딕 behind it.
     EXPECT_TRUE(QApplication::font().families().contains("맑은 고딕"));
 }
 
 TEST_F(MainWindowTest, SimulatedCourtSiteIsLabelled) {
-    folder_->write_json(QStringLiteral("서비스_주소.json"), Json{{"court_auction", "http://127.0.0.1:18080"}});
+    folder_->write_json(QStringLiteral("서비스_주소.json"),
+                        Json{{"court_auction", "http://127.0.0.1:18080"}});
     app::App& w = open_main();
     EXPECT_EQ(w.windowTitle(), "누리곰 부동산경매프로그램 - 법원경매정보 조건 검색 (시뮬레이터)");
-    EXPECT_TRUE(find<QLabel>(QStringLiteral("source_note"))
-                    ->text()
-                    .startsWith("※ 데이터 출처: 법원경매정보 시뮬레이터(127.0.0.1:18080) — 실제 데이터가 아닌"));
+    EXPECT_TRUE(
+        find<QLabel>(QStringLiteral("source_note"))
+            ->text()
+            .startsWith(
+                "※ 데이터 출처: 법원경매정보 시뮬레이터(127.0.0.1:18080) — 실제 데이터가 아닌"));
 }
 
 TEST_F(MainWindowTest, WithoutSavedConditionsEverythingStartsAtAll) {
     open_main();
-    for (const char* name : {"sido_combo", "main_cat_combo", "mid_cat_combo", "sub_cat_combo", "price_min_combo",
-                             "price_max_combo"}) {
+    for (const char* name : {"sido_combo", "main_cat_combo", "mid_cat_combo", "sub_cat_combo",
+                             "price_min_combo", "price_max_combo"}) {
         EXPECT_EQ(value(name), "전체") << name;
     }
     EXPECT_EQ(button_text("sigungu_button"), "전체");
@@ -219,7 +257,7 @@ TEST_F(MainWindowTest, SaleDatesAndYears) {
     EXPECT_EQ(values("date_end_combo"), dates);
     EXPECT_EQ(value("date_start_combo"), dates.first());
     EXPECT_EQ(value("date_end_combo"), dates.last());
-    EXPECT_EQ(w.sale_date_list(), dates);
+    EXPECT_EQ(w.condition_panel()->sale_date_list(), dates);
 
     const QStringList years = values("year_combo");
     EXPECT_EQ(years.first(), "2025");
@@ -243,22 +281,67 @@ TEST_F(MainWindowTest, SavedConditionsAreRestoredAndFilteredByTheOptions) {
     };
     const Case cases[] = {
         {"districts kept in saved order, one no longer offered dropped",
-         {{"sido", "서울특별시"}, {"sigungu", {"송파구", "없는구", "강남구"}}, {"대분류", "건물"},
-          {"중분류", "주거용건물"}, {"소분류", "아파트"}, {"가격최소", "1억원"}, {"가격최대", "5억원"}},
-         "서울특별시", "송파구 외 1곳", {"송파구", "강남구"}, "건물", "주거용건물", "아파트"},
+         {{"sido", "서울특별시"},
+          {"sigungu", {"송파구", "없는구", "강남구"}},
+          {"대분류", "건물"},
+          {"중분류", "주거용건물"},
+          {"소분류", "아파트"},
+          {"가격최소", "1억원"},
+          {"가격최대", "5억원"}},
+         "서울특별시",
+         "송파구 외 1곳",
+         {"송파구", "강남구"},
+         "건물",
+         "주거용건물",
+         "아파트"},
         {"a district saved as text",
-         {{"sido", "서울특별시"}, {"sigungu", "강남구"}}, "서울특별시", "강남구", {"강남구"}, "전체", "전체", "전체"},
-        {"the text 전체 is no district", {{"sido", "서울특별시"}, {"sigungu", "전체"}}, "서울특별시", "전체", {}, "전체",
-         "전체", "전체"},
-        {"a district text that the province lacks", {{"sido", "부산광역시"}, {"sigungu", "강남구"}}, "부산광역시", "전체",
-         {}, "전체", "전체", "전체"},
+         {{"sido", "서울특별시"}, {"sigungu", "강남구"}},
+         "서울특별시",
+         "강남구",
+         {"강남구"},
+         "전체",
+         "전체",
+         "전체"},
+        {"the text 전체 is no district",
+         {{"sido", "서울특별시"}, {"sigungu", "전체"}},
+         "서울특별시",
+         "전체",
+         {},
+         "전체",
+         "전체",
+         "전체"},
+        {"a district text that the province lacks",
+         {{"sido", "부산광역시"}, {"sigungu", "강남구"}},
+         "부산광역시",
+         "전체",
+         {},
+         "전체",
+         "전체",
+         "전체"},
         {"a middle category no longer offered falls back to the only one, whose sub category stays",
-         {{"대분류", "토지"}, {"중분류", "없는분류"}, {"소분류", "임야"}}, "전체", "전체", {}, "토지", "토지", "임야"},
+         {{"대분류", "토지"}, {"중분류", "없는분류"}, {"소분류", "임야"}},
+         "전체",
+         "전체",
+         {},
+         "토지",
+         "토지",
+         "임야"},
         {"a sub category no longer offered becomes 전체",
-         {{"대분류", "건물"}, {"중분류", "주거용건물"}, {"소분류", "없는세부"}}, "전체", "전체", {}, "건물", "주거용건물",
+         {{"대분류", "건물"}, {"중분류", "주거용건물"}, {"소분류", "없는세부"}},
+         "전체",
+         "전체",
+         {},
+         "건물",
+         "주거용건물",
          "전체"},
         {"a province no longer offered stays shown with no districts",
-         {{"sido", "없는도"}, {"sigungu", {"어딘가"}}}, "없는도", "전체", {}, "전체", "전체", "전체"},
+         {{"sido", "없는도"}, {"sigungu", {"어딘가"}}},
+         "없는도",
+         "전체",
+         {},
+         "전체",
+         "전체",
+         "전체"},
         {"not an object", Json::array({1, 2}), "전체", "전체", {}, "전체", "전체", "전체"},
     };
     for (const Case& c : cases) {
@@ -266,7 +349,7 @@ TEST_F(MainWindowTest, SavedConditionsAreRestoredAndFilteredByTheOptions) {
         save_conditions(c.saved);
         app::App& w = open_main();
         EXPECT_EQ(value("sido_combo"), QString::fromUtf8(c.sido));
-        EXPECT_EQ(w.sigungu_list(), c.districts);
+        EXPECT_EQ(w.condition_panel()->sigungu_list(), c.districts);
         EXPECT_EQ(button_text("sigungu_button"), QString::fromUtf8(c.button));
         EXPECT_EQ(value("main_cat_combo"), QString::fromUtf8(c.main));
         EXPECT_EQ(value("mid_cat_combo"), QString::fromUtf8(c.mid));
@@ -278,8 +361,8 @@ TEST_F(MainWindowTest, SavedConditionsAreRestoredAndFilteredByTheOptions) {
     open_main();
     EXPECT_EQ(value("price_min_combo"), "1억원");
     EXPECT_EQ(value("price_max_combo"), "5억원");
-    EXPECT_EQ(values("mid_cat_combo"),
-              (QStringList{"전체", "주거용건물", "상업용및업무용건물", "산업용및기타특수용건물", "용도복합용건물"}));
+    EXPECT_EQ(values("mid_cat_combo"), (QStringList{"전체", "주거용건물", "상업용및업무용건물",
+                                                    "산업용및기타특수용건물", "용도복합용건물"}));
     EXPECT_EQ(values("sub_cat_combo").value(0), "전체");
     EXPECT_TRUE(values("sub_cat_combo").contains("아파트"));
 }
@@ -291,7 +374,7 @@ TEST_F(MainWindowTest, CascadesFollowTheUsersChoices) {
 
     // A province change empties the districts.
     choose("sido_combo", QStringLiteral("부산광역시"));
-    EXPECT_TRUE(w.sigungu_list().isEmpty());
+    EXPECT_TRUE(w.condition_panel()->sigungu_list().isEmpty());
     EXPECT_EQ(button_text("sigungu_button"), "전체");
 
     // A main category with exactly one middle category selects it and fills the sub list.
@@ -308,8 +391,8 @@ TEST_F(MainWindowTest, CascadesFollowTheUsersChoices) {
     EXPECT_EQ(values("sub_cat_combo"), QStringList{"전체"});
     EXPECT_EQ(value("sub_cat_combo"), "전체");
     choose("mid_cat_combo", QStringLiteral("용도복합용건물"));
-    EXPECT_EQ(values("sub_cat_combo"),
-              (QStringList{"전체", "주상복합", "주거및상업용건물", "주거및업무용건물", "상업및업무용건물"}));
+    EXPECT_EQ(values("sub_cat_combo"), (QStringList{"전체", "주상복합", "주거및상업용건물",
+                                                    "주거및업무용건물", "상업및업무용건물"}));
     choose("main_cat_combo", QStringLiteral("전체"));
     EXPECT_EQ(values("mid_cat_combo"), QStringList{"전체"});
     EXPECT_EQ(value("mid_cat_combo"), "전체");
@@ -346,10 +429,12 @@ TEST_F(MainWindowTest, DistrictPickerAppliesOnlyOnConfirmInOptionOrder) {
 
     // Ticked out of order; the list comes back in the order of the options file.
     for (QCheckBox* box : popup->boxes()) {
-        if (box->text() == "송파구" || box->text() == "강남구" || box->text() == "중구") box->setChecked(true);
+        if (box->text() == "송파구" || box->text() == "강남구" || box->text() == "중구")
+            box->setChecked(true);
     }
-    QTest::mouseClick(popup->findChild<QPushButton*>(QStringLiteral("checklist_ok")), Qt::LeftButton);
-    EXPECT_EQ(w.sigungu_list(), (QStringList{"중구", "강남구", "송파구"}));
+    QTest::mouseClick(popup->findChild<QPushButton*>(QStringLiteral("checklist_ok")),
+                      Qt::LeftButton);
+    EXPECT_EQ(w.condition_panel()->sigungu_list(), (QStringList{"중구", "강남구", "송파구"}));
     EXPECT_EQ(button_text("sigungu_button"), "중구 외 2곳");
     settle();
     EXPECT_EQ(open_popup(), nullptr);
@@ -359,14 +444,16 @@ TEST_F(MainWindowTest, DistrictPickerAppliesOnlyOnConfirmInOptionOrder) {
     popup = open_popup();
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->ticked(), (QStringList{"중구", "강남구", "송파구"}));
-    QTest::mouseClick(popup->findChild<QPushButton*>(QStringLiteral("checklist_select_all")), Qt::LeftButton);
+    QTest::mouseClick(popup->findChild<QPushButton*>(QStringLiteral("checklist_select_all")),
+                      Qt::LeftButton);
     EXPECT_EQ(popup->ticked().size(), 25);
-    QTest::mouseClick(popup->findChild<QPushButton*>(QStringLiteral("checklist_clear_all")), Qt::LeftButton);
+    QTest::mouseClick(popup->findChild<QPushButton*>(QStringLiteral("checklist_clear_all")),
+                      Qt::LeftButton);
     EXPECT_TRUE(popup->ticked().isEmpty());
     popup->close();
     settle();
     EXPECT_EQ(open_popup(), nullptr);
-    EXPECT_EQ(w.sigungu_list(), (QStringList{"중구", "강남구", "송파구"}));
+    EXPECT_EQ(w.condition_panel()->sigungu_list(), (QStringList{"중구", "강남구", "송파구"}));
 
     // A picker still open when the province changes is closed without applying.
     click(QStringLiteral("sigungu_button"));
@@ -374,14 +461,15 @@ TEST_F(MainWindowTest, DistrictPickerAppliesOnlyOnConfirmInOptionOrder) {
     ASSERT_NE(popup, nullptr);
     choose("sido_combo", QStringLiteral("부산광역시"));
     EXPECT_FALSE(popup->isVisible());
-    EXPECT_TRUE(w.sigungu_list().isEmpty());
+    EXPECT_TRUE(w.condition_panel()->sigungu_list().isEmpty());
 }
 
 TEST_F(MainWindowTest, ChecklistWheelScrollsOneRowPerNotch) {
     QStringList options;
     for (int i = 1; i <= 60; ++i) options << QStringLiteral("항목 %1").arg(i);
     QStringList applied{QStringLiteral("unchanged")};
-    auto* popup = app::_open_checklist_popup(nullptr, QStringLiteral("제목"), options, {QStringLiteral("항목 2")},
+    auto* popup = app::_open_checklist_popup(nullptr, QStringLiteral("제목"), options,
+                                             {QStringLiteral("항목 2")},
                                              [&](const QStringList& t) { applied = t; });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
     QScrollBar* bar = popup->scroll_area()->verticalScrollBar();
@@ -389,8 +477,8 @@ TEST_F(MainWindowTest, ChecklistWheelScrollsOneRowPerNotch) {
     const int step = bar->singleStep();
     EXPECT_GT(step, 1);
     auto wheel = [&](QWidget* target, int delta) {
-        QWheelEvent e(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent e(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &e);
     };
     wheel(popup->boxes()[0], -240);  // two notches down, over a check box
@@ -403,4 +491,73 @@ TEST_F(MainWindowTest, ChecklistWheelScrollsOneRowPerNotch) {
     popup->boxes()[0]->setChecked(true);
     popup->apply();
     EXPECT_EQ(applied, (QStringList{"항목 1", "항목 2"}));
+}
+
+namespace {
+
+// A feature as later ones plug in: it connects to a panel's signal, writes a cell of
+// the results and fills start-up hooks.
+class RecordingFeature : public app::MainWindowFeature {
+  public:
+    explicit RecordingFeature(QStringList* log) : log_(log) {}
+    void attach(app::MainWindowContext& context) override {
+        *log_ << QStringLiteral("attached %1")
+                     .arg(context.window->main_window_built() ? "after build" : "before build");
+        context_ = context;
+        QObject::connect(context.selected_item, &app::SelectedItemRow::rights_requested,
+                         [this] { *log_ << QStringLiteral("rights"); });
+        QObject::connect(context.settings_menu.backup, &QAction::triggered,
+                         [this] { *log_ << QStringLiteral("backup"); });
+        context.startup->molit_setup_prompt.push_back(
+            [this] { *log_ << QStringLiteral("molit prompt"); });
+        context.startup->backup_tip.push_back([this] { *log_ << QStringLiteral("backup tip"); });
+        context.startup->update_check.push_back(
+            [this] { *log_ << QStringLiteral("update check"); });
+        context.startup->health_check.push_back(
+            [this] { *log_ << QStringLiteral("health check"); });
+    }
+    app::MainWindowContext context_;
+
+  private:
+    QStringList* log_;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, FeaturesAttachAfterTheBuildAndRunTheirStartUpHooksInOrder) {
+    QStringList log;
+    app::App& w = open_window();
+    auto feature = std::make_unique<RecordingFeature>(&log);
+    RecordingFeature* f = feature.get();
+    w.add_feature(std::move(feature));
+    EXPECT_TRUE(log.isEmpty()) << "nothing before the login";
+    type_into(QStringLiteral("password_entry"), QStringLiteral("abcd"));
+    type_into(QStringLiteral("password_confirm_entry"), QStringLiteral("abcd"));
+    click(QStringLiteral("login_button"));
+    EXPECT_EQ(log, (QStringList{"attached after build", "update check", "health check"}));
+    ASSERT_TRUE(testsupport::wait_until([&] { return log.size() == 5; }, 10000));
+    EXPECT_EQ(log.mid(3), (QStringList{"molit prompt", "backup tip"}));
+
+    EXPECT_EQ(f->context_.results, w.results_model());
+    EXPECT_EQ(f->context_.conditions, w.condition_panel());
+    click(QStringLiteral("rights_button"));
+    f->context_.settings_menu.backup->trigger();
+    EXPECT_EQ(log.mid(5), (QStringList{"rights", "backup"}));
+    EXPECT_TRUE(fake_.shown.empty());
+}
+
+TEST_F(MainWindowTest, OnlyAnAddressOnThisMachineCountsAsSimulated) {
+    const std::pair<const char*, bool> cases[] = {
+        {"http://127.0.0.1:18080", true},   {"http://localhost:9000", true},
+        {"http://LOCALHOST", true},         {"http://[::1]:8080", true},
+        {"http://127.5.0.1", true},         {"https://www.courtauction.go.kr", false},
+        {"http://192.168.0.5:8080", false}, {"http://localhost.example.com", false},
+    };
+    for (const auto& [address, local] : cases) {
+        SCOPED_TRACE(address);
+        folder_->write_json(QStringLiteral("서비스_주소.json"), Json{{"court_auction", address}});
+        EXPECT_EQ(platform::service_is_local("court_auction"), local);
+        app::App& w = open_window();
+        EXPECT_EQ(w.windowTitle().endsWith(" (시뮬레이터)"), local);
+    }
 }

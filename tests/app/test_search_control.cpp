@@ -3,7 +3,6 @@
 // column fitting, the selected-item label, reading the selected row.
 #include <QDir>
 #include <QLabel>
-#include <QTreeWidget>
 
 #include "app/widgets.h"
 #include "platform/process_tree.h"
@@ -15,15 +14,15 @@ using testsupport::wait_until;
 namespace {
 
 class SearchControlTest : public WindowTest {
-protected:
+  protected:
     // Presses "지금 검색" and waits until the search has ended in any way.
     void search_and_wait() {
         click(QStringLiteral("search_button"));
-        ASSERT_TRUE(wait_until([&] { return app_->search_job() == nullptr; }, 30000));
+        ASSERT_TRUE(wait_until([&] { return app_->searches().search_job() == nullptr; }, 30000));
     }
     void find_case_and_wait() {
         click(QStringLiteral("case_no_button"));
-        ASSERT_TRUE(wait_until([&] { return app_->case_no_job() == nullptr; }, 30000));
+        ASSERT_TRUE(wait_until([&] { return app_->searches().case_no_job() == nullptr; }, 30000));
     }
     void fill_case_fields(const QString& court, const QString& year, const QString& number) {
         if (!court.isEmpty()) choose("court_combo", court);
@@ -46,15 +45,17 @@ const char* const SEOUL_A = "서울특별시 강남구 역삼동 123-4 래미안
 }  // namespace
 
 TEST_F(SearchControlTest, ConditionSearchShowsProgressFillsTableAndSavesConditions) {
-    folder_->write_json(QStringLiteral("검색조건.json"),
-                        Json{{"sido", "서울특별시"}, {"sigungu", {"강남구", "서초구"}}, {"대분류", "건물"}});
+    folder_->write_json(
+        QStringLiteral("검색조건.json"),
+        Json{{"sido", "서울특별시"}, {"sigungu", {"강남구", "서초구"}}, {"대분류", "건물"}});
     open_main();
     choose("mid_cat_combo", QStringLiteral("주거용건물"));
     choose("sub_cat_combo", QStringLiteral("아파트"));
     choose("price_max_combo", QStringLiteral("5억원"));
     choose("date_end_combo", QStringLiteral("2025.03.17(월)"));
 
-    const Json items = Json::array({item("2024타경1001", SEOUL_A, "d1"), item("2024타경1002", "서울특별시 서초구 서초동 5", "d2"),
+    const Json items = Json::array({item("2024타경1001", SEOUL_A, "d1"),
+                                    item("2024타경1002", "서울특별시 서초구 서초동 5", "d2"),
                                     item("2024타경1003", "서울특별시 강남구 대치동 7", "d3")});
     write_script(Json{{"record_input", record_path().toStdString()},
                       {"steps",
@@ -65,27 +66,27 @@ TEST_F(SearchControlTest, ConditionSearchShowsProgressFillsTableAndSavesConditio
 
     click(QStringLiteral("search_button"));
     EXPECT_EQ(status(), "검색 중...");
-    ASSERT_NE(app_->search_job(), nullptr);
-    const QString dir = app_->search_job()->directory();
+    ASSERT_NE(app_->searches().search_job(), nullptr);
+    const QString dir = app_->searches().search_job()->directory();
     QStringList seen;
     ASSERT_TRUE(wait_until(
         [&] {
             if (seen.isEmpty() || seen.last() != status()) seen << status();
-            return app_->search_job() == nullptr;
+            return app_->searches().search_job() == nullptr;
         },
         30000));
-    EXPECT_EQ(seen, (QStringList{"검색 중...", "검색 준비 중...", "검색 중... (강남구)", "검색 중... (서초구)",
-                                 "총 281건 중 3건 표시"}));
+    EXPECT_EQ(seen, (QStringList{"검색 중...", "검색 준비 중...", "검색 중... (강남구)",
+                                 "검색 중... (서초구)", "총 281건 중 3건 표시"}));
     EXPECT_TRUE(fake_.shown.empty());
     EXPECT_FALSE(QFileInfo::exists(dir)) << "the job's directory is removed";
 
-    EXPECT_EQ(column(0), (QStringList{"2024타경1001", "2024타경1002", "2024타경1003"}));
-    EXPECT_EQ(tree()->topLevelItem(0)->text(1), QString::fromUtf8(SEOUL_A));
-    QStringList first_row;
-    for (int c = 0; c < 15; ++c) first_row << tree()->topLevelItem(0)->text(c);
-    EXPECT_EQ(first_row, (QStringList{"2024타경1001", QString::fromUtf8(SEOUL_A), "아파트", "300,000,000", "210,000,000",
-                                      "70%", "2025-03-17", "서울중앙지방법원", "경매1계", "유찰 1회", "-", "-", "-", "-",
-                                      "85.0㎡"}));
+    EXPECT_EQ(column(app::Col::사건번호),
+              (QStringList{"2024타경1001", "2024타경1002", "2024타경1003"}));
+    EXPECT_EQ(model()->cell(0, app::Col::소재지), QString::fromUtf8(SEOUL_A));
+    EXPECT_EQ(model()->row(0),
+              (QStringList{"2024타경1001", QString::fromUtf8(SEOUL_A), "아파트", "300,000,000",
+                           "210,000,000", "70%", "2025-03-17", "서울중앙지방법원", "경매1계",
+                           "유찰 1회", "-", "-", "-", "-", "85.0㎡"}));
 
     // The job input, exactly.
     const std::vector<Json> inputs = recorded_inputs();
@@ -110,30 +111,35 @@ TEST_F(SearchControlTest, ConditionSearchShowsProgressFillsTableAndSavesConditio
                                   {"가격최소", "전체"},
                                   {"가격최대", "5억원"}})
                                 .dump());
-    EXPECT_TRUE(folder_->read_text(QStringLiteral("검색조건.json")).contains("\n  \"sido\": \"서울특별시\""));
+    EXPECT_TRUE(folder_->read_text(QStringLiteral("검색조건.json"))
+                    .contains("\n  \"sido\": \"서울특별시\""));
 
     // A new search clears the table first; with no conditions every key is null.
     choose("sido_combo", QStringLiteral("전체"));
     choose("main_cat_combo", QStringLiteral("전체"));
     choose("price_max_combo", QStringLiteral("전체"));
-    write_script(Json{{"record_input", record_path().toStdString()}, {"out", ok_output(Json::array(), 0)}});
+    write_script(
+        Json{{"record_input", record_path().toStdString()}, {"out", ok_output(Json::array(), 0)}});
     search_and_wait();
-    EXPECT_EQ(tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(row_count(), 0);
     EXPECT_EQ(status(), "총 0건 중 0건 표시");
     const Json second = recorded_inputs().back();
-    for (const char* key : {"sido", "sigungu", "category_main", "category_mid", "category_sub", "price_min", "price_max"}) {
+    for (const char* key : {"sido", "sigungu", "category_main", "category_mid", "category_sub",
+                            "price_min", "price_max"}) {
         EXPECT_TRUE(second[key].is_null()) << key;
     }
 }
 
 TEST_F(SearchControlTest, EndBeforeStartWarnsAndSearchesNothing) {
     open_main();
-    write_script(Json{{"record_input", record_path().toStdString()}, {"out", ok_output(Json::array(), 0)}});
+    write_script(
+        Json{{"record_input", record_path().toStdString()}, {"out", ok_output(Json::array(), 0)}});
     choose("date_start_combo", QStringLiteral("2025.03.12(수)"));
     choose("date_end_combo", QStringLiteral("2025.03.11(화)"));
     click(QStringLiteral("search_button"));
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"warning|안내|매각기일 종료일이 시작일보다 빠릅니다."}));
-    EXPECT_EQ(app_->search_job(), nullptr);
+    EXPECT_EQ(boxes(),
+              (std::vector<std::string>{"warning|안내|매각기일 종료일이 시작일보다 빠릅니다."}));
+    EXPECT_EQ(app_->searches().search_job(), nullptr);
     EXPECT_EQ(status(), "");
     EXPECT_FALSE(QFile::exists(folder_->file(QStringLiteral("검색조건.json"))));
 
@@ -157,7 +163,7 @@ TEST_F(SearchControlTest, SearchingAgainKillsTheFirstWorkerAndItsResultsNeverApp
     click(QStringLiteral("search_button"));
     const qint64 first_pid = read_pid(first_pid_file);
     ASSERT_GT(first_pid, 0);
-    const QString first_dir = app_->search_job()->directory();
+    const QString first_dir = app_->searches().search_job()->directory();
     ASSERT_TRUE(wait_until([&] { return status() == "첫 번째 검색"; }, 10000));
 
     write_script(Json{{"out", ok_output(Json::array({item("2024타경2", "두 번째", "s1")}), 1)}});
@@ -166,13 +172,15 @@ TEST_F(SearchControlTest, SearchingAgainKillsTheFirstWorkerAndItsResultsNeverApp
     EXPECT_FALSE(QFileInfo::exists(first_dir));
     EXPECT_TRUE(wait_until([&] { return !platform::process_alive(first_pid); }, 5000));
     EXPECT_EQ(status(), "검색 중...");
-    EXPECT_EQ(tree()->topLevelItemCount(), 0);
-    ASSERT_TRUE(wait_until([&] { return app_->search_job() == nullptr; }, 30000));
-    EXPECT_EQ(column(0), QStringList{"2024타경2"});
+    EXPECT_EQ(row_count(), 0);
+    ASSERT_TRUE(wait_until([&] { return app_->searches().search_job() == nullptr; }, 30000));
+    EXPECT_EQ(column(app::Col::사건번호), QStringList{"2024타경2"});
     EXPECT_EQ(status(), "총 1건 중 1건 표시");
     EXPECT_TRUE(fake_.shown.empty());
-    EXPECT_TRUE(folder_->read_text(QStringLiteral("_debug.log"))
-                    .contains("search cancelled by user (search button pressed again), killing previous worker"));
+    EXPECT_TRUE(
+        folder_->read_text(QStringLiteral("_debug.log"))
+            .contains(
+                "search cancelled by user (search button pressed again), killing previous worker"));
 }
 
 TEST_F(SearchControlTest, StopKillsARunningSearchAndDoesNothingWhenIdle) {
@@ -185,10 +193,10 @@ TEST_F(SearchControlTest, StopKillsARunningSearchAndDoesNothingWhenIdle) {
     click(QStringLiteral("search_button"));
     const qint64 pid = read_pid(pid_file);
     ASSERT_GT(pid, 0);
-    const QString dir = app_->search_job()->directory();
+    const QString dir = app_->searches().search_job()->directory();
     click(QStringLiteral("stop_button"));
     EXPECT_EQ(status(), "검색 중지됨");
-    EXPECT_EQ(app_->search_job(), nullptr);
+    EXPECT_EQ(app_->searches().search_job(), nullptr);
     EXPECT_FALSE(QFileInfo::exists(dir));
     EXPECT_TRUE(wait_until([&] { return !platform::process_alive(pid); }, 5000));
 
@@ -206,33 +214,48 @@ TEST_F(SearchControlTest, EveryFailureShowsItsMessageAndLeavesTheTableEmpty) {
         double time_limit_s = 240.0;
     };
     const Case cases[] = {
-        {"worker ended with status 1", {{"out", {{"ok", true}}}, {"exit", 1}}, "검색 프로세스가 비정상 종료됨(code=1)"},
+        {"worker ended with status 1",
+         {{"out", {{"ok", true}}}, {"exit", 1}},
+         "검색 프로세스가 비정상 종료됨(code=1)"},
         {"worker left no output", Json::object(), "검색 프로세스가 비정상 종료됨(code=0)"},
         {"worker reported the period failure",
-         {{"out", {{"ok", false}, {"error", "검색기간은 오늘 날짜로부터 2주 이내로만 설정할 수 있습니다(법원경매정보 사이트 제한)."}}}},
+         {{"out",
+           {{"ok", false},
+            {"error",
+             "검색기간은 오늘 날짜로부터 2주 이내로만 설정할 수 있습니다(법원경매정보 사이트 "
+             "제한)."}}}},
          "검색기간은 오늘 날짜로부터 2주 이내로만 설정할 수 있습니다(법원경매정보 사이트 제한)."},
         {"worker reported a failure without text", {{"out", {{"ok", false}}}}, "알 수 없는 오류"},
-        {"output not JSON", {{"out_raw", "{\"ok\": tr"}}, "검색 결과 파일(out.json)을 읽을 수 없습니다. 다시 시도해주세요."},
-        {"time limit passed", {{"hang", true}},
-         "검색 시간 초과(4분) — 조건에 맞는 물건이 매우 많은 지역입니다. 지역이나 기간을 좁혀서 다시 시도해주세요.", 1.0},
+        {"output not JSON",
+         {{"out_raw", "{\"ok\": tr"}},
+         "검색 결과 파일(out.json)을 읽을 수 없습니다. 다시 시도해주세요."},
+        {"time limit passed",
+         {{"hang", true}},
+         "검색 시간 초과(4분) — 조건에 맞는 물건이 매우 많은 지역입니다. 지역이나 기간을 좁혀서 "
+         "다시 시도해주세요.",
+         1.0},
     };
     open_main();
     // Rows of an earlier search must not survive a failed one.
     write_script(Json{{"out", ok_output(Json::array({item("2024타경9", "이전 결과", "p1")}), 1)}});
     search_and_wait();
-    ASSERT_EQ(tree()->topLevelItemCount(), 1);
+    ASSERT_EQ(row_count(), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fake_.shown.clear();
-        app_->search_job_kind().time_limit_s = c.time_limit_s;
+        app_->searches().search_job_kind().time_limit_s = c.time_limit_s;
         write_script(c.script);
         search_and_wait();
-        EXPECT_EQ(boxes(), (std::vector<std::string>{std::string("error|검색 실패|검색 중 오류가 발생했습니다:\n") + c.message}));
+        EXPECT_EQ(boxes(),
+                  (std::vector<std::string>{
+                      std::string("error|검색 실패|검색 중 오류가 발생했습니다:\n") + c.message}));
         EXPECT_EQ(status(), "검색 실패");
-        EXPECT_EQ(tree()->topLevelItemCount(), 0);
+        EXPECT_EQ(row_count(), 0);
     }
-    EXPECT_TRUE(folder_->read_text(QStringLiteral("_debug.log")).contains("search timed out, killing proc"));
-    EXPECT_TRUE(folder_->read_text(QStringLiteral("_debug.log")).contains("worker process exited, code=1, elapsed="));
+    EXPECT_TRUE(folder_->read_text(QStringLiteral("_debug.log"))
+                    .contains("search timed out, killing proc"));
+    EXPECT_TRUE(folder_->read_text(QStringLiteral("_debug.log"))
+                    .contains("worker process exited, code=1, elapsed="));
 }
 
 TEST_F(SearchControlTest, CaseNumberFieldsAreCheckedInOrder) {
@@ -243,8 +266,10 @@ TEST_F(SearchControlTest, CaseNumberFieldsAreCheckedInOrder) {
         const char* message;
     };
     const Case cases[] = {
-        {"", "2025", "12291", "법원을 선택해주세요.\n법원경매정보 사이트가 사건번호 검색 시 법원 지정을 요구합니다."},
-        {"", "", "", "법원을 선택해주세요.\n법원경매정보 사이트가 사건번호 검색 시 법원 지정을 요구합니다."},
+        {"", "2025", "12291",
+         "법원을 선택해주세요.\n법원경매정보 사이트가 사건번호 검색 시 법원 지정을 요구합니다."},
+        {"", "", "",
+         "법원을 선택해주세요.\n법원경매정보 사이트가 사건번호 검색 시 법원 지정을 요구합니다."},
         {"천안지원", "", "12291", "연도를 선택해주세요."},
         {"천안지원", "2025", "", "사건번호(숫자)를 입력해주세요 (예: 12291)."},
         {"천안지원", "2025", "   ", "사건번호(숫자)를 입력해주세요 (예: 12291)."},
@@ -257,21 +282,25 @@ TEST_F(SearchControlTest, CaseNumberFieldsAreCheckedInOrder) {
         QFile::remove(platform::auth_path());
         open_main();
         fake_.shown.clear();
-        fill_case_fields(QString::fromUtf8(c.court), QString::fromUtf8(c.year), QString::fromUtf8(c.number));
+        fill_case_fields(QString::fromUtf8(c.court), QString::fromUtf8(c.year),
+                         QString::fromUtf8(c.number));
         click(QStringLiteral("case_no_button"));
         EXPECT_EQ(boxes(), (std::vector<std::string>{std::string("info|안내|") + c.message}));
-        EXPECT_EQ(app_->case_no_job(), nullptr);
+        EXPECT_EQ(app_->searches().case_no_job(), nullptr);
     }
 }
 
 TEST_F(SearchControlTest, CaseNumberSearchAddsNewItemsAtTheTopInReverseOrder) {
     open_main();
-    write_script(Json{{"out", ok_output(Json::array({item("2024타경1", "가", "a"), item("2024타경2", "나", "b")}), 2)}});
+    write_script(Json{
+        {"out",
+         ok_output(Json::array({item("2024타경1", "가", "a"), item("2024타경2", "나", "b")}), 2)}});
     search_and_wait();
-    ASSERT_EQ(column(0), (QStringList{"2024타경1", "2024타경2"}));
+    ASSERT_EQ(column(app::Col::사건번호), (QStringList{"2024타경1", "2024타경2"}));
 
-    const Json three = Json::array({item("2025타경12291", "천안 1", "c1"), item("2025타경12291", "천안 2", "c2"),
-                                    item("2025타경12291", "천안 3", "c3")});
+    const Json three =
+        Json::array({item("2025타경12291", "천안 1", "c1"), item("2025타경12291", "천안 2", "c2"),
+                     item("2025타경12291", "천안 3", "c3")});
     write_script(Json{{"record_input", record_path().toStdString()},
                       {"steps", {{{"sleep_ms", 1500}}}},
                       {"out", ok_output(three, 3)}});
@@ -282,21 +311,23 @@ TEST_F(SearchControlTest, CaseNumberSearchAddsNewItemsAtTheTopInReverseOrder) {
     EXPECT_FALSE(find<QPushButton>(QStringLiteral("case_no_button"))->isEnabled());
     EXPECT_EQ(find<QLabel>(QStringLiteral("case_no_status_lbl"))->text(), "찾는 중...");
     click(QStringLiteral("case_no_button"));
-    ASSERT_TRUE(wait_until([&] { return app_->case_no_job() == nullptr; }, 30000));
+    ASSERT_TRUE(wait_until([&] { return app_->searches().case_no_job() == nullptr; }, 30000));
     EXPECT_TRUE(find<QPushButton>(QStringLiteral("case_no_button"))->isEnabled());
     EXPECT_EQ(find<QLabel>(QStringLiteral("case_no_status_lbl"))->text(), "");
 
     ASSERT_EQ(recorded_inputs().size(), 1u);
-    EXPECT_EQ(recorded_inputs()[0].dump(), Json({{"사건번호", "2025타경12291"}, {"법원", "천안지원"}}).dump());
-    EXPECT_EQ(column(1), (QStringList{"천안 3", "천안 2", "천안 1", "가", "나"}));
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"info|찾기 완료|3건을 결과 표 맨 위에 추가했습니다."}));
+    EXPECT_EQ(recorded_inputs()[0].dump(),
+              Json({{"사건번호", "2025타경12291"}, {"법원", "천안지원"}}).dump());
+    EXPECT_EQ(column(app::Col::소재지), (QStringList{"천안 3", "천안 2", "천안 1", "가", "나"}));
+    EXPECT_EQ(boxes(),
+              (std::vector<std::string>{"info|찾기 완료|3건을 결과 표 맨 위에 추가했습니다."}));
     EXPECT_EQ(status(), "총 2건 중 2건 표시") << "the condition search's status stays";
 
     // The same case again adds nothing.
     fake_.shown.clear();
     write_script(Json{{"out", ok_output(three, 3)}});
     find_case_and_wait();
-    EXPECT_EQ(tree()->topLevelItemCount(), 5);
+    EXPECT_EQ(row_count(), 5);
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|이미 결과 표에 있는 사건입니다."}));
 }
 
@@ -309,52 +340,72 @@ TEST_F(SearchControlTest, CaseNumberFailures) {
         double time_limit_s = 45.0;
     };
     const Case cases[] = {
-        {"worker ended with status 1", {{"out", {{"ok", true}}}, {"exit", 1}}, "찾기 실패", "조회 프로세스가 비정상 종료됐습니다."},
-        {"worker left no output", Json::object(), "찾기 실패", "조회 프로세스가 비정상 종료됐습니다."},
+        {"worker ended with status 1",
+         {{"out", {{"ok", true}}}, {"exit", 1}},
+         "찾기 실패",
+         "조회 프로세스가 비정상 종료됐습니다."},
+        {"worker left no output", Json::object(), "찾기 실패",
+         "조회 프로세스가 비정상 종료됐습니다."},
         {"worker reported a failure",
-         {{"out", {{"ok", false}, {"error", "'천안지원' 2025타경12291 사건을 찾을 수 없습니다. 사건번호를 확인해주세요."}}}},
-         "찾기 실패", "'천안지원' 2025타경12291 사건을 찾을 수 없습니다. 사건번호를 확인해주세요."},
-        {"failure without text", {{"out", {{"ok", false}, {"error", ""}}}}, "찾기 실패", "알 수 없는 오류"},
-        {"time limit passed", {{"hang", true}}, "시간 초과", "사건번호 조회가 너무 오래 걸려 중단했습니다. 다시 시도해주세요.", 1.0},
+         {{"out",
+           {{"ok", false},
+            {"error",
+             "'천안지원' 2025타경12291 사건을 찾을 수 없습니다. 사건번호를 확인해주세요."}}}},
+         "찾기 실패",
+         "'천안지원' 2025타경12291 사건을 찾을 수 없습니다. 사건번호를 확인해주세요."},
+        {"failure without text",
+         {{"out", {{"ok", false}, {"error", ""}}}},
+         "찾기 실패",
+         "알 수 없는 오류"},
+        {"time limit passed",
+         {{"hang", true}},
+         "시간 초과",
+         "사건번호 조회가 너무 오래 걸려 중단했습니다. 다시 시도해주세요.",
+         1.0},
     };
     open_main();
     fill_case_fields(QStringLiteral("천안지원"), QStringLiteral("2025"), QStringLiteral("12291"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fake_.shown.clear();
-        app_->case_no_job_kind().time_limit_s = c.time_limit_s;
+        app_->searches().case_no_job_kind().time_limit_s = c.time_limit_s;
         write_script(c.script);
         find_case_and_wait();
-        EXPECT_EQ(boxes(), (std::vector<std::string>{std::string("error|") + c.title + "|" + c.message}));
+        EXPECT_EQ(boxes(),
+                  (std::vector<std::string>{std::string("error|") + c.title + "|" + c.message}));
         EXPECT_TRUE(find<QPushButton>(QStringLiteral("case_no_button"))->isEnabled());
         EXPECT_EQ(find<QLabel>(QStringLiteral("case_no_status_lbl"))->text(), "");
-        EXPECT_EQ(tree()->topLevelItemCount(), 0);
+        EXPECT_EQ(row_count(), 0);
     }
 }
 
 TEST_F(SearchControlTest, ColumnsFitBetween50And320Pixels) {
     open_main();
-    QTreeWidget* t = tree();
+    app::ResultsView* t = tree();
     const QFontMetrics fm(t->font());
     // Empty table: each heading plus 24, at least 50.
-    app_->_autofit_tree_columns();
+    t->_autofit_tree_columns();
     bool some_at_minimum = false;
     for (int c = 0; c < 15; ++c) {
-        const int heading = fm.horizontalAdvance(t->headerItem()->text(c)) + 24;
+        const int heading =
+            fm.horizontalAdvance(model()->headerData(c, Qt::Horizontal).toString()) + 24;
         EXPECT_EQ(t->columnWidth(c), std::max(50, heading)) << c;
         some_at_minimum = some_at_minimum || heading < 50;
     }
-    EXPECT_TRUE(some_at_minimum) << "면적 (two letters) is narrower than 50 pixels with its padding";
+    EXPECT_TRUE(some_at_minimum)
+        << "면적 (two letters) is narrower than 50 pixels with its padding";
     EXPECT_EQ(t->columnWidth(14), 50);
 
     // A long address leaves its column at 320; other cells widen theirs by their text plus 20.
     const std::string long_address(200, 'W');
-    write_script(Json{{"out", ok_output(Json::array({item("2024타경123456789012345", long_address, "x")}), 1)}});
+    write_script(Json{
+        {"out", ok_output(Json::array({item("2024타경123456789012345", long_address, "x")}), 1)}});
     search_and_wait();
     ASSERT_GT(fm.horizontalAdvance(QString::fromStdString(long_address)), 300);
     EXPECT_EQ(t->columnWidth(1), 320);
-    const int case_width = std::max(fm.horizontalAdvance(QStringLiteral("2024타경123456789012345")) + 20,
-                                    fm.horizontalAdvance(QStringLiteral("사건번호")) + 24);
+    const int case_width =
+        std::max(fm.horizontalAdvance(QStringLiteral("2024타경123456789012345")) + 20,
+                 fm.horizontalAdvance(QStringLiteral("사건번호")) + 24);
     EXPECT_EQ(t->columnWidth(0), std::clamp(case_width, 50, 320));
 }
 
@@ -363,22 +414,25 @@ TEST_F(SearchControlTest, SelectedItemLabelAndSelectedValue) {
     auto* label = find<QLabel>(QStringLiteral("selected_price_lbl"));
     EXPECT_EQ(label->text(), "(표에서 물건을 클릭하세요)");
     // Without a selection nothing can be read.
-    EXPECT_FALSE(app_->_selected_value(0).has_value());
+    EXPECT_FALSE(tree()->_selected_value(app::Col::사건번호).has_value());
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|먼저 표에서 물건을 선택하세요."}));
 
     Json no_address = item("2024타경4", "", "e");
-    write_script(Json{{"out", ok_output(Json::array({item("2024타경1", "가", "a"), item("2024타경2", "나", "b"),
-                                                     item("2024타경3", "다", "c"), no_address}),
-                                        4)}});
+    write_script(Json{
+        {"out", ok_output(Json::array({item("2024타경1", "가", "a"), item("2024타경2", "나", "b"),
+                                       item("2024타경3", "다", "c"), no_address}),
+                          4)}});
     search_and_wait();
-    QTreeWidget* t = tree();
-    t->topLevelItem(1)->setText(11, QStringLiteral("확인 중..."));
-    t->topLevelItem(2)->setText(11, QStringLiteral("310,000,000"));
-    t->topLevelItem(2)->setText(12, QStringLiteral("342,500,000"));
-    t->topLevelItem(2)->setText(13, QStringLiteral("371,000,000"));
-    t->topLevelItem(3)->setText(11, QString());
+    app::ResultsView* t = tree();
+    app::ResultsModel* m = model();
+    m->set_cell(1, app::Col::최저실거래가, QStringLiteral("확인 중..."));
+    m->set_cell(2, app::Col::최저실거래가, QStringLiteral("310,000,000"));
+    m->set_cell(2, app::Col::평균실거래가, QStringLiteral("342,500,000"));
+    m->set_cell(2, app::Col::최고실거래가, QStringLiteral("371,000,000"));
+    m->set_cell(3, app::Col::최저실거래가, QString());
 
-    const QString not_yet = QStringLiteral("아직 확인 안 됨 — [국토부 실거래가 확인] 버튼을 눌러주세요");
+    const QString not_yet =
+        QStringLiteral("아직 확인 안 됨 — [국토부 실거래가 확인] 버튼을 눌러주세요");
     const std::pair<int, QString> cases[] = {
         {0, not_yet},  // "-"
         {1, not_yet},  // "확인 중..."
@@ -387,27 +441,95 @@ TEST_F(SearchControlTest, SelectedItemLabelAndSelectedValue) {
     };
     for (const auto& [row, text] : cases) {
         t->clearSelection();
-        t->topLevelItem(row)->setSelected(true);
+        t->set_row_selected(row, true);
         EXPECT_EQ(label->text(), text) << row;
     }
     // With several rows selected the first in the table counts.
-    t->topLevelItem(0)->setSelected(true);
+    t->set_row_selected(0, true);
     EXPECT_EQ(label->text(), not_yet);
-    t->topLevelItem(0)->setSelected(false);
-    EXPECT_EQ(label->text(), QStringLiteral("최저 310,000,000원 / 평균 342,500,000원 / 최고 371,000,000원"));
+    t->set_row_selected(0, false);
+    EXPECT_EQ(label->text(),
+              QStringLiteral("최저 310,000,000원 / 평균 342,500,000원 / 최고 371,000,000원"));
     t->clearSelection();
     EXPECT_EQ(label->text(), "(표에서 물건을 클릭하세요)");
 
     // Reading a cell of the selected row.
     fake_.shown.clear();
-    t->topLevelItem(3)->setSelected(true);
-    EXPECT_EQ(app_->_selected_value(0), std::optional<QString>(QStringLiteral("2024타경4")));
-    EXPECT_FALSE(app_->_selected_value(1, QStringLiteral("이 물건은 소재지 정보가 없습니다.")).has_value());
-    EXPECT_FALSE(app_->_selected_value(10).has_value());  // "-"
+    t->set_row_selected(3, true);
+    EXPECT_EQ(t->_selected_value(app::Col::사건번호),
+              std::optional<QString>(QStringLiteral("2024타경4")));
+    EXPECT_FALSE(
+        t->_selected_value(app::Col::소재지, QStringLiteral("이 물건은 소재지 정보가 없습니다."))
+            .has_value());
+    EXPECT_FALSE(t->_selected_value(app::Col::행위가능여부).has_value());  // "-"
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|이 물건은 소재지 정보가 없습니다.",
                                                  "info|안내|이 물건은 정보가 없습니다."}));
 
-    app_->_copy_and_open(QStringLiteral("2024타경4"), QStringLiteral("https://www.auction1.co.kr/"));
+    app::_copy_and_open(QStringLiteral("2024타경4"), QStringLiteral("https://www.auction1.co.kr/"));
     EXPECT_EQ(fake_.clipboard, "2024타경4");
     EXPECT_EQ(fake_.opened_urls, (std::vector<QString>{"https://www.auction1.co.kr/"}));
+}
+
+// The controller alone, without a window: the order of its reports and what it writes.
+TEST_F(SearchControlTest, ControllerReportsAConditionSearchInOrder) {
+    app::SearchController controller;
+    QStringList events;
+    std::vector<경매검색::AuctionItem> got;
+    QObject::connect(&controller, &app::SearchController::search_running_changed,
+                     [&](bool running) {
+                         events << (running ? QStringLiteral("running") : QStringLiteral("idle"));
+                     });
+    QObject::connect(&controller, &app::SearchController::search_started,
+                     [&] { events << QStringLiteral("started"); });
+    QObject::connect(&controller, &app::SearchController::search_progress,
+                     [&](const QString& text) { events << QStringLiteral("progress ") + text; });
+    QObject::connect(&controller, &app::SearchController::search_succeeded,
+                     [&](const app::AuctionItems& items, long long total) {
+                         got = items;
+                         events << QStringLiteral("succeeded %1").arg(total);
+                     });
+    QObject::connect(
+        &controller, &app::SearchController::search_failed,
+        [&](const QString& message) { events << QStringLiteral("failed ") + message; });
+    write_script(Json{{"record_input", record_path().toStdString()},
+                      {"steps", {{{"progress", "검색 중... (강남구)"}, {"sleep_ms", 700}}}},
+                      {"out", Json{{"ok", true},
+                                   {"results", Json::array({item("2024타경1", "가", "a"),
+                                                            item("2024타경2", "나", "b")})}}}});
+    app::SearchConditions c;
+    c.sido = QStringLiteral("서울특별시");
+    c.sigungu = QStringList{"강남구"};
+    c.date_start = QStringLiteral("2025.03.10(월)");
+    c.date_end = QStringLiteral("2025.03.11(화)");
+    controller.start_search(c);
+    EXPECT_TRUE(controller.search_running());
+    ASSERT_TRUE(wait_until([&] { return !controller.search_running(); }, 30000));
+    // Without a total from the worker the total is the number of items.
+    EXPECT_EQ(events, (QStringList{"started", "running", "progress 검색 중... (강남구)", "idle",
+                                   "succeeded 2"}));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].소재지, "나");
+    ASSERT_EQ(recorded_inputs().size(), 1u);
+    EXPECT_EQ(recorded_inputs()[0]["sigungu"], Json::array({"강남구"}));
+    EXPECT_EQ(recorded_inputs()[0]["date_end"], "2025.03.11");
+    EXPECT_EQ(platform::read_json_file(folder_->file(QStringLiteral("검색조건.json")))["sido"],
+              "서울특별시");
+
+    // A case-number search runs one at a time.
+    events.clear();
+    QObject::connect(
+        &controller, &app::SearchController::case_no_running_changed, [&](bool running) {
+            events << (running ? QStringLiteral("case running") : QStringLiteral("case idle"));
+        });
+    QObject::connect(
+        &controller, &app::SearchController::case_no_failed,
+        [&](const QString& message) { events << QStringLiteral("case failed ") + message; });
+    write_script(Json{{"steps", {{{"sleep_ms", 700}}}}, {"out", {{"ok", false}}}});
+    app::CaseNoRequest request;
+    request.사건번호 = QStringLiteral("2025타경1");
+    request.법원 = QStringLiteral("천안지원");
+    EXPECT_TRUE(controller.start_case_no_search(request));
+    EXPECT_FALSE(controller.start_case_no_search(request));
+    ASSERT_TRUE(wait_until([&] { return !controller.case_no_running(); }, 30000));
+    EXPECT_EQ(events, (QStringList{"case running", "case idle", "case failed 알 수 없는 오류"}));
 }

@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QTreeWidget>
 #include <set>
 
 #include "app/checklist_popup.h"
@@ -23,7 +22,7 @@ namespace {
 constexpr int SEARCH_WAIT_MS = 250000;
 
 class SearchEndToEndTest : public WindowTest {
-protected:
+  protected:
     void SetUp() override {
         WindowTest::SetUp();
         sim_ = std::make_unique<testsupport::SimProcess>(TODAY.toString(Qt::ISODate));
@@ -58,7 +57,6 @@ protected:
         return res && res->status == 200 ? platform::parse_json(res->body) : Json();
     }
 
-
     // Presses "지금 검색" and follows the search until it ends, noting every status text
     // and the processes of the job.
     QStringList search_and_follow() {
@@ -66,9 +64,9 @@ protected:
         QStringList seen{status()};
         EXPECT_TRUE(wait_until(
             [&] {
-                note_processes(app_->search_job());
+                note_processes(app_->searches().search_job());
                 if (seen.last() != status()) seen << status();
-                return app_->search_job() == nullptr;
+                return app_->searches().search_job() == nullptr;
             },
             SEARCH_WAIT_MS));
         return seen;
@@ -77,17 +75,22 @@ protected:
     // Presses "지금 검색" and returns once the worker has reported progress (its browser runs).
     jobs::WorkerJob* start_search_and_wait_for_progress() {
         click(QStringLiteral("search_button"));
-        jobs::WorkerJob* job = app_->search_job();
+        jobs::WorkerJob* job = app_->searches().search_job();
         EXPECT_NE(job, nullptr);
         EXPECT_TRUE(wait_until(
             [&] {
-                note_processes(app_->search_job());
-                return app_->search_job() != job || status() != "검색 중...";
+                note_processes(app_->searches().search_job());
+                return app_->searches().search_job() != job || status() != "검색 중...";
             },
             SEARCH_WAIT_MS));
         // The browser has been launched once progress is reported; note it.
-        wait_until([&] { note_processes(job); return seen_pids_.size() > 1; }, 20000);
-        return app_->search_job() == job ? job : nullptr;
+        wait_until(
+            [&] {
+                note_processes(job);
+                return seen_pids_.size() > 1;
+            },
+            20000);
+        return app_->searches().search_job() == job ? job : nullptr;
     }
 
     std::unique_ptr<testsupport::SimProcess> sim_;
@@ -97,15 +100,17 @@ protected:
 // The case numbers that the simulated site holds for a district.
 std::set<QString> site_cases(const Json& items) {
     std::set<QString> out;
-    for (const Json& row : items["items"]) out.insert(QString::fromStdString(row["srnSaNo"].get<std::string>()));
+    for (const Json& row : items["items"])
+        out.insert(QString::fromStdString(row["srnSaNo"].get<std::string>()));
     return out;
 }
 
 }  // namespace
 
 TEST_F(SearchEndToEndTest, ConditionSearchThroughWorkerBrowserAndSite) {
-    folder_->write_json(QStringLiteral("검색조건.json"),
-                        Json{{"sido", "서울특별시"}, {"sigungu", {"동작구", "은평구"}}, {"대분류", "건물"}});
+    folder_->write_json(
+        QStringLiteral("검색조건.json"),
+        Json{{"sido", "서울특별시"}, {"sigungu", {"동작구", "은평구"}}, {"대분류", "건물"}});
     open_main();
     const QStringList seen = search_and_follow();
     EXPECT_EQ(boxes(), std::vector<std::string>{});
@@ -118,22 +123,27 @@ TEST_F(SearchEndToEndTest, ConditionSearchThroughWorkerBrowserAndSite) {
     ASSERT_TRUE(m.hasMatch()) << seen.last().toStdString();
     const int total = m.captured(1).toInt();
     const int shown = m.captured(2).toInt();
-    EXPECT_EQ(shown, tree()->topLevelItemCount());
+    EXPECT_EQ(shown, row_count());
     EXPECT_GT(shown, 0);
     EXPECT_GE(total, shown);
 
     // Every row is a building of the two districts that the site holds.
-    std::set<QString> cases = site_cases(sim_get("/__sim/court/items?sido=서울특별시&sigungu=동작구"));
-    for (const QString& c : site_cases(sim_get("/__sim/court/items?sido=서울특별시&sigungu=은평구"))) cases.insert(c);
+    std::set<QString> cases =
+        site_cases(sim_get("/__sim/court/items?sido=서울특별시&sigungu=동작구"));
+    for (const QString& c :
+         site_cases(sim_get("/__sim/court/items?sido=서울특별시&sigungu=은평구")))
+        cases.insert(c);
     ASSERT_FALSE(cases.empty());
-    for (int r = 0; r < tree()->topLevelItemCount(); ++r) {
-        QTreeWidgetItem* row = tree()->topLevelItem(r);
-        EXPECT_TRUE(cases.count(row->text(0))) << row->text(0).toStdString();
-        EXPECT_TRUE(row->text(1).contains("동작구") || row->text(1).contains("은평구")) << row->text(1).toStdString();
-        EXPECT_EQ(row->text(10), "-");
+    for (int r = 0; r < row_count(); ++r) {
+        const QString case_no = model()->cell(r, app::Col::사건번호);
+        const QString address = model()->cell(r, app::Col::소재지);
+        EXPECT_TRUE(cases.count(case_no)) << case_no.toStdString();
+        EXPECT_TRUE(address.contains("동작구") || address.contains("은평구"))
+            << address.toStdString();
+        EXPECT_EQ(model()->cell(r, app::Col::행위가능여부), "-");
     }
     // Selecting a row changes the price label but never the window's size.
-    tree()->topLevelItem(0)->setSelected(true);
+    tree()->set_row_selected(0, true);
     settle();
     EXPECT_EQ(find<QLabel>(QStringLiteral("selected_price_lbl"))->text(),
               "아직 확인 안 됨 — [국토부 실거래가 확인] 버튼을 눌러주세요");
@@ -146,7 +156,8 @@ TEST_F(SearchEndToEndTest, ConditionSearchThroughWorkerBrowserAndSite) {
 }
 
 TEST_F(SearchEndToEndTest, SearchingAgainKillsTheFirstWorkerAndBrowser) {
-    folder_->write_json(QStringLiteral("검색조건.json"), Json{{"sido", "서울특별시"}, {"sigungu", {"은평구"}}});
+    folder_->write_json(QStringLiteral("검색조건.json"),
+                        Json{{"sido", "서울특별시"}, {"sigungu", {"은평구"}}});
     open_main();
     jobs::WorkerJob* first = start_search_and_wait_for_progress();
     ASSERT_NE(first, nullptr) << "the first search ended before it could be replaced";
@@ -158,14 +169,14 @@ TEST_F(SearchEndToEndTest, SearchingAgainKillsTheFirstWorkerAndBrowser) {
     folder_->write_json(QStringLiteral("검색조건.json"), Json::object());
     choose("sido_combo", QStringLiteral("서울특별시"));
     app::App& w = *app_;
-    ASSERT_TRUE(w.sigungu_list().isEmpty());
+    ASSERT_TRUE(w.condition_panel()->sigungu_list().isEmpty());
     click(QStringLiteral("sigungu_button"));
     settle();
     auto* popup = app_->findChild<app::ChecklistPopup*>();
     ASSERT_NE(popup, nullptr);
     for (QCheckBox* box : popup->boxes()) box->setChecked(box->text() == "동작구");
     popup->apply();
-    ASSERT_EQ(w.sigungu_list(), QStringList{"동작구"});
+    ASSERT_EQ(w.condition_panel()->sigungu_list(), QStringList{"동작구"});
 
     const QStringList seen = search_and_follow();
     EXPECT_FALSE(QFileInfo::exists(first_dir));
@@ -173,28 +184,31 @@ TEST_F(SearchEndToEndTest, SearchingAgainKillsTheFirstWorkerAndBrowser) {
         EXPECT_TRUE(wait_until([&] { return !platform::process_alive(pid); }, 10000)) << pid;
     }
     EXPECT_EQ(boxes(), std::vector<std::string>{});
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^총 \\d+건 중 \\d+건 표시$")).match(seen.last()).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^총 \\d+건 중 \\d+건 표시$"))
+                    .match(seen.last())
+                    .hasMatch())
         << seen.last().toStdString();
-    ASSERT_GT(tree()->topLevelItemCount(), 0);
-    for (const QString& address : column(1)) {
+    ASSERT_GT(row_count(), 0);
+    for (const QString& address : column(app::Col::소재지)) {
         EXPECT_TRUE(address.contains("동작구")) << address.toStdString();
         EXPECT_FALSE(address.contains("은평구")) << address.toStdString();
     }
 }
 
 TEST_F(SearchEndToEndTest, StopEndsWorkerAndBrowser) {
-    folder_->write_json(QStringLiteral("검색조건.json"), Json{{"sido", "서울특별시"}, {"sigungu", {"은평구"}}});
+    folder_->write_json(QStringLiteral("검색조건.json"),
+                        Json{{"sido", "서울특별시"}, {"sigungu", {"은평구"}}});
     open_main();
     jobs::WorkerJob* job = start_search_and_wait_for_progress();
     ASSERT_NE(job, nullptr);
     const std::set<qint64> processes = seen_pids_;
     click(QStringLiteral("stop_button"));
     EXPECT_EQ(status(), "검색 중지됨");
-    EXPECT_EQ(app_->search_job(), nullptr);
+    EXPECT_EQ(app_->searches().search_job(), nullptr);
     for (qint64 pid : processes) {
         EXPECT_TRUE(wait_until([&] { return !platform::process_alive(pid); }, 10000)) << pid;
     }
-    EXPECT_EQ(tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(row_count(), 0);
     EXPECT_EQ(boxes(), std::vector<std::string>{});
 }
 
@@ -205,7 +219,8 @@ TEST_F(SearchEndToEndTest, CaseWithSeveralPropertiesGoesToTheTopInReverseOrder) 
     const auto pick = [&](const Json& items) {
         std::map<std::string, std::vector<Json>> by_case;
         for (const Json& row : items["items"]) {
-            by_case[row["jiwonNm"].get<std::string>() + "|" + row["srnSaNo"].get<std::string>()].push_back(row);
+            by_case[row["jiwonNm"].get<std::string>() + "|" + row["srnSaNo"].get<std::string>()]
+                .push_back(row);
         }
         for (const auto& [key, list] : by_case) {
             if (list.size() < 2) continue;
@@ -216,10 +231,12 @@ TEST_F(SearchEndToEndTest, CaseWithSeveralPropertiesGoesToTheTopInReverseOrder) 
         }
         return false;
     };
-    if (!pick(sim_get("/__sim/court/items?sido=서울특별시&sigungu=동작구"))) pick(sim_get("/__sim/court/items?sido=서울특별시"));
+    if (!pick(sim_get("/__sim/court/items?sido=서울특별시&sigungu=동작구")))
+        pick(sim_get("/__sim/court/items?sido=서울특별시"));
     ASSERT_GE(rows.size(), 2u) << "the simulator has cases of several properties";
     const QString year = QString::fromStdString(case_no.substr(0, 4));
-    const QString number = QString::fromStdString(case_no.substr(case_no.find("타경") + std::string("타경").size()));
+    const QString number =
+        QString::fromStdString(case_no.substr(case_no.find("타경") + std::string("타경").size()));
 
     open_main();
     choose("court_combo", QString::fromStdString(court));
@@ -227,22 +244,26 @@ TEST_F(SearchEndToEndTest, CaseWithSeveralPropertiesGoesToTheTopInReverseOrder) 
     type_into(QStringLiteral("case_no_entry"), QStringLiteral(" ") + number + QStringLiteral(" "));
     press_enter(QStringLiteral("case_no_entry"));
     press_enter(QStringLiteral("case_no_entry"));  // ignored while the first runs
-    ASSERT_NE(app_->case_no_job(), nullptr);
+    ASSERT_NE(app_->searches().case_no_job(), nullptr);
     EXPECT_FALSE(find<QPushButton>(QStringLiteral("case_no_button"))->isEnabled());
     ASSERT_TRUE(wait_until(
         [&] {
-            note_processes(app_->case_no_job());
-            return app_->case_no_job() == nullptr;
+            note_processes(app_->searches().case_no_job());
+            return app_->searches().case_no_job() == nullptr;
         },
         SEARCH_WAIT_MS));
     EXPECT_EQ(boxes(), (std::vector<std::string>{
-                           QStringLiteral("info|찾기 완료|%1건을 결과 표 맨 위에 추가했습니다.").arg(rows.size()).toStdString()}));
-    ASSERT_EQ(static_cast<size_t>(tree()->topLevelItemCount()), rows.size());
+                           QStringLiteral("info|찾기 완료|%1건을 결과 표 맨 위에 추가했습니다.")
+                               .arg(rows.size())
+                               .toStdString()}));
+    ASSERT_EQ(static_cast<size_t>(row_count()), rows.size());
     // The site's order reversed: the last property stands at the top.
     for (size_t i = 0; i < rows.size(); ++i) {
-        QTreeWidgetItem* row = tree()->topLevelItem(static_cast<int>(rows.size() - 1 - i));
-        EXPECT_EQ(row->text(0).toStdString(), case_no);
-        EXPECT_EQ(row->text(1), QString::fromStdString(rows[i]["printSt"].get<std::string>()).trimmed()) << i;
+        const int row = static_cast<int>(rows.size() - 1 - i);
+        EXPECT_EQ(model()->cell(row, app::Col::사건번호).toStdString(), case_no);
+        EXPECT_EQ(model()->cell(row, app::Col::소재지),
+                  QString::fromStdString(rows[i]["printSt"].get<std::string>()).trimmed())
+            << i;
     }
 
     // Searched again: already there.
@@ -250,10 +271,10 @@ TEST_F(SearchEndToEndTest, CaseWithSeveralPropertiesGoesToTheTopInReverseOrder) 
     click(QStringLiteral("case_no_button"));
     ASSERT_TRUE(wait_until(
         [&] {
-            note_processes(app_->case_no_job());
-            return app_->case_no_job() == nullptr;
+            note_processes(app_->searches().case_no_job());
+            return app_->searches().case_no_job() == nullptr;
         },
         SEARCH_WAIT_MS));
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|이미 결과 표에 있는 사건입니다."}));
-    EXPECT_EQ(static_cast<size_t>(tree()->topLevelItemCount()), rows.size());
+    EXPECT_EQ(static_cast<size_t>(row_count()), rows.size());
 }

@@ -1,21 +1,28 @@
 // The window tests' fixture: the real App in a throw-away program folder with its own
 // per-user folder, a fixed date (2025-03-10, a Monday), the scripted Dialogs seam, and
 // the tiny test worker as the search worker, following a script file of the test.
+// The application carries the window role's theme, applied once as the role does.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLabel>
-#include <QTreeWidget>
 #include <QDate>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
 
+#include "app/condition_panel.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "app/manual_lookup_panel.h"
+#include "app/results_model.h"
+#include "app/results_view.h"
+#include "app/search_controller.h"
+#include "app/selected_item_row.h"
+#include "app/theme.h"
 #include "app/widgets.h"
 #include "jobs/worker_job.h"
 #include "platform/clock.h"
@@ -31,15 +38,21 @@ using platform::Json;
 inline const QDate TODAY(2025, 3, 10);
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
+        static const bool themed = [] {
+            app::apply_theme(*qApp);
+            return true;
+        }();
+        (void)themed;
         folder_ = std::make_unique<testsupport::ProgramFolder>();
         qputenv("LOCALAPPDATA", folder_->local_app_data().toUtf8());
         platform::override_program_dir(folder_->path());
         platform::set_today(TODAY);
         app::install_dialogs(&fake_);
         qApp->setQuitOnLastWindowClosed(false);
-        jobs::set_worker_executable(testsupport::built_executable(QStringLiteral("nurigom_test_worker")));
+        jobs::set_worker_executable(
+            testsupport::built_executable(QStringLiteral("nurigom_test_worker")));
         script_path_ = folder_->file(QStringLiteral("script.json"));
         qputenv("NURIGOM_TEST_SCRIPT", script_path_.toUtf8());
         write_script(Json{{"out", {{"ok", true}, {"results", Json::array()}, {"total", 0}}}});
@@ -48,8 +61,8 @@ protected:
     void TearDown() override {
         // A job left running would detach its worker when the window goes.
         if (app_) {
-            if (auto* job = app_->search_job()) job->cancel();
-            if (auto* job = app_->case_no_job()) job->cancel();
+            if (auto* job = app_->searches().search_job()) job->cancel();
+            if (auto* job = app_->searches().case_no_job()) job->cancel();
         }
         app_.reset();
         app::install_dialogs(nullptr);
@@ -65,7 +78,8 @@ protected:
     // The inputs of the worker runs so far, one per run.
     std::vector<Json> recorded_inputs() const {
         std::vector<Json> out;
-        for (const QByteArray& line : folder_->read_text(QStringLiteral("inputs.jsonl")).split('\n')) {
+        for (const QByteArray& line :
+             folder_->read_text(QStringLiteral("inputs.jsonl")).split('\n')) {
             if (!line.trimmed().isEmpty()) out.push_back(platform::parse_json(line.toStdString()));
         }
         return out;
@@ -98,12 +112,14 @@ protected:
         return widget;
     }
 
-    // The results table, the status label, one column's texts in table order.
-    QTreeWidget* tree() const { return find<QTreeWidget>(QStringLiteral("result_tree")); }
+    // The results table and its rows, the status label, one column's texts in table order.
+    app::ResultsView* tree() const { return find<app::ResultsView>(QStringLiteral("result_tree")); }
+    app::ResultsModel* model() const { return tree()->results(); }
+    int row_count() const { return model()->row_count(); }
     QString status() const { return find<QLabel>(QStringLiteral("status_lbl"))->text(); }
-    QStringList column(int c) const {
+    QStringList column(app::Col c) const {
         QStringList out;
-        for (int r = 0; r < tree()->topLevelItemCount(); ++r) out << tree()->topLevelItem(r)->text(c);
+        for (int r = 0; r < row_count(); ++r) out << model()->cell(r, c);
         return out;
     }
     // Chooses the text in a choice box as the user would (activated fires).
@@ -152,7 +168,8 @@ protected:
     // The boxes shown so far as "kind|title|text".
     std::vector<std::string> boxes() const {
         std::vector<std::string> out;
-        for (const auto& b : fake_.shown) out.push_back((b.kind + "|" + b.title + "|" + b.text).toStdString());
+        for (const auto& b : fake_.shown)
+            out.push_back((b.kind + "|" + b.title + "|" + b.text).toStdString());
         return out;
     }
 

@@ -1,0 +1,287 @@
+#include "app/condition_panel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/case_number_row.h"
+#include "app/checklist_popup.h"
+#include "app/dialogs.h"
+#include "app/panel_parts.h"
+#include "app/theme.h"
+#include "app/widgets.h"
+#include "platform/clock.h"
+#include "search/auction_search.h"
+#include "search/options.h"
+
+namespace app {
+namespace {
+
+QString all() {
+    return QString::fromUtf8(경매검색::ALL);
+}
+
+QStringList price_steps() {
+    QStringList out;
+    for (const char* label : 경매검색::PRICE_STEPS) out << qstr(label);
+    return out;
+}
+
+}  // namespace
+
+ConditionPanel::ConditionPanel(const platform::Json& options, const platform::Json& saved,
+                               QWidget* parent)
+    : QWidget(parent), options_(options), saved_(경매검색::conditions_from_config(saved)) {
+    setObjectName(QStringLiteral("condition_panel"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(_build_condition_area());
+    column->addLayout(_build_sale_date_row());
+    _apply_saved_dependent_options();
+}
+
+QWidget* ConditionPanel::_build_condition_area() {
+    auto* area = new QWidget(this);
+    area->setObjectName(QStringLiteral("condition_area"));
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(14, 14, 14, 14);
+    grid->setHorizontalSpacing(2);
+    grid->setVerticalSpacing(6);
+    const auto bold = [&](const QString& text) { return make_label(text, area, 10); };
+
+    // Row 0: region and category.
+    sigungu_list_ = saved_.sigungu;
+    sido_combo_ = make_choice(QStringLiteral("sido_combo"), 16,
+                              with_first(all(), 경매검색::option_provinces(options_)), area);
+    sido_combo_->set_value(saved_.sido);
+    sigungu_button_ = make_button(_sigungu_summary(), QStringLiteral("sigungu_button"), area);
+    // 16 characters wide, wider when a summary such as "수원시 영통구 외 2곳" needs it.
+    sigungu_button_->setMinimumWidth(char_width_pixels(sigungu_button_, 16));
+    main_cat_combo_ =
+        make_choice(QStringLiteral("main_cat_combo"), 10,
+                    with_first(all(), 경매검색::option_main_categories(options_)), area);
+    main_cat_combo_->set_value(saved_.category_main);
+    mid_cat_combo_ = make_choice(QStringLiteral("mid_cat_combo"), 16, {all()}, area);
+    mid_cat_combo_->set_value(saved_.category_mid);
+    sub_cat_combo_ = make_choice(QStringLiteral("sub_cat_combo"), 14, {all()}, area);
+    sub_cat_combo_->set_value(saved_.category_sub);
+
+    grid->addWidget(bold(QStringLiteral("지역:")), 0, 0);
+    grid->addWidget(sido_combo_, 0, 1);
+    auto* sigungu_cell = new QHBoxLayout;
+    sigungu_cell->setContentsMargins(0, 0, 20, 0);
+    sigungu_cell->addWidget(sigungu_button_);
+    grid->addLayout(sigungu_cell, 0, 2);
+    grid->addWidget(bold(QStringLiteral("물건종류:")), 0, 3);
+    grid->addWidget(main_cat_combo_, 0, 4);
+    grid->addWidget(mid_cat_combo_, 0, 5);
+    grid->addWidget(bold(QStringLiteral("세부물건종류:")), 0, 6);
+    grid->addWidget(sub_cat_combo_, 0, 7);
+
+    // Row 1: price range, search and stop, status.
+    const QStringList steps = price_steps();
+    price_min_combo_ = make_choice(QStringLiteral("price_min_combo"), 10, steps, area);
+    price_min_combo_->set_value(saved_.price_min);
+    price_max_combo_ = make_choice(QStringLiteral("price_max_combo"), 10, steps, area);
+    price_max_combo_->set_value(saved_.price_max);
+    search_button_ = make_button(QStringLiteral("지금 검색"), QStringLiteral("search_button"), area,
+                                 "Search.TButton");
+    auto* stop_button = make_button(QStringLiteral("중지"), QStringLiteral("stop_button"), area);
+    status_lbl_ = grey_label(QString(), STATUS_GREY, area);
+    status_lbl_->setObjectName(QStringLiteral("status_lbl"));
+
+    grid->addWidget(bold(QStringLiteral("최저매각가:")), 1, 0);
+    auto* price_cell = new QHBoxLayout;
+    price_cell->setContentsMargins(0, 0, 0, 0);
+    price_cell->addWidget(price_min_combo_);
+    price_cell->addStretch(1);
+    price_cell->addWidget(new QLabel(QStringLiteral("~"), area));
+    price_cell->addStretch(1);
+    grid->addLayout(price_cell, 1, 1);
+    grid->addWidget(price_max_combo_, 1, 2, Qt::AlignLeft);
+    grid->addWidget(search_button_, 1, 3, 1, 1, Qt::AlignLeft);
+    grid->addWidget(stop_button, 1, 4, Qt::AlignLeft);
+
+    grid->setRowMinimumHeight(1, search_button_->sizeHint().height() + 10);
+
+    // Row 2: facility check.
+    facility_entry_ = new QLineEdit(area);
+    facility_entry_->setObjectName(QStringLiteral("facility_entry"));
+    set_char_width(facility_entry_, 14);
+    auto* facility_button = make_button(QStringLiteral("검색결과에서 행위가능여부 확인"),
+                                        QStringLiteral("facility_button"), area);
+    facility_status_lbl_ = grey_label(QString(), STATUS_GREY, area);
+    facility_status_lbl_->setObjectName(QStringLiteral("facility_status_lbl"));
+    grid->addWidget(bold(QStringLiteral("시설물 검색(토지이용계획):")), 2, 0, 1, 2);
+    grid->addWidget(facility_entry_, 2, 2, Qt::AlignLeft);
+    grid->addWidget(facility_button, 2, 3, 1, 2, Qt::AlignLeft);
+    grid->addWidget(facility_status_lbl_, 2, 5, 1, 4);
+    // Status texts (the worker's progress among them) take the room up to the panel and
+    // wrap there; they never widen the window.
+    for (QLabel* label : {status_lbl_, facility_status_lbl_}) {
+        label->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    grid->addWidget(status_lbl_, 1, 5, 1, 4);
+
+    // Row 3: case-number search.
+    case_number_row_ = new CaseNumberRow(area);
+    grid->addWidget(case_number_row_, 3, 0, 1, 8);
+
+    // Row 4: morning notices.
+    auto* watch_row = new QHBoxLayout;
+    watch_row->setSpacing(6);
+    watch_summary_lbl_ = new QLabel(area);
+    watch_summary_lbl_->setObjectName(QStringLiteral("watch_summary_lbl"));
+    watch_summary_lbl_->setTextFormat(Qt::PlainText);
+    set_text_colour(watch_summary_lbl_, ACCENT);
+    watch_summary_lbl_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    watch_summary_lbl_->setWordWrap(true);
+    watch_summary_lbl_->setMaximumWidth(760);
+    auto* watch_button =
+        make_button(QStringLiteral("설정 변경"), QStringLiteral("watch_settings_button"), area,
+                    "Watch.TButton");
+    watch_row->addWidget(bold(QStringLiteral("매일 아침 자동알림:")));
+    watch_row->addWidget(watch_summary_lbl_);
+    watch_row->addWidget(watch_button);
+    watch_row->addStretch(1);
+    grid->addLayout(watch_row, 4, 0, 1, 8);
+    grid->setColumnStretch(8, 1);
+
+    connect(sido_combo_, &QComboBox::activated, this, [this] { _on_sido_change(false); });
+    connect(sigungu_button_, &QPushButton::clicked, this, &ConditionPanel::_open_sigungu_picker);
+    connect(main_cat_combo_, &QComboBox::activated, this, [this] { _on_main_cat_change(false); });
+    connect(mid_cat_combo_, &QComboBox::activated, this, [this] { _on_mid_cat_change(false); });
+    connect(search_button_, &QPushButton::clicked, this, &ConditionPanel::run_search);
+    connect(stop_button, &QPushButton::clicked, this, &ConditionPanel::stop_requested);
+    connect(facility_button, &QPushButton::clicked, this,
+            &ConditionPanel::facility_check_requested);
+    connect(watch_button, &QPushButton::clicked, this, &ConditionPanel::watch_settings_requested);
+    return area;
+}
+
+QLayout* ConditionPanel::_build_sale_date_row() {
+    sale_dates_ = 경매검색::sale_date_choices(platform::today());
+    auto* date_row = new QHBoxLayout;
+    date_row->setContentsMargins(14, 6, 14, 6);
+    date_row->setSpacing(6);
+    date_start_combo_ = make_choice(QStringLiteral("date_start_combo"), 13, sale_dates_, this);
+    date_end_combo_ = make_choice(QStringLiteral("date_end_combo"), 13, sale_dates_, this);
+    date_end_combo_->setCurrentIndex(static_cast<int>(sale_dates_.size()) - 1);
+    date_row->addWidget(make_label(QStringLiteral("매각기일 검색범위:"), this, 10));
+    date_row->addWidget(date_start_combo_);
+    date_row->addWidget(new QLabel(QStringLiteral("~"), this));
+    date_row->addWidget(date_end_combo_);
+    date_row->addWidget(grey_label(
+        QStringLiteral("(법원경매정보 사이트 제한상 오늘부터 최대 2주까지만 조회 가능합니다)"),
+        MUTED, this));
+    date_row->addStretch(1);
+    return date_row;
+}
+
+경매검색::SearchConditions ConditionPanel::conditions() const {
+    경매검색::SearchConditions c;
+    c.sido = sido_combo_->value();
+    c.sigungu = sigungu_list_;
+    c.category_main = main_cat_combo_->value();
+    c.category_mid = mid_cat_combo_->value();
+    c.category_sub = sub_cat_combo_->value();
+    c.price_min = price_min_combo_->value();
+    c.price_max = price_max_combo_->value();
+    c.date_start = date_start_combo_->value();
+    c.date_end = date_end_combo_->value();
+    return c;
+}
+
+void ConditionPanel::set_status(const QString& text) {
+    status_lbl_->setText(text);
+}
+
+void ConditionPanel::run_search() {
+    const 경매검색::SearchConditions c = conditions();
+    const QDate start = 경매검색::sale_date_of(c.date_start);
+    const QDate end = 경매검색::sale_date_of(c.date_end);
+    if (start.isValid() && end.isValid() && end < start) {
+        dialogs().warning(window(), QStringLiteral("안내"),
+                          QStringLiteral("매각기일 종료일이 시작일보다 빠릅니다."));
+        return;
+    }
+    emit search_requested(c);
+}
+
+// ---------------------------------------------------------------------------------
+// Cascades.
+
+QString ConditionPanel::_sigungu_summary() const {
+    return 경매검색::sigungu_summary(sigungu_list_);
+}
+
+void ConditionPanel::_refresh_sigungu_button() {
+    if (sigungu_button_) sigungu_button_->setText(_sigungu_summary());
+}
+
+void ConditionPanel::_on_sido_change(bool keep_saved) {
+    // A picker opened for the previous province must not apply its districts to this one.
+    for (const QPointer<ChecklistPopup>& picker : sigungu_pickers_) {
+        if (picker) picker->close();
+    }
+    sigungu_pickers_.clear();
+    const QStringList districts = 경매검색::option_districts(options_, sido_combo_->value());
+    if (keep_saved) {
+        QStringList kept;
+        for (const QString& d : sigungu_list_) {
+            if (districts.contains(d)) kept << d;
+        }
+        sigungu_list_ = kept;
+    } else {
+        sigungu_list_.clear();
+    }
+    _refresh_sigungu_button();
+}
+
+void ConditionPanel::_open_sigungu_picker() {
+    const QStringList districts = 경매검색::option_districts(options_, sido_combo_->value());
+    if (districts.isEmpty()) {
+        dialogs().info(window(), QStringLiteral("안내"),
+                       QStringLiteral("먼저 지역(시/도)을 선택하세요."));
+        return;
+    }
+    sigungu_pickers_.removeAll(nullptr);
+    auto* picker =
+        _open_checklist_popup(window(), QStringLiteral("시/군/구 선택 (여러 개 선택 가능)"),
+                              districts, sigungu_list_, [this](const QStringList& ticked) {
+                                  sigungu_list_ = ticked;
+                                  _refresh_sigungu_button();
+                              });
+    sigungu_pickers_.append(picker);
+}
+
+void ConditionPanel::_on_main_cat_change(bool keep_saved) {
+    const QStringList mids = 경매검색::option_middle_categories(options_, main_cat_combo_->value());
+    mid_cat_combo_->set_values(with_first(all(), mids));
+    if (!(keep_saved && mid_cat_combo_->values().contains(mid_cat_combo_->value()))) {
+        mid_cat_combo_->set_value(mids.size() == 1 ? mids.first() : all());
+    }
+    _on_mid_cat_change(keep_saved);
+}
+
+void ConditionPanel::_on_mid_cat_change(bool keep_saved) {
+    const QStringList subs = 경매검색::option_sub_categories(options_, main_cat_combo_->value(),
+                                                             mid_cat_combo_->value());
+    sub_cat_combo_->set_values(with_first(all(), subs));
+    if (!(keep_saved && sub_cat_combo_->values().contains(sub_cat_combo_->value()))) {
+        sub_cat_combo_->set_value(all());
+    }
+}
+
+void ConditionPanel::_apply_saved_dependent_options() {
+    if (sido_combo_->value() != all()) _on_sido_change(true);
+    if (main_cat_combo_->value() != all()) _on_main_cat_change(true);
+    if (mid_cat_combo_->value() != all()) _on_mid_cat_change(true);
+}
+
+}  // namespace app

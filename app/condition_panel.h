@@ -1,0 +1,90 @@
+// The search conditions of the main window: region (province and the district
+// picker), the three category cascades, the price range, "지금 검색" and "중지" with
+// the status label, the facility row, the case-number row, the morning-notice row
+// and the sale-date range below them. It starts from the saved conditions, keeps
+// the cascades consistent with the options file and produces a SearchConditions.
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include "app/search_types.h"
+#include "platform/json_file.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace app {
+
+class CaseNumberRow;
+class ChecklistPopup;
+class ChoiceBox;
+
+class ConditionPanel : public QWidget {
+    Q_OBJECT
+  public:
+    // options: the options file; saved: the saved conditions (검색조건.json).
+    ConditionPanel(const platform::Json& options, const platform::Json& saved, QWidget* parent);
+
+    // The conditions as the controls hold them now.
+    경매검색::SearchConditions conditions() const;
+    const QStringList& sigungu_list() const { return sigungu_list_; }
+    const QStringList& sale_date_list() const { return sale_dates_; }
+    // The district summary of the district button.
+    QString _sigungu_summary() const;
+
+    void set_status(const QString& text);
+    QLabel* status_label() const { return status_lbl_; }
+    CaseNumberRow* case_number_row() const { return case_number_row_; }
+    // Controls of the features that fill these rows.
+    QLineEdit* facility_entry() const { return facility_entry_; }
+    QLabel* facility_status_label() const { return facility_status_lbl_; }
+    QLabel* watch_summary_label() const { return watch_summary_lbl_; }
+
+  public slots:
+    // "지금 검색": warns when the end date lies before the start date, else asks for the search.
+    void run_search();
+    void _on_sido_change(bool keep_saved = false);
+    void _open_sigungu_picker();
+    void _on_main_cat_change(bool keep_saved = false);
+    void _on_mid_cat_change(bool keep_saved = false);
+
+  signals:
+    void search_requested(const SearchConditions& conditions);
+    void stop_requested();
+    void facility_check_requested();
+    void watch_settings_requested();
+
+  private:
+    QWidget* _build_condition_area();
+    QLayout* _build_sale_date_row();
+    void _apply_saved_dependent_options();
+    void _refresh_sigungu_button();
+
+    const platform::Json& options_;
+    경매검색::SearchConditions saved_;
+    QStringList sigungu_list_;
+    QStringList sale_dates_;
+    QList<QPointer<ChecklistPopup>> sigungu_pickers_;
+
+    ChoiceBox* sido_combo_ = nullptr;
+    QPushButton* sigungu_button_ = nullptr;
+    ChoiceBox* main_cat_combo_ = nullptr;
+    ChoiceBox* mid_cat_combo_ = nullptr;
+    ChoiceBox* sub_cat_combo_ = nullptr;
+    ChoiceBox* price_min_combo_ = nullptr;
+    ChoiceBox* price_max_combo_ = nullptr;
+    QPushButton* search_button_ = nullptr;
+    QLabel* status_lbl_ = nullptr;
+    QLineEdit* facility_entry_ = nullptr;
+    QLabel* facility_status_lbl_ = nullptr;
+    CaseNumberRow* case_number_row_ = nullptr;
+    QLabel* watch_summary_lbl_ = nullptr;
+    ChoiceBox* date_start_combo_ = nullptr;
+    ChoiceBox* date_end_combo_ = nullptr;
+};
+
+}  // namespace app

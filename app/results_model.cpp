@@ -1,0 +1,95 @@
+#include "app/results_model.h"
+
+#include <set>
+
+namespace app {
+
+namespace {
+
+bool valid_column(int c) {
+    return c >= 0 && c < 경매검색::COLUMN_COUNT;
+}
+
+}  // namespace
+
+ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int ResultsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : row_count();
+}
+
+int ResultsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 경매검색::COLUMN_COUNT;
+}
+
+QVariant ResultsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= row_count() || !valid_column(index.column())) return {};
+    if (role != Qt::DisplayRole) return {};
+    return rows_[static_cast<size_t>(index.row())].value(index.column());
+}
+
+QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || !valid_column(section)) return {};
+    if (role == Qt::DisplayRole)
+        return 경매검색::column_heading(경매검색::WATCHLIST_COLS[static_cast<size_t>(section)]);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    return {};
+}
+
+QString ResultsModel::cell(int row, Col col) const {
+    if (row < 0 || row >= row_count()) return {};
+    return rows_[static_cast<size_t>(row)].value(경매검색::column_index(col));
+}
+
+void ResultsModel::set_cell(int row, Col col, const QString& text) {
+    if (row < 0 || row >= row_count()) return;
+    const int c = 경매검색::column_index(col);
+    rows_[static_cast<size_t>(row)][c] = text;
+    const QModelIndex at = index(row, c);
+    emit dataChanged(at, at, {Qt::DisplayRole});
+}
+
+QStringList ResultsModel::row(int row) const {
+    if (row < 0 || row >= row_count()) return {};
+    return rows_[static_cast<size_t>(row)];
+}
+
+void ResultsModel::clear() {
+    if (rows_.empty()) return;
+    beginResetModel();
+    rows_.clear();
+    endResetModel();
+}
+
+void ResultsModel::append(const std::vector<경매검색::AuctionItem>& items) {
+    if (items.empty()) return;
+    const int first = row_count();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(items.size()) - 1);
+    for (const 경매검색::AuctionItem& item : items) rows_.push_back(경매검색::result_row(item));
+    endInsertRows();
+}
+
+int ResultsModel::prepend_new(const std::vector<경매검색::AuctionItem>& items) {
+    const QStringList before = case_numbers();
+    const std::set<QString> present(before.begin(), before.end());
+    int added = 0;
+    for (const 경매검색::AuctionItem& item : items) {
+        QStringList texts = 경매검색::result_row(item);
+        if (present.count(texts.value(경매검색::column_index(Col::사건번호)))) continue;
+        beginInsertRows(QModelIndex(), 0, 0);
+        rows_.insert(rows_.begin(), std::move(texts));
+        endInsertRows();
+        ++added;
+    }
+    return added;
+}
+
+QStringList ResultsModel::case_numbers() const {
+    QStringList out;
+    for (const QStringList& texts : rows_)
+        out << texts.value(경매검색::column_index(Col::사건번호));
+    return out;
+}
+
+}  // namespace app

@@ -1,0 +1,49 @@
+// The rows of the results table: fifteen display texts per row, addressed by the
+// column enum 경매검색::Col (the order of WATCHLIST_COLS). The condition search
+// appends its items, the case-number search puts new cases on top, and later
+// features write their cells (행위가능여부, the three prices) by column.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <vector>
+
+#include "search/auction_item.h"
+
+namespace app {
+
+using 경매검색::Col;
+
+class ResultsModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    explicit ResultsModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    int row_count() const { return static_cast<int>(rows_.size()); }
+    // The text of a cell; empty outside the table.
+    QString cell(int row, Col col) const;
+    // Replaces the text of a cell; does nothing outside the table.
+    void set_cell(int row, Col col, const QString& text);
+    // The fifteen texts of a row (empty outside the table).
+    QStringList row(int row) const;
+
+    void clear();
+    // The items' rows at the end, in order.
+    void append(const std::vector<경매검색::AuctionItem>& items);
+    // Each item whose 사건번호 was not in the table before the call goes on top, above
+    // the one before it (so they end up in reverse order). Returns how many went in.
+    int prepend_new(const std::vector<경매검색::AuctionItem>& items);
+    // The 사건번호 of every row, in table order.
+    QStringList case_numbers() const;
+
+  private:
+    std::vector<QStringList> rows_;
+};
+
+}  // namespace app

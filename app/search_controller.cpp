@@ -1,0 +1,191 @@
+#include "app/search_controller.h"
+
+#include <QDir>
+
+#include "platform/debug_log.h"
+
+namespace app {
+namespace {
+
+using jobs::WorkerJob;
+using platform::Json;
+
+void _dlog(const QString& message) {
+    platform::append_debug_log(QStringLiteral("gui"), message);
+}
+
+QString failure_text(const 경매검색_워커::Reply& reply) {
+    return reply.error.isEmpty() ? QStringLiteral("알 수 없는 오류") : reply.error;
+}
+
+}  // namespace
+
+SearchController::SearchController(QObject* parent) : QObject(parent) {
+    search_kind_.worker_name = QString::fromUtf8(경매검색_워커::WORKER_NAME);
+    search_kind_.first_poll_ms = 200;
+    search_kind_.poll_interval_ms = 200;
+    search_kind_.time_limit_s = 240.0;
+    search_kind_.has_progress = true;
+    case_no_kind_.worker_name = QString::fromUtf8(경매검색_워커::WORKER_NAME);
+    case_no_kind_.first_poll_ms = 500;
+    case_no_kind_.poll_interval_ms = 700;
+    case_no_kind_.time_limit_s = 45.0;
+}
+
+// ---------------------------------------------------------------------------------
+// Condition search.
+
+void SearchController::_set_search_job(WorkerJob* job) {
+    const bool was = search_job_ != nullptr;
+    search_job_ = job;
+    if (was != (job != nullptr)) emit search_running_changed(job != nullptr);
+}
+
+void SearchController::start_search(const SearchConditions& conditions) {
+    _cancel_running_search();
+    emit search_started();
+    try {
+        경매검색::save_config(경매검색::config_of(conditions));
+    } catch (const std::exception& e) {
+        // The search runs all the same; only the next start would miss these conditions.
+        _dlog(QStringLiteral("cannot save search conditions: %1").arg(QString::fromUtf8(e.what())));
+    }
+
+    auto* job = new WorkerJob(search_kind_, this);
+    _set_search_job(job);
+    connect(job, &WorkerJob::progress, this, [this, job](const QString& text) {
+        if (job == search_job_) emit search_progress(text);
+    });
+    connect(job, &WorkerJob::finished, this,
+            [this, job](const Json& out) { _on_search_finished(job, out); });
+    connect(job, &WorkerJob::failed, this, [this, job](const QString&) { _on_search_failed(job); });
+    connect(job, &WorkerJob::timed_out, this, [this, job] { _on_search_timed_out(job); });
+    QString error;
+    search_clock_.start();
+    const 경매검색_워커::Request request = 경매검색::condition_request(conditions);
+    if (!job->start(경매검색_워커::to_json(request), &error)) {
+        _dlog(QStringLiteral("cannot start search worker: %1").arg(error));
+        _set_search_job(nullptr);
+        job->deleteLater();
+        emit search_failed(QStringLiteral("검색 프로세스를 시작하지 못했습니다."));
+        return;
+    }
+    const QDir dir(job->directory());
+    _dlog(QStringLiteral("search worker started: in=%1 out=%2 exe=%3")
+              .arg(dir.filePath(QStringLiteral("in.json")),
+                   dir.filePath(QStringLiteral("out.json")), jobs::worker_executable()));
+}
+
+void SearchController::_cancel_running_search() {
+    WorkerJob* job = search_job_;
+    if (!job) return;
+    _set_search_job(nullptr);
+    if (job->running()) {
+        _dlog(QStringLiteral(
+            "search cancelled by user (search button pressed again), killing previous worker"));
+    }
+    job->cancel();
+    job->deleteLater();
+}
+
+bool SearchController::stop_search() {
+    const bool was_running = search_job_ && search_job_->running();
+    _cancel_running_search();
+    if (was_running) emit search_stopped();
+    return was_running;
+}
+
+// The search job that just ended, if it is still the current one: forgets it and logs its end.
+bool SearchController::_take_ended_search(WorkerJob* job) {
+    if (job != search_job_) return false;
+    _set_search_job(nullptr);
+    job->deleteLater();
+    _dlog(QStringLiteral("worker process exited, code=%1, elapsed=%2s")
+              .arg(job->exit_code())
+              .arg(search_clock_.elapsed() / 1000.0, 0, 'f', 1));
+    return true;
+}
+
+void SearchController::_on_search_finished(WorkerJob* job, const Json& out) {
+    if (!_take_ended_search(job)) return;
+    const 경매검색_워커::Reply reply = 경매검색_워커::reply_from_json(out);
+    if (!reply.ok) {
+        const QString msg = failure_text(reply);
+        _dlog(QStringLiteral("worker reported failure: %1").arg(msg));
+        emit search_failed(msg);
+        return;
+    }
+    _dlog(QStringLiteral("worker succeeded, %1 results").arg(reply.results.size()));
+    emit search_succeeded(reply.results,
+                          reply.total.value_or(static_cast<long long>(reply.results.size())));
+}
+
+void SearchController::_on_search_failed(WorkerJob* job) {
+    if (!_take_ended_search(job)) return;
+    if (job->output_unreadable()) {
+        emit search_failed(
+            QStringLiteral("검색 결과 파일(out.json)을 읽을 수 없습니다. 다시 시도해주세요."));
+    } else {
+        emit search_failed(
+            QStringLiteral("검색 프로세스가 비정상 종료됨(code=%1)").arg(job->exit_code()));
+    }
+}
+
+void SearchController::_on_search_timed_out(WorkerJob* job) {
+    if (job != search_job_) return;
+    _set_search_job(nullptr);
+    job->deleteLater();
+    _dlog(QStringLiteral("search timed out, killing proc"));
+    emit search_failed(
+        QStringLiteral("검색 시간 초과(4분) — 조건에 맞는 물건이 매우 많은 지역입니다. "
+                       "지역이나 기간을 좁혀서 다시 시도해주세요."));
+}
+
+// ---------------------------------------------------------------------------------
+// Case-number search.
+
+bool SearchController::start_case_no_search(const CaseNoRequest& request) {
+    if (case_no_job_) return false;
+    auto* job = new WorkerJob(case_no_kind_, this);
+    case_no_job_ = job;
+    emit case_no_running_changed(true);
+    connect(job, &WorkerJob::finished, this, [this, job](const Json& out) {
+        if (job != case_no_job_) return;
+        _end_case_no_job();
+        const 경매검색_워커::Reply reply = 경매검색_워커::reply_from_json(out);
+        if (!reply.ok) {
+            emit case_no_failed(failure_text(reply));
+            return;
+        }
+        emit case_no_succeeded(reply.results);
+    });
+    connect(job, &WorkerJob::failed, this, [this, job](const QString&) {
+        if (job != case_no_job_) return;
+        _end_case_no_job();
+        emit case_no_failed(
+            job->output_unreadable()
+                ? QStringLiteral("조회 결과 파일(out.json)을 읽을 수 없습니다. 다시 시도해주세요.")
+                : QStringLiteral("조회 프로세스가 비정상 종료됐습니다."));
+    });
+    connect(job, &WorkerJob::timed_out, this, [this, job] {
+        if (job != case_no_job_) return;
+        _end_case_no_job();
+        emit case_no_timed_out(
+            QStringLiteral("사건번호 조회가 너무 오래 걸려 중단했습니다. 다시 시도해주세요."));
+    });
+    QString error;
+    if (!job->start(경매검색_워커::to_json(경매검색_워커::Request(request)), &error)) {
+        _dlog(QStringLiteral("cannot start case-number worker: %1").arg(error));
+        _end_case_no_job();
+        emit case_no_failed(QStringLiteral("조회 프로세스를 시작하지 못했습니다."));
+    }
+    return true;
+}
+
+void SearchController::_end_case_no_job() {
+    if (case_no_job_) case_no_job_->deleteLater();
+    case_no_job_ = nullptr;
+    emit case_no_running_changed(false);
+}
+
+}  // namespace app

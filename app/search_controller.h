@@ -1,0 +1,79 @@
+// The window's two court searches as worker jobs of 경매검색_워커, without widgets.
+//
+// A condition search cancels the one before it, saves the conditions to
+// 검색조건.json, writes the ConditionRequest as the job's input and reports its
+// progress texts, then either its items with the site's total or one failure
+// message. A case-number search runs one at a time and reports its items, a failure
+// message or its time-out. Every report is a signal; the window and its panels only
+// connect to them. Each job is followed by timer callbacks (jobs/worker_job.h), so
+// nothing here ever waits for a worker.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <vector>
+
+#include "app/search_types.h"
+#include "jobs/worker_job.h"
+
+namespace app {
+
+class SearchController : public QObject {
+    Q_OBJECT
+  public:
+    explicit SearchController(QObject* parent = nullptr);
+
+    // The two job kinds (condition search: first poll 200 ms, every 200 ms, 240 s, with
+    // progress; case-number search: 500 ms, 700 ms, 45 s); tools and tests may shorten
+    // the limits before starting a job.
+    jobs::WorkerJobKind& search_job_kind() { return search_kind_; }
+    jobs::WorkerJobKind& case_no_job_kind() { return case_no_kind_; }
+
+    // The running jobs, null when none.
+    jobs::WorkerJob* search_job() const { return search_job_; }
+    jobs::WorkerJob* case_no_job() const { return case_no_job_; }
+    bool search_running() const { return search_job_ != nullptr; }
+    bool case_no_running() const { return case_no_job_ != nullptr; }
+
+    // Starts a condition search; a running one is cancelled first. search_started
+    // comes before anything else.
+    void start_search(const SearchConditions& conditions);
+    // Cancels a running condition search; true when one was running (then
+    // search_stopped was emitted).
+    bool stop_search();
+    // Starts a case-number search unless one is running (then false, nothing happens).
+    bool start_case_no_search(const CaseNoRequest& request);
+
+  signals:
+    void search_running_changed(bool running);
+    void search_started();
+    void search_progress(const QString& text);
+    // The items in the site's order; total is the site's count (the number of items
+    // when the worker gave none).
+    void search_succeeded(const AuctionItems& items, long long total);
+    void search_failed(const QString& message);
+    void search_stopped();
+
+    void case_no_running_changed(bool running);
+    void case_no_succeeded(const AuctionItems& items);
+    void case_no_failed(const QString& message);
+    void case_no_timed_out(const QString& message);
+
+  private:
+    void _cancel_running_search();
+    bool _take_ended_search(jobs::WorkerJob* job);
+    void _on_search_finished(jobs::WorkerJob* job, const platform::Json& out);
+    void _on_search_failed(jobs::WorkerJob* job);
+    void _on_search_timed_out(jobs::WorkerJob* job);
+    void _set_search_job(jobs::WorkerJob* job);
+    void _end_case_no_job();
+
+    jobs::WorkerJobKind search_kind_;
+    jobs::WorkerJobKind case_no_kind_;
+    QPointer<jobs::WorkerJob> search_job_;
+    QElapsedTimer search_clock_;
+    QPointer<jobs::WorkerJob> case_no_job_;
+};
+
+}  // namespace app
