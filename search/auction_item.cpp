@@ -170,9 +170,6 @@ QStringList result_row(const AuctionItem& item) {
     return row;
 }
 
-QStringList result_row(const Json& item) {
-    return result_row(auction_item_from_json(item));
-}
 
 Json to_json(const AuctionItem& item) {
     const auto text = [](const std::optional<QString>& v) {

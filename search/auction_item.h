@@ -95,9 +95,6 @@ std::string dedup_key(const AuctionItem& item);
 
 // The fifteen texts of the result row made from an item.
 QStringList result_row(const AuctionItem& item);
-// The same texts from an item's JSON form (as the window reads out.json today); it
-// reads the item with auction_item_from_json and gives result_row of that.
-QStringList result_row(const Json& item);
 // The map form: the fifteen keys paired with the texts.
 Json row_map(const QStringList& row);
 

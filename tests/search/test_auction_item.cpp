@@ -198,7 +198,5 @@ TEST(AuctionItem, JsonFormRoundTrip) {
         const AuctionItem back = auction_item_from_json(platform::parse_json(text));
         EXPECT_EQ(back, item) << text;
         EXPECT_EQ(result_row(back), result_row(item));
-        EXPECT_EQ(result_row(platform::parse_json(text)), result_row(item))
-            << "the JSON form gives the same row";
     }
 }
