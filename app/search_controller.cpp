@@ -122,7 +122,9 @@ void SearchController::_on_search_finished(WorkerJob* job, const Json& out) {
 
 void SearchController::_on_search_failed(WorkerJob* job) {
     if (!_take_ended_search(job)) return;
-    if (job->output_unreadable()) {
+    if (job->failed_to_start()) {
+        emit search_failed(QStringLiteral("검색 프로세스를 시작하지 못했습니다."));
+    } else if (job->output_unreadable()) {
         emit search_failed(
             QStringLiteral("검색 결과 파일(out.json)을 읽을 수 없습니다. 다시 시도해주세요."));
     } else {
@@ -162,10 +164,14 @@ bool SearchController::start_case_no_search(const CaseNoRequest& request) {
     connect(job, &WorkerJob::failed, this, [this, job](const QString&) {
         if (job != case_no_job_) return;
         _end_case_no_job();
-        emit case_no_failed(
-            job->output_unreadable()
-                ? QStringLiteral("조회 결과 파일(out.json)을 읽을 수 없습니다. 다시 시도해주세요.")
-                : QStringLiteral("조회 프로세스가 비정상 종료됐습니다."));
+        if (job->failed_to_start()) {
+            emit case_no_failed(QStringLiteral("조회 프로세스를 시작하지 못했습니다."));
+        } else if (job->output_unreadable()) {
+            emit case_no_failed(
+                QStringLiteral("조회 결과 파일(out.json)을 읽을 수 없습니다. 다시 시도해주세요."));
+        } else {
+            emit case_no_failed(QStringLiteral("조회 프로세스가 비정상 종료됐습니다."));
+        }
     });
     connect(job, &WorkerJob::timed_out, this, [this, job] {
         if (job != case_no_job_) return;

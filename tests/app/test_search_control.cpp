@@ -258,6 +258,27 @@ TEST_F(SearchControlTest, EveryFailureShowsItsMessageAndLeavesTheTableEmpty) {
                     .contains("worker process exited, code=1, elapsed="));
 }
 
+TEST_F(SearchControlTest, AWorkerThatCannotBeStartedSaysSoForBothSearches) {
+    open_main();
+    // A file that exists but is no program: the system refuses to run it, and the
+    // window hears of it later from its event loop, never waiting for the start.
+    const QString not_a_program = folder_->file(QStringLiteral("not-a-program"));
+    folder_->write_text(QStringLiteral("not-a-program"), "just text");
+    QFile::setPermissions(not_a_program, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                             QFileDevice::ExeOwner);
+    jobs::set_worker_executable(not_a_program);
+    search_and_wait();
+    EXPECT_EQ(boxes(), (std::vector<std::string>{
+                           "error|검색 실패|검색 중 오류가 발생했습니다:\n검색 프로세스를 "
+                           "시작하지 못했습니다."}));
+    EXPECT_EQ(status(), "검색 실패");
+
+    fake_.shown.clear();
+    fill_case_fields(QStringLiteral("서울중앙지방법원"), QStringLiteral("2024"), QStringLiteral("1"));
+    find_case_and_wait();
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"error|찾기 실패|조회 프로세스를 시작하지 못했습니다."}));
+}
+
 TEST_F(SearchControlTest, CaseNumberFieldsAreCheckedInOrder) {
     struct Case {
         const char* court;
