@@ -18,21 +18,21 @@ class ChoiceBox;
 
 class CaseNumberRow : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit CaseNumberRow(QWidget* parent);
 
     QLabel* status_label() const { return status_lbl_; }
 
-  public slots:
+public slots:
     // "찾기" and Enter in the number field.
     void search_by_case_no();
     // While busy the button is disabled and the status reads "찾는 중...".
     void set_busy(bool busy);
 
-  signals:
+signals:
     void search_requested(const CaseNoRequest& request);
 
-  private:
+private:
     bool busy_ = false;
     ChoiceBox* court_combo_ = nullptr;
     ChoiceBox* year_combo_ = nullptr;

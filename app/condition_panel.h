@@ -25,7 +25,7 @@ class ChoiceBox;
 
 class ConditionPanel : public QWidget {
     Q_OBJECT
-  public:
+public:
     // options: the options file; saved: the saved conditions (검색조건.json).
     ConditionPanel(const platform::Json& options, const platform::Json& saved, QWidget* parent);
 
@@ -44,7 +44,7 @@ class ConditionPanel : public QWidget {
     QLabel* facility_status_label() const { return facility_status_lbl_; }
     QLabel* watch_summary_label() const { return watch_summary_lbl_; }
 
-  public slots:
+public slots:
     // "지금 검색": warns when the end date lies before the start date, else asks for the search.
     void run_search();
     void _on_sido_change(bool keep_saved = false);
@@ -52,13 +52,13 @@ class ConditionPanel : public QWidget {
     void _on_main_cat_change(bool keep_saved = false);
     void _on_mid_cat_change(bool keep_saved = false);
 
-  signals:
+signals:
     void search_requested(const SearchConditions& conditions);
     void stop_requested();
     void facility_check_requested();
     void watch_settings_requested();
 
-  private:
+private:
     QWidget* _build_condition_area();
     QLayout* _build_sale_date_row();
     void _apply_saved_dependent_options();

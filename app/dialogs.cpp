@@ -11,7 +11,7 @@ namespace app {
 namespace {
 
 class QtDialogs final : public Dialogs {
-  public:
+public:
     void info(QWidget* parent, const QString& title, const QString& text) override {
         QMessageBox::information(parent, title, text);
     }

@@ -56,11 +56,13 @@ void add_row(QGridLayout* grid, int row, QLabel* label, QLineEdit* entry) {
     grid->addWidget(entry, row, 1);
 }
 
-void _dlog(const QString& message) { platform::append_debug_log(QStringLiteral("gui"), message); }
+void _dlog(const QString& message) {
+    platform::append_debug_log(QStringLiteral("gui"), message);
+}
 
 // The message for a new password that is too short or not confirmed; empty when it is fine.
-QString new_password_problem(const QString& password, const QString& confirmation, const QString& too_short,
-                             const QString& mismatch) {
+QString new_password_problem(const QString& password, const QString& confirmation,
+                             const QString& too_short, const QString& mismatch) {
     if (password.toUcs4().size() < MIN_PASSWORD_LENGTH) return too_short;
     if (password != confirmation) return mismatch;
     return {};
@@ -93,8 +95,9 @@ LoginScreen::LoginScreen(QWidget* parent, App* app) : QFrame(parent), app_(app) 
     layout->addWidget(title_label(
         setup_mode_ ? QStringLiteral("비밀번호 설정") : QStringLiteral("비밀번호 입력"), this));
     auto* intro = new QLabel(
-        setup_mode_ ? QStringLiteral("처음 실행합니다. 이 프로그램에서 사용할 비밀번호를 설정해주세요.")
-                    : QString(),
+        setup_mode_
+            ? QStringLiteral("처음 실행합니다. 이 프로그램에서 사용할 비밀번호를 설정해주세요.")
+            : QString(),
         this);
     intro->setObjectName(QStringLiteral("intro_lbl"));
     intro->setAlignment(Qt::AlignCenter);
@@ -151,9 +154,9 @@ void LoginScreen::submit() {
 
 void LoginScreen::set_first_password() {
     const QString password = first_->text();
-    const QString problem = new_password_problem(password, confirm_->text(),
-                                                 QStringLiteral("비밀번호는 4자 이상으로 설정하세요."),
-                                                 QStringLiteral("두 비밀번호가 일치하지 않습니다."));
+    const QString problem = new_password_problem(
+        password, confirm_->text(), QStringLiteral("비밀번호는 4자 이상으로 설정하세요."),
+        QStringLiteral("두 비밀번호가 일치하지 않습니다."));
     if (!problem.isEmpty()) {
         error_->setText(problem);
         return;
@@ -242,9 +245,9 @@ void ChangePasswordScreen::change() {
         return;
     }
     const QString password = new_->text();
-    const QString problem = new_password_problem(password, confirm_->text(),
-                                                 QStringLiteral("새 비밀번호는 4자 이상으로 설정하세요."),
-                                                 QStringLiteral("새 비밀번호가 일치하지 않습니다."));
+    const QString problem = new_password_problem(
+        password, confirm_->text(), QStringLiteral("새 비밀번호는 4자 이상으로 설정하세요."),
+        QStringLiteral("새 비밀번호가 일치하지 않습니다."));
     if (!problem.isEmpty()) {
         error_->setText(problem);
         return;

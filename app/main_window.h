@@ -32,7 +32,7 @@ inline constexpr const char* SIMULATED_SUFFIX = " (시뮬레이터)";
 
 class App : public QMainWindow {
     Q_OBJECT
-  public:
+public:
     // Builds the window in its login state, with the built-in features registered.
     App();
     ~App() override;
@@ -58,12 +58,12 @@ class App : public QMainWindow {
     ManualLookupPanel* manual_lookup_panel() const { return context_.manual_lookup; }
     ShortcutRow* shortcut_row() const { return context_.shortcuts; }
 
-  public slots:
+public slots:
     // Menu "설정" → "비밀번호 변경": the change screen takes the main window's place.
     void show_change_password();
     void _on_change_password_done(bool success);
 
-  private:
+private:
     void _build_ui();
     void _build_menu();
     QWidget* _build_top_strip();

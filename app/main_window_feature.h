@@ -69,7 +69,7 @@ struct MainWindowContext {
 };
 
 class MainWindowFeature {
-  public:
+public:
     virtual ~MainWindowFeature() = default;
     // Called once, right after the main window was built and before the start-up hooks run.
     virtual void attach(MainWindowContext& context) = 0;

@@ -17,7 +17,7 @@ class ChoiceBox;
 
 class ManualLookupPanel : public QFrame {
     Q_OBJECT
-  public:
+public:
     ManualLookupPanel(const platform::Json& options, QWidget* parent);
 
     // The months chosen: 3, 6 or 12.
@@ -28,16 +28,16 @@ class ManualLookupPanel : public QFrame {
     ChoiceBox* complex_combo() const { return manual_complex_combo_; }
     ChoiceBox* type_combo() const { return manual_type_combo_; }
 
-  public slots:
+public slots:
     void _on_manual_sido_change();
 
-  signals:
+signals:
     // The user chose a district.
     void district_chosen();
     // An area button was pressed (square metres).
     void lookup_requested(int area);
 
-  private:
+private:
     const platform::Json& options_;
     ChoiceBox* manual_sido_combo_ = nullptr;
     ChoiceBox* manual_sigungu_combo_ = nullptr;

@@ -70,11 +70,12 @@ void _save_password(const QString& password) {
 bool _verify_password(const QString& password) {
     const Stored s = read_stored();
     if (s.state != PasswordFile::Valid) return false;
-    const QByteArray digest =
-        _hash_password(password, QString::fromUtf8(s.salt)).toLatin1();
+    const QByteArray digest = _hash_password(password, QString::fromUtf8(s.salt)).toLatin1();
     return constant_time_equal(digest, s.hash);
 }
 
-PasswordFile password_file_state() { return read_stored().state; }
+PasswordFile password_file_state() {
+    return read_stored().state;
+}
 
 }  // namespace app

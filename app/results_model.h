@@ -16,7 +16,7 @@ using 경매검색::Col;
 
 class ResultsModel : public QAbstractTableModel {
     Q_OBJECT
-  public:
+public:
     explicit ResultsModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -42,7 +42,7 @@ class ResultsModel : public QAbstractTableModel {
     // The 사건번호 of every row, in table order.
     QStringList case_numbers() const;
 
-  private:
+private:
     std::vector<QStringList> rows_;
 };
 

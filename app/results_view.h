@@ -20,7 +20,7 @@ inline constexpr int MAX_COLUMN_WIDTH = 320;
 
 class ResultsView : public QTreeView {
     Q_OBJECT
-  public:
+public:
     ResultsView(ResultsModel* model, QWidget* parent, int rows = 20);
 
     ResultsModel* results() const { return model_; }
@@ -43,12 +43,12 @@ class ResultsView : public QTreeView {
     // MIN_COLUMN_WIDTH and MAX_COLUMN_WIDTH.
     void _autofit_tree_columns();
 
-  signals:
+signals:
     void selection_changed();
     // A row was double-clicked.
     void row_activated(int row);
 
-  private:
+private:
     ResultsModel* model_;
     int rows_;
 };

@@ -21,7 +21,7 @@ namespace app {
 
 class SearchController : public QObject {
     Q_OBJECT
-  public:
+public:
     explicit SearchController(QObject* parent = nullptr);
 
     // The two job kinds (condition search: first poll 200 ms, every 200 ms, 240 s, with
@@ -45,7 +45,7 @@ class SearchController : public QObject {
     // Starts a case-number search unless one is running (then false, nothing happens).
     bool start_case_no_search(const CaseNoRequest& request);
 
-  signals:
+signals:
     void search_running_changed(bool running);
     void search_started();
     void search_progress(const QString& text);
@@ -60,7 +60,7 @@ class SearchController : public QObject {
     void case_no_failed(const QString& message);
     void case_no_timed_out(const QString& message);
 
-  private:
+private:
     void _cancel_running_search();
     bool _take_ended_search(jobs::WorkerJob* job);
     void _on_search_finished(jobs::WorkerJob* job, const platform::Json& out);

@@ -21,7 +21,7 @@ inline constexpr const char* PRICE_NOT_CHECKED_TEXT =
 
 class SelectedItemRow : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit SelectedItemRow(QWidget* parent);
 
     // Shows the price summary of a row of the model, or the no-selection text.
@@ -32,7 +32,7 @@ class SelectedItemRow : public QWidget {
     QLabel* molit_status_label() const { return molit_status_lbl_; }
     QLabel* price_label() const;
 
-  signals:
+signals:
     void molit_check_requested();
     // The price label was clicked.
     void molit_site_requested();
@@ -40,7 +40,7 @@ class SelectedItemRow : public QWidget {
     void rights_requested();
     void watchlist_requested();
 
-  private:
+private:
     QLabel* molit_status_lbl_ = nullptr;
     QButtonGroup* auction_months_group_ = nullptr;
     ClickableLabel* selected_price_lbl_ = nullptr;

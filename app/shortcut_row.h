@@ -14,15 +14,15 @@ inline constexpr int OUTSIDE_SITE_COUNT = 6;
 
 class ShortcutRow : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit ShortcutRow(QWidget* parent);
 
     QPushButton* button(OutsideSite site) const { return buttons_[static_cast<size_t>(site)]; }
 
-  signals:
+signals:
     void site_requested(OutsideSite site);
 
-  private:
+private:
     std::array<QPushButton*, OUTSIDE_SITE_COUNT> buttons_{};
 };
 

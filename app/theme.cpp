@@ -14,7 +14,7 @@ namespace app {
 namespace {
 
 struct ButtonStyle {
-    const char* name;      // property value
+    const char* name;  // property value
     int point_size;
     const char* text;
     const char* background;
@@ -107,13 +107,17 @@ int char_width_pixels(const QWidget* widget, int chars) {
     if (auto* edit = qobject_cast<const QLineEdit*>(widget)) {
         QStyleOptionFrame opt;
         opt.initFrom(edit);
-        opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
-        return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, content, edit).width() + 4;
+        opt.lineWidth =
+            edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+        return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, content, edit).width() +
+               4;
     }
     if (auto* button = qobject_cast<const QPushButton*>(widget)) {
         QStyleOptionButton opt;
         opt.initFrom(button);
-        return button->style()->sizeFromContents(QStyle::CT_PushButton, &opt, content, button).width();
+        return button->style()
+            ->sizeFromContents(QStyle::CT_PushButton, &opt, content, button)
+            .width();
     }
     return text;
 }

@@ -15,7 +15,7 @@ namespace app {
 
 class ChoiceBox : public QComboBox {
     Q_OBJECT
-  public:
+public:
     explicit ChoiceBox(QWidget* parent = nullptr, bool editable = false);
 
     QString value() const;
@@ -24,21 +24,21 @@ class ChoiceBox : public QComboBox {
     void set_values(const QStringList& values);
     QStringList values() const;
 
-  private:
+private:
     QString orphan_;  // the value when it is not in the list
 };
 
 class ClickableLabel : public QLabel {
     Q_OBJECT
-  public:
+public:
     using QLabel::QLabel;
 
     QSize sizeHint() const override;
 
-  signals:
+signals:
     void clicked();
 
-  protected:
+protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 

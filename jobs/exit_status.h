@@ -16,6 +16,8 @@ enum class ExitStatus : int {
     MissingArguments = 5,  // fewer job arguments than the worker needs
 };
 
-constexpr int exit_code(ExitStatus status) { return static_cast<int>(status); }
+constexpr int exit_code(ExitStatus status) {
+    return static_cast<int>(status);
+}
 
 }  // namespace jobs

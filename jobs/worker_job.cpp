@@ -26,9 +26,12 @@ QString worker_executable() {
                                          : g_worker_executable;
 }
 
-void set_worker_executable(const QString& path) { g_worker_executable = path; }
+void set_worker_executable(const QString& path) {
+    g_worker_executable = path;
+}
 
-WorkerJob::WorkerJob(WorkerJobKind kind, QObject* parent) : QObject(parent), kind_(std::move(kind)) {
+WorkerJob::WorkerJob(WorkerJobKind kind, QObject* parent)
+    : QObject(parent), kind_(std::move(kind)) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &WorkerJob::poll);
 }
@@ -51,9 +54,13 @@ WorkerJob::~WorkerJob() {
     }
 }
 
-QString WorkerJob::directory() const { return dir_ ? dir_->path() : QString(); }
+QString WorkerJob::directory() const {
+    return dir_ ? dir_->path() : QString();
+}
 
-qint64 WorkerJob::pid() const { return pid_; }
+qint64 WorkerJob::pid() const {
+    return pid_;
+}
 
 bool WorkerJob::start(const Json& input, QString* error) {
     auto fail = [&](const QString& why) {
@@ -69,7 +76,8 @@ bool WorkerJob::start(const Json& input, QString* error) {
     failed_to_start_ = false;
     start_error_.clear();
     pid_ = 0;
-    dir_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("nurigom-job-XXXXXX")));
+    dir_ = std::make_unique<QTemporaryDir>(
+        QDir::temp().filePath(QStringLiteral("nurigom-job-XXXXXX")));
     if (!dir_->isValid()) return fail(QStringLiteral("cannot create temporary directory"));
     dir_->setAutoRemove(true);
     const QString in_path = dir_->filePath(QStringLiteral("in.json"));
@@ -148,10 +156,9 @@ void WorkerJob::cancel() {
     }
     timer_.stop();
     if (process_ && process_->state() != QProcess::NotRunning) {
-        platform::append_debug_log(QStringLiteral("gui"),
-                                   QStringLiteral("cancelling worker %1 pid=%2")
-                                       .arg(kind_.worker_name)
-                                       .arg(pid_));
+        platform::append_debug_log(
+            QStringLiteral("gui"),
+            QStringLiteral("cancelling worker %1 pid=%2").arg(kind_.worker_name).arg(pid_));
         kill_child();
     }
     end(State::Cancelled);
@@ -173,7 +180,8 @@ void WorkerJob::poll() {
             }
         }
         if (kind_.reads_partial) {
-            const Json partial = platform::read_json_file(QDir(dir).filePath(QStringLiteral("out.json")));
+            const Json partial =
+                platform::read_json_file(QDir(dir).filePath(QStringLiteral("out.json")));
             if (partial.is_object()) {
                 emit partial_output(partial);
                 if (state_ != State::Running) return;
@@ -192,8 +200,9 @@ void WorkerJob::poll() {
 
     // The child has exited.
     exit_code_ = process_->exitCode();
-    const bool status_ok = kind_.ignores_exit_status ||
-                           (process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0);
+    const bool status_ok =
+        kind_.ignores_exit_status ||
+        (process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0);
     const QString out_path = QDir(dir).filePath(QStringLiteral("out.json"));
     const bool has_output = QFile::exists(out_path);
     Json output;

@@ -29,9 +29,9 @@ struct WorkerJobKind {
     int first_poll_ms = 500;
     int poll_interval_ms = 700;
     double time_limit_s = 60.0;
-    bool has_input = true;         // false: no in.json and no input argument (Kakao job)
-    bool has_progress = false;     // progress.txt is passed and followed
-    bool reads_partial = false;    // out.json is read while the worker runs
+    bool has_input = true;             // false: no in.json and no input argument (Kakao job)
+    bool has_progress = false;         // progress.txt is passed and followed
+    bool reads_partial = false;        // out.json is read while the worker runs
     bool ignores_exit_status = false;  // only the existence of out.json counts
 };
 
@@ -75,10 +75,10 @@ public:
     bool failed_to_start() const { return failed_to_start_; }
 
 signals:
-    void progress(const QString& text);       // a non-empty text that differs from the last one
+    void progress(const QString& text);  // a non-empty text that differs from the last one
     void partial_output(const platform::Json& output);
     void finished(const platform::Json& output);  // exit status 0 (or ignored) and out.json read
-    void failed(const QString& reason);           // non-zero exit, no out.json, or unreadable out.json
+    void failed(const QString& reason);  // non-zero exit, no out.json, or unreadable out.json
     void timed_out();
 
 private:

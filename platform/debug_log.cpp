@@ -8,12 +8,14 @@
 
 namespace platform {
 
-QString debug_log_path() { return program_file(QStringLiteral("_debug.log")); }
+QString debug_log_path() {
+    return program_file(QStringLiteral("_debug.log"));
+}
 
 void append_debug_log(const QString& tag, const QString& message) {
-    const QString line = QStringLiteral("[%1][%2] %3\n")
-                             .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), tag,
-                                  message);
+    const QString line =
+        QStringLiteral("[%1][%2] %3\n")
+            .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), tag, message);
     QFile file(debug_log_path());
     // Unbuffered append: one write() of the whole line on an O_APPEND descriptor.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return;

@@ -30,8 +30,8 @@ namespace platform {
 
 namespace {
 
-constexpr std::array<const char*, 5> SECRET_QUERY_KEYS = {"serviceKey", "access_token", "refresh_token", "code",
-                                                          "client_secret"};
+constexpr std::array<const char*, 5> SECRET_QUERY_KEYS = {"serviceKey", "access_token",
+                                                          "refresh_token", "code", "client_secret"};
 constexpr std::size_t MAX_ERROR_BODY = 1 << 20;  // body of a non-200 download kept for the caller
 
 void global_init_once() {
@@ -41,7 +41,8 @@ void global_init_once() {
 
 bool iequals(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -70,8 +71,10 @@ std::string with_query(const std::string& url, const Params& query) {
         fragment = out.substr(hash);
         out.erase(hash);
     }
-    if (out.find('?') == std::string::npos) out += '?';
-    else if (out.back() != '?' && out.back() != '&') out += '&';
+    if (out.find('?') == std::string::npos)
+        out += '?';
+    else if (out.back() != '?' && out.back() != '&')
+        out += '&';
     out += encode_params(query);
     return out + fragment;
 }
@@ -104,7 +107,8 @@ std::string safe_text(const std::string& text, const std::vector<std::string>& s
     std::vector<std::string> all = secrets;
     for (const auto& s : secrets) all.push_back(url_encode(s));
     // Longest first, so that a value containing another is removed whole.
-    std::sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::sort(all.begin(), all.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const auto& s : all) replace_all(out, s, "***");
     return redact_secrets(out);
 }
@@ -179,8 +183,9 @@ std::string loopback_no_proxy() {
 
 enum class Method { Get, PostForm };
 
-HttpResponse perform(Method method, const std::string& url, const std::string& form_body, const Headers& headers,
-                     const HttpOptions& options, const std::vector<std::string>& secrets, QSaveFile* file) {
+HttpResponse perform(Method method, const std::string& url, const std::string& form_body,
+                     const Headers& headers, const HttpOptions& options,
+                     const std::vector<std::string>& secrets, QSaveFile* file) {
     global_init_once();
     Transfer t;
     t.file = file;
@@ -201,7 +206,8 @@ HttpResponse perform(Method method, const std::string& url, const std::string& f
     // libcurl adds "Expect: 100-continue" to large POSTs; the services do not need it.
     if (method == Method::PostForm) list = curl_slist_append(list, "Expect:");
 
-    const long timeout_ms = static_cast<long>(std::max<std::chrono::milliseconds::rep>(1, options.timeout.count()));
+    const long timeout_ms =
+        static_cast<long>(std::max<std::chrono::milliseconds::rep>(1, options.timeout.count()));
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
@@ -253,7 +259,8 @@ HttpResponse perform(Method method, const std::string& url, const std::string& f
             reason = "too many redirects";
         else
             reason = curl_easy_strerror(rc);
-        if (errbuf[0] != '\0' && rc != CURLE_OPERATION_TIMEDOUT) reason += ": " + std::string(errbuf);
+        if (errbuf[0] != '\0' && rc != CURLE_OPERATION_TIMEDOUT)
+            reason += ": " + std::string(errbuf);
         return fail(reason);
     }
     t.response.ok = true;
@@ -287,11 +294,14 @@ std::string redact_secrets(const std::string& text) {
         std::regex::icase);
     // JSON members of the same names: "access_token":"…".
     static const std::regex json_secret(
-        R"arx(("(?:serviceKey|access_token|refresh_token|code|client_secret)"\s*:\s*")[^"]*)arx", std::regex::icase);
+        R"arx(("(?:serviceKey|access_token|refresh_token|code|client_secret)"\s*:\s*")[^"]*)arx",
+        std::regex::icase);
     // Authorization header: the scheme stays, the credential goes.
-    static const std::regex auth_header(R"((Authorization\s*[:=]\s*(?:(?:KakaoAK|Bearer|Basic)\s+)?)[^\r\n"',]*)",
+    static const std::regex auth_header(
+        R"((Authorization\s*[:=]\s*(?:(?:KakaoAK|Bearer|Basic)\s+)?)[^\r\n"',]*)",
+        std::regex::icase);
+    static const std::regex auth_scheme(R"(((?:^|[\s"'])(?:KakaoAK|Bearer)\s+)[^\s"',]+)",
                                         std::regex::icase);
-    static const std::regex auth_scheme(R"(((?:^|[\s"'])(?:KakaoAK|Bearer)\s+)[^\s"',]+)", std::regex::icase);
     std::string out = std::regex_replace(text, query_secret, "$1***");
     out = std::regex_replace(out, json_secret, "$1***");
     out = std::regex_replace(out, auth_header, "$1***");
@@ -301,13 +311,14 @@ std::string redact_secrets(const std::string& text) {
 
 HttpResponse http_get(const std::string& url, const Params& query, const Headers& headers,
                       const HttpOptions& options) {
-    return perform(Method::Get, with_query(url, query), {}, headers, options, secret_values(query, headers), nullptr);
+    return perform(Method::Get, with_query(url, query), {}, headers, options,
+                   secret_values(query, headers), nullptr);
 }
 
 HttpResponse http_post_form(const std::string& url, const Params& form, const Headers& headers,
                             const HttpOptions& options) {
-    return perform(Method::PostForm, url, encode_params(form), headers, options, secret_values(form, headers),
-                   nullptr);
+    return perform(Method::PostForm, url, encode_params(form), headers, options,
+                   secret_values(form, headers), nullptr);
 }
 
 HttpResponse http_download(const std::string& url, const QString& file_path, const Headers& headers,
@@ -323,7 +334,8 @@ HttpResponse http_download(const std::string& url, const QString& file_path, con
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
         HttpResponse r;
-        r.error = safe_text("cannot open a temporary file for the download (GET " + url + ")", secrets);
+        r.error =
+            safe_text("cannot open a temporary file for the download (GET " + url + ")", secrets);
         return r;
     }
     HttpResponse r = perform(Method::Get, url, {}, headers, options, secrets, &file);

@@ -13,15 +13,16 @@
 
 namespace platform {
 
-using Params = std::vector<std::pair<std::string, std::string>>;   // in order, values raw (encoded here)
+using Params =
+    std::vector<std::pair<std::string, std::string>>;  // in order, values raw (encoded here)
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpResponse {
-    bool ok = false;          // a response arrived (any status); false: network failure, time-out, …
-    long status = 0;          // HTTP status when ok
-    std::string body;         // raw body bytes
-    Headers headers;          // response headers, names as sent
-    std::string error;        // English reason when !ok, secrets removed
+    bool ok = false;    // a response arrived (any status); false: network failure, time-out, …
+    long status = 0;    // HTTP status when ok
+    std::string body;   // raw body bytes
+    Headers headers;    // response headers, names as sent
+    std::string error;  // English reason when !ok, secrets removed
 };
 
 struct HttpOptions {
@@ -37,8 +38,8 @@ HttpResponse http_post_form(const std::string& url, const Params& form, const He
                             const HttpOptions& options = {});
 // GET streamed into a file (replaced atomically when complete). ok and status as above;
 // on failure or a status other than 200 the file is left untouched.
-HttpResponse http_download(const std::string& url, const QString& file_path, const Headers& headers = {},
-                           const HttpOptions& options = {});
+HttpResponse http_download(const std::string& url, const QString& file_path,
+                           const Headers& headers = {}, const HttpOptions& options = {});
 
 // Percent-encoding of one query value.
 std::string url_encode(const std::string& value);

@@ -63,7 +63,11 @@ void write_file_atomic(const QString& path, const QByteArray& bytes);
 QString json_qstring(const Json& object, const char* key);
 std::string json_string(const Json& value);  // text of a string value, else ""
 
-inline QString qs(const std::string& s) { return QString::fromStdString(s); }
-inline std::string ss(const QString& s) { return s.toStdString(); }
+inline QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+inline std::string ss(const QString& s) {
+    return s.toStdString();
+}
 
 }  // namespace platform

@@ -54,7 +54,9 @@ void override_program_dir(const QString& dir) {
     g_auth_path.clear();
 }
 
-QString program_file(const QString& name) { return QDir(program_dir()).filePath(name); }
+QString program_file(const QString& name) {
+    return QDir(program_dir()).filePath(name);
+}
 
 QString shared_settings_dir() {
     const QString base = local_app_data();

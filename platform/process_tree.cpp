@@ -10,12 +10,13 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// after windows.h, which it needs
 #include <tlhelp32.h>
 #else
-#include <csignal>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 #endif
 
 namespace platform {
@@ -50,13 +51,16 @@ std::optional<ProcessInfo> read_process(qint64 pid, bool with_command_line) {
 }
 #endif
 
-bool living(const ProcessInfo& p) { return p.state != 'Z' && p.state != 'X'; }
+bool living(const ProcessInfo& p) {
+    return p.state != 'Z' && p.state != 'X';
+}
 
 // The process table; command lines only when asked for (the kill passes need none).
 std::vector<ProcessInfo> read_table([[maybe_unused]] bool with_command_lines) {
     std::vector<ProcessInfo> table;
 #ifdef __linux__
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         bool ok = false;
         const qint64 pid = entry.toLongLong(&ok);
@@ -69,7 +73,9 @@ std::vector<ProcessInfo> read_table([[maybe_unused]] bool with_command_lines) {
 
 }  // namespace
 
-std::vector<ProcessInfo> process_table() { return read_table(true); }
+std::vector<ProcessInfo> process_table() {
+    return read_table(true);
+}
 
 std::vector<qint64> live_group_members(qint64 pgid) {
     std::vector<qint64> out;

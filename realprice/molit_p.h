@@ -50,7 +50,7 @@ struct MatchedItem {
 // the previous one is used up. Use as a range (for (const MatchedItem& m : walk)) or
 // with next().
 class MatchingItems {
-  public:
+public:
     MatchingItems(std::string url, std::string lawd_cd, std::string umd_nm,
                   std::optional<double> item_area, int months_back);
 
@@ -58,7 +58,7 @@ class MatchingItems {
     const MatchedItem* next();
 
     class iterator {
-      public:
+    public:
         using iterator_category = std::input_iterator_tag;
         using value_type = MatchedItem;
         using difference_type = std::ptrdiff_t;
@@ -77,14 +77,14 @@ class MatchingItems {
             return current_ == nullptr && o.current_ == nullptr;
         }
 
-      private:
+    private:
         MatchingItems* walk_ = nullptr;
         const MatchedItem* current_ = nullptr;
     };
     iterator begin() { return iterator(this); }
     iterator end() { return iterator(); }
 
-  private:
+private:
     bool fetch_next_month();
 
     std::string url_, lawd_cd_, umd_nm_;

@@ -114,7 +114,7 @@ std::vector<std::string> _month_labels(const QDate& today, int months_back);
 // deposit, monthlyRent, the area and complex-name elements of every type, cdealType),
 // by name; all other elements are ignored. The first element of a name wins.
 class TradeItem {
-  public:
+public:
     // The element's text, or none when the item has no such element.
     const std::string* find(std::string_view name) const;
     // The element's text, "" when missing.
@@ -122,7 +122,7 @@ class TradeItem {
     void set(std::string name, std::string value);
     const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
 
-  private:
+private:
     std::vector<std::pair<std::string, std::string>> fields_;
 };
 

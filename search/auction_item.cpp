@@ -170,7 +170,6 @@ QStringList result_row(const AuctionItem& item) {
     return row;
 }
 
-
 Json to_json(const AuctionItem& item) {
     const auto text = [](const std::optional<QString>& v) {
         return v ? Json(v->toStdString()) : Json(nullptr);

@@ -32,7 +32,7 @@ namespace 경매검색 {
 
 // A failure with a Korean message for the user.
 class SearchError : public std::runtime_error {
-  public:
+public:
     explicit SearchError(const QString& message) : std::runtime_error(message.toStdString()) {}
     QString message() const { return QString::fromUtf8(what()); }
 };

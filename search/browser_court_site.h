@@ -52,7 +52,7 @@ void _dismiss_popups(browser::Page& page);
 
 // The detail-search form on a page that shows the court site.
 class BrowserCourtSite final : public CourtSite {
-  public:
+public:
     explicit BrowserCourtSite(browser::Page& page) : page_(page) {}
 
     void open_detail_search() override;
@@ -63,7 +63,7 @@ class BrowserCourtSite final : public CourtSite {
     QStringList middle_categories(const QString& main) override;
     void pause(int ms) override;
 
-  private:
+private:
     browser::Page& page_;
 };
 

@@ -28,7 +28,7 @@ struct RegionQuery {
 
 // One page of the court site with its detail-search form.
 class CourtSite {
-  public:
+public:
     virtual ~CourtSite() = default;
 
     // Opens the detail-search form afresh (the link click with its retries and

@@ -5,7 +5,9 @@
 namespace 경매검색_워커 {
 namespace {
 
-Json text_or_null(const std::optional<QString>& v) { return v ? Json(v->toStdString()) : Json(nullptr); }
+Json text_or_null(const std::optional<QString>& v) {
+    return v ? Json(v->toStdString()) : Json(nullptr);
+}
 
 // A text member; null, missing, another type or blank text count as absent.
 std::optional<QString> text_of(const Json& input, const char* key) {
@@ -58,7 +60,9 @@ struct RequestWriter {
 
 }  // namespace
 
-Json to_json(const Request& request) { return std::visit(RequestWriter{}, request); }
+Json to_json(const Request& request) {
+    return std::visit(RequestWriter{}, request);
+}
 
 Request request_from_json(const Json& input) {
     if (!input.is_object()) return ConditionRequest{};
@@ -67,7 +71,8 @@ Request request_from_json(const Json& input) {
         CaseNoRequest r;
         r.사건번호 = case_no;
         auto it = input.find("법원");
-        if (it != input.end() && it->is_string()) r.법원 = QString::fromStdString(it->get<std::string>());
+        if (it != input.end() && it->is_string())
+            r.법원 = QString::fromStdString(it->get<std::string>());
         return r;
     }
     ConditionRequest r;
@@ -105,9 +110,11 @@ Json to_json(const Reply& reply) {
         return out;
     }
     Json results = Json::array();
-    for (const 경매검색::AuctionItem& item : reply.results) results.push_back(경매검색::to_json(item));
+    for (const 경매검색::AuctionItem& item : reply.results)
+        results.push_back(경매검색::to_json(item));
     out["results"] = std::move(results);
-    out["total"] = reply.total ? Json(*reply.total) : Json(static_cast<long long>(reply.results.size()));
+    out["total"] =
+        reply.total ? Json(*reply.total) : Json(static_cast<long long>(reply.results.size()));
     return out;
 }
 
@@ -122,7 +129,8 @@ Reply reply_from_json(const Json& output) {
     }
     auto results = output.find("results");
     if (results != output.end() && results->is_array()) {
-        for (const Json& item : *results) r.results.push_back(경매검색::auction_item_from_json(item));
+        for (const Json& item : *results)
+            r.results.push_back(경매검색::auction_item_from_json(item));
     }
     auto total = output.find("total");
     if (total != output.end()) {

@@ -56,9 +56,9 @@ Request request_from_json(const Json& input);
 // What the worker hands back.
 struct Reply {
     bool ok = false;
-    QString error;                             // the message for the user when !ok
+    QString error;                               // the message for the user when !ok
     std::vector<경매검색::AuctionItem> results;  // when ok
-    std::optional<long long> total;            // the site's count; absent: the number of results
+    std::optional<long long> total;              // the site's count; absent: the number of results
 
     static Reply success(std::vector<경매검색::AuctionItem> items, long long total);
     static Reply failure(const QString& message);

@@ -27,36 +27,66 @@ struct CourtSeed {
 };
 
 const CourtSeed COURT_SEEDS[] = {
-    {"서울중앙지방법원", "B000210", "02-530", 10, false}, {"서울동부지방법원", "B000211", "02-2204", 6, false},
-    {"서울남부지방법원", "B000215", "02-2192", 6, false}, {"서울북부지방법원", "B000212", "02-910", 6, false},
-    {"서울서부지방법원", "B000213", "02-3271", 5, false}, {"의정부지방법원", "B000214", "031-828", 6, false},
-    {"고양지원", "B214807", "031-920", 4, false},          {"남양주지원", "B214804", "031-550", 3, false},
-    {"인천지방법원", "B000240", "032-860", 8, true},       {"부천지원", "B000241", "032-320", 4, true},
-    {"수원지방법원", "B000250", "031-210", 8, false},      {"성남지원", "B000251", "031-737", 4, false},
-    {"여주지원", "B000252", "031-880", 3, false},          {"평택지원", "B000253", "031-650", 3, false},
-    {"안산지원", "B250826", "031-481", 4, false},          {"안양지원", "B000254", "031-8086", 3, false},
-    {"춘천지방법원", "B000260", "033-259", 4, false},      {"강릉지원", "B000261", "033-640", 2, false},
-    {"원주지원", "B000262", "033-738", 3, false},          {"속초지원", "B000263", "033-639", 2, false},
-    {"영월지원", "B000264", "033-371", 2, false},          {"대전지방법원", "B000280", "042-470", 8, false},
-    {"홍성지원", "B000281", "041-640", 3, false},          {"논산지원", "B000282", "041-746", 2, false},
-    {"천안지원", "B000283", "041-620", 4, false},          {"공주지원", "B000284", "041-840", 2, false},
-    {"서산지원", "B000285", "041-660", 3, false},          {"청주지방법원", "B000270", "043-249", 5, false},
-    {"충주지원", "B000271", "043-841", 3, false},          {"제천지원", "B000272", "043-640", 2, false},
-    {"영동지원", "B000273", "043-740", 2, false},          {"대구지방법원", "B000310", "053-757", 8, true},
-    {"대구서부지원", "B000320", "053-570", 4, true},       {"안동지원", "B000311", "054-850", 2, false},
-    {"경주지원", "B000312", "054-770", 3, false},          {"포항지원", "B000313", "054-250", 3, false},
-    {"김천지원", "B000314", "054-420", 3, false},          {"상주지원", "B000315", "054-530", 2, false},
-    {"의성지원", "B000316", "054-830", 2, false},          {"영덕지원", "B000317", "054-730", 2, false},
-    {"부산지방법원", "B000410", "051-590", 8, false},      {"동부지원", "B000412", "051-780", 4, false},
-    {"부산서부지원", "B000414", "051-812", 4, false},      {"울산지방법원", "B000411", "052-228", 5, false},
-    {"창원지방법원", "B000420", "055-239", 5, false},      {"마산지원", "B000431", "055-240", 3, false},
-    {"진주지원", "B000421", "055-760", 3, false},          {"통영지원", "B000422", "055-640", 3, false},
-    {"밀양지원", "B000423", "055-350", 2, false},          {"거창지원", "B000424", "055-940", 2, false},
-    {"광주지방법원", "B000510", "062-239", 6, true},       {"목포지원", "B000511", "061-270", 3, false},
-    {"장흥지원", "B000512", "061-860", 2, false},          {"순천지원", "B000513", "061-729", 4, false},
-    {"해남지원", "B000514", "061-530", 2, false},          {"전주지방법원", "B000520", "063-259", 5, false},
-    {"군산지원", "B000521", "063-450", 3, false},          {"정읍지원", "B000522", "063-570", 2, false},
-    {"남원지원", "B000523", "063-620", 2, false},          {"제주지방법원", "B000530", "064-729", 4, false},
+    {"서울중앙지방법원", "B000210", "02-530", 10, false},
+    {"서울동부지방법원", "B000211", "02-2204", 6, false},
+    {"서울남부지방법원", "B000215", "02-2192", 6, false},
+    {"서울북부지방법원", "B000212", "02-910", 6, false},
+    {"서울서부지방법원", "B000213", "02-3271", 5, false},
+    {"의정부지방법원", "B000214", "031-828", 6, false},
+    {"고양지원", "B214807", "031-920", 4, false},
+    {"남양주지원", "B214804", "031-550", 3, false},
+    {"인천지방법원", "B000240", "032-860", 8, true},
+    {"부천지원", "B000241", "032-320", 4, true},
+    {"수원지방법원", "B000250", "031-210", 8, false},
+    {"성남지원", "B000251", "031-737", 4, false},
+    {"여주지원", "B000252", "031-880", 3, false},
+    {"평택지원", "B000253", "031-650", 3, false},
+    {"안산지원", "B250826", "031-481", 4, false},
+    {"안양지원", "B000254", "031-8086", 3, false},
+    {"춘천지방법원", "B000260", "033-259", 4, false},
+    {"강릉지원", "B000261", "033-640", 2, false},
+    {"원주지원", "B000262", "033-738", 3, false},
+    {"속초지원", "B000263", "033-639", 2, false},
+    {"영월지원", "B000264", "033-371", 2, false},
+    {"대전지방법원", "B000280", "042-470", 8, false},
+    {"홍성지원", "B000281", "041-640", 3, false},
+    {"논산지원", "B000282", "041-746", 2, false},
+    {"천안지원", "B000283", "041-620", 4, false},
+    {"공주지원", "B000284", "041-840", 2, false},
+    {"서산지원", "B000285", "041-660", 3, false},
+    {"청주지방법원", "B000270", "043-249", 5, false},
+    {"충주지원", "B000271", "043-841", 3, false},
+    {"제천지원", "B000272", "043-640", 2, false},
+    {"영동지원", "B000273", "043-740", 2, false},
+    {"대구지방법원", "B000310", "053-757", 8, true},
+    {"대구서부지원", "B000320", "053-570", 4, true},
+    {"안동지원", "B000311", "054-850", 2, false},
+    {"경주지원", "B000312", "054-770", 3, false},
+    {"포항지원", "B000313", "054-250", 3, false},
+    {"김천지원", "B000314", "054-420", 3, false},
+    {"상주지원", "B000315", "054-530", 2, false},
+    {"의성지원", "B000316", "054-830", 2, false},
+    {"영덕지원", "B000317", "054-730", 2, false},
+    {"부산지방법원", "B000410", "051-590", 8, false},
+    {"동부지원", "B000412", "051-780", 4, false},
+    {"부산서부지원", "B000414", "051-812", 4, false},
+    {"울산지방법원", "B000411", "052-228", 5, false},
+    {"창원지방법원", "B000420", "055-239", 5, false},
+    {"마산지원", "B000431", "055-240", 3, false},
+    {"진주지원", "B000421", "055-760", 3, false},
+    {"통영지원", "B000422", "055-640", 3, false},
+    {"밀양지원", "B000423", "055-350", 2, false},
+    {"거창지원", "B000424", "055-940", 2, false},
+    {"광주지방법원", "B000510", "062-239", 6, true},
+    {"목포지원", "B000511", "061-270", 3, false},
+    {"장흥지원", "B000512", "061-860", 2, false},
+    {"순천지원", "B000513", "061-729", 4, false},
+    {"해남지원", "B000514", "061-530", 2, false},
+    {"전주지방법원", "B000520", "063-259", 5, false},
+    {"군산지원", "B000521", "063-450", 3, false},
+    {"정읍지원", "B000522", "063-570", 2, false},
+    {"남원지원", "B000523", "063-620", 2, false},
+    {"제주지방법원", "B000530", "064-729", 4, false},
 };
 
 // Which court sells the property of a district: explicit lists, then the province's
@@ -69,16 +99,22 @@ struct Jurisdiction {
 
 const std::vector<Jurisdiction>& jurisdictions() {
     static const std::vector<Jurisdiction> table = {
-        {"서울특별시", "서울중앙지방법원", {"종로구", "중구", "강남구", "서초구", "관악구", "동작구"}},
+        {"서울특별시",
+         "서울중앙지방법원",
+         {"종로구", "중구", "강남구", "서초구", "관악구", "동작구"}},
         {"서울특별시", "서울동부지방법원", {"성동구", "광진구", "강동구", "송파구"}},
         {"서울특별시", "서울남부지방법원", {"영등포구", "강서구", "양천구", "구로구", "금천구"}},
-        {"서울특별시", "서울북부지방법원", {"동대문구", "중랑구", "성북구", "도봉구", "강북구", "노원구"}},
+        {"서울특별시",
+         "서울북부지방법원",
+         {"동대문구", "중랑구", "성북구", "도봉구", "강북구", "노원구"}},
         {"서울특별시", "서울서부지방법원", {"서대문구", "마포구", "은평구", "용산구"}},
         {"경기도", "의정부지방법원", {"의정부시", "동두천시", "양주시", "연천군", "포천시"}},
         {"경기도", "고양지원", {"고양시 덕양구", "고양시 일산동구", "고양시 일산서구", "파주시"}},
         {"경기도", "남양주지원", {"남양주시", "구리시", "가평군"}},
         {"경기도", "부천지원", {"부천시 원미구", "부천시 소사구", "부천시 오정구", "김포시"}},
-        {"경기도", "성남지원", {"성남시 수정구", "성남시 중원구", "성남시 분당구", "하남시", "광주시"}},
+        {"경기도",
+         "성남지원",
+         {"성남시 수정구", "성남시 중원구", "성남시 분당구", "하남시", "광주시"}},
         {"경기도", "여주지원", {"이천시", "여주시", "양평군"}},
         {"경기도", "평택지원", {"평택시", "안성시"}},
         {"경기도", "안산지원", {"안산시 상록구", "안산시 단원구", "시흥시", "광명시"}},
@@ -116,7 +152,9 @@ const std::vector<Jurisdiction>& jurisdictions() {
         {"경상남도", "거창지원", {"거창군", "함양군", "합천군"}},
         {"전남광주통합특별시", "목포지원", {"목포시", "무안군", "신안군", "함평군", "영암군"}},
         {"전남광주통합특별시", "장흥지원", {"장흥군", "강진군"}},
-        {"전남광주통합특별시", "순천지원", {"순천시", "여수시", "광양시", "구례군", "고흥군", "보성군"}},
+        {"전남광주통합특별시",
+         "순천지원",
+         {"순천시", "여수시", "광양시", "구례군", "고흥군", "보성군"}},
         {"전남광주통합특별시", "해남지원", {"해남군", "완도군", "진도군"}},
         {"전북특별자치도", "군산지원", {"군산시", "익산시"}},
         {"전북특별자치도", "정읍지원", {"정읍시", "부안군", "고창군"}},
@@ -127,12 +165,14 @@ const std::vector<Jurisdiction>& jurisdictions() {
 
 const std::map<std::string, std::string>& province_courts() {
     static const std::map<std::string, std::string> table = {
-        {"서울특별시", "서울중앙지방법원"}, {"경기도", "수원지방법원"},       {"인천광역시", "인천지방법원"},
-        {"강원특별자치도", "춘천지방법원"}, {"충청북도", "청주지방법원"},     {"충청남도", "대전지방법원"},
-        {"대전광역시", "대전지방법원"},     {"세종특별자치시", "대전지방법원"}, {"대구광역시", "대구지방법원"},
-        {"경상북도", "대구지방법원"},       {"부산광역시", "부산지방법원"},     {"울산광역시", "울산지방법원"},
-        {"경상남도", "창원지방법원"},       {"전남광주통합특별시", "광주지방법원"}, {"전북특별자치도", "전주지방법원"},
-        {"제주특별자치도", "제주지방법원"}};
+        {"서울특별시", "서울중앙지방법원"}, {"경기도", "수원지방법원"},
+        {"인천광역시", "인천지방법원"},     {"강원특별자치도", "춘천지방법원"},
+        {"충청북도", "청주지방법원"},       {"충청남도", "대전지방법원"},
+        {"대전광역시", "대전지방법원"},     {"세종특별자치시", "대전지방법원"},
+        {"대구광역시", "대구지방법원"},     {"경상북도", "대구지방법원"},
+        {"부산광역시", "부산지방법원"},     {"울산광역시", "울산지방법원"},
+        {"경상남도", "창원지방법원"},       {"전남광주통합특별시", "광주지방법원"},
+        {"전북특별자치도", "전주지방법원"}, {"제주특별자치도", "제주지방법원"}};
     return table;
 }
 
@@ -150,21 +190,76 @@ std::string court_name_for(const District& d) {
 
 // Relative frequency of each sub category among the cases of a city district.
 const std::map<std::string, double>& usage_weights() {
-    static const std::map<std::string, double> w = {
-        {"아파트", 30}, {"다세대주택", 14}, {"오피스텔", 6}, {"연립주택", 3}, {"빌라", 1}, {"단독주택", 4},
-        {"다가구주택", 2}, {"다중주택", 0.3}, {"상가주택", 1}, {"근린주택", 1}, {"기숙사", 0.1},
-        {"근린생활시설", 6}, {"근린시설", 2}, {"근린상가", 1.5}, {"상가", 2}, {"판매시설", 0.5}, {"업무시설", 1},
-        {"숙박시설", 0.6}, {"위락시설", 0.2}, {"의료시설", 0.2}, {"교육연구시설", 0.2}, {"문화및집회시설", 0.1},
-        {"종교시설", 0.3}, {"운동시설", 0.2}, {"노유자시설", 0.3}, {"수련시설", 0.1}, {"관광휴게시설", 0.1},
-        {"공장", 2}, {"아파트형공장", 1}, {"창고시설", 0.8}, {"위험물저장및처리시설", 0.1}, {"자동차관련시설", 0.3},
-        {"동물및식물관련시설", 0.2}, {"분뇨및쓰레기처리시설", 0.05}, {"운수시설", 0.05}, {"교정및군사시설", 0.02},
-        {"방송통신시설", 0.05}, {"발전시설", 0.1}, {"묘지관련시설", 0.05},
-        {"주상복합", 1.5}, {"주거및상업용건물", 0.5}, {"주거및업무용건물", 0.3}, {"상업및업무용건물", 0.3},
-        {"대지", 5}, {"전", 5}, {"답", 4}, {"과수원", 0.5}, {"목장용지", 0.2}, {"임야", 6}, {"광천지", 0.02},
-        {"염전", 0.05}, {"학교용지", 0.05}, {"주차장", 0.2}, {"주유소용지", 0.1}, {"창고용지", 0.2}, {"도로", 1},
-        {"철도용지", 0.02}, {"제방", 0.05}, {"하천", 0.1}, {"구거", 0.3}, {"유지", 0.1}, {"양어장", 0.05},
-        {"수도용지", 0.02}, {"공원", 0.05}, {"체육용지", 0.05}, {"유원지", 0.05}, {"종교용지", 0.05},
-        {"사적지", 0.02}, {"묘지", 0.3}, {"잡종지", 1.5}};
+    static const std::map<std::string, double> w = {{"아파트", 30},
+                                                    {"다세대주택", 14},
+                                                    {"오피스텔", 6},
+                                                    {"연립주택", 3},
+                                                    {"빌라", 1},
+                                                    {"단독주택", 4},
+                                                    {"다가구주택", 2},
+                                                    {"다중주택", 0.3},
+                                                    {"상가주택", 1},
+                                                    {"근린주택", 1},
+                                                    {"기숙사", 0.1},
+                                                    {"근린생활시설", 6},
+                                                    {"근린시설", 2},
+                                                    {"근린상가", 1.5},
+                                                    {"상가", 2},
+                                                    {"판매시설", 0.5},
+                                                    {"업무시설", 1},
+                                                    {"숙박시설", 0.6},
+                                                    {"위락시설", 0.2},
+                                                    {"의료시설", 0.2},
+                                                    {"교육연구시설", 0.2},
+                                                    {"문화및집회시설", 0.1},
+                                                    {"종교시설", 0.3},
+                                                    {"운동시설", 0.2},
+                                                    {"노유자시설", 0.3},
+                                                    {"수련시설", 0.1},
+                                                    {"관광휴게시설", 0.1},
+                                                    {"공장", 2},
+                                                    {"아파트형공장", 1},
+                                                    {"창고시설", 0.8},
+                                                    {"위험물저장및처리시설", 0.1},
+                                                    {"자동차관련시설", 0.3},
+                                                    {"동물및식물관련시설", 0.2},
+                                                    {"분뇨및쓰레기처리시설", 0.05},
+                                                    {"운수시설", 0.05},
+                                                    {"교정및군사시설", 0.02},
+                                                    {"방송통신시설", 0.05},
+                                                    {"발전시설", 0.1},
+                                                    {"묘지관련시설", 0.05},
+                                                    {"주상복합", 1.5},
+                                                    {"주거및상업용건물", 0.5},
+                                                    {"주거및업무용건물", 0.3},
+                                                    {"상업및업무용건물", 0.3},
+                                                    {"대지", 5},
+                                                    {"전", 5},
+                                                    {"답", 4},
+                                                    {"과수원", 0.5},
+                                                    {"목장용지", 0.2},
+                                                    {"임야", 6},
+                                                    {"광천지", 0.02},
+                                                    {"염전", 0.05},
+                                                    {"학교용지", 0.05},
+                                                    {"주차장", 0.2},
+                                                    {"주유소용지", 0.1},
+                                                    {"창고용지", 0.2},
+                                                    {"도로", 1},
+                                                    {"철도용지", 0.02},
+                                                    {"제방", 0.05},
+                                                    {"하천", 0.1},
+                                                    {"구거", 0.3},
+                                                    {"유지", 0.1},
+                                                    {"양어장", 0.05},
+                                                    {"수도용지", 0.02},
+                                                    {"공원", 0.05},
+                                                    {"체육용지", 0.05},
+                                                    {"유원지", 0.05},
+                                                    {"종교용지", 0.05},
+                                                    {"사적지", 0.02},
+                                                    {"묘지", 0.3},
+                                                    {"잡종지", 1.5}};
     return w;
 }
 
@@ -173,7 +268,8 @@ enum class Area { Seoul, Metro, City, County };
 Area area_of(const District& d) {
     auto ends = [&](const char* suffix) {
         const std::string s(suffix);
-        return d.sigungu.size() >= s.size() && d.sigungu.compare(d.sigungu.size() - s.size(), s.size(), s) == 0;
+        return d.sigungu.size() >= s.size() &&
+               d.sigungu.compare(d.sigungu.size() - s.size(), s.size(), s) == 0;
     };
     if (ends("군")) return Area::County;
     if (d.sido == "서울특별시") return Area::Seoul;
@@ -194,7 +290,8 @@ double weight_for(const Usage& u, Area area) {
         case Area::Metro:
             if (land) w *= 0.5;
             break;
-        case Area::City: break;
+        case Area::City:
+            break;
         case Area::County:
             if (land) w *= 4;
             if (u.sub == "아파트" || u.sub == "다세대주택") w *= 0.3;
@@ -238,7 +335,9 @@ std::string fmt_area(double v) {
     return s;
 }
 
-double round4(double v) { return std::round(v * 10000.0) / 10000.0; }
+double round4(double v) {
+    return std::round(v * 10000.0) / 10000.0;
+}
 
 int64_t round_price(double v) {
     const double unit = v >= 1e8 ? 1e6 : v >= 1e7 ? 1e5 : 1e4;
@@ -255,7 +354,8 @@ std::string lot(int bonbun, int bubun) {
     return bubun ? std::to_string(bonbun) + "-" + std::to_string(bubun) : std::to_string(bonbun);
 }
 
-std::string lot_address(const District& d, const std::string& dong, bool mountain, int bonbun, int bubun) {
+std::string lot_address(const District& d, const std::string& dong, bool mountain, int bonbun,
+                        int bubun) {
     std::string a = d.sido + " ";
     if (d.sigungu != d.sido) a += d.sigungu + " ";
     return a + dong + " " + (mountain ? "산" : "") + lot(bonbun, bubun);
@@ -263,12 +363,14 @@ std::string lot_address(const District& d, const std::string& dong, bool mountai
 
 std::pair<double, double> province_centre(const std::string& sido) {
     static const std::map<std::string, std::pair<double, double>> c = {
-        {"서울특별시", {126.978, 37.566}},      {"부산광역시", {129.075, 35.180}},  {"대구광역시", {128.601, 35.871}},
-        {"인천광역시", {126.705, 37.456}},      {"대전광역시", {127.385, 36.351}},  {"울산광역시", {129.311, 35.539}},
-        {"세종특별자치시", {127.289, 36.480}},  {"경기도", {127.030, 37.400}},      {"강원특별자치도", {128.300, 37.750}},
-        {"충청북도", {127.700, 36.800}},        {"충청남도", {126.800, 36.500}},    {"전북특별자치도", {127.100, 35.700}},
-        {"전남광주통합특별시", {126.900, 34.900}}, {"경상북도", {128.700, 36.300}}, {"경상남도", {128.300, 35.300}},
-        {"제주특별자치도", {126.550, 33.400}}};
+        {"서울특별시", {126.978, 37.566}},         {"부산광역시", {129.075, 35.180}},
+        {"대구광역시", {128.601, 35.871}},         {"인천광역시", {126.705, 37.456}},
+        {"대전광역시", {127.385, 36.351}},         {"울산광역시", {129.311, 35.539}},
+        {"세종특별자치시", {127.289, 36.480}},     {"경기도", {127.030, 37.400}},
+        {"강원특별자치도", {128.300, 37.750}},     {"충청북도", {127.700, 36.800}},
+        {"충청남도", {126.800, 36.500}},           {"전북특별자치도", {127.100, 35.700}},
+        {"전남광주통합특별시", {126.900, 34.900}}, {"경상북도", {128.700, 36.300}},
+        {"경상남도", {128.300, 35.300}},           {"제주특별자치도", {126.550, 33.400}}};
     auto it = c.find(sido);
     return it == c.end() ? std::pair{127.0, 36.5} : it->second;
 }
@@ -280,7 +382,7 @@ struct CaseInfo {
     int dept = 1;
     QDate sale;
     int year = 0, number = 0;
-    std::string merged_with;   // "" or the srnSaNo of a case merged into this one
+    std::string merged_with;  // "" or the srnSaNo of a case merged into this one
     std::string merged_sa_no;
     int misses = 0;
     int properties = 1;
@@ -292,11 +394,11 @@ struct Builder {
     const World& world;
     Catalog& cat;
     std::map<std::string, const Usage*> sub_by_name;  // "main>middle>sub"
-    std::vector<const Usage*> subs;                    // every sub category
-    std::map<int, std::set<int64_t>> used_numbers;     // court → year*1e6+number
-    int last_lot = 0;                                  // main lot number of the last property made
-    const Complex* last_complex = nullptr;             // complex of the last property made
-    const Complex* same_complex = nullptr;             // while set, units come from this complex
+    std::vector<const Usage*> subs;                   // every sub category
+    std::map<int, std::set<int64_t>> used_numbers;    // court → year*1e6+number
+    int last_lot = 0;                                 // main lot number of the last property made
+    const Complex* last_complex = nullptr;            // complex of the last property made
+    const Complex* same_complex = nullptr;            // while set, units come from this complex
 
     std::string sa_no(int year, int number) const {
         char buf[32];
@@ -306,8 +408,10 @@ struct Builder {
 
     // The sale date: the department's weekday, in the coming two weeks or (later) after.
     QDate sale_date(int court, int dept, bool later, Rng& rng) const {
-        const int weekday = 1 + static_cast<int>(stable_hash(cat.courts[static_cast<size_t>(court)].code + "#" +
-                                                             std::to_string(dept)) % 5);
+        const int weekday =
+            1 + static_cast<int>(stable_hash(cat.courts[static_cast<size_t>(court)].code + "#" +
+                                             std::to_string(dept)) %
+                                 5);
         std::vector<int> offsets;
         for (int off = later ? 14 : 0; off < (later ? 28 : 14); ++off)
             if (cat.today.addDays(off).dayOfWeek() == weekday) offsets.push_back(off);
@@ -327,11 +431,13 @@ struct Builder {
     int case_number(int court, int year, int lo, int hi, Rng& rng) {
         for (;;) {
             const int n = rng.between(lo, hi);
-            if (used_numbers[court].insert(static_cast<int64_t>(year) * 1000000 + n).second) return n;
+            if (used_numbers[court].insert(static_cast<int64_t>(year) * 1000000 + n).second)
+                return n;
         }
     }
 
-    CaseInfo new_case(const District& d, Rng& rng, bool later, bool synthetic_numbers, uint64_t key, int seq) {
+    CaseInfo new_case(const District& d, Rng& rng, bool later, bool synthetic_numbers, uint64_t key,
+                      int seq) {
         CaseInfo c;
         const std::string court_name = court_name_for(d);
         c.court = 0;
@@ -342,7 +448,8 @@ struct Builder {
         c.sale = sale_date(c.court, c.dept, later, rng);
         c.year = case_year(rng);
         if (synthetic_numbers) {
-            c.number = 60000 + static_cast<int>((key % 3000) * 300 + static_cast<uint64_t>(seq)) % 930000;
+            c.number =
+                60000 + static_cast<int>((key % 3000) * 300 + static_cast<uint64_t>(seq)) % 930000;
         } else {
             const int top = court.departments >= 6 ? 45000 : 12000;
             c.number = case_number(c.court, c.year, 100, top, rng);
@@ -384,8 +491,8 @@ struct Builder {
         if (!c.merged_sa_no.empty()) item.sa_nos.push_back(c.merged_sa_no);
 
         std::string print, buld, daepyo, buld_nm, pjb, area_list, jimok_list, dong, remark;
-        double area = 0;           // building area (㎡) or land area
-        double value = 0;          // appraisal before rounding
+        double area = 0;   // building area (㎡) or land area
+        double value = 0;  // appraisal before rounding
         bool land = false;
         const Kind kind = kind_of(u);
         const double base = World::province_price(d.sido) * d.price_level;
@@ -412,7 +519,8 @@ struct Builder {
             const int line = rng.between(1, kind == Kind::Officetel ? 20 : 6);
             char unit[64];
             if (kind == Kind::Apartment)
-                std::snprintf(unit, sizeof unit, "%d동 %d층%d%02d호", 101 + rng.below(cx->buildings), floor, floor, line);
+                std::snprintf(unit, sizeof unit, "%d동 %d층%d%02d호",
+                              101 + rng.below(cx->buildings), floor, floor, line);
             else if (kind == Kind::RowHouse)
                 std::snprintf(unit, sizeof unit, "%d층%d%02d호", floor, floor, line);
             else
@@ -433,7 +541,8 @@ struct Builder {
         } else if (kind == Kind::Land) {
             land = true;
             static const std::map<std::string, std::string> jimok_of = {
-                {"대지", "대"}, {"전", "전"}, {"답", "답"}, {"임야", "임야"}, {"과수원", "과수원"}, {"잡종지", "잡종지"}};
+                {"대지", "대"},   {"전", "전"},         {"답", "답"},
+                {"임야", "임야"}, {"과수원", "과수원"}, {"잡종지", "잡종지"}};
             const auto jm = jimok_of.find(u.sub);
             const std::string jimok = jm == jimok_of.end() ? u.sub : jm->second;
             std::vector<const LandParcel*> fits;
@@ -460,14 +569,18 @@ struct Builder {
             }
             if (area <= 0) {
                 static const std::map<std::string, std::pair<int, int>> ranges = {
-                    {"대", {100, 600}}, {"전", {300, 4000}}, {"답", {300, 4000}}, {"임야", {1000, 30000}},
-                    {"과수원", {1000, 5000}}, {"도로", {30, 300}}, {"구거", {50, 500}}, {"묘지", {100, 1500}}};
+                    {"대", {100, 600}},      {"전", {300, 4000}},      {"답", {300, 4000}},
+                    {"임야", {1000, 30000}}, {"과수원", {1000, 5000}}, {"도로", {30, 300}},
+                    {"구거", {50, 500}},     {"묘지", {100, 1500}}};
                 const auto r = ranges.find(jimok);
                 const auto [lo, hi] = r == ranges.end() ? std::pair{200, 3000} : r->second;
                 area = lo + rng.unit() * (hi - lo);
             }
             if (per_m2 <= 0) {
-                const double f = jimok == "대" ? 0.35 : jimok == "임야" ? 0.008 : jimok == "전" || jimok == "답" ? 0.035 : 0.05;
+                const double f = jimok == "대"                    ? 0.35
+                                 : jimok == "임야"                ? 0.008
+                                 : jimok == "전" || jimok == "답" ? 0.035
+                                                                  : 0.05;
                 per_m2 = base * f * (0.8 + rng.unit() * 0.4);
             }
             mountain = jimok == "임야" && rng.chance(0.5);
@@ -482,19 +595,31 @@ struct Builder {
             if (rng.chance(0.04)) remark = "지분매각";
         } else {
             // A building on a lot of its own: houses, shops, factories and the rest.
-            struct Shape { double lo, hi, price; const char* structure; };
+            struct Shape {
+                double lo, hi, price;
+                const char* structure;
+            };
             static const std::map<std::string, Shape> shapes = {
-                {"단독주택", {60, 250, 0.45, "벽돌조"}},   {"다가구주택", {150, 400, 0.45, "철근콘크리트조"}},
-                {"다중주택", {150, 300, 0.4, "철근콘크리트조"}}, {"상가주택", {150, 400, 0.5, "철근콘크리트조"}},
-                {"근린주택", {150, 400, 0.5, "철근콘크리트조"}}, {"기숙사", {300, 1500, 0.3, "철근콘크리트조"}},
-                {"근린생활시설", {50, 800, 0.55, "철근콘크리트조"}}, {"근린시설", {50, 600, 0.55, "철근콘크리트조"}},
-                {"근린상가", {20, 200, 0.6, "철근콘크리트조"}}, {"상가", {20, 150, 0.6, "철근콘크리트조"}},
-                {"판매시설", {100, 3000, 0.45, "철근콘크리트조"}}, {"업무시설", {50, 2000, 0.5, "철골철근콘크리트조"}},
-                {"숙박시설", {300, 3000, 0.4, "철근콘크리트조"}}, {"공장", {300, 5000, 0.18, "일반철골구조"}},
-                {"아파트형공장", {30, 300, 0.35, "철근콘크리트조"}}, {"창고시설", {200, 3000, 0.15, "경량철골구조"}},
+                {"단독주택", {60, 250, 0.45, "벽돌조"}},
+                {"다가구주택", {150, 400, 0.45, "철근콘크리트조"}},
+                {"다중주택", {150, 300, 0.4, "철근콘크리트조"}},
+                {"상가주택", {150, 400, 0.5, "철근콘크리트조"}},
+                {"근린주택", {150, 400, 0.5, "철근콘크리트조"}},
+                {"기숙사", {300, 1500, 0.3, "철근콘크리트조"}},
+                {"근린생활시설", {50, 800, 0.55, "철근콘크리트조"}},
+                {"근린시설", {50, 600, 0.55, "철근콘크리트조"}},
+                {"근린상가", {20, 200, 0.6, "철근콘크리트조"}},
+                {"상가", {20, 150, 0.6, "철근콘크리트조"}},
+                {"판매시설", {100, 3000, 0.45, "철근콘크리트조"}},
+                {"업무시설", {50, 2000, 0.5, "철골철근콘크리트조"}},
+                {"숙박시설", {300, 3000, 0.4, "철근콘크리트조"}},
+                {"공장", {300, 5000, 0.18, "일반철골구조"}},
+                {"아파트형공장", {30, 300, 0.35, "철근콘크리트조"}},
+                {"창고시설", {200, 3000, 0.15, "경량철골구조"}},
                 {"동물및식물관련시설", {100, 1500, 0.08, "경량철골구조"}}};
             const auto s = shapes.find(u.sub);
-            const Shape shape = s == shapes.end() ? Shape{100, 2000, 0.3, "철근콘크리트조"} : s->second;
+            const Shape shape =
+                s == shapes.end() ? Shape{100, 2000, 0.3, "철근콘크리트조"} : s->second;
             dong = dong_hint.empty() ? pick(d.dongs, rng) : dong_hint;
             const int bonbun = lot_hint ? lot_hint : rng.between(1, 1500);
             const int bubun = rng.chance(0.5) ? rng.between(1, 20) : 0;
@@ -504,12 +629,14 @@ struct Builder {
             print = lot_address(d, dong, false, bonbun, bubun);
             buld = print;
             daepyo = print;
-            const bool single_unit = u.sub == "근린상가" || u.sub == "상가" || u.sub == "아파트형공장";
+            const bool single_unit =
+                u.sub == "근린상가" || u.sub == "상가" || u.sub == "아파트형공장";
             if (single_unit)
                 pjb = std::string(shape.structure) + " " + u.sub + " " + fmt_area(area) + "㎡";
             else
-                pjb = std::string(shape.structure) + " " + (floors > 1 ? std::to_string(floors) + "층 " : "단층 ") +
-                      u.sub + " " + fmt_area(area) + "㎡";
+                pjb = std::string(shape.structure) + " " +
+                      (floors > 1 ? std::to_string(floors) + "층 " : "단층 ") + u.sub + " " +
+                      fmt_area(area) + "㎡";
             area_list = fmt_area(area);
             value = area * base * shape.price * (0.85 + rng.unit() * 0.35);
             if (rng.chance(0.04)) remark = "제시외건물 포함";
@@ -521,7 +648,8 @@ struct Builder {
         int64_t minimum = item.appraisal;
         for (int k = 0; k < c.misses; ++k) minimum = minimum * factor / 10;
         item.minimum = minimum;
-        const int rate = static_cast<int>(std::llround(static_cast<double>(minimum) * 100.0 / static_cast<double>(item.appraisal)));
+        const int rate = static_cast<int>(std::llround(static_cast<double>(minimum) * 100.0 /
+                                                       static_cast<double>(item.appraisal)));
         int64_t next = minimum * factor / 10;
 
         const std::string sa = item.sa_nos.front();
@@ -559,7 +687,8 @@ struct Builder {
         row["tel"] = court.phone + "-" + std::to_string(1810 + dept);
         row["maeGiil"] = c.sale.toString(QStringLiteral("yyyyMMdd")).toStdString();
         row["maeHh1"] = dept % 2 ? "1000" : "1400";
-        row["maePlace"] = "경매법정(" + std::string(dept % 2 ? "제1별관 " : "신관 ") + std::to_string(100 + dept) + "호)";
+        row["maePlace"] = "경매법정(" + std::string(dept % 2 ? "제1별관 " : "신관 ") +
+                          std::to_string(100 + dept) + "호)";
         row["dspslUsgNm"] = u.sub;
         row["lclsUtilCd"] = item.lcl;
         row["mclsUtilCd"] = item.mcl;
@@ -583,7 +712,8 @@ struct Builder {
         row["notifyMinmaePrice3"] = next * factor / 10;
         row["notifyMinmaePrice4"] = next * factor * factor / 100;
         row["notifyMinmaePriceRate1"] = rate;
-        row["notifyMinmaePriceRate2"] = static_cast<int>(std::llround(static_cast<double>(next) * 100.0 / static_cast<double>(item.appraisal)));
+        row["notifyMinmaePriceRate2"] = static_cast<int>(
+            std::llround(static_cast<double>(next) * 100.0 / static_cast<double>(item.appraisal)));
         row["yuchalCnt"] = c.misses;
         row["mulStatcd"] = "01";
         row["mulBigo"] = remark;
@@ -629,10 +759,14 @@ int district_count(const District& d, Rng& rng) {
     if (d.sido == "서울특별시" && d.sigungu == "강남구") return 230;
     if (d.sido == "경기도" && d.sigungu == "화성시") return 200;
     switch (area_of(d)) {
-        case Area::Seoul: return rng.between(14, 26);
-        case Area::Metro: return rng.between(8, 16);
-        case Area::City: return d.sido == "경기도" ? rng.between(10, 20) : rng.between(7, 14);
-        case Area::County: return rng.between(3, 8);
+        case Area::Seoul:
+            return rng.between(14, 26);
+        case Area::Metro:
+            return rng.between(8, 16);
+        case Area::City:
+            return d.sido == "경기도" ? rng.between(10, 20) : rng.between(7, 14);
+        case Area::County:
+            return rng.between(3, 8);
     }
     return 8;
 }
@@ -653,7 +787,8 @@ const Usage* Catalog::usage(const std::string& code) const {
     return nullptr;
 }
 
-const Usage* Catalog::usage_by_labels(const std::string& main, const std::string& middle, const std::string& sub) const {
+const Usage* Catalog::usage_by_labels(const std::string& main, const std::string& middle,
+                                      const std::string& sub) const {
     for (const auto& u : usages)
         if (u.main == main && u.middle == middle && u.sub == sub) return &u;
     return nullptr;
@@ -710,7 +845,9 @@ bool matches(const Item& item, const Query& q, const Catalog& catalog) {
     if (!q.scl.empty() && item.scl != q.scl) return false;
     if (q.price_min >= 0 && item.minimum < q.price_min) return false;
     if (q.price_max >= 0 && item.minimum > q.price_max) return false;
-    if (!q.court_code.empty() && catalog.courts[static_cast<size_t>(item.court)].code != q.court_code) return false;
+    if (!q.court_code.empty() &&
+        catalog.courts[static_cast<size_t>(item.court)].code != q.court_code)
+        return false;
     return true;
 }
 
@@ -744,7 +881,8 @@ Catalog build_catalog(const World& world, QDate today) {
         }
         cat.courts.push_back(c);
     }
-    if (cat.courts.empty()) cat.courts.push_back(Court{"서울중앙지방법원", "B000210", "02-530", 10, 0.8});
+    if (cat.courts.empty())
+        cat.courts.push_back(Court{"서울중앙지방법원", "B000210", "02-530", 10, 0.8});
 
     // Usages with codes in the options file's order.
     const Json options = read_json(world.data_dir(), "지역_용도_목록.json");
@@ -764,7 +902,8 @@ Catalog build_catalog(const World& world, QDate today) {
                 const std::string middle = mid.get<std::string>();
                 cat.usages.push_back(Usage{mcode, m.key(), middle, ""});
                 const std::string key = m.key() + ">" + middle;
-                if (!options.contains("subcategories") || !options["subcategories"].contains(key)) continue;
+                if (!options.contains("subcategories") || !options["subcategories"].contains(key))
+                    continue;
                 int si = 0;
                 for (const auto& sub : options["subcategories"][key]) {
                     if (!sub.is_string()) continue;
@@ -868,7 +1007,8 @@ std::vector<Item> synthetic_items(const Catalog& catalog, const Query& q, int co
     const QDate to = q.to.isValid() ? q.to : from.addDays(13);
     const int span = std::max<qint64>(0, std::min<qint64>(from.daysTo(to), 60));
     for (int i = 0; static_cast<int>(out.size()) < count; ++i) {
-        const District& d = *districts[static_cast<size_t>(rng.below(static_cast<int>(districts.size())))];
+        const District& d =
+            *districts[static_cast<size_t>(rng.below(static_cast<int>(districts.size())))];
         const Usage& u = *pick_usage(b.subs, area_of(d), rng);
         std::vector<Item> one;
         b.add_case(d, u, false, rng, one, true, key, i, 1);
@@ -878,11 +1018,14 @@ std::vector<Item> synthetic_items(const Catalog& catalog, const Query& q, int co
         item.sale = from.addDays(rng.between(0, span));
         item.row["maeGiil"] = item.sale.toString(QStringLiteral("yyyyMMdd")).toStdString();
         // Keep the minimum price inside the asked range.
-        if ((q.price_min >= 0 && item.minimum < q.price_min) || (q.price_max >= 0 && item.minimum > q.price_max)) {
+        if ((q.price_min >= 0 && item.minimum < q.price_min) ||
+            (q.price_max >= 0 && item.minimum > q.price_max)) {
             const int64_t lo = std::max<int64_t>(q.price_min, 1000000);
             const int64_t hi = q.price_max >= 0 ? std::max(q.price_max, lo) : lo * 3;
-            const int64_t target = lo + static_cast<int64_t>(rng.unit() * static_cast<double>(hi - lo));
-            const double ratio = static_cast<double>(item.minimum) / static_cast<double>(item.appraisal);
+            const int64_t target =
+                lo + static_cast<int64_t>(rng.unit() * static_cast<double>(hi - lo));
+            const double ratio =
+                static_cast<double>(item.minimum) / static_cast<double>(item.appraisal);
             item.appraisal = static_cast<int64_t>(std::ceil(static_cast<double>(target) / ratio));
             item.minimum = target;
             item.row["gamevalAmt"] = item.appraisal;

@@ -631,7 +631,8 @@ std::string index_page(const Catalog&, const Json& config) {
     std::string script = PAGE_SCRIPT_1;
     std::string cfg = config.dump(-1, ' ', false, Json::error_handler_t::replace);
     // Inside a script element "</" must not appear as such.
-    for (size_t pos = 0; (pos = cfg.find("</", pos)) != std::string::npos; pos += 3) cfg.replace(pos, 2, "<\\/");
+    for (size_t pos = 0; (pos = cfg.find("</", pos)) != std::string::npos; pos += 3)
+        cfg.replace(pos, 2, "<\\/");
     const std::string marker = "/*CONFIG*/null";
     script.replace(script.find(marker), marker.size(), cfg);
     page += script;

@@ -19,13 +19,28 @@ using namespace court;
 const char* const JSON_TYPE = "application/json;charset=UTF-8";
 
 // The minimum-price drop-downs: label and amount in won ("" for no bound).
-const std::vector<std::pair<const char*, const char*>> PRICE_STEPS = {
-    {"전체", ""},                {"1천만원", "10000000"},     {"5천만원", "50000000"},     {"1억원", "100000000"},
-    {"1억5천만원", "150000000"}, {"2억원", "200000000"},      {"2억5천만원", "250000000"}, {"3억원", "300000000"},
-    {"3억5천만원", "350000000"}, {"4억원", "400000000"},      {"4억5천만원", "450000000"}, {"5억원", "500000000"},
-    {"5억5천만원", "550000000"}, {"6억원", "600000000"},      {"6억5천만원", "650000000"}, {"7억원", "700000000"},
-    {"7억5천만원", "750000000"}, {"8억원", "800000000"},      {"8억5천만원", "850000000"}, {"9억원", "900000000"},
-    {"9억5천만원", "950000000"}, {"10억원", "1000000000"}};
+const std::vector<std::pair<const char*, const char*>> PRICE_STEPS = {{"전체", ""},
+                                                                      {"1천만원", "10000000"},
+                                                                      {"5천만원", "50000000"},
+                                                                      {"1억원", "100000000"},
+                                                                      {"1억5천만원", "150000000"},
+                                                                      {"2억원", "200000000"},
+                                                                      {"2억5천만원", "250000000"},
+                                                                      {"3억원", "300000000"},
+                                                                      {"3억5천만원", "350000000"},
+                                                                      {"4억원", "400000000"},
+                                                                      {"4억5천만원", "450000000"},
+                                                                      {"5억원", "500000000"},
+                                                                      {"5억5천만원", "550000000"},
+                                                                      {"6억원", "600000000"},
+                                                                      {"6억5천만원", "650000000"},
+                                                                      {"7억원", "700000000"},
+                                                                      {"7억5천만원", "750000000"},
+                                                                      {"8억원", "800000000"},
+                                                                      {"8억5천만원", "850000000"},
+                                                                      {"9억원", "900000000"},
+                                                                      {"9억5천만원", "950000000"},
+                                                                      {"10억원", "1000000000"}};
 
 // A member as text, whether the client sent a string or a number.
 std::string text_of(const Json& obj, const char* key) {
@@ -61,7 +76,9 @@ void sleep_ms(int ms) {
 }
 
 QDate ymd_date(const std::string& text) {
-    return text.size() == 8 ? QDate::fromString(QString::fromStdString(text), QStringLiteral("yyyyMMdd")) : QDate();
+    return text.size() == 8
+               ? QDate::fromString(QString::fromStdString(text), QStringLiteral("yyyyMMdd"))
+               : QDate();
 }
 
 void send_json(httplib::Response& res, const Json& body, int status = 200) {
@@ -70,19 +87,24 @@ void send_json(httplib::Response& res, const Json& body, int status = 200) {
 }
 
 void bad_request(httplib::Response& res, const std::string& message, const std::string& code) {
-    send_json(res, {{"errors", {{"errorMessage", message}, {"errorCode", code}, {"errorType", "BIZ"}}}}, 400);
+    send_json(res,
+              {{"errors", {{"errorMessage", message}, {"errorCode", code}, {"errorType", "BIZ"}}}},
+              400);
 }
 
 const char* const ERROR_PAGE =
-    "<!DOCTYPE html>\n<html lang=\"ko\"><head><meta charset=\"utf-8\"><title>법원경매정보 - 오류</title></head>"
+    "<!DOCTYPE html>\n<html lang=\"ko\"><head><meta charset=\"utf-8\"><title>법원경매정보 - "
+    "오류</title></head>"
     "<body><h1>서비스 이용에 불편을 드려 죄송합니다.</h1>"
     "<p>요청하신 페이지를 처리하는 중 오류가 발생하였습니다. 잠시 후 다시 이용하여 주십시오.</p>"
     "<p>Error 500 - Internal Server Error</p></body></html>\n";
 
 const char* const MAINTENANCE_PAGE =
-    "<!DOCTYPE html>\n<html lang=\"ko\"><head><meta charset=\"utf-8\"><title>법원경매정보</title></head>"
+    "<!DOCTYPE html>\n<html lang=\"ko\"><head><meta "
+    "charset=\"utf-8\"><title>법원경매정보</title></head>"
     "<body><div class=\"notice\"><h2>시스템 점검 안내</h2>"
-    "<p>보다 나은 서비스를 위하여 시스템을 점검하고 있습니다. 이용에 불편을 드려 죄송합니다.</p></div></body></html>\n";
+    "<p>보다 나은 서비스를 위하여 시스템을 점검하고 있습니다. 이용에 불편을 드려 "
+    "죄송합니다.</p></div></body></html>\n";
 
 // Numbers as the site happens to write them: some as strings.
 void apply_number_style(Json& row, const std::string& style) {
@@ -95,7 +117,8 @@ void apply_number_style(Json& row, const std::string& style) {
     const bool all = style == "strings";
     stringify("gamevalAmt", all || h % 4 == 0);
     stringify("minmaePrice", all || (h >> 4) % 5 == 0);
-    for (const char* k : {"notifyMinmaePrice1", "notifyMinmaePrice2", "notifyMinmaePrice3", "notifyMinmaePrice4"})
+    for (const char* k :
+         {"notifyMinmaePrice1", "notifyMinmaePrice2", "notifyMinmaePrice3", "notifyMinmaePrice4"})
         stringify(k, all || (h >> 8) % 2 == 0);
     stringify("notifyMinmaePriceRate1", all || (h >> 12) % 3 == 0);
     stringify("notifyMinmaePriceRate2", all || (h >> 12) % 3 == 0);
@@ -135,7 +158,9 @@ struct State {
             fail_seen = fail_page;
             failures = 0;
         }
-        if (fail_page.is_null() || int_of(fail_page.is_string() ? fail_page.get<std::string>() : fail_page.dump(), -1) != page)
+        if (fail_page.is_null() ||
+            int_of(fail_page.is_string() ? fail_page.get<std::string>() : fail_page.dump(), -1) !=
+                page)
             return false;
         const int limit = int_switch(ctx.scenario, "court_fail_count", -1);
         if (limit >= 0 && failures >= limit) return false;
@@ -146,7 +171,8 @@ struct State {
     void log_search(const std::string& body) {
         std::lock_guard lock(mutex);
         Json parsed = Json::parse(body, nullptr, false);
-        searches.push_back({{"seq", ++search_seq}, {"body", parsed.is_discarded() ? Json(body) : parsed}});
+        searches.push_back(
+            {{"seq", ++search_seq}, {"body", parsed.is_discarded() ? Json(body) : parsed}});
         if (searches.size() > 2000) searches.erase(searches.begin());
     }
 
@@ -159,8 +185,10 @@ struct State {
             if (!e.is_string()) continue;
             const std::string s = e.get<std::string>();
             const size_t space = s.find(' ');
-            if (space == std::string::npos) out.emplace("", s);
-            else out.emplace(s.substr(0, space), s.substr(space + 1));
+            if (space == std::string::npos)
+                out.emplace("", s);
+            else
+                out.emplace(s.substr(0, space), s.substr(space + 1));
         }
         return out;
     }
@@ -170,7 +198,8 @@ struct State {
         Json cfg = Json::object();
         cfg["today"] = ctx.today.toString(QStringLiteral("yyyy.MM.dd")).toStdString();
         cfg["defaultStart"] = cfg["today"];
-        cfg["defaultEnd"] = ctx.today.addDays(13).toString(QStringLiteral("yyyy.MM.dd")).toStdString();
+        cfg["defaultEnd"] =
+            ctx.today.addDays(13).toString(QStringLiteral("yyyy.MM.dd")).toStdString();
         cfg["periodLimitDays"] = int_switch(s, "court_period_limit_days", 14);
         cfg["popups"] = std::max(0, int_switch(s, "court_popups", 2));
         cfg["latePopups"] = std::max(0, int_switch(s, "court_late_popups", 1));
@@ -180,16 +209,20 @@ struct State {
         for (const auto& c : catalog.courts) courts.push_back({{"code", c.code}, {"name", c.name}});
         cfg["courts"] = courts;
         Json provinces = Json::array();
-        for (const auto& p : catalog.provinces) provinces.push_back({{"code", p.code}, {"name", p.name}});
+        for (const auto& p : catalog.provinces)
+            provinces.push_back({{"code", p.code}, {"name", p.name}});
         cfg["provinces"] = provinces;
         Json mains = Json::array();
-        for (const Usage* u : catalog.children("")) mains.push_back({{"code", u->code}, {"name", u->main}});
+        for (const Usage* u : catalog.children(""))
+            mains.push_back({{"code", u->code}, {"name", u->main}});
         cfg["mains"] = mains;
         Json years = Json::array();
-        for (int y = ctx.today.year(); y >= ctx.today.year() - 30; --y) years.push_back(std::to_string(y));
+        for (int y = ctx.today.year(); y >= ctx.today.year() - 30; --y)
+            years.push_back(std::to_string(y));
         cfg["years"] = years;
         Json prices = Json::array();
-        for (const auto& [label, amount] : PRICE_STEPS) prices.push_back({{"label", label}, {"amount", amount}});
+        for (const auto& [label, amount] : PRICE_STEPS)
+            prices.push_back({{"label", label}, {"amount", amount}});
         cfg["prices"] = prices;
         return cfg;
     }
@@ -203,12 +236,13 @@ struct State {
         const int forced_total = std::min(int_switch(ctx.scenario, "court_force_total", -1), 20000);
         const Usage* land = catalog.usage_by_labels("토지", "", "");
         const Usage* building = catalog.usage_by_labels("건물", "", "");
-        const int extra = land && building && q.lcl == land->code
-                              ? std::min(int_switch(ctx.scenario, "court_land_extra_buildings", 0), 1000)
-                              : 0;
+        const int extra =
+            land && building && q.lcl == land->code
+                ? std::min(int_switch(ctx.scenario, "court_land_extra_buildings", 0), 1000)
+                : 0;
         if (forced_total < 0 && extra <= 0) return out;
-        const uint64_t key =
-            stable_hash(query_key + "#" + std::to_string(forced_total) + "#" + std::to_string(extra));
+        const uint64_t key = stable_hash(query_key + "#" + std::to_string(forced_total) + "#" +
+                                         std::to_string(extra));
         {
             std::lock_guard lock(mutex);
             auto it = forced.find(key);
@@ -217,7 +251,8 @@ struct State {
         if (forced_total >= 0 && static_cast<int>(out->list.size()) > forced_total)
             out->list.resize(static_cast<size_t>(forced_total));
         else if (forced_total >= 0)
-            out->synthetic = synthetic_items(catalog, q, forced_total - static_cast<int>(out->list.size()), key);
+            out->synthetic =
+                synthetic_items(catalog, q, forced_total - static_cast<int>(out->list.size()), key);
         // Building rows that the site lets into a land search, of several kinds.
         static const char* const KINDS[][2] = {{"주거용건물", "아파트"},
                                                {"상업용및업무용건물", "근린생활시설"},
@@ -229,8 +264,10 @@ struct State {
             b.lcl = building->code;
             b.mcl.clear();
             b.scl.clear();
-            if (const Usage* u = catalog.usage_by_labels("건물", KINDS[i % 5][0], KINDS[i % 5][1])) b.scl = u->code;
-            for (auto& item : synthetic_items(catalog, b, 1, key + 7919 * static_cast<uint64_t>(i + 1)))
+            if (const Usage* u = catalog.usage_by_labels("건물", KINDS[i % 5][0], KINDS[i % 5][1]))
+                b.scl = u->code;
+            for (auto& item :
+                 synthetic_items(catalog, b, 1, key + 7919 * static_cast<uint64_t>(i + 1)))
                 out->synthetic.push_back(std::move(item));
         }
         for (const auto& item : out->synthetic) out->list.push_back(&item);
@@ -254,7 +291,8 @@ void search(State& st, const httplib::Request& req, httplib::Response& res) {
     const Json info = body.value("dma_pageInfo", Json::object());
     const Json cond = body.value("dma_srchGdsDtlSrchInfo", Json::object());
     const int page = static_cast<int>(std::max<int64_t>(1, int_of(text_of(info, "pageNo"), 1)));
-    const int size = static_cast<int>(std::clamp<int64_t>(int_of(text_of(info, "pageSize"), 10), 1, 40));
+    const int size =
+        static_cast<int>(std::clamp<int64_t>(int_of(text_of(info, "pageSize"), 10), 1, 40));
 
     sleep_ms(int_switch(s, "court_search_delay_ms", 0));
 
@@ -262,7 +300,8 @@ void search(State& st, const httplib::Request& req, httplib::Response& res) {
         if (s.get("court_fail_mode", "500") == "hang") {
             const Json armed = s.get("court_fail_page");
             const int hang = int_switch(s, "court_hang_ms", 60000);
-            for (int waited = 0; waited < hang && s.get("court_fail_page") == armed; waited += 100) sleep_ms(100);
+            for (int waited = 0; waited < hang && s.get("court_fail_page") == armed; waited += 100)
+                sleep_ms(100);
             res.status = 504;
             res.set_content("Gateway Timeout", "text/plain");
             return;
@@ -277,9 +316,10 @@ void search(State& st, const httplib::Request& req, httplib::Response& res) {
         return;
     }
     if (s.flag("court_block_ip")) {
-        send_json(res, {{"status", 200},
-                        {"message", "해당 IP는 비정상적인 접속으로 보안정책에의하여 차단되었습니다."},
-                        {"data", {{"ipcheck", false}}}});
+        send_json(res,
+                  {{"status", 200},
+                   {"message", "해당 IP는 비정상적인 접속으로 보안정책에의하여 차단되었습니다."},
+                   {"data", {{"ipcheck", false}}}});
         return;
     }
 
@@ -305,10 +345,11 @@ void search(State& st, const httplib::Request& req, httplib::Response& res) {
     q.price_min = int_of(text_of(cond, "lwsDspslPrcMin"), -1);
     q.price_max = int_of(text_of(cond, "lwsDspslPrcMax"), -1);
 
-    const std::string key = q.from.toString(Qt::ISODate).toStdString() + "|" + q.to.toString(Qt::ISODate).toStdString() +
-                            "|" + q.sd_cd + "|" + q.sgg_cd + "|" + q.lcl + "|" + q.mcl + "|" + q.scl + "|" +
-                            std::to_string(q.price_min) + "|" + std::to_string(q.price_max) + "|" + q.court_code +
-                            "|" + q.cs_no;
+    const std::string key = q.from.toString(Qt::ISODate).toStdString() + "|" +
+                            q.to.toString(Qt::ISODate).toStdString() + "|" + q.sd_cd + "|" +
+                            q.sgg_cd + "|" + q.lcl + "|" + q.mcl + "|" + q.scl + "|" +
+                            std::to_string(q.price_min) + "|" + std::to_string(q.price_max) + "|" +
+                            q.court_code + "|" + q.cs_no;
     const auto found = st.result(q, key);
     const int total = static_cast<int>(found->list.size());
 
@@ -332,7 +373,8 @@ void search(State& st, const httplib::Request& req, httplib::Response& res) {
                       {"groupTotalCount", number(total)}};
     send_json(res, {{"status", 200},
                     {"message", "정상 처리되었습니다."},
-                    {"data", {{"dma_pageInfo", page_info}, {"dlt_srchResult", rows}, {"ipcheck", true}}}});
+                    {"data",
+                     {{"dma_pageInfo", page_info}, {"dlt_srchResult", rows}, {"ipcheck", true}}}});
 }
 
 Json summary(const Catalog& cat) {
@@ -340,9 +382,12 @@ Json summary(const Catalog& cat) {
          by_middle = Json::object(), by_sub = Json::object();
     for (const auto& p : cat.provinces) by_province[p.name] = 0;
     for (const auto& u : cat.usages) {
-        if (u.middle.empty()) by_main[u.main] = 0;
-        else if (u.sub.empty()) by_middle[u.main + ">" + u.middle] = 0;
-        else by_sub[u.sub] = 0;
+        if (u.middle.empty())
+            by_main[u.main] = 0;
+        else if (u.sub.empty())
+            by_middle[u.main + ">" + u.middle] = 0;
+        else
+            by_sub[u.sub] = 0;
     }
     int within = 0, merged = 0;
     std::map<std::string, int> per_case;
@@ -382,20 +427,25 @@ Json summary(const Catalog& cat) {
 void register_court_site(httplib::Server& server, Context& context) {
     auto st = std::make_shared<State>(context);
 
-    server.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/pgj/index.on"); });
+    server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("/pgj/index.on");
+    });
 
     server.Get("/pgj/index.on", [st](const httplib::Request&, httplib::Response& res) {
         res.set_header("Cache-Control", "no-store");
         res.set_content(index_page(st->catalog, st->page_config()), "text/html;charset=UTF-8");
     });
 
-    server.Post("/pgj/pgjsearch/searchControllerMain.on",
-                [st](const httplib::Request& req, httplib::Response& res) { search(*st, req, res); });
+    server.Post(
+        "/pgj/pgjsearch/searchControllerMain.on",
+        [st](const httplib::Request& req, httplib::Response& res) { search(*st, req, res); });
 
-    server.Post("/pgj/pgjComm/selectRletAdongSggLst.on", [st](const httplib::Request& req, httplib::Response& res) {
+    server.Post("/pgj/pgjComm/selectRletAdongSggLst.on", [st](const httplib::Request& req,
+                                                              httplib::Response& res) {
         sleep_ms(int_switch(st->ctx.scenario, "court_dropdown_delay_ms", 300));
         const Json body = Json::parse(req.body, nullptr, false);
-        const std::string sd = text_of(body.is_object() ? body.value("dma_srchInfo", Json::object()) : Json(), "adongSdCd");
+        const std::string sd = text_of(
+            body.is_object() ? body.value("dma_srchInfo", Json::object()) : Json(), "adongSdCd");
         const auto missing = st->missing_districts();
         Json list = Json::array();
         for (const auto& p : st->catalog.provinces) {
@@ -408,14 +458,17 @@ void register_court_site(httplib::Server& server, Context& context) {
         send_json(res, {{"status", 200}, {"message", ""}, {"data", {{"dlt_adongSggLst", list}}}});
     });
 
-    server.Post("/pgj/pgjComm/selectDspslUsgLst.on", [st](const httplib::Request& req, httplib::Response& res) {
+    server.Post("/pgj/pgjComm/selectDspslUsgLst.on", [st](const httplib::Request& req,
+                                                          httplib::Response& res) {
         sleep_ms(int_switch(st->ctx.scenario, "court_dropdown_delay_ms", 300));
         const Json body = Json::parse(req.body, nullptr, false);
-        const std::string upper = text_of(body.is_object() ? body.value("dma_srchInfo", Json::object()) : Json(), "upperUsgCd");
+        const std::string upper = text_of(
+            body.is_object() ? body.value("dma_srchInfo", Json::object()) : Json(), "upperUsgCd");
         Json list = Json::array();
         if (!upper.empty()) {
             for (const Usage* u : st->catalog.children(upper))
-                list.push_back({{"usgCd", u->code}, {"usgNm", u->sub.empty() ? u->middle : u->sub}});
+                list.push_back(
+                    {{"usgCd", u->code}, {"usgNm", u->sub.empty() ? u->middle : u->sub}});
         }
         send_json(res, {{"status", 200}, {"message", ""}, {"data", {{"dlt_usgLst", list}}}});
     });
@@ -426,7 +479,8 @@ void register_court_site(httplib::Server& server, Context& context) {
     });
 
     server.Get("/__sim/court/items", [st](const httplib::Request& req, httplib::Response& res) {
-        const std::string sido = req.get_param_value("sido"), sigungu = req.get_param_value("sigungu"),
+        const std::string sido = req.get_param_value("sido"),
+                          sigungu = req.get_param_value("sigungu"),
                           docid = req.get_param_value("docid"), cs = req.get_param_value("case"),
                           court_name = req.get_param_value("court");
         Json rows = Json::array();
@@ -434,8 +488,11 @@ void register_court_site(httplib::Server& server, Context& context) {
             if (!sido.empty() && item.district->sido != sido) continue;
             if (!sigungu.empty() && item.district->sigungu != sigungu) continue;
             if (!docid.empty() && item.row["docid"] != docid) continue;
-            if (!court_name.empty() && st->catalog.courts[static_cast<size_t>(item.court)].name != court_name) continue;
-            if (!cs.empty() && item.row["srnSaNo"].get<std::string>().find(cs) == std::string::npos) continue;
+            if (!court_name.empty() &&
+                st->catalog.courts[static_cast<size_t>(item.court)].name != court_name)
+                continue;
+            if (!cs.empty() && item.row["srnSaNo"].get<std::string>().find(cs) == std::string::npos)
+                continue;
             rows.push_back(item.row);
         }
         send_json(res, {{"count", rows.size()}, {"items", rows}});
@@ -452,11 +509,12 @@ void register_court_site(httplib::Server& server, Context& context) {
         send_json(res, out);
     });
 
-    server.Post("/__sim/court/searches/clear", [st](const httplib::Request&, httplib::Response& res) {
-        std::lock_guard lock(st->mutex);
-        st->searches = Json::array();
-        send_json(res, Json::object());
-    });
+    server.Post("/__sim/court/searches/clear",
+                [st](const httplib::Request&, httplib::Response& res) {
+                    std::lock_guard lock(st->mutex);
+                    st->searches = Json::array();
+                    send_json(res, Json::object());
+                });
 }
 
 }  // namespace sim

@@ -9,10 +9,12 @@
 //   POST /pgj/pgjsearch/searchControllerMain.on the search (JSON body, JSON answer)
 //   POST /pgj/pgjComm/selectRletAdongSggLst.on  districts of a province, for the form
 //        body {"dma_srchInfo":{"adongSdCd":"11"}}
-//        → {"status":200,"message":"","data":{"dlt_adongSggLst":[{"adongSggCd":"680","adongSggNm":"강남구"},…]}}
+//        →
+//        {"status":200,"message":"","data":{"dlt_adongSggLst":[{"adongSggCd":"680","adongSggNm":"강남구"},…]}}
 //   POST /pgj/pgjComm/selectDspslUsgLst.on      middle or sub usages, for the form
 //        body {"dma_srchInfo":{"upperUsgCd":"20000"}}
-//        → {"status":200,"message":"","data":{"dlt_usgLst":[{"usgCd":"20100","usgNm":"주거용건물"},…]}}
+//        →
+//        {"status":200,"message":"","data":{"dlt_usgLst":[{"usgCd":"20100","usgNm":"주거용건물"},…]}}
 //
 // Control paths (tests and the demo; not logged in /__sim/requests)
 //   GET  /__sim/court/summary          counts of the generated items: total, within the
@@ -128,7 +130,7 @@ struct Court {
 };
 
 struct Usage {
-    std::string code;  // "20104"
+    std::string code;               // "20104"
     std::string main, middle, sub;  // labels; middle/sub empty for a main or middle entry
 };
 
@@ -138,12 +140,12 @@ struct Item {
     int court = 0;  // index into Catalog::courts
     int case_year = 0, case_no = 0, property = 1;
     const District* district = nullptr;
-    std::string sd_cd, sgg_cd;          // province and district codes
-    std::string lcl, mcl, scl;          // usage codes
+    std::string sd_cd, sgg_cd;  // province and district codes
+    std::string lcl, mcl, scl;  // usage codes
     int64_t appraisal = 0, minimum = 0;
-    std::vector<std::string> sa_nos;    // the case's saNo (several for a merged case)
-    bool synthetic = false;             // made up for a forced total
-    Json row;                           // the site's row, numbers as numbers
+    std::vector<std::string> sa_nos;  // the case's saNo (several for a merged case)
+    bool synthetic = false;           // made up for a forced total
+    Json row;                         // the site's row, numbers as numbers
 };
 
 struct Province {
@@ -159,9 +161,10 @@ struct Catalog {
     std::vector<Item> items;    // in the site's order
 
     const Usage* usage(const std::string& code) const;
-    const Usage* usage_by_labels(const std::string& main, const std::string& middle, const std::string& sub) const;
+    const Usage* usage_by_labels(const std::string& main, const std::string& middle,
+                                 const std::string& sub) const;
     std::vector<const Usage*> children(const std::string& upper_code) const;  // "" → the mains
-    int court_index(const std::string& code) const;  // -1 when unknown
+    int court_index(const std::string& code) const;                           // -1 when unknown
     const Court* court_of(const District& d) const;
 };
 
@@ -171,12 +174,12 @@ Catalog build_catalog(const World& world, QDate today);
 
 // Conditions of one search request.
 struct Query {
-    QDate from, to;              // invalid: open
-    std::string sd_cd, sgg_cd;   // "" = any
+    QDate from, to;             // invalid: open
+    std::string sd_cd, sgg_cd;  // "" = any
     std::string lcl, mcl, scl;
     int64_t price_min = -1, price_max = -1;
     std::string court_code;
-    std::string cs_no;           // saNo form; with it only court and case select
+    std::string cs_no;  // saNo form; with it only court and case select
 };
 
 bool matches(const Item& item, const Query& q, const Catalog& catalog);

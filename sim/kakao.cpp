@@ -84,25 +84,38 @@ std::string without_blanks(const std::string& text) {
     return out;
 }
 
-int char_count(const std::string& text) { return static_cast<int>(QString::fromStdString(text).size()); }
+int char_count(const std::string& text) {
+    return static_cast<int>(QString::fromStdString(text).size());
+}
 
 bool all_digits(const std::string& s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool ends_with(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return s.size() >= suffix.size() &&
+           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // Kakao writes provinces in their short form inside documents.
 std::string kakao_sido(const std::string& sido) {
-    static const std::map<std::string, std::string> forms = {
-        {"서울특별시", "서울"},     {"부산광역시", "부산"},         {"대구광역시", "대구"},
-        {"인천광역시", "인천"},     {"광주광역시", "광주"},         {"대전광역시", "대전"},
-        {"울산광역시", "울산"},     {"세종특별자치시", "세종특별자치시"}, {"경기도", "경기"},
-        {"강원특별자치도", "강원특별자치도"}, {"충청북도", "충북"},     {"충청남도", "충남"},
-        {"전북특별자치도", "전북특별자치도"}, {"경상북도", "경북"},     {"경상남도", "경남"},
-        {"제주특별자치도", "제주특별자치도"}};
+    static const std::map<std::string, std::string> forms = {{"서울특별시", "서울"},
+                                                             {"부산광역시", "부산"},
+                                                             {"대구광역시", "대구"},
+                                                             {"인천광역시", "인천"},
+                                                             {"광주광역시", "광주"},
+                                                             {"대전광역시", "대전"},
+                                                             {"울산광역시", "울산"},
+                                                             {"세종특별자치시", "세종특별자치시"},
+                                                             {"경기도", "경기"},
+                                                             {"강원특별자치도", "강원특별자치도"},
+                                                             {"충청북도", "충북"},
+                                                             {"충청남도", "충남"},
+                                                             {"전북특별자치도", "전북특별자치도"},
+                                                             {"경상북도", "경북"},
+                                                             {"경상남도", "경남"},
+                                                             {"제주특별자치도", "제주특별자치도"}};
     const auto it = forms.find(sido);
     return it != forms.end() ? it->second : World::short_sido(sido);
 }
@@ -111,9 +124,12 @@ std::string kakao_sido(const std::string& sido) {
 std::vector<std::string> sido_forms(const std::string& sido) {
     std::vector<std::string> forms{sido, World::short_sido(sido), kakao_sido(sido)};
     static const std::map<std::string, std::vector<std::string>> extra = {
-        {"강원특별자치도", {"강원", "강원도"}}, {"전북특별자치도", {"전북", "전라북도"}},
-        {"제주특별자치도", {"제주", "제주도"}}, {"세종특별자치시", {"세종", "세종시"}}};
-    if (const auto it = extra.find(sido); it != extra.end()) forms.insert(forms.end(), it->second.begin(), it->second.end());
+        {"강원특별자치도", {"강원", "강원도"}},
+        {"전북특별자치도", {"전북", "전라북도"}},
+        {"제주특별자치도", {"제주", "제주도"}},
+        {"세종특별자치시", {"세종", "세종시"}}};
+    if (const auto it = extra.find(sido); it != extra.end())
+        forms.insert(forms.end(), it->second.begin(), it->second.end());
     return forms;
 }
 
@@ -147,7 +163,9 @@ std::optional<LotNo> parse_lot(std::string word) {
     return lot;
 }
 
-std::string lot_text(int main, int sub) { return sub ? std::to_string(main) + "-" + std::to_string(sub) : std::to_string(main); }
+std::string lot_text(int main, int sub) {
+    return sub ? std::to_string(main) + "-" + std::to_string(sub) : std::to_string(main);
+}
 
 // --------------------------------------------------------------- coordinates
 
@@ -200,7 +218,9 @@ std::pair<double, double> lot_point(const District& d, const std::string& dong, 
 
 // ------------------------------------------------------------ document parts
 
-std::string region_2depth(const District& d) { return d.sigungu == d.sido ? std::string() : d.sigungu; }
+std::string region_2depth(const District& d) {
+    return d.sigungu == d.sido ? std::string() : d.sigungu;
+}
 
 std::string kakao_prefix(const District& d) {
     std::string a = kakao_sido(d.sido);
@@ -221,7 +241,8 @@ std::string h_code(const District& d, const std::string& dong) {
 
 std::string zone_no(const Complex& c) {
     char buf[8];
-    std::snprintf(buf, sizeof buf, "%05d", static_cast<int>(stable_hash("zone|" + c.aptSeq) % 63000) + 1000);
+    std::snprintf(buf, sizeof buf, "%05d",
+                  static_cast<int>(stable_hash("zone|" + c.aptSeq) % 63000) + 1000);
     return buf;
 }
 
@@ -245,18 +266,19 @@ Json address_part(const District& d, const std::string& dong, const std::optiona
 }
 
 Json road_part(const District& d, const Complex& c, std::pair<double, double> xy) {
-    return Json{{"address_name", kakao_prefix(d) + " " + c.road_name + " " + std::to_string(c.road_no)},
-                {"region_1depth_name", kakao_sido(d.sido)},
-                {"region_2depth_name", region_2depth(d)},
-                {"region_3depth_name", c.dong},
-                {"road_name", c.road_name},
-                {"underground_yn", "N"},
-                {"main_building_no", std::to_string(c.road_no)},
-                {"sub_building_no", ""},
-                {"building_name", c.kakao_name},
-                {"zone_no", zone_no(c)},
-                {"x", coord(xy.first)},
-                {"y", coord(xy.second)}};
+    return Json{
+        {"address_name", kakao_prefix(d) + " " + c.road_name + " " + std::to_string(c.road_no)},
+        {"region_1depth_name", kakao_sido(d.sido)},
+        {"region_2depth_name", region_2depth(d)},
+        {"region_3depth_name", c.dong},
+        {"road_name", c.road_name},
+        {"underground_yn", "N"},
+        {"main_building_no", std::to_string(c.road_no)},
+        {"sub_building_no", ""},
+        {"building_name", c.kakao_name},
+        {"zone_no", zone_no(c)},
+        {"x", coord(xy.first)},
+        {"y", coord(xy.second)}};
 }
 
 Json complex_document(const District& d, const Complex& c, bool road_form) {
@@ -264,13 +286,11 @@ Json complex_document(const District& d, const Complex& c, bool road_form) {
     const LotNo lot{false, c.bonbun, c.bubun};
     Json address = address_part(d, c.dong, lot, xy);
     Json road = road_part(d, c, xy);
-    const std::string name = road_form ? road["address_name"].get<std::string>() : address["address_name"].get<std::string>();
-    return Json{{"address_name", name},
-                {"address_type", road_form ? "ROAD_ADDR" : "REGION_ADDR"},
-                {"x", coord(xy.first)},
-                {"y", coord(xy.second)},
-                {"address", address},
-                {"road_address", road}};
+    const std::string name = road_form ? road["address_name"].get<std::string>()
+                                       : address["address_name"].get<std::string>();
+    return Json{{"address_name", name}, {"address_type", road_form ? "ROAD_ADDR" : "REGION_ADDR"},
+                {"x", coord(xy.first)}, {"y", coord(xy.second)},
+                {"address", address},   {"road_address", road}};
 }
 
 Json lot_document(const District& d, const std::string& dong, const LotNo& lot) {
@@ -319,8 +339,12 @@ Json province_document(const World& world, const std::string& sido) {
                  {"sub_address_no", ""},
                  {"x", coord(xy.first)},
                  {"y", coord(xy.second)}};
-    return Json{{"address_name", kakao_sido(sido)}, {"address_type", "REGION"}, {"x", coord(xy.first)},
-                {"y", coord(xy.second)}, {"address", address}, {"road_address", nullptr}};
+    return Json{{"address_name", kakao_sido(sido)},
+                {"address_type", "REGION"},
+                {"x", coord(xy.first)},
+                {"y", coord(xy.second)},
+                {"address", address},
+                {"road_address", nullptr}};
 }
 
 // ----------------------------------------------------------- address search
@@ -358,7 +382,8 @@ std::optional<Json> within_district(const District& d, const std::vector<std::st
     if (rest.size() >= 2) {
         const auto no = parse_lot(rest[1]);
         for (const Complex& c : d.complexes)
-            if (c.road_name == first && no && !no->mountain && no->main == c.road_no && no->sub == 0)
+            if (c.road_name == first && no && !no->mountain && no->main == c.road_no &&
+                no->sub == 0)
                 return complex_document(d, c, true);
     }
     return std::nullopt;
@@ -375,11 +400,13 @@ Json address_documents(const World& world, const std::string& query) {
         if (!is_sido_word(words[0], d.sido)) continue;
         province_named = true;
         if (d.sigungu == d.sido) {
-            if (auto doc = within_district(d, {words.begin() + 1, words.end()})) docs.push_back(*doc);
+            if (auto doc = within_district(d, {words.begin() + 1, words.end()}))
+                docs.push_back(*doc);
             break;
         }
         if (const size_t n = sigungu_words(d, words, 1)) {
-            if (auto doc = within_district(d, {words.begin() + static_cast<long>(1 + n), words.end()}))
+            if (auto doc =
+                    within_district(d, {words.begin() + static_cast<long>(1 + n), words.end()}))
                 docs.push_back(*doc);
             break;
         }
@@ -388,13 +415,15 @@ Json address_documents(const World& world, const std::string& query) {
     if (province_named) {
         if (words.size() == 1)
             for (const District& d : world.districts())
-                if (is_sido_word(words[0], d.sido)) return Json::array({province_document(world, d.sido)});
+                if (is_sido_word(words[0], d.sido))
+                    return Json::array({province_document(world, d.sido)});
         return docs;
     }
     // Without a province: the first district whose name fits (Kakao ranks the same way).
     for (const District& d : world.districts()) {
         if (const size_t n = sigungu_words(d, words, 0)) {
-            if (auto doc = within_district(d, {words.begin() + static_cast<long>(n), words.end()})) {
+            if (auto doc =
+                    within_district(d, {words.begin() + static_cast<long>(n), words.end()})) {
                 docs.push_back(*doc);
                 break;
             }
@@ -431,10 +460,12 @@ bool name_fits(const std::string& wanted, const Complex& c) {
     return false;
 }
 
-std::string place_id(const std::string& seed) { return std::to_string(stable_hash("place|" + seed) % 1900000000ULL + 10000000ULL); }
+std::string place_id(const std::string& seed) {
+    return std::to_string(stable_hash("place|" + seed) % 1900000000ULL + 10000000ULL);
+}
 
-Json place(const District& d, const Complex& c, const std::string& suffix, const std::string& category,
-           const std::string& phone) {
+Json place(const District& d, const Complex& c, const std::string& suffix,
+           const std::string& category, const std::string& phone) {
     const std::string id = place_id(c.aptSeq + suffix);
     const auto xy = lot_point(d, c.dong, c.bonbun, c.bubun);
     return Json{{"id", id},
@@ -444,7 +475,8 @@ Json place(const District& d, const Complex& c, const std::string& suffix, const
                 {"category_group_name", ""},
                 {"phone", phone},
                 {"address_name", kakao_prefix(d) + " " + c.dong + " " + c.jibun()},
-                {"road_address_name", kakao_prefix(d) + " " + c.road_name + " " + std::to_string(c.road_no)},
+                {"road_address_name",
+                 kakao_prefix(d) + " " + c.road_name + " " + std::to_string(c.road_no)},
                 {"x", coord(xy.first)},
                 {"y", coord(xy.second)},
                 {"place_url", "http://place.map.kakao.com/" + id},
@@ -453,10 +485,11 @@ Json place(const District& d, const Complex& c, const std::string& suffix, const
 
 std::string phone_of(const District& d, const Complex& c) {
     const uint64_t h = stable_hash("phone|" + c.aptSeq);
-    const std::string area = d.sido == "서울특별시" ? "02" : "0" + std::to_string(31 + static_cast<int>(h % 33));
+    const std::string area =
+        d.sido == "서울특별시" ? "02" : "0" + std::to_string(31 + static_cast<int>(h % 33));
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%s-%03d-%04d", area.c_str(), 200 + static_cast<int>(h / 7 % 800),
-                  static_cast<int>(h / 13 % 10000));
+    std::snprintf(buf, sizeof buf, "%s-%03d-%04d", area.c_str(),
+                  200 + static_cast<int>(h / 7 % 800), static_cast<int>(h / 13 % 10000));
     return buf;
 }
 
@@ -470,12 +503,24 @@ void add_places(Json& out, const District& d, const Complex& c) {
         return;
     }
     const Json self = place(d, c, "", "부동산 > 주거시설 > 아파트", "");
-    const Json office = place(d, c, "관리사무소", "부동산 > 주거시설 > 아파트 > 관리사무소", phone_of(d, c));
+    const Json office =
+        place(d, c, "관리사무소", "부동산 > 주거시설 > 아파트 > 관리사무소", phone_of(d, c));
     const Json arcade = place(d, c, "상가", "부동산 > 주거시설 > 아파트 > 아파트상가", "");
     switch (stable_hash("rank|" + c.aptSeq) % 3) {
-        case 0: out.push_back(self); out.push_back(office); out.push_back(arcade); break;
-        case 1: out.push_back(office); out.push_back(self); break;
-        default: out.push_back(arcade); out.push_back(office); out.push_back(self); break;
+        case 0:
+            out.push_back(self);
+            out.push_back(office);
+            out.push_back(arcade);
+            break;
+        case 1:
+            out.push_back(office);
+            out.push_back(self);
+            break;
+        default:
+            out.push_back(arcade);
+            out.push_back(office);
+            out.push_back(self);
+            break;
     }
 }
 
@@ -485,8 +530,10 @@ Json keyword_documents(const World& world, const std::string& query) {
     std::set<std::string> named;  // region words of the query
     std::string wanted;
     for (const auto& w : words) {
-        if (vocab.region_words.count(w)) named.insert(w);
-        else wanted += w;
+        if (vocab.region_words.count(w))
+            named.insert(w);
+        else
+            wanted += w;
     }
     wanted = without_blanks(wanted);
 
@@ -498,18 +545,22 @@ Json keyword_documents(const World& world, const std::string& query) {
     std::vector<Hit> hits;
     for (const District& d : world.districts()) {
         bool district_named = false;
-        for (const auto& f : sido_forms(d.sido)) district_named = district_named || named.count(f) > 0;
-        for (const auto& w : split_blanks(d.sigungu)) district_named = district_named || named.count(w) > 0;
+        for (const auto& f : sido_forms(d.sido))
+            district_named = district_named || named.count(f) > 0;
+        for (const auto& w : split_blanks(d.sigungu))
+            district_named = district_named || named.count(w) > 0;
         for (const Complex& c : d.complexes) {
             if (!name_fits(wanted, c)) continue;
             int rank = 0;
-            if (wanted == without_blanks(c.name) || wanted == without_blanks(c.kakao_name)) rank += 4;
+            if (wanted == without_blanks(c.name) || wanted == without_blanks(c.kakao_name))
+                rank += 4;
             if (named.count(c.dong)) rank += 2;
             if (district_named) rank += 1;
             hits.push_back({rank, &d, &c});
         }
     }
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.rank > b.rank; });
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const Hit& a, const Hit& b) { return a.rank > b.rank; });
     Json docs = Json::array();
     for (const Hit& h : hits) add_places(docs, *h.d, *h.c);
     return docs;
@@ -534,7 +585,8 @@ void send_json(httplib::Response& res, int status, const Json& body) {
 bool admit(const httplib::Request& req, httplib::Response& res, Context& ctx) {
     const Json delay = ctx.scenario.get("kakao_delay_ms", 0);
     if (delay.is_number() && delay.get<double>() > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long long>(delay.get<double>())));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(static_cast<long long>(delay.get<double>())));
 
     const std::string auth = req.get_header_value("Authorization");
     const std::string scheme = "KakaoAK ";
@@ -544,34 +596,39 @@ bool admit(const httplib::Request& req, httplib::Response& res, Context& ctx) {
     if (accepted && valid.is_array())
         accepted = std::find(valid.begin(), valid.end(), Json(key)) != valid.end();
     if (!accepted) {
-        send_json(res, 401, {{"errorType", "AccessDeniedError"}, {"message", "cannot find appkey"}});
+        send_json(res, 401,
+                  {{"errorType", "AccessDeniedError"}, {"message", "cannot find appkey"}});
         return false;
     }
     if (ctx.scenario.flag("kakao_local_disabled")) {
-        send_json(res, 403, {{"errorType", "NotAuthorizedError"},
-                             {"message", "App(NAME) disabled OPEN_MAP_AND_LOCAL service."}});
+        send_json(res, 403,
+                  {{"errorType", "NotAuthorizedError"},
+                   {"message", "App(NAME) disabled OPEN_MAP_AND_LOCAL service."}});
         return false;
     }
     if (ctx.scenario.flag("kakao_non_json")) {
         res.status = 200;
-        res.set_content("<html><head><title>Service Temporarily Unavailable</title></head>"
-                        "<body><h1>잠시 후 다시 시도해 주세요.</h1></body></html>",
-                        "text/html;charset=UTF-8");
+        res.set_content(
+            "<html><head><title>Service Temporarily Unavailable</title></head>"
+            "<body><h1>잠시 후 다시 시도해 주세요.</h1></body></html>",
+            "text/html;charset=UTF-8");
         return false;
     }
     if (!req.has_param("query") || without_blanks(req.get_param_value("query")).empty()) {
-        send_json(res, 400, {{"errorType", "MissingParameter"}, {"message", "query parameter required"}});
+        send_json(res, 400,
+                  {{"errorType", "MissingParameter"}, {"message", "query parameter required"}});
         return false;
     }
     return true;
 }
 
-void answer_page(const httplib::Request& req, httplib::Response& res, Json docs, int max_size, int def_size,
-                 const Json& extra_meta) {
+void answer_page(const httplib::Request& req, httplib::Response& res, Json docs, int max_size,
+                 int def_size, const Json& extra_meta) {
     const int size = int_param(req, "size", def_size, 1, max_size);
     const int page = int_param(req, "page", 1, 1, 45);
     if (size < 0 || page < 0) {
-        send_json(res, 400, {{"errorType", "InvalidArgument"}, {"message", "page or size is more than max"}});
+        send_json(res, 400,
+                  {{"errorType", "InvalidArgument"}, {"message", "page or size is more than max"}});
         return;
     }
     const size_t total = docs.size();
@@ -588,20 +645,23 @@ void answer_page(const httplib::Request& req, httplib::Response& res, Json docs,
 }  // namespace
 
 void register_kakao(httplib::Server& server, Context& ctx) {
-    server.Get("/v2/local/search/address.json", [&ctx](const httplib::Request& req, httplib::Response& res) {
-        if (!admit(req, res, ctx)) return;
-        Json docs = address_documents(ctx.world, req.get_param_value("query"));
-        const Json forced = ctx.scenario.get("kakao_b_code");
-        if (forced.is_string())
-            for (Json& doc : docs)
-                if (doc["address"].is_object()) doc["address"]["b_code"] = forced;
-        answer_page(req, res, std::move(docs), 30, 10, Json::object());
-    });
-    server.Get("/v2/local/search/keyword.json", [&ctx](const httplib::Request& req, httplib::Response& res) {
+    server.Get("/v2/local/search/address.json",
+               [&ctx](const httplib::Request& req, httplib::Response& res) {
+                   if (!admit(req, res, ctx)) return;
+                   Json docs = address_documents(ctx.world, req.get_param_value("query"));
+                   const Json forced = ctx.scenario.get("kakao_b_code");
+                   if (forced.is_string())
+                       for (Json& doc : docs)
+                           if (doc["address"].is_object()) doc["address"]["b_code"] = forced;
+                   answer_page(req, res, std::move(docs), 30, 10, Json::object());
+               });
+    server.Get("/v2/local/search/keyword.json", [&ctx](const httplib::Request& req,
+                                                       httplib::Response& res) {
         if (!admit(req, res, ctx)) return;
         const std::string query = req.get_param_value("query");
         Json same_name{{"region", Json::array()}, {"keyword", query}, {"selected_region", ""}};
-        answer_page(req, res, keyword_documents(ctx.world, query), 15, 15, Json{{"same_name", same_name}});
+        answer_page(req, res, keyword_documents(ctx.world, query), 15, 15,
+                    Json{{"same_name", same_name}});
     });
 }
 

@@ -20,8 +20,10 @@ void Scenario::merge(const Json& switches) {
     std::lock_guard lock(mutex_);
     if (!switches.is_object()) return;
     for (auto it = switches.begin(); it != switches.end(); ++it) {
-        if (it.value().is_null()) values_.erase(it.key());
-        else values_[it.key()] = it.value();
+        if (it.value().is_null())
+            values_.erase(it.key());
+        else
+            values_[it.key()] = it.value();
     }
 }
 
@@ -43,7 +45,8 @@ void RequestLog::add(const httplib::Request& req) {
         if (k == "Authorization" || k == "Content-Type") headers[k] = v;
     }
     std::lock_guard lock(mutex_);
-    entries_.push_back({{"method", req.method}, {"path", req.path}, {"query", query}, {"headers", headers}});
+    entries_.push_back(
+        {{"method", req.method}, {"path", req.path}, {"query", query}, {"headers", headers}});
     if (entries_.size() > 5000) entries_.erase(entries_.begin());
 }
 
@@ -66,11 +69,16 @@ int main(int argc, char** argv) {
     QDate today = platform::today();
     const QStringList a = app.arguments();
     for (int i = 1; i + 1 < a.size(); i += 2) {
-        if (a[i] == "--port") port = a[i + 1].toInt();
-        else if (a[i] == "--port-file") port_file = a[i + 1];
-        else if (a[i] == "--data-dir") data_dir = a[i + 1];
-        else if (a[i] == "--today") today = QDate::fromString(a[i + 1], Qt::ISODate);
-        else if (a[i] == "--scenario") scenario_text = a[i + 1];
+        if (a[i] == "--port")
+            port = a[i + 1].toInt();
+        else if (a[i] == "--port-file")
+            port_file = a[i + 1];
+        else if (a[i] == "--data-dir")
+            data_dir = a[i + 1];
+        else if (a[i] == "--today")
+            today = QDate::fromString(a[i + 1], Qt::ISODate);
+        else if (a[i] == "--scenario")
+            scenario_text = a[i + 1];
         else {
             std::fprintf(stderr, "unknown option %s\n", a[i].toUtf8().constData());
             return 2;
@@ -83,11 +91,14 @@ int main(int argc, char** argv) {
 
     const sim::World& world = sim::World::get(data_dir.toStdString());
     if (world.districts().empty()) {
-        std::fprintf(stderr, "no districts: 지역_용도_목록.json not found beside the simulator or in --data-dir\n");
+        std::fprintf(
+            stderr,
+            "no districts: 지역_용도_목록.json not found beside the simulator or in --data-dir\n");
         return 2;
     }
     sim::Scenario scenario;
-    if (!scenario_text.isEmpty()) scenario.merge(sim::Json::parse(scenario_text.toStdString(), nullptr, false));
+    if (!scenario_text.isEmpty())
+        scenario.merge(sim::Json::parse(scenario_text.toStdString(), nullptr, false));
     sim::RequestLog requests;
 
     httplib::Server server;
@@ -98,7 +109,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
         return 1;
     }
-    sim::Context context{world, scenario, requests, today, "http://127.0.0.1:" + std::to_string(bound)};
+    sim::Context context{world, scenario, requests, today,
+                         "http://127.0.0.1:" + std::to_string(bound)};
 
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response&) {
         if (req.path.rfind("/__sim/", 0) != 0) requests.add(req);

@@ -65,7 +65,19 @@
 namespace sim {
 namespace {
 
-enum class Op { AptTrade, AptRent, RHTrade, RHRent, SHTrade, SHRent, LandTrade, NrgTrade, InduTrade, OffiTrade, OffiRent };
+enum class Op {
+    AptTrade,
+    AptRent,
+    RHTrade,
+    RHRent,
+    SHTrade,
+    SHRent,
+    LandTrade,
+    NrgTrade,
+    InduTrade,
+    OffiTrade,
+    OffiRent
+};
 
 struct OpInfo {
     Op op;
@@ -74,15 +86,17 @@ struct OpInfo {
 
 const std::vector<OpInfo>& operations() {
     static const std::vector<OpInfo> ops = {
-        {Op::AptTrade, "AptTrade"}, {Op::AptRent, "AptRent"},     {Op::RHTrade, "RHTrade"},
-        {Op::RHRent, "RHRent"},     {Op::SHTrade, "SHTrade"},     {Op::SHRent, "SHRent"},
+        {Op::AptTrade, "AptTrade"},   {Op::AptRent, "AptRent"},   {Op::RHTrade, "RHTrade"},
+        {Op::RHRent, "RHRent"},       {Op::SHTrade, "SHTrade"},   {Op::SHRent, "SHRent"},
         {Op::LandTrade, "LandTrade"}, {Op::NrgTrade, "NrgTrade"}, {Op::InduTrade, "InduTrade"},
         {Op::OffiTrade, "OffiTrade"}, {Op::OffiRent, "OffiRent"},
     };
     return ops;
 }
 
-bool is_rent(Op op) { return op == Op::AptRent || op == Op::RHRent || op == Op::SHRent || op == Op::OffiRent; }
+bool is_rent(Op op) {
+    return op == Op::AptRent || op == Op::RHRent || op == Op::SHRent || op == Op::OffiRent;
+}
 
 // One <item>: element names with their texts, in the order the service sends them.
 struct Row {
@@ -167,7 +181,9 @@ struct MonthCtx {
 };
 
 // Gentle rise towards today: about 0.4 % a month.
-double trend(const MonthCtx& m) { return 1.0 - 0.004 * m.months_ago; }
+double trend(const MonthCtx& m) {
+    return 1.0 - 0.004 * m.months_ago;
+}
 
 // Price factor of one deal: a few per cent of noise and, rarely, an outlier.
 double deal_factor(Rng& rng, bool& outlier_low) {
@@ -208,7 +224,8 @@ SaleMeta sale_meta(Rng& rng, const MonthCtx& m, const District& d, bool direct) 
     s.cancelled = rng.chance(0.06);
     if (s.cancelled) {
         const qint64 span = std::max<qint64>(0, deal.daysTo(m.today));
-        s.cdeal_day = yy_mm_dd(deal.addDays(span == 0 ? 0 : rng.between(1, static_cast<int>(std::min<qint64>(span, 60)))));
+        s.cdeal_day = yy_mm_dd(deal.addDays(
+            span == 0 ? 0 : rng.between(1, static_cast<int>(std::min<qint64>(span, 60)))));
     }
     s.dealing = direct ? "직거래" : "중개거래";
     s.agent = direct ? BLANK : short_region(d);
@@ -240,8 +257,8 @@ void add_contract(Row& r, Rng& rng, const MonthCtx& m, long long deposit, long l
         return;
     }
     const int y = m.year % 100;
-    r.add("contractTerm", padded(y, 2) + "." + padded(m.month, 2) + "~" + padded((y + 2) % 100, 2) + "." +
-                              padded(m.month, 2));
+    r.add("contractTerm", padded(y, 2) + "." + padded(m.month, 2) + "~" + padded((y + 2) % 100, 2) +
+                              "." + padded(m.month, 2));
     const bool renewal = rng.chance(0.35);
     r.add("contractType", renewal ? "갱신" : "신규");
     r.add("useRRRight", renewal && rng.chance(0.5) ? "사용" : BLANK);
@@ -258,7 +275,8 @@ std::pair<long long, long long> lease_terms(Rng& rng, double jeonse, bool& is_je
     if (is_jeonse) return {std::max(100LL, std::llround(jeonse * f / 100.0) * 100), 0};
     const double share = 0.05 + rng.unit() * 0.3;
     const long long deposit = std::max(100LL, std::llround(jeonse * share * f / 500.0) * 500);
-    double rent = (jeonse - static_cast<double>(deposit)) * 0.05 / 12.0 * (1.0 + (rng.unit() - 0.5) * 0.1);
+    double rent =
+        (jeonse - static_cast<double>(deposit)) * 0.05 / 12.0 * (1.0 + (rng.unit() - 0.5) * 0.1);
     if (rng.chance(0.03)) rent *= 2.5;  // a rent far off the rest of the dong
     return {deposit, std::max(5LL, std::llround(rent))};
 }
@@ -270,11 +288,12 @@ std::string rent_text(long long rent, bool is_jeonse, Rng& rng) {
 
 // ---- apartments, row houses, officetels ---------------------------------------------------
 
-void complex_rows(const District& d, const Complex& c, Op op, const MonthCtx& m, std::vector<Row>& out) {
+void complex_rows(const District& d, const Complex& c, Op op, const MonthCtx& m,
+                  std::vector<Row>& out) {
     for (size_t k = 0; k < c.areas.size(); ++k) {
         const double area = c.areas[k];
-        Rng rng(stable_hash(std::string(operations()[static_cast<size_t>(op)].name) + "|" + c.aptSeq + "|" +
-                            std::to_string(k) + "|" + m.ym()));
+        Rng rng(stable_hash(std::string(operations()[static_cast<size_t>(op)].name) + "|" +
+                            c.aptSeq + "|" + std::to_string(k) + "|" + m.ym()));
         // The largest unit of a bigger complex trades rarely, so that some sizes have
         // months without a single sale.
         double rate = c.kind == BuildingKind::Apartment ? 0.5 + 0.08 * c.buildings : 0.35;
@@ -300,7 +319,8 @@ void complex_rows(const District& d, const Complex& c, Op op, const MonthCtx& m,
                     r.add("bubun", padded(c.bubun, 4));
                     r.add("roadNm", c.road_name);
                     r.add("roadNmSggCd", d.lawd_cd);
-                    r.add("roadNmCd", padded(static_cast<int>(stable_hash(c.road_name) % 10000000), 7));
+                    r.add("roadNmCd",
+                          padded(static_cast<int>(stable_hash(c.road_name) % 10000000), 7));
                     r.add("roadNmSeq", "01");
                     r.add("roadNmbCd", "0");
                     r.add("roadNmBonbun", padded(c.road_no, 5));
@@ -318,7 +338,8 @@ void complex_rows(const District& d, const Complex& c, Op op, const MonthCtx& m,
                     r.add("dealingGbn", s.dealing);
                     r.add("estateAgentSggNm", s.agent);
                     r.add("rgstDate", s.rgst_date);
-                    r.add("aptDong", rng.chance(0.6) ? std::to_string(101 + rng.below(c.buildings)) : BLANK);
+                    r.add("aptDong",
+                          rng.chance(0.6) ? std::to_string(101 + rng.below(c.buildings)) : BLANK);
                     r.add("slerGbn", rng.chance(0.9) ? "개인" : "법인");
                     r.add("buyerGbn", rng.chance(0.95) ? "개인" : "법인");
                     r.add("landLeaseholdGbn", "N");
@@ -376,7 +397,8 @@ void complex_rows(const District& d, const Complex& c, Op op, const MonthCtx& m,
                 r.add("monthlyRent", rent_text(rent, jeonse, rng));
                 r.add("floor", std::to_string(floor));
                 r.add("buildYear", std::to_string(c.build_year));
-                if (c.kind == BuildingKind::RowHouse) r.add("houseType", c.floors >= 5 ? "연립" : "다세대");
+                if (c.kind == BuildingKind::RowHouse)
+                    r.add("houseType", c.floors >= 5 ? "연립" : "다세대");
                 add_contract(r, rng, m, deposit, rent);
             }
             out.push_back(r);
@@ -394,7 +416,7 @@ struct Building {
     double plot_area = 0;   // ㎡
     double price_per_m2 = 0;
     int build_year = 1990;
-    std::string use;        // houseType / buildingUse
+    std::string use;  // houseType / buildingUse
 };
 
 std::vector<Building> buildings_of(const District& d, const char* kind) {
@@ -403,7 +425,9 @@ std::vector<Building> buildings_of(const District& d, const char* kind) {
     for (const std::string& dong : d.dongs) {
         Rng rng(stable_hash(d.lawd_cd + "|" + dong + "|" + kind));
         const std::string k(kind);
-        const int n = k == "SH" ? rng.between(3, 6) : k == "Nrg" ? rng.between(1, 3) : rng.between(0, 2);
+        const int n = k == "SH"    ? rng.between(3, 6)
+                      : k == "Nrg" ? rng.between(1, 3)
+                                   : rng.between(0, 2);
         for (int i = 0; i < n; ++i) {
             Building b;
             b.dong = dong;
@@ -431,25 +455,30 @@ std::vector<Building> buildings_of(const District& d, const char* kind) {
     return list;
 }
 
-const char* LAND_USES[] = {"제1종일반주거지역", "제2종일반주거지역", "자연녹지지역", "계획관리지역", "생산관리지역"};
+const char* LAND_USES[] = {"제1종일반주거지역", "제2종일반주거지역", "자연녹지지역", "계획관리지역",
+                           "생산관리지역"};
 
 void building_rows(const District& d, Op op, const MonthCtx& m, std::vector<Row>& out) {
-    const char* kind = (op == Op::SHTrade || op == Op::SHRent) ? "SH" : op == Op::NrgTrade ? "Nrg" : "Indu";
+    const char* kind = (op == Op::SHTrade || op == Op::SHRent) ? "SH"
+                       : op == Op::NrgTrade                    ? "Nrg"
+                                                               : "Indu";
     const std::vector<Building> list = buildings_of(d, kind);
     for (size_t i = 0; i < list.size(); ++i) {
         const Building& b = list[i];
-        Rng rng(stable_hash(std::string(operations()[static_cast<size_t>(op)].name) + "|" + d.lawd_cd + "|" +
-                            std::to_string(i) + "|" + m.ym()));
+        Rng rng(stable_hash(std::string(operations()[static_cast<size_t>(op)].name) + "|" +
+                            d.lawd_cd + "|" + std::to_string(i) + "|" + m.ym()));
         const double rate = op == Op::SHRent ? 0.35 : op == Op::SHTrade ? 0.25 : 0.15;
         const int n = deal_count(rng, rate, m.volume);
         for (int j = 0; j < n; ++j) {
             bool low = false;
             const double factor = deal_factor(rng, low);
-            const long long manwon = round_price(std::llround(b.price_per_m2 * b.floor_area * trend(m) * factor / 10000.0));
+            const long long manwon = round_price(
+                std::llround(b.price_per_m2 * b.floor_area * trend(m) * factor / 10000.0));
             Row r;
             if (op == Op::SHRent) {
                 bool jeonse = false;
-                const auto [deposit, rent] = lease_terms(rng, static_cast<double>(manwon) / factor * 0.5, jeonse);
+                const auto [deposit, rent] =
+                    lease_terms(rng, static_cast<double>(manwon) / factor * 0.5, jeonse);
                 const int day = rng.between(1, m.max_day);
                 r.add("sggCd", d.lawd_cd);
                 r.add("umdNm", b.dong);
@@ -505,7 +534,8 @@ void land_rows(const District& d, const MonthCtx& m, std::vector<Row>& out) {
             const double factor = deal_factor(rng, low);
             // A part of the parcel may change hands; the area varies around the parcel's.
             const double area = std::round(p.area * (0.6 + rng.unit() * 0.8) * 10.0) / 10.0;
-            const long long manwon = round_price(std::llround(p.price_per_m2 * area * trend(m) * factor / 10000.0));
+            const long long manwon =
+                round_price(std::llround(p.price_per_m2 * area * trend(m) * factor / 10000.0));
             const SaleMeta s = sale_meta(rng, m, d, low);
             Row r;
             r.add("sggCd", d.lawd_cd);
@@ -535,19 +565,30 @@ std::vector<Row> month_rows(const District& d, Op op, const MonthCtx& m) {
     };
     switch (op) {
         case Op::AptTrade:
-        case Op::AptRent: of_kind(BuildingKind::Apartment); break;
+        case Op::AptRent:
+            of_kind(BuildingKind::Apartment);
+            break;
         case Op::RHTrade:
-        case Op::RHRent: of_kind(BuildingKind::RowHouse); break;
+        case Op::RHRent:
+            of_kind(BuildingKind::RowHouse);
+            break;
         case Op::OffiTrade:
-        case Op::OffiRent: of_kind(BuildingKind::Officetel); break;
+        case Op::OffiRent:
+            of_kind(BuildingKind::Officetel);
+            break;
         case Op::SHTrade:
         case Op::SHRent:
         case Op::NrgTrade:
-        case Op::InduTrade: building_rows(d, op, m, rows); break;
-        case Op::LandTrade: land_rows(d, m, rows); break;
+        case Op::InduTrade:
+            building_rows(d, op, m, rows);
+            break;
+        case Op::LandTrade:
+            land_rows(d, m, rows);
+            break;
     }
     // The service lists a month's deals by day; deals of one day keep their order.
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.day < b.day; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.day < b.day; });
     return rows;
 }
 
@@ -558,12 +599,23 @@ std::string xml_escape(const std::string& s) {
     out.reserve(s.size());
     for (char ch : s) {
         switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += ch;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += ch;
         }
     }
     return out;
@@ -572,16 +624,20 @@ std::string xml_escape(const std::string& s) {
 const char* XML_DECL = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
 
 std::string gateway_error(const char* auth_msg, const char* reason) {
-    return std::string("<OpenAPI_ServiceResponse><cmmMsgHeader><errMsg>SERVICE ERROR</errMsg><returnAuthMsg>") +
+    return std::string(
+               "<OpenAPI_ServiceResponse><cmmMsgHeader><errMsg>SERVICE "
+               "ERROR</errMsg><returnAuthMsg>") +
            auth_msg + "</returnAuthMsg><returnReasonCode>" + reason +
            "</returnReasonCode></cmmMsgHeader></OpenAPI_ServiceResponse>";
 }
 
-std::string success_body(const std::vector<Row>& rows, int page, int per_page, const std::string& code,
-                         const std::string& msg, bool with_header) {
+std::string success_body(const std::vector<Row>& rows, int page, int per_page,
+                         const std::string& code, const std::string& msg, bool with_header) {
     std::string x = XML_DECL;
     x += "<response>";
-    if (with_header) x += "<header><resultCode>" + xml_escape(code) + "</resultCode><resultMsg>" + xml_escape(msg) + "</resultMsg></header>";
+    if (with_header)
+        x += "<header><resultCode>" + xml_escape(code) + "</resultCode><resultMsg>" +
+             xml_escape(msg) + "</resultMsg></header>";
     x += "<body>";
     const size_t from = static_cast<size_t>(page - 1) * static_cast<size_t>(per_page);
     const size_t to = std::min(rows.size(), from + static_cast<size_t>(per_page));
@@ -612,7 +668,8 @@ std::string success_body(const std::vector<Row>& rows, int page, int per_page, c
 int positive_param(const httplib::Request& req, const char* key, int def) {
     if (!req.has_param(key)) return def;
     const std::string v = req.get_param_value(key);
-    if (v.empty() || v.size() > 9 || v.find_first_not_of("0123456789") != std::string::npos) return -1;
+    if (v.empty() || v.size() > 9 || v.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
     return std::stoi(v);
 }
 
@@ -627,20 +684,24 @@ int plain_text_status(const std::string& text) {
 void answer(const Op op, const httplib::Request& req, httplib::Response& res, Context& ctx) {
     const Json delay = ctx.scenario.get("molit_delay_ms", 0);
     if (delay.is_number() && delay.get<double>() > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long long>(delay.get<double>())));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(static_cast<long long>(delay.get<double>())));
 
     const Json plain = ctx.scenario.get("molit_plain_text");
     if (plain.is_string() || plain.is_object()) {
-        const std::string text = plain.is_string() ? plain.get<std::string>() : plain.value("text", std::string());
-        res.status = plain.is_object() && plain.contains("status") && plain["status"].is_number_integer()
-                         ? plain["status"].get<int>()
-                         : plain_text_status(text);
+        const std::string text =
+            plain.is_string() ? plain.get<std::string>() : plain.value("text", std::string());
+        res.status =
+            plain.is_object() && plain.contains("status") && plain["status"].is_number_integer()
+                ? plain["status"].get<int>()
+                : plain_text_status(text);
         res.set_content(text, "text/plain;charset=UTF-8");
         return;
     }
 
     const char* xml_type = "application/xml;charset=UTF-8";
-    const std::string key = req.has_param("serviceKey") ? req.get_param_value("serviceKey") : std::string();
+    const std::string key =
+        req.has_param("serviceKey") ? req.get_param_value("serviceKey") : std::string();
     const Json keys = ctx.scenario.get("molit_keys");
     if (keys.is_object()) {
         auto it = keys.find(key);
@@ -657,17 +718,22 @@ void answer(const Op op, const httplib::Request& req, httplib::Response& res, Co
         return;
     }
 
-    const std::string lawd = req.has_param("LAWD_CD") ? req.get_param_value("LAWD_CD") : std::string();
-    const std::string ymd = req.has_param("DEAL_YMD") ? req.get_param_value("DEAL_YMD") : std::string();
+    const std::string lawd =
+        req.has_param("LAWD_CD") ? req.get_param_value("LAWD_CD") : std::string();
+    const std::string ymd =
+        req.has_param("DEAL_YMD") ? req.get_param_value("DEAL_YMD") : std::string();
     const int page = positive_param(req, "pageNo", 1);
     int per_page = positive_param(req, "numOfRows", 10);
-    const bool digits_ok = lawd.size() == 5 && lawd.find_first_not_of("0123456789") == std::string::npos &&
-                           ymd.size() == 6 && ymd.find_first_not_of("0123456789") == std::string::npos;
+    const bool digits_ok =
+        lawd.size() == 5 && lawd.find_first_not_of("0123456789") == std::string::npos &&
+        ymd.size() == 6 && ymd.find_first_not_of("0123456789") == std::string::npos;
     const int year = digits_ok ? std::stoi(ymd.substr(0, 4)) : 0;
     const int month = digits_ok ? std::stoi(ymd.substr(4, 2)) : 0;
     if (!digits_ok || month < 1 || month > 12 || page < 1 || per_page < 1) {
         std::string x = XML_DECL;
-        x += "<response><header><resultCode>10</resultCode><resultMsg>INVALID_REQUEST_PARAMETER_ERROR</resultMsg></header></response>";
+        x +=
+            "<response><header><resultCode>10</"
+            "resultCode><resultMsg>INVALID_REQUEST_PARAMETER_ERROR</resultMsg></header></response>";
         res.set_content(x, xml_type);
         return;
     }
@@ -700,8 +766,11 @@ void answer(const Op op, const httplib::Request& req, httplib::Response& res, Co
 
     const Json code = ctx.scenario.get("molit_result_code");
     const std::string result_code = code.is_string() ? code.get<std::string>() : "000";
-    const std::string result_msg = result_code == "000" ? "OK" : result_code == "00" ? "NORMAL SERVICE" : "ERROR";
-    res.set_content(success_body(rows, page, per_page, result_code, result_msg, !ctx.scenario.flag("molit_no_result_code")),
+    const std::string result_msg = result_code == "000"  ? "OK"
+                                   : result_code == "00" ? "NORMAL SERVICE"
+                                                         : "ERROR";
+    res.set_content(success_body(rows, page, per_page, result_code, result_msg,
+                                 !ctx.scenario.flag("molit_no_result_code")),
                     xml_type);
 }
 
@@ -709,7 +778,8 @@ void answer(const Op op, const httplib::Request& req, httplib::Response& res, Co
 
 void register_molit_api(httplib::Server& server, Context& context) {
     for (const OpInfo& info : operations()) {
-        const std::string path = std::string("/1613000/RTMSDataSvc") + info.name + "/getRTMSDataSvc" + info.name;
+        const std::string path =
+            std::string("/1613000/RTMSDataSvc") + info.name + "/getRTMSDataSvc" + info.name;
         const Op op = info.op;
         server.Get(path, [op, &context](const httplib::Request& req, httplib::Response& res) {
             answer(op, req, res, context);

@@ -55,7 +55,7 @@ struct Context {
     const World& world;
     Scenario& scenario;
     RequestLog& requests;
-    QDate today;  // the simulator's "today" (sale dates and trade months count from it)
+    QDate today;           // the simulator's "today" (sale dates and trade months count from it)
     std::string base_url;  // "http://127.0.0.1:PORT"
 };
 

@@ -20,9 +20,15 @@ uint64_t Rng::next() {
     return z ^ (z >> 31);
 }
 
-int Rng::below(int n) { return n <= 0 ? 0 : static_cast<int>(next() % static_cast<uint64_t>(n)); }
-int Rng::between(int lo, int hi) { return lo + below(hi - lo + 1); }
-double Rng::unit() { return static_cast<double>(next() >> 11) / 9007199254740992.0; }
+int Rng::below(int n) {
+    return n <= 0 ? 0 : static_cast<int>(next() % static_cast<uint64_t>(n));
+}
+int Rng::between(int lo, int hi) {
+    return lo + below(hi - lo + 1);
+}
+double Rng::unit() {
+    return static_cast<double>(next() >> 11) / 9007199254740992.0;
+}
 
 uint64_t stable_hash(const std::string& text) {
     uint64_t h = 1469598103934665603ULL;
@@ -40,35 +46,44 @@ std::string lot(int bonbun, int bubun) {
 }
 
 const std::vector<std::string> DONG_STEMS = {
-    "신사", "역삼", "삼성", "대치", "도곡", "개포", "일원", "수서", "반포", "서초", "방배", "잠원",
-    "신림", "봉천", "상도", "흑석", "노량진", "대방", "신길", "영등포", "문래", "당산", "양평", "목",
-    "신정", "신월", "화곡", "등촌", "가양", "염창", "공덕", "아현", "도화", "망원", "합정", "상암",
-    "중앙", "신흥", "동명", "산수", "계림", "풍향", "두암", "운암", "월곡", "첨단", "수완", "신가",
-    "좌", "우", "연산", "거제", "온천", "사직", "명륜", "장전", "구서", "남산", "화명", "덕천",
-    "범어", "만촌", "수성", "황금", "지산", "시지", "신매", "욱수", "매호", "송현", "월성", "상인",
-    "구월", "간석", "만수", "논현", "송도", "연수", "청학", "동춘", "부평", "산곡", "청천", "갈산",
-    "둔산", "월평", "갈마", "탄방", "관저", "가수원", "도안", "봉명", "궁", "노은", "지족", "반석",
-    "정자", "서현", "이매", "야탑", "수내", "금곡", "구미", "분당", "영통", "매탄", "원천", "망포",
+    "신사", "역삼",   "삼성", "대치", "도곡", "개포",   "일원", "수서", "반포",   "서초", "방배",
+    "잠원", "신림",   "봉천", "상도", "흑석", "노량진", "대방", "신길", "영등포", "문래", "당산",
+    "양평", "목",     "신정", "신월", "화곡", "등촌",   "가양", "염창", "공덕",   "아현", "도화",
+    "망원", "합정",   "상암", "중앙", "신흥", "동명",   "산수", "계림", "풍향",   "두암", "운암",
+    "월곡", "첨단",   "수완", "신가", "좌",   "우",     "연산", "거제", "온천",   "사직", "명륜",
+    "장전", "구서",   "남산", "화명", "덕천", "범어",   "만촌", "수성", "황금",   "지산", "시지",
+    "신매", "욱수",   "매호", "송현", "월성", "상인",   "구월", "간석", "만수",   "논현", "송도",
+    "연수", "청학",   "동춘", "부평", "산곡", "청천",   "갈산", "둔산", "월평",   "갈마", "탄방",
+    "관저", "가수원", "도안", "봉명", "궁",   "노은",   "지족", "반석", "정자",   "서현", "이매",
+    "야탑", "수내",   "금곡", "구미", "분당", "영통",   "매탄", "원천", "망포",
 };
 const std::vector<std::string> APT_BRANDS = {
-    "래미안", "자이", "푸르지오", "e편한세상", "힐스테이트", "아이파크", "롯데캐슬", "더샵",
-    "한신", "현대", "삼성", "우성", "주공", "쌍용", "대림", "한양", "벽산", "동아",
-    "금호어울림", "호반베르디움", "한빛마을", "SK뷰", "센트레빌", "위브", "꿈에그린", "스위첸",
+    "래미안", "자이",     "푸르지오", "e편한세상", "힐스테이트", "아이파크",     "롯데캐슬",
+    "더샵",   "한신",     "현대",     "삼성",      "우성",       "주공",         "쌍용",
+    "대림",   "한양",     "벽산",     "동아",      "금호어울림", "호반베르디움", "한빛마을",
+    "SK뷰",   "센트레빌", "위브",     "꿈에그린",  "스위첸",
 };
-const std::vector<std::string> VILLA_NAMES = {"그린빌", "하이빌", "로얄빌라", "드림하우스", "청솔빌라",
-                                              "행복맨션", "미소빌", "예가", "해피하우스", "스카이빌"};
-const std::vector<std::string> OFFI_NAMES = {"오피스텔", "타워", "시티", "스퀘어", "센트럴", "리버뷰"};
-const std::vector<std::string> ROADS = {"중앙로", "대로", "번영로", "시장로", "학교로", "공원로",
-                                        "역전로", "강변로", "문화로", "새마을로", "평화로", "희망로"};
-const std::vector<std::string> JIMOK = {"대", "전", "답", "임야", "잡종지", "과수원", "대", "전", "임야"};
-const std::vector<double> APT_AREAS = {39.84, 49.7, 59.9236, 59.98, 74.8812, 84.9712, 84.99, 101.94, 114.8, 134.9};
+const std::vector<std::string> VILLA_NAMES = {"그린빌",     "하이빌",   "로얄빌라", "드림하우스",
+                                              "청솔빌라",   "행복맨션", "미소빌",   "예가",
+                                              "해피하우스", "스카이빌"};
+const std::vector<std::string> OFFI_NAMES = {"오피스텔", "타워",   "시티",
+                                             "스퀘어",   "센트럴", "리버뷰"};
+const std::vector<std::string> ROADS = {"중앙로", "대로",     "번영로", "시장로",
+                                        "학교로", "공원로",   "역전로", "강변로",
+                                        "문화로", "새마을로", "평화로", "희망로"};
+const std::vector<std::string> JIMOK = {"대",     "전", "답", "임야", "잡종지",
+                                        "과수원", "대", "전", "임야"};
+const std::vector<double> APT_AREAS = {39.84,   49.7,  59.9236, 59.98, 74.8812,
+                                       84.9712, 84.99, 101.94,  114.8, 134.9};
 
 std::string sido_prefix(const std::string& sido) {
     static const std::map<std::string, std::string> prefixes = {
-        {"서울특별시", "11"}, {"전남광주통합특별시", "46"}, {"부산광역시", "26"}, {"대구광역시", "27"},
-        {"인천광역시", "28"}, {"대전광역시", "30"}, {"울산광역시", "31"}, {"세종특별자치시", "36"},
-        {"경기도", "41"}, {"강원특별자치도", "51"}, {"충청북도", "43"}, {"충청남도", "44"},
-        {"전북특별자치도", "52"}, {"경상북도", "47"}, {"경상남도", "48"}, {"제주특별자치도", "50"}};
+        {"서울특별시", "11"},     {"전남광주통합특별시", "46"}, {"부산광역시", "26"},
+        {"대구광역시", "27"},     {"인천광역시", "28"},         {"대전광역시", "30"},
+        {"울산광역시", "31"},     {"세종특별자치시", "36"},     {"경기도", "41"},
+        {"강원특별자치도", "51"}, {"충청북도", "43"},           {"충청남도", "44"},
+        {"전북특별자치도", "52"}, {"경상북도", "47"},           {"경상남도", "48"},
+        {"제주특별자치도", "50"}};
     auto it = prefixes.find(sido);
     return it == prefixes.end() ? "99" : it->second;
 }
@@ -77,7 +92,9 @@ bool is_county(const std::string& sigungu) {
     return sigungu.size() >= 3 && sigungu.compare(sigungu.size() - 3, 3, "군") == 0;
 }
 
-double round4(double v) { return std::round(v * 10000.0) / 10000.0; }
+double round4(double v) {
+    return std::round(v * 10000.0) / 10000.0;
+}
 
 District make_district(const std::string& sido, const std::string& sigungu, int index) {
     District d;
@@ -94,7 +111,8 @@ District make_district(const std::string& sido, const std::string& sigungu, int 
     const int dong_count = rng.between(4, 7);
     std::set<std::string> used;
     while (static_cast<int>(d.dongs.size()) < dong_count) {
-        const std::string& stem = DONG_STEMS[static_cast<size_t>(rng.below(static_cast<int>(DONG_STEMS.size())))];
+        const std::string& stem =
+            DONG_STEMS[static_cast<size_t>(rng.below(static_cast<int>(DONG_STEMS.size())))];
         std::string name = stem + (is_county(sigungu) ? "리" : "동");
         if (used.insert(name).second) d.dongs.push_back(name);
     }
@@ -107,7 +125,8 @@ District make_district(const std::string& sido, const std::string& sigungu, int 
         c.dong = d.dongs[static_cast<size_t>(rng.below(static_cast<int>(d.dongs.size())))];
         const std::string stem = c.dong.substr(0, c.dong.size() - 3);  // without 동/리 (3 bytes)
         if (kind == BuildingKind::Apartment) {
-            const std::string& brand = APT_BRANDS[static_cast<size_t>(rng.below(static_cast<int>(APT_BRANDS.size())))];
+            const std::string& brand =
+                APT_BRANDS[static_cast<size_t>(rng.below(static_cast<int>(APT_BRANDS.size())))];
             const int style = rng.below(4);
             if (style == 0) {
                 c.name = stem + brand;
@@ -127,10 +146,12 @@ District make_district(const std::string& sido, const std::string& sigungu, int 
             std::vector<double> areas = APT_AREAS;
             const int n = rng.between(2, 4);
             const int start = rng.below(static_cast<int>(areas.size()) - n);
-            for (int i = 0; i < n; ++i) c.areas.push_back(areas[static_cast<size_t>(start) + static_cast<size_t>(i)]);
+            for (int i = 0; i < n; ++i)
+                c.areas.push_back(areas[static_cast<size_t>(start) + static_cast<size_t>(i)]);
             c.price_per_m2 = base * (0.8 + rng.unit() * 0.5);
         } else if (kind == BuildingKind::RowHouse) {
-            c.name = VILLA_NAMES[static_cast<size_t>(rng.below(static_cast<int>(VILLA_NAMES.size())))];
+            c.name =
+                VILLA_NAMES[static_cast<size_t>(rng.below(static_cast<int>(VILLA_NAMES.size())))];
             c.kakao_name = c.name;
             c.floors = rng.between(3, 5);
             c.buildings = 1;
@@ -138,7 +159,9 @@ District make_district(const std::string& sido, const std::string& sigungu, int 
             for (int i = 0; i < n; ++i) c.areas.push_back(round4(29.0 + rng.unit() * 55.0));
             c.price_per_m2 = base * (0.45 + rng.unit() * 0.2);
         } else {
-            c.name = stem + OFFI_NAMES[static_cast<size_t>(rng.below(static_cast<int>(OFFI_NAMES.size())))];
+            c.name =
+                stem +
+                OFFI_NAMES[static_cast<size_t>(rng.below(static_cast<int>(OFFI_NAMES.size())))];
             c.kakao_name = c.name;
             c.floors = rng.between(10, 25);
             const int n = rng.between(1, 2);
@@ -156,7 +179,8 @@ District make_district(const std::string& sido, const std::string& sigungu, int 
     const int apartments = is_county(sigungu) ? rng.between(1, 3) : rng.between(4, 8);
     for (int i = 0; i < apartments; ++i) add_complex(BuildingKind::Apartment);
     for (int i = 0, n = rng.between(2, 4); i < n; ++i) add_complex(BuildingKind::RowHouse);
-    for (int i = 0, n = is_county(sigungu) ? 1 : rng.between(1, 3); i < n; ++i) add_complex(BuildingKind::Officetel);
+    for (int i = 0, n = is_county(sigungu) ? 1 : rng.between(1, 3); i < n; ++i)
+        add_complex(BuildingKind::Officetel);
 
     for (int i = 0, n = rng.between(8, 14); i < n; ++i) {
         LandParcel p;
@@ -173,8 +197,12 @@ District make_district(const std::string& sido, const std::string& sigungu, int 
 
 }  // namespace
 
-std::string Complex::jibun() const { return lot(bonbun, bubun); }
-std::string LandParcel::jibun() const { return lot(bonbun, bubun); }
+std::string Complex::jibun() const {
+    return lot(bonbun, bubun);
+}
+std::string LandParcel::jibun() const {
+    return lot(bonbun, bubun);
+}
 
 std::string District::b_code(const std::string& dong) const {
     for (size_t i = 0; i < dongs.size(); ++i) {
@@ -201,9 +229,12 @@ std::string District::road_address(const Complex& c) const {
 
 const char* kind_label(BuildingKind kind) {
     switch (kind) {
-        case BuildingKind::Apartment: return "아파트";
-        case BuildingKind::RowHouse: return "다세대";
-        case BuildingKind::Officetel: return "오피스텔";
+        case BuildingKind::Apartment:
+            return "아파트";
+        case BuildingKind::RowHouse:
+            return "다세대";
+        case BuildingKind::Officetel:
+            return "오피스텔";
     }
     return "";
 }
@@ -212,7 +243,8 @@ double World::province_price(const std::string& sido) {
     if (sido == "서울특별시") return 14000000;
     if (sido == "경기도") return 6500000;
     if (sido == "세종특별자치시" || sido == "부산광역시" || sido == "인천광역시") return 4800000;
-    if (sido == "대구광역시" || sido == "대전광역시" || sido == "울산광역시" || sido == "전남광주통합특별시")
+    if (sido == "대구광역시" || sido == "대전광역시" || sido == "울산광역시" ||
+        sido == "전남광주통합특별시")
         return 3800000;
     if (sido == "제주특별자치도") return 4200000;
     return 2600000;
@@ -229,7 +261,9 @@ std::string World::short_sido(const std::string& sido) {
 
 World::World(const std::string& data_dir) {
     QString dir = QString::fromStdString(data_dir);
-    if (dir.isEmpty()) dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    if (dir.isEmpty())
+        dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                           : QDir::currentPath();
     data_dir_ = dir.toStdString();
     QFile f(QDir(dir).filePath(QStringLiteral("지역_용도_목록.json")));
     if (!f.open(QIODevice::ReadOnly)) return;
@@ -238,7 +272,8 @@ World::World(const std::string& data_dir) {
     for (auto it = options["regions"].begin(); it != options["regions"].end(); ++it) {
         int index = 0;
         for (const auto& name : it.value()) {
-            if (name.is_string()) districts_.push_back(make_district(it.key(), name.get<std::string>(), index++));
+            if (name.is_string())
+                districts_.push_back(make_district(it.key(), name.get<std::string>(), index++));
         }
     }
 }

@@ -18,10 +18,11 @@ class Rng {
 public:
     explicit Rng(uint64_t seed) : state_(seed) {}
     uint64_t next();
-    int below(int n);                   // 0 .. n-1
-    int between(int lo, int hi);        // lo .. hi
-    double unit();                      // [0, 1)
+    int below(int n);             // 0 .. n-1
+    int between(int lo, int hi);  // lo .. hi
+    double unit();                // [0, 1)
     bool chance(double p) { return unit() < p; }
+
 private:
     uint64_t state_;
 };
@@ -32,20 +33,21 @@ enum class BuildingKind { Apartment, RowHouse, Officetel };
 
 struct Complex {
     BuildingKind kind = BuildingKind::Apartment;
-    std::string name;          // as the ministry writes it, e.g. "래미안역삼"
-    std::string kakao_name;    // as Kakao's road address names the building (may differ in spacing/suffix)
-    std::string dong;          // legal dong, e.g. "역삼동"
-    int bonbun = 0;            // main lot number
-    int bubun = 0;             // sub lot number (0: none)
-    std::string jibun() const; // "123" or "123-4"
-    std::string road_name;     // e.g. "테헤란로"
+    std::string name;  // as the ministry writes it, e.g. "래미안역삼"
+    std::string
+        kakao_name;    // as Kakao's road address names the building (may differ in spacing/suffix)
+    std::string dong;  // legal dong, e.g. "역삼동"
+    int bonbun = 0;    // main lot number
+    int bubun = 0;     // sub lot number (0: none)
+    std::string jibun() const;  // "123" or "123-4"
+    std::string road_name;      // e.g. "테헤란로"
     int road_no = 0;
     int build_year = 2000;
-    int buildings = 1;         // number of 동 (101동, 102동, …)
+    int buildings = 1;  // number of 동 (101동, 102동, …)
     int floors = 15;
-    std::vector<double> areas; // exclusive areas in ㎡ with 4 decimals, e.g. 84.9712
-    double price_per_m2 = 0;   // won per ㎡ of exclusive area, the level of recent sales
-    std::string aptSeq;        // the ministry's complex id, e.g. "11680-123"
+    std::vector<double> areas;  // exclusive areas in ㎡ with 4 decimals, e.g. 84.9712
+    double price_per_m2 = 0;    // won per ㎡ of exclusive area, the level of recent sales
+    std::string aptSeq;         // the ministry's complex id, e.g. "11680-123"
 };
 
 struct LandParcel {
@@ -53,16 +55,16 @@ struct LandParcel {
     int bonbun = 0;
     int bubun = 0;
     std::string jibun() const;
-    std::string jimok;         // land class, e.g. "대", "전", "임야"
-    double area = 0;           // ㎡
+    std::string jimok;  // land class, e.g. "대", "전", "임야"
+    double area = 0;    // ㎡
     double price_per_m2 = 0;
 };
 
 struct District {
-    std::string sido;          // province, e.g. "서울특별시"
-    std::string sigungu;       // district as the options file names it, e.g. "강남구", "수원시 영통구"
-    std::string lawd_cd;       // five digits
-    std::string b_code_prefix; // lawd_cd; a dong's b_code is prefix + 5 digits
+    std::string sido;  // province, e.g. "서울특별시"
+    std::string sigungu;  // district as the options file names it, e.g. "강남구", "수원시 영통구"
+    std::string lawd_cd;        // five digits
+    std::string b_code_prefix;  // lawd_cd; a dong's b_code is prefix + 5 digits
     std::vector<std::string> dongs;
     std::vector<Complex> complexes;
     std::vector<LandParcel> parcels;

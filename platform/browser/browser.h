@@ -117,9 +117,9 @@ struct ChromeSearch {
 ChromeSearch find_chrome();
 
 struct LaunchOptions {
-    QString executable;       // empty: find_chrome()
-    int timeout_ms = 30000;   // until the DevTools endpoint answers
-    QStringList extra_args;   // appended before the initial URL
+    QString executable;      // empty: find_chrome()
+    int timeout_ms = 30000;  // until the DevTools endpoint answers
+    QStringList extra_args;  // appended before the initial URL
 };
 
 enum class LoadState { DomContentLoaded, Load, NetworkIdle };
@@ -189,7 +189,8 @@ private:
     // Resolves the element (attached is enough), runs the function body on it with `a`
     // bound to arg and returns its value; retries while the element goes away between
     // the two steps, until the time-out.
-    Json eval_attached(const QString& api, const QString& body, const Json& arg, int timeout_ms) const;
+    Json eval_attached(const QString& api, const QString& body, const Json& arg,
+                       int timeout_ms) const;
 };
 
 class Page {
@@ -234,8 +235,7 @@ public:
     Response click_and_wait_for_response(const Locator& target, const QString& url_part,
                                          int timeout_ms = DEFAULT_TIMEOUT_MS);
     // Runs `action` and waits for a page opened by this page (window.open, target=_blank).
-    Page& wait_for_popup(const std::function<void()>& action,
-                         int timeout_ms = DEFAULT_TIMEOUT_MS);
+    Page& wait_for_popup(const std::function<void()>& action, int timeout_ms = DEFAULT_TIMEOUT_MS);
 
     QString target_id() const;
     QString opener_id() const;

@@ -37,7 +37,8 @@ protected:
 }  // namespace
 
 TEST_F(LoginTest, HashIsSha256OfSaltTextFollowedByPassword) {
-    EXPECT_EQ(app::_hash_password(QStringLiteral("비밀 번호"), QStringLiteral("00112233445566778899aabbccddeeff")),
+    EXPECT_EQ(app::_hash_password(QStringLiteral("비밀 번호"),
+                                  QStringLiteral("00112233445566778899aabbccddeeff")),
               QStringLiteral("d0ac7ec544403e39f96bc2b42351000e6d5363e843bc1037afdc00b053717424"));
 }
 
@@ -109,7 +110,8 @@ TEST_F(LoginTest, SetUpModeChecksLengthThenMatchThenStarts) {
               "처음 실행합니다. 이 프로그램에서 사용할 비밀번호를 설정해주세요.");
     EXPECT_EQ(find<QPushButton>(QStringLiteral("login_button"))->text(), "설정하고 시작");
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("password_entry"))->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(find<QLineEdit>(QStringLiteral("password_confirm_entry"))->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("password_confirm_entry"))->echoMode(),
+              QLineEdit::Password);
     EXPECT_EQ(w.focusWidget(), find<QLineEdit>(QStringLiteral("password_entry")));
 
     struct Step {
@@ -157,7 +159,8 @@ TEST_F(LoginTest, FourWrongThenRightLogsIn) {
         } else {
             press_enter(QStringLiteral("password_entry"));
         }
-        EXPECT_EQ(error_text(), QStringLiteral("비밀번호가 올바르지 않습니다. (%1/5)").arg(attempt));
+        EXPECT_EQ(error_text(),
+                  QStringLiteral("비밀번호가 올바르지 않습니다. (%1/5)").arg(attempt));
         EXPECT_EQ(entry_text(QStringLiteral("password_entry")), "") << "the entry is emptied";
     }
     type_into(QStringLiteral("password_entry"), QStringLiteral("correct horse"));
@@ -175,7 +178,8 @@ TEST_F(LoginTest, FiveWrongEndTheProgramAndLeaveTheFile) {
         type_into(QStringLiteral("password_entry"), QStringLiteral("correct hors"));
         click(QStringLiteral("login_button"));
     }
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"error|종료|비밀번호를 5회 잘못 입력하여 프로그램을 종료합니다."}));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{
+                           "error|종료|비밀번호를 5회 잘못 입력하여 프로그램을 종료합니다."}));
     EXPECT_FALSE(w.isVisible()) << "the window was closed";
     EXPECT_FALSE(w.main_window_built());
     EXPECT_EQ(auth_file(), before);
@@ -185,7 +189,8 @@ TEST_F(LoginTest, LegacyFileInProgramFolderIsCopiedAndUsed) {
     // A password file beside the executable only: the first start copies it to the
     // per-user folder and logs in with it; a change writes only the per-user copy.
     const QString salt = QStringLiteral("ffeeddccbbaa99887766554433221100");
-    const QByteArray legacy = (salt + ":" + app::_hash_password(QStringLiteral("legacy1"), salt)).toUtf8();
+    const QByteArray legacy =
+        (salt + ":" + app::_hash_password(QStringLiteral("legacy1"), salt)).toUtf8();
     folder_->write_text(QStringLiteral("app_auth.dat"), legacy);
     platform::override_program_dir(folder_->path());  // forget the per-user path fixed so far
     open_window();
@@ -212,8 +217,10 @@ TEST_F(LoginTest, ChangeScreenChecksInOrderAndKeepsTheEntries) {
     EXPECT_TRUE(w.menuBar()->isVisible());
     ASSERT_NE(app_->findChild<app::ChangePasswordScreen*>(), nullptr);
     EXPECT_EQ(find<QLabel>(QStringLiteral("title_lbl"))->text(), "비밀번호 변경");
-    for (const char* name : {"current_password_entry", "new_password_entry", "new_password_confirm_entry"}) {
-        EXPECT_EQ(find<QLineEdit>(QString::fromUtf8(name))->echoMode(), QLineEdit::Password) << name;
+    for (const char* name :
+         {"current_password_entry", "new_password_entry", "new_password_confirm_entry"}) {
+        EXPECT_EQ(find<QLineEdit>(QString::fromUtf8(name))->echoMode(), QLineEdit::Password)
+            << name;
     }
 
     struct Step {
@@ -234,8 +241,10 @@ TEST_F(LoginTest, ChangeScreenChecksInOrderAndKeepsTheEntries) {
         type_into(QStringLiteral("new_password_confirm_entry"), QString::fromUtf8(s.confirm));
         press_enter(QStringLiteral("new_password_entry"));
         EXPECT_EQ(error_text(), QString::fromUtf8(s.error));
-        EXPECT_EQ(entry_text(QStringLiteral("current_password_entry")), QString::fromUtf8(s.current));
-        EXPECT_EQ(entry_text(QStringLiteral("new_password_confirm_entry")), QString::fromUtf8(s.confirm));
+        EXPECT_EQ(entry_text(QStringLiteral("current_password_entry")),
+                  QString::fromUtf8(s.current));
+        EXPECT_EQ(entry_text(QStringLiteral("new_password_confirm_entry")),
+                  QString::fromUtf8(s.confirm));
         EXPECT_TRUE(app::_verify_password(QStringLiteral("old-pass")));
     }
     EXPECT_TRUE(fake_.shown.empty());

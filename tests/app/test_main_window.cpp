@@ -31,7 +31,7 @@ QStringList texts_of(const QList<QAction*>& actions) {
 }
 
 class MainWindowTest : public WindowTest {
-  protected:
+protected:
     app::ChoiceBox* choice(const char* name) const {
         return find<app::ChoiceBox>(QString::fromUtf8(name));
     }
@@ -498,7 +498,7 @@ namespace {
 // A feature as later ones plug in: it connects to a panel's signal, writes a cell of
 // the results and fills start-up hooks.
 class RecordingFeature : public app::MainWindowFeature {
-  public:
+public:
     explicit RecordingFeature(QStringList* log) : log_(log) {}
     void attach(app::MainWindowContext& context) override {
         *log_ << QStringLiteral("attached %1")
@@ -518,7 +518,7 @@ class RecordingFeature : public app::MainWindowFeature {
     }
     app::MainWindowContext context_;
 
-  private:
+private:
     QStringList* log_;
 };
 

@@ -14,7 +14,7 @@ using testsupport::wait_until;
 namespace {
 
 class SearchControlTest : public WindowTest {
-  protected:
+protected:
     // Presses "지금 검색" and waits until the search has ended in any way.
     void search_and_wait() {
         click(QStringLiteral("search_button"));
@@ -264,8 +264,8 @@ TEST_F(SearchControlTest, AWorkerThatCannotBeStartedSaysSoForBothSearches) {
     // window hears of it later from its event loop, never waiting for the start.
     const QString not_a_program = folder_->file(QStringLiteral("not-a-program"));
     folder_->write_text(QStringLiteral("not-a-program"), "just text");
-    QFile::setPermissions(not_a_program, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                             QFileDevice::ExeOwner);
+    QFile::setPermissions(not_a_program,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     jobs::set_worker_executable(not_a_program);
     search_and_wait();
     EXPECT_EQ(boxes(), (std::vector<std::string>{
@@ -274,9 +274,11 @@ TEST_F(SearchControlTest, AWorkerThatCannotBeStartedSaysSoForBothSearches) {
     EXPECT_EQ(status(), "검색 실패");
 
     fake_.shown.clear();
-    fill_case_fields(QStringLiteral("서울중앙지방법원"), QStringLiteral("2024"), QStringLiteral("1"));
+    fill_case_fields(QStringLiteral("서울중앙지방법원"), QStringLiteral("2024"),
+                     QStringLiteral("1"));
     find_case_and_wait();
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"error|찾기 실패|조회 프로세스를 시작하지 못했습니다."}));
+    EXPECT_EQ(boxes(),
+              (std::vector<std::string>{"error|찾기 실패|조회 프로세스를 시작하지 못했습니다."}));
 }
 
 TEST_F(SearchControlTest, CaseNumberFieldsAreCheckedInOrder) {

@@ -22,7 +22,7 @@ namespace {
 constexpr int SEARCH_WAIT_MS = 250000;
 
 class SearchEndToEndTest : public WindowTest {
-  protected:
+protected:
     void SetUp() override {
         WindowTest::SetUp();
         sim_ = std::make_unique<testsupport::SimProcess>(TODAY.toString(Qt::ISODate));

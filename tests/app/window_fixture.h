@@ -38,7 +38,7 @@ using platform::Json;
 inline const QDate TODAY(2025, 3, 10);
 
 class WindowTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         static const bool themed = [] {
             app::apply_theme(*qApp);

@@ -27,6 +27,6 @@ TEST(Dispatch, ArgumentsAreCutToExecutableAndJobArguments) {
     EXPECT_TRUE(jobs::is_worker_role({"/x/nurigom-auction", "--worker", "a", "b"}));
     EXPECT_FALSE(jobs::is_worker_role({"/x/nurigom-auction"}));
     EXPECT_FALSE(jobs::is_worker_role({"/x/nurigom-auction", "worker"}));
-    EXPECT_EQ(jobs::run_worker_role({"/x/nurigom-auction", "--worker"}, {}), jobs::exit_code(jobs::ExitStatus::UnknownWorker));
+    EXPECT_EQ(jobs::run_worker_role({"/x/nurigom-auction", "--worker"}, {}),
+              jobs::exit_code(jobs::ExitStatus::UnknownWorker));
 }
-

@@ -48,14 +48,19 @@ int main(int argc, char** argv) {
     if (mode == QString::fromUtf8("경매검색_워커")) {
         QFile script_file(qEnvironmentVariable("NURIGOM_TEST_SCRIPT"));
         if (!script_file.open(QIODevice::ReadOnly)) return 6;
-        const auto script = nlohmann::ordered_json::parse(script_file.readAll().toStdString(), nullptr, false);
+        const auto script =
+            nlohmann::ordered_json::parse(script_file.readAll().toStdString(), nullptr, false);
         if (!script.is_object()) return 7;
-        const auto text = [&](const char* key) { return QString::fromStdString(script.value(key, std::string())); };
+        const auto text = [&](const char* key) {
+            return QString::fromStdString(script.value(key, std::string()));
+        };
         if (!text("record_input").isEmpty()) {
             QFile record(text("record_input"));
-            if (record.open(QIODevice::WriteOnly | QIODevice::Append)) record.write(input_text.trimmed() + "\n");
+            if (record.open(QIODevice::WriteOnly | QIODevice::Append))
+                record.write(input_text.trimmed() + "\n");
         }
-        if (!text("pid_file").isEmpty()) write(text("pid_file"), QByteArray::number(QCoreApplication::applicationPid()));
+        if (!text("pid_file").isEmpty())
+            write(text("pid_file"), QByteArray::number(QCoreApplication::applicationPid()));
         for (const auto& step : script.value("steps", nlohmann::ordered_json::array())) {
             if (step.contains("progress") && !progress.isEmpty()) {
                 write(progress, QByteArray::fromStdString(step["progress"].get<std::string>()));
@@ -64,12 +69,14 @@ int main(int argc, char** argv) {
         }
         if (script.value("hang", false)) hang();
         if (script.contains("out")) write(out, QByteArray::fromStdString(script["out"].dump()));
-        if (script.contains("out_raw")) write(out, QByteArray::fromStdString(script["out_raw"].get<std::string>()));
+        if (script.contains("out_raw"))
+            write(out, QByteArray::fromStdString(script["out_raw"].get<std::string>()));
         return script.value("exit", 0);
     }
 
     if (mode == "finish") {
-        for (const char* text : {"검색 중... (강남구)", "검색 중... (강남구)", "", "검색 중... (2페이지)"}) {
+        for (const char* text :
+             {"검색 중... (강남구)", "검색 중... (강남구)", "", "검색 중... (2페이지)"}) {
             if (!progress.isEmpty()) write(progress, QByteArray(text) + "\n");
             QThread::msleep(300);
         }
@@ -88,7 +95,8 @@ int main(int argc, char** argv) {
     }
     if (mode == "partial") {
         for (int i = 1; i <= 3; ++i) {
-            write(out, QByteArray::fromStdString(nlohmann::ordered_json{{"done", false}, {"n", i}}.dump()));
+            write(out, QByteArray::fromStdString(
+                           nlohmann::ordered_json{{"done", false}, {"n", i}}.dump()));
             QThread::msleep(400);
         }
         write(out, "{\"done\":true,\"n\":4}");
@@ -102,7 +110,8 @@ int main(int argc, char** argv) {
             for (;;) ::pause();
         }
         write(QString::fromStdString(input.value("pid_file", std::string())),
-              QByteArray::number(QCoreApplication::applicationPid()) + " " + QByteArray::number(child));
+              QByteArray::number(QCoreApplication::applicationPid()) + " " +
+                  QByteArray::number(child));
         ::_exit(0);
     }
 #endif

@@ -18,7 +18,9 @@ namespace {
 
 class WorkerJobTest : public ::testing::Test {
 protected:
-    void SetUp() override { jobs::set_worker_executable(testsupport::built_executable("nurigom_test_worker")); }
+    void SetUp() override {
+        jobs::set_worker_executable(testsupport::built_executable("nurigom_test_worker"));
+    }
     void TearDown() override { jobs::set_worker_executable({}); }
 
     static WorkerJobKind kind(const QString& mode, double limit_s = 30, bool progress = false) {
@@ -41,7 +43,8 @@ protected:
         f.open(QIODevice::ReadOnly);
         const QList<QByteArray> parts = f.readAll().split(' ');
         EXPECT_EQ(parts.size(), 2);
-        const std::pair<qint64, qint64> pids{parts.value(0).toLongLong(), parts.value(1).toLongLong()};
+        const std::pair<qint64, qint64> pids{parts.value(0).toLongLong(),
+                                             parts.value(1).toLongLong()};
         EXPECT_TRUE(platform::process_alive(pids.first));
         EXPECT_TRUE(platform::process_alive(pids.second));
         return pids;
@@ -84,8 +87,9 @@ TEST_F(WorkerJobTest, AbnormalEnds) {
         const char* mode;
         const char* reason;
     };
-    for (const Case& c : {Case{"exit1", "exit status 1"}, Case{"no_output", "no output file"},
-                          Case{"broken", "unreadable output file"}, Case{"unknown-mode", "exit status 5"}}) {
+    for (const Case& c :
+         {Case{"exit1", "exit status 1"}, Case{"no_output", "no output file"},
+          Case{"broken", "unreadable output file"}, Case{"unknown-mode", "exit status 5"}}) {
         WorkerJob job(kind(c.mode));
         QSignalSpy failed(&job, &WorkerJob::failed);
         QSignalSpy finished(&job, &WorkerJob::finished);
@@ -112,7 +116,8 @@ TEST_F(WorkerJobTest, PartialOutputIsReadWhileTheWorkerRuns) {
     k.reads_partial = true;
     WorkerJob job(k);
     std::vector<int> seen;
-    QObject::connect(&job, &WorkerJob::partial_output, [&](const Json& o) { seen.push_back(o.value("n", 0)); });
+    QObject::connect(&job, &WorkerJob::partial_output,
+                     [&](const Json& o) { seen.push_back(o.value("n", 0)); });
     QSignalSpy finished(&job, &WorkerJob::finished);
     ASSERT_TRUE(job.start(Json::object()));
     ASSERT_TRUE(wait_until([&] { return finished.count() == 1; }, 20000));
@@ -182,7 +187,8 @@ TEST_F(WorkerJobTest, StartDoesNotWaitForTheProcessAndALateStartFailureIsReporte
         ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
         bad.write("just text");
         bad.close();
-        bad.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        bad.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                           QFileDevice::ExeOwner);
         jobs::set_worker_executable(bad.fileName());
         WorkerJob job(kind("finish"));
         QSignalSpy failed(&job, &WorkerJob::failed);
@@ -200,7 +206,8 @@ TEST_F(WorkerJobTest, StartDoesNotWaitForTheProcessAndALateStartFailureIsReporte
 }
 
 TEST(WorkerArgv, ExecutableThenWorkerThenArguments) {
-    EXPECT_EQ(jobs::_worker_argv("/p/nurigom-auction", "경매검색_워커", {"/t/in.json", "/t/out.json", "/t/progress.txt"}),
-              (QStringList{"/p/nurigom-auction", "--worker", "경매검색_워커", "/t/in.json", "/t/out.json",
-                           "/t/progress.txt"}));
+    EXPECT_EQ(jobs::_worker_argv("/p/nurigom-auction", "경매검색_워커",
+                                 {"/t/in.json", "/t/out.json", "/t/progress.txt"}),
+              (QStringList{"/p/nurigom-auction", "--worker", "경매검색_워커", "/t/in.json",
+                           "/t/out.json", "/t/progress.txt"}));
 }

@@ -21,12 +21,18 @@ protected:
         platform::override_program_dir(folder_.path());
     }
     void TearDown() override {
-        if (had_local_) qputenv("LOCALAPPDATA", saved_local_);
-        else qunsetenv("LOCALAPPDATA");
+        if (had_local_)
+            qputenv("LOCALAPPDATA", saved_local_);
+        else
+            qunsetenv("LOCALAPPDATA");
     }
 
-    QString shared_dir() const { return QDir(folder_.local_app_data()).filePath(QStringLiteral("누리곰랩")); }
-    QString shared_file() const { return QDir(shared_dir()).filePath(QStringLiteral("카카오_설정.json")); }
+    QString shared_dir() const {
+        return QDir(folder_.local_app_data()).filePath(QStringLiteral("누리곰랩"));
+    }
+    QString shared_file() const {
+        return QDir(shared_dir()).filePath(QStringLiteral("카카오_설정.json"));
+    }
     QString legacy_file() const { return folder_.file(QStringLiteral("카카오_설정.json")); }
 
     static void write_bytes(const QString& path, const QByteArray& bytes) {

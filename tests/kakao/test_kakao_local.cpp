@@ -88,7 +88,7 @@ std::string squeeze(const std::string& s) {
 }
 
 class KakaoLocal : public kakaotest::Sandbox {
-  protected:
+protected:
     static void SetUpTestSuite() { sim_ = std::make_unique<testsupport::SimProcess>(); }
     static void TearDownTestSuite() { sim_.reset(); }
 

@@ -23,7 +23,7 @@ constexpr const char* ADDRESS = "/v2/local/search/address.json";
 constexpr const char* KEYWORD = "/v2/local/search/keyword.json";
 
 class SimKakao : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() { sim_ = std::make_unique<testsupport::SimProcess>(); }
     static void TearDownTestSuite() { sim_.reset(); }
     void SetUp() override { sim_->reset(); }

@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QTcpServer>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -44,7 +44,8 @@ const std::map<std::string, std::string>& pages_html() {
         {"/late-fetch", R"HTML(<!doctype html><title>Late</title><p>late</p><script>
             setTimeout(() => fetch('/slow?ms=800').then(r => r.text()).then(t => { window.fetched = t; }), 300);
           </script>)HTML"},
-        {"/frame-outer", R"HTML(<!doctype html><title>Outer</title><iframe src="/late-fetch"></iframe>)HTML"},
+        {"/frame-outer",
+         R"HTML(<!doctype html><title>Outer</title><iframe src="/late-fetch"></iframe>)HTML"},
         {"/poll", R"HTML(<!doctype html><title>Poll</title><script>
             setInterval(() => fetch('/ping?' + Math.random()).then(r => r.text()), 200);
           </script>)HTML"},
@@ -123,7 +124,9 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             res.set_content("slow-done", "text/plain");
         });
-        server_.Get("/ping", [](const httplib::Request&, httplib::Response& res) { res.set_content("pong", "text/plain"); });
+        server_.Get("/ping", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("pong", "text/plain");
+        });
         server_.Post("/api/search", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(
                 R"({"status":200,"data":{"dma_pageInfo":{"totalCnt":"3"},"dlt_srchResult":[{"srnSaNo":"2025타경12291","printSt":"서울특별시 강남구"}]}})",
@@ -133,7 +136,8 @@ public:
             res.set_content("<html>error page</html>", "text/html");
         });
         server_.Get("/api/big", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("{\"blob\":\"" + std::string(3 * 1024 * 1024, 'x') + "\"}", "application/json");
+            res.set_content("{\"blob\":\"" + std::string(3 * 1024 * 1024, 'x') + "\"}",
+                            "application/json");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -143,7 +147,9 @@ public:
         server_.stop();
         thread_.join();
     }
-    QString url(const char* path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(QLatin1String(path)); }
+    QString url(const char* path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(QLatin1String(path));
+    }
 
 private:
     httplib::Server server_;
@@ -172,7 +178,6 @@ bool none_alive(const std::vector<qint64>& pids) {
     return true;
 }
 
-
 // ---------------------------------------------------------------------------
 // One browser for the behaviour tests of this suite.
 
@@ -183,7 +188,8 @@ protected:
         platform::override_program_dir(folder_->path());
         site_ = std::make_unique<TestSite>();
         browser_ = Browser::launch();
-        std::fprintf(stderr, "[browser] %s started in %lld ms\n", browser_->executable().toUtf8().constData(),
+        std::fprintf(stderr, "[browser] %s started in %lld ms\n",
+                     browser_->executable().toUtf8().constData(),
                      static_cast<long long>(browser_->launch_ms()));
     }
     static void TearDownTestSuite() {
@@ -224,7 +230,8 @@ TEST_F(BrowserDriver, NavigationWaitsForNetworkIdleIncludingALateFetchAndIframes
 
     // The late fetch of a child frame delays the idle of the page.
     page_->navigate(url("/frame-outer"));
-    EXPECT_EQ(page_->evaluate("document.querySelector('iframe').contentWindow.fetched"), "slow-done");
+    EXPECT_EQ(page_->evaluate("document.querySelector('iframe').contentWindow.fetched"),
+              "slow-done");
 
     // A plain page: idle 500 ms after its last request, not much later.
     t.restart();
@@ -256,12 +263,14 @@ TEST_F(BrowserDriver, AFailedNavigationIsAnErrorButNotATimeout) {
     const quint16 port = probe.serverPort();
     probe.close();
     try {
-        page_->navigate(QStringLiteral("http://127.0.0.1:%1/").arg(port), browser::LoadState::NetworkIdle, 10000);
+        page_->navigate(QStringLiteral("http://127.0.0.1:%1/").arg(port),
+                        browser::LoadState::NetworkIdle, 10000);
         FAIL() << "no error";
     } catch (const browser::TimeoutError& e) {
         FAIL() << "a time-out: " << e.what();
     } catch (const browser::Error& e) {
-        EXPECT_NE(std::string(e.what()).find("net::ERR_CONNECTION_REFUSED"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("net::ERR_CONNECTION_REFUSED"), std::string::npos)
+            << e.what();
     }
 }
 
@@ -288,7 +297,8 @@ TEST_F(BrowserDriver, LinkByExactAccessibleNameSkipsNearNamesAndHiddenLinks) {
     } catch (const browser::TimeoutError& e) {
         const std::string m = e.what();
         EXPECT_NE(m.find("locator.click: Timeout 700ms exceeded."), std::string::npos) << m;
-        EXPECT_NE(m.find("get_by_role(\"link\", name=\"Detail\", exact=True)"), std::string::npos) << m;
+        EXPECT_NE(m.find("get_by_role(\"link\", name=\"Detail\", exact=True)"), std::string::npos)
+            << m;
     }
 }
 
@@ -319,7 +329,8 @@ TEST_F(BrowserDriver, NormalClickRetriesWhileCoveredAndTimesOutForcedClickHitsTh
     } catch (const browser::TimeoutError& e) {
         const std::string m = e.what();
         EXPECT_NE(m.find("Timeout 3000ms exceeded."), std::string::npos) << m;
-        EXPECT_NE(m.find("<div id=\"cover\"></div> intercepts pointer events"), std::string::npos) << m;
+        EXPECT_NE(m.find("<div id=\"cover\"></div> intercepts pointer events"), std::string::npos)
+            << m;
     }
     EXPECT_TRUE(p.evaluate("window.clicks").is_null());
 
@@ -333,7 +344,8 @@ TEST_F(BrowserDriver, NormalClickRetriesWhileCoveredAndTimesOutForcedClickHitsTh
         p.locator("#off").click(2000);
         FAIL() << "clicked a disabled button";
     } catch (const browser::TimeoutError& e) {
-        EXPECT_NE(std::string(e.what()).find("element is not enabled"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("element is not enabled"), std::string::npos)
+            << e.what();
     }
     // A forced click still needs a box.
     EXPECT_THROW(p.locator("#hiddenlink").force_click(800), browser::TimeoutError);
@@ -345,7 +357,8 @@ TEST_F(BrowserDriver, NormalClickRetriesWhileCoveredAndTimesOutForcedClickHitsTh
     p.locator("#cover").wait_for(browser::ElementState::Detached, 1000);
     p.locator("#hiddenlink").wait_for(browser::ElementState::Hidden, 1000);
     p.locator("#btn").wait_for(browser::ElementState::Visible, 1000);
-    EXPECT_THROW(p.locator("#btn").wait_for(browser::ElementState::Hidden, 300), browser::TimeoutError);
+    EXPECT_THROW(p.locator("#btn").wait_for(browser::ElementState::Hidden, 300),
+                 browser::TimeoutError);
 }
 
 TEST_F(BrowserDriver, FillTypesTrustedInputWithoutChangeAndTabMovesFocus) {
@@ -371,7 +384,8 @@ TEST_F(BrowserDriver, FillTypesTrustedInputWithoutChangeAndTabMovesFocus) {
         p.locator("#ro").fill(QStringLiteral("x"), 2000);
         FAIL() << "filled a read-only field";
     } catch (const browser::TimeoutError& e) {
-        EXPECT_NE(std::string(e.what()).find("element is not editable"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("element is not editable"), std::string::npos)
+            << e.what();
     }
 }
 
@@ -384,8 +398,8 @@ TEST_F(BrowserDriver, SelectByLabelWaitsForOptionsFilledLateByScript) {
     EXPECT_EQ(p.evaluate("window.changed"), "26");
     EXPECT_EQ(p.evaluate("window.inputted"), "26");
     EXPECT_EQ(p.locator("#s").option_texts(),
-              (QStringList{QStringLiteral("전체"), QStringLiteral("서울특별시"), QStringLiteral("부산광역시"),
-                           QStringLiteral("대구광역시")}));
+              (QStringList{QStringLiteral("전체"), QStringLiteral("서울특별시"),
+                           QStringLiteral("부산광역시"), QStringLiteral("대구광역시")}));
     try {
         p.locator("#s").select_option(QStringLiteral("부산"), 2000);
         FAIL() << "chose a partial label";
@@ -395,7 +409,8 @@ TEST_F(BrowserDriver, SelectByLabelWaitsForOptionsFilledLateByScript) {
         EXPECT_NE(m.find("did not find some options"), std::string::npos) << m;
     }
     // A disabled option is not chosen.
-    EXPECT_THROW(p.locator("#s").select_option(QStringLiteral("대구광역시"), 600), browser::TimeoutError);
+    EXPECT_THROW(p.locator("#s").select_option(QStringLiteral("대구광역시"), 600),
+                 browser::TimeoutError);
     EXPECT_EQ(p.evaluate("document.getElementById('s').value"), "26");
     // Not a select at all: an error at once, not a time-out.
     try {
@@ -408,24 +423,28 @@ TEST_F(BrowserDriver, SelectByLabelWaitsForOptionsFilledLateByScript) {
 
 TEST_F(BrowserDriver, ClickAndWaitForResponseReadsItsJsonBody) {
     Page& p = open("/responses");
-    const browser::Response r = p.click_and_wait_for_response(p.locator("#go"), QStringLiteral("api/search"), 5000);
+    const browser::Response r =
+        p.click_and_wait_for_response(p.locator("#go"), QStringLiteral("api/search"), 5000);
     EXPECT_TRUE(r.url().contains("/api/search?x=1"));
     EXPECT_EQ(r.status(), 200);
     const platform::Json j = r.json();
     EXPECT_EQ(j["data"]["dma_pageInfo"]["totalCnt"], "3");
     EXPECT_EQ(j["data"]["dlt_srchResult"][0]["srnSaNo"], "2025타경12291");
 
-    const browser::Response bad = p.click_and_wait_for_response(p.locator("#bad"), QStringLiteral("api/broken"), 5000);
+    const browser::Response bad =
+        p.click_and_wait_for_response(p.locator("#bad"), QStringLiteral("api/broken"), 5000);
     try {
         bad.json();
         FAIL() << "parsed HTML as JSON";
     } catch (const browser::TimeoutError&) {
         FAIL() << "a time-out";
     } catch (const browser::Error& e) {
-        EXPECT_NE(std::string(e.what()).find("Response body is not JSON"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Response body is not JSON"), std::string::npos)
+            << e.what();
     }
 
-    const browser::Response big = p.click_and_wait_for_response(p.locator("#big"), QStringLiteral("api/big"), 10000);
+    const browser::Response big =
+        p.click_and_wait_for_response(p.locator("#big"), QStringLiteral("api/big"), 10000);
     EXPECT_EQ(big.json()["blob"].get<std::string>().size(), 3u * 1024 * 1024);
 
     try {
@@ -448,8 +467,10 @@ TEST_F(BrowserDriver, WindowOpenPopupsAreDetectedAndDoNotStallTheOpener) {
     Page* popup = nullptr;
     for (int i = 0; i < 40 && !popup; ++i) {
         const auto now = browser_->pages();
-        if (now.size() > before) popup = now.back();
-        else p.wait_for_timeout(200);
+        if (now.size() > before)
+            popup = now.back();
+        else
+            p.wait_for_timeout(200);
     }
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->opener_id(), p.target_id());
@@ -553,7 +574,8 @@ TEST_F(BrowserLifetime, NoChromiumIsLeftAfterAnException) {
     } catch (const browser::TimeoutError&) {
     }
     ASSERT_FALSE(profile.isEmpty());
-    EXPECT_TRUE(eventually([&] { return live_processes_with(profile).empty() && none_alive(chrome); }, 3000));
+    EXPECT_TRUE(eventually(
+        [&] { return live_processes_with(profile).empty() && none_alive(chrome); }, 3000));
     EXPECT_FALSE(QFileInfo::exists(profile));
 }
 
@@ -586,9 +608,11 @@ TEST_F(BrowserLifetime, NoChromiumIsLeftAfterTheOwnerIsKilled) {
     owner.waitForFinished(5000);
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(eventually([&] { return live_processes_with(profile).empty() && none_alive(chrome); }, 5000))
+    EXPECT_TRUE(eventually(
+        [&] { return live_processes_with(profile).empty() && none_alive(chrome); }, 5000))
         << live_processes_with(profile).size() << " processes left";
-    std::fprintf(stderr, "[browser] all gone %lld ms after SIGKILL of the owner\n", static_cast<long long>(t.elapsed()));
+    std::fprintf(stderr, "[browser] all gone %lld ms after SIGKILL of the owner\n",
+                 static_cast<long long>(t.elapsed()));
     // The watchdog also removed the profile directory.
     EXPECT_TRUE(eventually([&] { return !QFileInfo::exists(profile); }, 5000));
 }
@@ -598,7 +622,8 @@ TEST(BrowserLaunch, NoBrowserGivesAClearMessageNamingWhatWasTried) {
     QTemporaryDir folder, empty_path;
     platform::override_program_dir(folder.path());
     platform::write_json_file(QDir(folder.path()).filePath(QStringLiteral("서비스_주소.json")),
-                              platform::Json{{"chrome", "/nonexistent/chrome-xyz"}}, platform::JsonStyle::Settings);
+                              platform::Json{{"chrome", "/nonexistent/chrome-xyz"}},
+                              platform::JsonStyle::Settings);
     const QByteArray saved_path = qgetenv("PATH");
     qputenv("PATH", empty_path.path().toUtf8());
     std::string message;
@@ -609,7 +634,8 @@ TEST(BrowserLaunch, NoBrowserGivesAClearMessageNamingWhatWasTried) {
         message = e.what();
     }
     qputenv("PATH", saved_path);
-    EXPECT_NE(message.find("Chrome 또는 Chromium 브라우저를 찾지 못했습니다"), std::string::npos) << message;
+    EXPECT_NE(message.find("Chrome 또는 Chromium 브라우저를 찾지 못했습니다"), std::string::npos)
+        << message;
     EXPECT_NE(message.find("/nonexistent/chrome-xyz"), std::string::npos) << message;
 #ifndef _WIN32
     EXPECT_NE(message.find("/opt/google/chrome/chrome"), std::string::npos) << message;
@@ -624,7 +650,8 @@ TEST(BrowserLaunch, NoBrowserGivesAClearMessageNamingWhatWasTried) {
         Browser::launch(o);
         ADD_FAILURE() << "launched";
     } catch (const browser::LaunchError& e) {
-        EXPECT_NE(std::string(e.what()).find("Executable doesn't exist at /nonexistent/chrome-xyz"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("Executable doesn't exist at /nonexistent/chrome-xyz"),
+                  std::string::npos);
     }
 }
 
@@ -643,7 +670,8 @@ TEST(BrowserLaunch, TheSettingComesFirstAndTheDebianWrapperIsReplaced) {
     const QString copy = QDir(folder.path()).filePath(QStringLiteral("my-chrome"));
     ASSERT_TRUE(QFile::link(plain.path, copy));
     platform::write_json_file(QDir(folder.path()).filePath(QStringLiteral("서비스_주소.json")),
-                              platform::Json{{"chrome", copy.toStdString()}}, platform::JsonStyle::Settings);
+                              platform::Json{{"chrome", copy.toStdString()}},
+                              platform::JsonStyle::Settings);
     EXPECT_EQ(browser::find_chrome().path, copy);
     EXPECT_EQ(browser::find_chrome().tried.size(), 1);
 }

@@ -72,7 +72,9 @@ public:
         }
     }
     httplib::Server& server() { return server_; }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
     int port() const { return port_; }
 
 private:
@@ -96,7 +98,9 @@ protected:
 
 std::string header_of(const HttpResponse& r, const std::string& name) {
     for (const auto& [k, v] : r.headers)
-        if (QString::fromStdString(k).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0) return v;
+        if (QString::fromStdString(k).compare(QString::fromStdString(name), Qt::CaseInsensitive) ==
+            0)
+            return v;
     return {};
 }
 
@@ -115,7 +119,8 @@ void write_file(const QString& path, const QByteArray& bytes) {
 }  // namespace
 
 TEST(UrlEncode, KoreanBlanksAndReservedCharacters) {
-    EXPECT_EQ(platform::url_encode("서울 강남구"), "%EC%84%9C%EC%9A%B8%20%EA%B0%95%EB%82%A8%EA%B5%AC");
+    EXPECT_EQ(platform::url_encode("서울 강남구"),
+              "%EC%84%9C%EC%9A%B8%20%EA%B0%95%EB%82%A8%EA%B5%AC");
     EXPECT_EQ(platform::url_encode("a+b=c&d/e?f#g%"), "a%2Bb%3Dc%26d%2Fe%3Ff%23g%25");
     EXPECT_EQ(platform::url_encode("AZaz09-._~"), "AZaz09-._~");
     EXPECT_EQ(platform::url_encode(""), "");
@@ -125,7 +130,8 @@ TEST(RedactSecrets, RemovesEverySecretKindAndKeepsTheRest) {
     const std::string text = std::string("GET https://host/p?LAWD_CD=11680&serviceKey=") + CANARY +
                              "&DEAL_YMD=202401 code=" + CANARY + " access_token=" + CANARY +
                              "&refresh_token=" + CANARY + "&client_secret=" + CANARY +
-                             " Authorization: KakaoAK " + CANARY_AUTH + " {\"access_token\":\"" + CANARY + "\"}";
+                             " Authorization: KakaoAK " + CANARY_AUTH + " {\"access_token\":\"" +
+                             CANARY + "\"}";
     const std::string out = platform::redact_secrets(text);
     EXPECT_EQ(out.find("CANARY"), std::string::npos) << out;
     EXPECT_NE(out.find("serviceKey=***"), std::string::npos) << out;
@@ -135,7 +141,8 @@ TEST(RedactSecrets, RemovesEverySecretKindAndKeepsTheRest) {
 }
 
 TEST(RedactSecrets, KeyNamesThatOnlyEndInCodeStay) {
-    EXPECT_EQ(platform::redact_secrets("?zipcode=12345&LAWD_CD=11680"), "?zipcode=12345&LAWD_CD=11680");
+    EXPECT_EQ(platform::redact_secrets("?zipcode=12345&LAWD_CD=11680"),
+              "?zipcode=12345&LAWD_CD=11680");
     EXPECT_EQ(platform::redact_secrets("Bearer abc.def"), "Bearer ***");
 }
 
@@ -151,16 +158,19 @@ TEST_F(HttpClientTest, GetEncodesKoreanAndBlanksAsPercent20AndSendsHeaders) {
         res.set_header("X-Answer", "42");
         res.set_content("{\"documents\":[]}", "application/json; charset=utf-8");
     });
-    const HttpResponse r = platform::http_get(local_.url("/search"), {{"query", "서울 강남구 역삼동"}, {"a&b", "x=y+z"}},
-                                              {{"Authorization", "KakaoAK key123"}, {"X-Test", "하나 둘"}});
+    const HttpResponse r = platform::http_get(
+        local_.url("/search"), {{"query", "서울 강남구 역삼동"}, {"a&b", "x=y+z"}},
+        {{"Authorization", "KakaoAK key123"}, {"X-Test", "하나 둘"}});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, "{\"documents\":[]}");
     EXPECT_TRUE(r.error.empty());
     EXPECT_EQ(header_of(r, "X-Answer"), "42");
     EXPECT_EQ(header_of(r, "Content-Type"), "application/json; charset=utf-8");
-    EXPECT_EQ(target, "/search?query=%EC%84%9C%EC%9A%B8%20%EA%B0%95%EB%82%A8%EA%B5%AC%20%EC%97%AD%EC%82%BC%EB%8F%99"
-                      "&a%26b=x%3Dy%2Bz");
+    EXPECT_EQ(target,
+              "/search?query=%EC%84%9C%EC%9A%B8%20%EA%B0%95%EB%82%A8%EA%B5%AC%20%EC%97%AD%EC%82%BC%"
+              "EB%8F%99"
+              "&a%26b=x%3Dy%2Bz");
     EXPECT_EQ(decoded_q, "서울 강남구 역삼동");
     EXPECT_EQ(decoded_amp, "x=y+z");
     EXPECT_EQ(auth, "KakaoAK key123");
@@ -203,9 +213,10 @@ TEST_F(HttpClientTest, PostFormIsUrlEncoded) {
         res.set_content(R"({"access_token":"t"})", "application/json");
     });
     const std::string tmpl = R"({"object_type":"text","text":"새 물건 3건 & 끝"})";
-    const HttpResponse r = platform::http_post_form(local_.url("/oauth/token"),
-                                                    {{"grant_type", "authorization_code"}, {"template_object", tmpl}},
-                                                    {{"Authorization", "Bearer tok"}});
+    const HttpResponse r =
+        platform::http_post_form(local_.url("/oauth/token"),
+                                 {{"grant_type", "authorization_code"}, {"template_object", tmpl}},
+                                 {{"Authorization", "Bearer tok"}});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, R"({"access_token":"t"})");
@@ -223,9 +234,10 @@ TEST_F(HttpClientTest, TimeOutGivesOkFalseWithAClearErrorFreeOfSecrets) {
     });
     HttpOptions opt;
     opt.timeout = std::chrono::milliseconds(300);
-    const HttpResponse r = platform::http_get(local_.url("/slow?serviceKey=") + CANARY,
-                                              {{"LAWD_CD", "11680"}, {"code", CANARY}, {"access_token", CANARY}},
-                                              {{"Authorization", std::string("KakaoAK ") + CANARY_AUTH}}, opt);
+    const HttpResponse r =
+        platform::http_get(local_.url("/slow?serviceKey=") + CANARY,
+                           {{"LAWD_CD", "11680"}, {"code", CANARY}, {"access_token", CANARY}},
+                           {{"Authorization", std::string("KakaoAK ") + CANARY_AUTH}}, opt);
     gate_.open();
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.status, 0);
@@ -238,8 +250,8 @@ TEST_F(HttpClientTest, TimeOutGivesOkFalseWithAClearErrorFreeOfSecrets) {
 TEST_F(HttpClientTest, SecretsWithCharactersThatNeedEncodingNeverShow) {
     // Public-data keys are often handed out already percent-encoded or with + / =.
     const std::string key = std::string(CANARY) + "+a/b==";
-    const HttpResponse r = platform::http_post_form("http://127.0.0.1:1/oauth/token",
-                                                    {{"client_secret", key}, {"refresh_token", key}});
+    const HttpResponse r = platform::http_post_form(
+        "http://127.0.0.1:1/oauth/token", {{"client_secret", key}, {"refresh_token", key}});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error.find("CANARY"), std::string::npos) << r.error;
 }
@@ -280,7 +292,9 @@ TEST_F(HttpClientTest, RedirectsAreFollowedOrReportedAsAsked) {
 }
 
 TEST_F(HttpClientTest, RedirectLoopEndsWithAnError) {
-    local_.server().Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+    local_.server().Get("/loop", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("/loop");
+    });
     const HttpResponse r = platform::http_get(local_.url("/loop"));
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("redirect"), std::string::npos) << r.error;
@@ -344,7 +358,8 @@ TEST_F(HttpClientTest, DownloadBrokenOffHalfwayLeavesTheExistingFileUntouched) {
     HttpOptions opt;
     opt.timeout = std::chrono::milliseconds(500);
     const HttpResponse r =
-        platform::http_download(local_.url("/stall.zip"), target, {{"Authorization", std::string("Bearer ") + CANARY}}, opt);
+        platform::http_download(local_.url("/stall.zip"), target,
+                                {{"Authorization", std::string("Bearer ") + CANARY}}, opt);
     gate_.open();
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("timed out"), std::string::npos) << r.error;
@@ -354,7 +369,9 @@ TEST_F(HttpClientTest, DownloadBrokenOffHalfwayLeavesTheExistingFileUntouched) {
 }
 
 TEST_F(HttpClientTest, DownloadIntoAnUnwritablePlaceFailsCleanly) {
-    local_.server().Get("/f", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+    local_.server().Get("/f", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("x", "text/plain");
+    });
     QTemporaryDir dir;
     const QString blocker = QDir(dir.path()).filePath("file");
     write_file(blocker, "I am a file");
@@ -373,7 +390,8 @@ TEST_F(HttpClientTest, CallsOnSeveralThreadsAtOnce) {
     std::vector<std::string> bodies(N);
     for (int i = 0; i < N; ++i)
         threads.emplace_back([&, i] {
-            bodies[static_cast<std::size_t>(i)] = platform::http_get(local_.url("/echo"), {{"n", std::to_string(i)}}).body;
+            bodies[static_cast<std::size_t>(i)] =
+                platform::http_get(local_.url("/echo"), {{"n", std::to_string(i)}}).body;
         });
     for (auto& t : threads) t.join();
     for (int i = 0; i < N; ++i) EXPECT_EQ(bodies[static_cast<std::size_t>(i)], std::to_string(i));
@@ -382,7 +400,8 @@ TEST_F(HttpClientTest, CallsOnSeveralThreadsAtOnce) {
 TEST_F(HttpClientTest, OnlyHttpAndHttpsAreAllowed) {
     QTemporaryDir dir;
     write_file(QDir(dir.path()).filePath("secret.txt"), "local file");
-    const HttpResponse r = platform::http_get("file://" + QDir(dir.path()).filePath("secret.txt").toStdString());
+    const HttpResponse r =
+        platform::http_get("file://" + QDir(dir.path()).filePath("secret.txt").toStdString());
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.body.empty());
 
@@ -421,14 +440,15 @@ std::unique_ptr<TlsIdentity> make_identity(const char* san) {
     X509_gmtime_adj(X509_getm_notAfter(id->cert), 86400);
     X509_set_pubkey(id->cert, id->key);
     X509_NAME* name = X509_get_subject_name(id->cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("nurigom test"), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("nurigom test"), -1, -1, 0);
     X509_set_issuer_name(id->cert, name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, id->cert, id->cert, nullptr, nullptr, 0);
-    for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, std::string(san)},
-                                     std::pair{NID_basic_constraints, std::string("critical,CA:TRUE")}}) {
+    for (const auto& [nid, value] :
+         {std::pair{NID_subject_alt_name, std::string(san)},
+          std::pair{NID_basic_constraints, std::string("critical,CA:TRUE")}}) {
         X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
         X509_add_ext(id->cert, ext, -1);
         X509_EXTENSION_free(ext);
@@ -487,7 +507,8 @@ private:
                     if (n <= 0) break;
                     req.append(buf, static_cast<size_t>(n));
                 }
-                const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
+                const std::string answer =
+                    "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
                 SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
                 SSL_shutdown(ssl);
             }
@@ -517,7 +538,8 @@ TEST_F(HttpClientTest, HttpsVerifiesTheCertificateAndTrustsTheCaBundleSetting) {
     EXPECT_EQ(untrusted.error.find("CANARY"), std::string::npos) << untrusted.error;
 
     platform::write_json_file(QDir(program_.path()).filePath("서비스_주소.json"),
-                              platform::Json{{"ca_bundle", pem.toStdString()}}, platform::JsonStyle::Settings);
+                              platform::Json{{"ca_bundle", pem.toStdString()}},
+                              platform::JsonStyle::Settings);
     const HttpResponse trusted = platform::http_get(tls.url());
     ASSERT_TRUE(trusted.ok) << trusted.error;
     EXPECT_EQ(trusted.status, 200);
@@ -530,7 +552,8 @@ TEST_F(HttpClientTest, HttpsRefusesACertificateForAnotherHost) {
     write_pem(*id, pem);
     TlsServer tls(*id);
     platform::write_json_file(QDir(program_.path()).filePath("서비스_주소.json"),
-                              platform::Json{{"ca_bundle", pem.toStdString()}}, platform::JsonStyle::Settings);
+                              platform::Json{{"ca_bundle", pem.toStdString()}},
+                              platform::JsonStyle::Settings);
     const HttpResponse r = platform::http_get(tls.url());
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.body.empty());

@@ -95,17 +95,20 @@ TEST(JsonFile, FailedWriteKeepsOldFileAndReachesCaller) {
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool root_ignores_permissions = QFileInfo(locked).isWritable();
     if (!root_ignores_permissions) {
-        EXPECT_THROW(platform::write_json_file(locked_file, Json{{"new", 1}}, platform::JsonStyle::Settings),
-                     platform::JsonWriteError);
+        EXPECT_THROW(
+            platform::write_json_file(locked_file, Json{{"new", 1}}, platform::JsonStyle::Settings),
+            platform::JsonWriteError);
         EXPECT_EQ(platform::read_json_object(locked_file), (Json{{"old", true}}));
     }
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(locked,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     // A target whose path is a directory cannot be replaced, even by root.
     const QString dir_target = dir.filePath("is_a_dir.json");
     ASSERT_TRUE(QDir().mkpath(dir_target));
-    EXPECT_THROW(platform::write_json_file(dir_target, Json{{"x", 1}}, platform::JsonStyle::Settings),
-                 platform::JsonWriteError);
+    EXPECT_THROW(
+        platform::write_json_file(dir_target, Json{{"x", 1}}, platform::JsonStyle::Settings),
+        platform::JsonWriteError);
 
     // A missing parent folder fails the same way and leaves nothing behind.
     EXPECT_THROW(platform::write_json_file(dir.filePath("no/such/dir.json"), Json::object(),

@@ -22,8 +22,10 @@ protected:
         had_local_ = qEnvironmentVariableIsSet("LOCALAPPDATA");
     }
     void TearDown() override {
-        if (had_local_) qputenv("LOCALAPPDATA", saved_local_);
-        else qunsetenv("LOCALAPPDATA");
+        if (had_local_)
+            qputenv("LOCALAPPDATA", saved_local_);
+        else
+            qunsetenv("LOCALAPPDATA");
     }
     QTemporaryDir program_;
     QTemporaryDir local_;
@@ -100,14 +102,16 @@ TEST_F(ProgramDirTest, DebugLogLinesFromSeveralProcessesNeverTear) {
     for (int w = 0; w < 4; ++w) {
         auto* p = new QProcess;
         // printf with one write per line on an O_APPEND file, as the program does.
-        p->start("/bin/sh", {"-c", QString("i=0; while [ $i -lt 200 ]; do printf '[00:00:00][w%1] %2\\n' "
-                                           ">> '%3'; i=$((i+1)); done")
-                                       .arg(w)
-                                       .arg(QString(300, 'x'))
-                                       .arg(log)});
+        p->start("/bin/sh",
+                 {"-c", QString("i=0; while [ $i -lt 200 ]; do printf '[00:00:00][w%1] %2\\n' "
+                                ">> '%3'; i=$((i+1)); done")
+                            .arg(w)
+                            .arg(QString(300, 'x'))
+                            .arg(log)});
         writers << p;
     }
-    for (int i = 0; i < 200; ++i) platform::append_debug_log(platform::pid_tag("core"), QString(300, 'y'));
+    for (int i = 0; i < 200; ++i)
+        platform::append_debug_log(platform::pid_tag("core"), QString(300, 'y'));
     for (auto* p : writers) {
         p->waitForFinished(30000);
         delete p;
@@ -116,8 +120,10 @@ TEST_F(ProgramDirTest, DebugLogLinesFromSeveralProcessesNeverTear) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1 + 4 * 200 + 200);
-    const QRegularExpression shape(R"(^\[\d\d:\d\d:\d\d\]\[(gui|w\d|core pid=\d+)\] (첫 줄 first|x{300}|y{300})$)");
-    for (const QString& line : lines) ASSERT_TRUE(shape.match(line).hasMatch()) << line.toStdString();
+    const QRegularExpression shape(
+        R"(^\[\d\d:\d\d:\d\d\]\[(gui|w\d|core pid=\d+)\] (첫 줄 first|x{300}|y{300})$)");
+    for (const QString& line : lines)
+        ASSERT_TRUE(shape.match(line).hasMatch()) << line.toStdString();
     EXPECT_TRUE(lines.first().contains("[gui] 첫 줄 first"));
 }
 
@@ -125,13 +131,15 @@ TEST_F(ProgramDirTest, ServiceAddressesDefaultToRealServicesAndFollowTheFile) {
     EXPECT_EQ(platform::service_base("court_auction"), "https://www.courtauction.go.kr");
     EXPECT_EQ(platform::service_host("court_auction"), "www.courtauction.go.kr");
     EXPECT_EQ(platform::chrome_path_setting(), "");
-    platform::write_json_file(QDir(program_.path()).filePath("서비스_주소.json"),
-                              platform::Json{{"court_auction", "http://127.0.0.1:18080/"},
-                                             {"chrome", "/opt/x/chrome"}},
-                              platform::JsonStyle::Settings);
+    platform::write_json_file(
+        QDir(program_.path()).filePath("서비스_주소.json"),
+        platform::Json{{"court_auction", "http://127.0.0.1:18080/"}, {"chrome", "/opt/x/chrome"}},
+        platform::JsonStyle::Settings);
     EXPECT_EQ(platform::service_base("court_auction"), "http://127.0.0.1:18080");
     EXPECT_EQ(platform::service_host("court_auction"), "127.0.0.1:18080");
-    EXPECT_EQ(platform::service_url("court_auction", "/pgj/index.on"), "http://127.0.0.1:18080/pgj/index.on");
-    EXPECT_EQ(platform::service_base("land_use"), "https://www.eum.go.kr") << "missing keys keep the default";
+    EXPECT_EQ(platform::service_url("court_auction", "/pgj/index.on"),
+              "http://127.0.0.1:18080/pgj/index.on");
+    EXPECT_EQ(platform::service_base("land_use"), "https://www.eum.go.kr")
+        << "missing keys keep the default";
     EXPECT_EQ(platform::chrome_path_setting(), "/opt/x/chrome");
 }

@@ -22,7 +22,7 @@ std::unique_ptr<Env> g_env;
 
 // Stops the simulator inside RUN_ALL_TESTS, while the application object still lives.
 class EnvTeardown : public ::testing::Environment {
-  public:
+public:
     void TearDown() override { g_env.reset(); }
 };
 [[maybe_unused]] ::testing::Environment* const g_teardown =

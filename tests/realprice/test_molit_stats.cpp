@@ -24,7 +24,7 @@ namespace m = 국토부실거래가;
 namespace {
 
 class MolitStats : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { reset_state(); }
     void TearDown() override { env().sim.point(env().folder); }
 };

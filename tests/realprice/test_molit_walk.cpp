@@ -17,7 +17,7 @@ namespace m = 국토부실거래가;
 namespace {
 
 class MolitWalk : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { reset_state(); }
     void TearDown() override { env().sim.point(env().folder); }
 };

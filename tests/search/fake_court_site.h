@@ -38,7 +38,7 @@ struct FakeAnswer {
 };
 
 class FakeCourtSite final : public 경매검색::CourtSite {
-  public:
+public:
     // "district/main/middle", "-" for an absent condition.
     std::map<std::string, FakeAnswer> answers;
     std::set<QString> missing_districts;     // districts the drop-down lacks
@@ -100,7 +100,7 @@ class FakeCourtSite final : public 경매검색::CourtSite {
     }
     void pause(int ms) override { calls.push_back("pause " + std::to_string(ms)); }
 
-  private:
+private:
     Json body(int n) const {
         Json data = Json::object();
         const size_t i = static_cast<size_t>(n - 1);

@@ -66,7 +66,7 @@ const QStringList 강남구{QStringLiteral("강남구")};
 
 // The rules write their debug-log lines into the program folder: a temporary one here.
 class CourtSearchRules : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         previous_ = platform::program_dir();

@@ -147,7 +147,7 @@ QByteArray cmdline(qint64 pid) {
 #endif
 
 class CourtSearchThroughWorker : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() {
         sim_ = std::make_unique<SimProcess>(QString::fromLatin1(SIM_TODAY));
         folder_ = std::make_unique<ProgramFolder>();

@@ -9,10 +9,11 @@
 using namespace 경매검색;
 
 namespace {
-const QStringList SIDO_ORDER = {"서울특별시", "전남광주통합특별시", "부산광역시", "대구광역시",
-                                "인천광역시", "대전광역시", "울산광역시", "세종특별자치시",
-                                "경기도", "강원특별자치도", "충청북도", "충청남도",
-                                "전북특별자치도", "경상북도", "경상남도", "제주특별자치도"};
+const QStringList SIDO_ORDER = {
+    "서울특별시",     "전남광주통합특별시", "부산광역시", "대구광역시",
+    "인천광역시",     "대전광역시",         "울산광역시", "세종특별자치시",
+    "경기도",         "강원특별자치도",     "충청북도",   "충청남도",
+    "전북특별자치도", "경상북도",           "경상남도",   "제주특별자치도"};
 }
 
 TEST(Options, DataFilesHoldEveryProvinceDistrictCategoryAndCourt) {
@@ -20,15 +21,18 @@ TEST(Options, DataFilesHoldEveryProvinceDistrictCategoryAndCourt) {
     const auto options = load_options();
     EXPECT_EQ(option_provinces(options), SIDO_ORDER);
     const std::map<QString, int> districts = {
-        {"서울특별시", 25}, {"부산광역시", 16}, {"대구광역시", 9}, {"대전광역시", 5},
-        {"울산광역시", 5},  {"세종특별자치시", 1}, {"제주특별자치도", 2}, {"강원특별자치도", 18},
-        {"전남광주통합특별시", 27}};
+        {"서울특별시", 25},    {"부산광역시", 16},     {"대구광역시", 9},
+        {"대전광역시", 5},     {"울산광역시", 5},      {"세종특별자치시", 1},
+        {"제주특별자치도", 2}, {"강원특별자치도", 18}, {"전남광주통합특별시", 27}};
     int total = 0;
     for (const QString& sido : SIDO_ORDER) {
         const QStringList list = option_districts(options, sido);
         EXPECT_FALSE(list.isEmpty()) << sido.toStdString();
-        EXPECT_EQ(QSet<QString>(list.begin(), list.end()).size(), list.size()) << "no repeats in " << sido.toStdString();
-        if (districts.count(sido)) { EXPECT_EQ(list.size(), districts.at(sido)) << sido.toStdString(); }
+        EXPECT_EQ(QSet<QString>(list.begin(), list.end()).size(), list.size())
+            << "no repeats in " << sido.toStdString();
+        if (districts.count(sido)) {
+            EXPECT_EQ(list.size(), districts.at(sido)) << sido.toStdString();
+        }
         total += list.size();
     }
     EXPECT_GT(total, 240);
@@ -54,7 +58,8 @@ TEST(Options, MissingFilesReadAsEmpty) {
     QTemporaryDir empty;
     platform::override_program_dir(empty.path());
     const auto options = load_options();
-    EXPECT_EQ(options, (platform::Json{{"regions", platform::Json::object()}, {"categories", platform::Json::object()}}));
+    EXPECT_EQ(options, (platform::Json{{"regions", platform::Json::object()},
+                                       {"categories", platform::Json::object()}}));
     EXPECT_FALSE(options.contains("subcategories"));
     EXPECT_TRUE(option_sub_categories(options, "토지", "토지").isEmpty());
     EXPECT_TRUE(load_court_list().isEmpty());

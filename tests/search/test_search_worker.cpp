@@ -17,7 +17,7 @@ namespace {
 using platform::Json;
 
 class SearchWorkerEntry : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         previous_ = platform::program_dir();

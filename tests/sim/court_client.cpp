@@ -48,11 +48,15 @@ const Json& CourtSite::page_config() {
     const Answer page = get("/pgj/index.on");
     const std::string open = "var CFG = ";
     const size_t start = page.body.find(open);
-    if (start == std::string::npos) throw std::runtime_error("the entry page carries no configuration");
+    if (start == std::string::npos)
+        throw std::runtime_error("the entry page carries no configuration");
     const size_t end = page.body.find(";\nvar P = ", start);
-    if (end == std::string::npos) throw std::runtime_error("the entry page's configuration has no end");
-    config_ = Json::parse(page.body.substr(start + open.size(), end - start - open.size()), nullptr, false);
-    if (config_.is_discarded()) throw std::runtime_error("the entry page's configuration is not JSON");
+    if (end == std::string::npos)
+        throw std::runtime_error("the entry page's configuration has no end");
+    config_ = Json::parse(page.body.substr(start + open.size(), end - start - open.size()), nullptr,
+                          false);
+    if (config_.is_discarded())
+        throw std::runtime_error("the entry page's configuration is not JSON");
     return config_;
 }
 
@@ -72,7 +76,8 @@ std::string CourtSite::district_code(const std::string& sido, const std::string&
     throw std::runtime_error("no district " + sido + " " + sigungu);
 }
 
-std::string CourtSite::usage_code(const std::string& main, const std::string& middle, const std::string& sub) {
+std::string CourtSite::usage_code(const std::string& main, const std::string& middle,
+                                  const std::string& sub) {
     const std::string key = "usage|" + main + "|" + middle + "|" + sub;
     if (auto it = codes_.find(key); it != codes_.end()) return it->second;
     std::string code;
@@ -81,7 +86,8 @@ std::string CourtSite::usage_code(const std::string& main, const std::string& mi
     if (code.empty()) throw std::runtime_error("no main usage " + main);
     for (const std::string& label : {middle, sub}) {
         if (label.empty()) break;
-        const Answer a = post("/pgj/pgjComm/selectDspslUsgLst.on", Json{{"dma_srchInfo", {{"upperUsgCd", code}}}});
+        const Answer a = post("/pgj/pgjComm/selectDspslUsgLst.on",
+                              Json{{"dma_srchInfo", {{"upperUsgCd", code}}}});
         std::string next;
         for (const auto& u : a.json["data"]["dlt_usgLst"])
             if (u["usgNm"] == label) next = u["usgCd"].get<std::string>();
@@ -100,9 +106,10 @@ std::string CourtSite::court_code(const std::string& name) {
 Json CourtSite::conditions() const {
     Json c = Json::object();
     for (const char* key :
-         {"rletDspslSpcCondCd", "rprsAdongSdCd", "rprsAdongSggCd", "rprsAdongEmdCd", "cortOfcCd", "jdbnCd",
-          "lclDspslGdsLstUsgCd", "mclDspslGdsLstUsgCd", "sclDspslGdsLstUsgCd", "aeeEvlAmtMin", "aeeEvlAmtMax",
-          "csNo", "lwsDspslPrcMin", "lwsDspslPrcMax", "dspslDxdyYmd"})
+         {"rletDspslSpcCondCd", "rprsAdongSdCd", "rprsAdongSggCd", "rprsAdongEmdCd", "cortOfcCd",
+          "jdbnCd", "lclDspslGdsLstUsgCd", "mclDspslGdsLstUsgCd", "sclDspslGdsLstUsgCd",
+          "aeeEvlAmtMin", "aeeEvlAmtMax", "csNo", "lwsDspslPrcMin", "lwsDspslPrcMax",
+          "dspslDxdyYmd"})
         c[key] = "";
     c["bidDvsCd"] = "000331";
     c["mvprpRletDvsCd"] = "00031R";
@@ -117,8 +124,13 @@ Json CourtSite::conditions() const {
 
 Answer CourtSite::search(const Json& conditions, int page, int timeout_ms) const {
     const Json body = {{"dma_pageInfo",
-                        {{"pageNo", page}, {"pageSize", 10}, {"bfPageNo", ""}, {"startRowNo", (page - 1) * 10 + 1},
-                         {"totalCnt", ""}, {"totalYn", "Y"}, {"groupTotalCount", ""}}},
+                        {{"pageNo", page},
+                         {"pageSize", 10},
+                         {"bfPageNo", ""},
+                         {"startRowNo", (page - 1) * 10 + 1},
+                         {"totalCnt", ""},
+                         {"totalYn", "Y"},
+                         {"groupTotalCount", ""}}},
                        {"dma_srchGdsDtlSrchInfo", conditions}};
     return post("/pgj/pgjsearch/searchControllerMain.on", body, timeout_ms);
 }
@@ -127,8 +139,10 @@ std::vector<Json> CourtSite::all_rows(const Json& conditions, int* total) const 
     std::vector<Json> rows;
     for (int page = 1;; ++page) {
         const Answer a = search(conditions, page);
-        if (a.status != 200 || !a.json.is_object()) throw std::runtime_error("search page failed: " + a.body.substr(0, 200));
-        if (page == 1 && total) *total = static_cast<int>(num(a.json["data"]["dma_pageInfo"]["totalCnt"]));
+        if (a.status != 200 || !a.json.is_object())
+            throw std::runtime_error("search page failed: " + a.body.substr(0, 200));
+        if (page == 1 && total)
+            *total = static_cast<int>(num(a.json["data"]["dma_pageInfo"]["totalCnt"]));
         const Json& list = a.json["data"]["dlt_srchResult"];
         for (const auto& r : list) rows.push_back(r);
         if (list.size() < 10) break;
@@ -144,7 +158,9 @@ std::vector<Json> CourtSite::items(const std::string& query) const {
     return out;
 }
 
-Json CourtSite::summary() const { return get("/__sim/court/summary").json; }
+Json CourtSite::summary() const {
+    return get("/__sim/court/summary").json;
+}
 
 long long num(const Json& v) {
     if (v.is_number_integer()) return v.get<long long>();
@@ -162,7 +178,8 @@ std::string enc(const std::string& text) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char ch : text) {
-        if (std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.') out += static_cast<char>(ch);
+        if (std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.')
+            out += static_cast<char>(ch);
         else {
             out += '%';
             out += hex[ch >> 4];

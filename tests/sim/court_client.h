@@ -22,7 +22,7 @@ struct Answer {
     int status = 0;  // 0: no answer (time-out or connection error)
     std::string content_type;
     std::string body;
-    Json json;       // null when the body is not JSON
+    Json json;  // null when the body is not JSON
 };
 
 class CourtSite {
@@ -44,7 +44,8 @@ public:
     std::string province_code(const std::string& sido);
     std::string district_code(const std::string& sido, const std::string& sigungu);
     // Usage code by labels through the form's own list path ("" middle/sub: the main).
-    std::string usage_code(const std::string& main, const std::string& middle = {}, const std::string& sub = {});
+    std::string usage_code(const std::string& main, const std::string& middle = {},
+                           const std::string& sub = {});
     std::string court_code(const std::string& name);
 
     // The search members as the form sends them, everything empty, the default period.

@@ -19,7 +19,8 @@ using namespace courttest;
 namespace {
 
 Json options() {
-    return platform::read_json_file(QDir(testsupport::bin_dir()).filePath(QStringLiteral("지역_용도_목록.json")));
+    return platform::read_json_file(
+        QDir(testsupport::bin_dir()).filePath(QStringLiteral("지역_용도_목록.json")));
 }
 
 long long total_of(const CourtSite& site, const Json& c) {
@@ -55,7 +56,8 @@ TEST(CourtData, ThousandsOfItemsOverEveryProvinceAndEveryCategory) {
     // Every sub category somewhere in the country within the default period.
     for (auto s = opt["subcategories"].begin(); s != opt["subcategories"].end(); ++s) {
         const std::string key = s.key();
-        const std::string main = key.substr(0, key.find('>')), middle = key.substr(key.find('>') + 1);
+        const std::string main = key.substr(0, key.find('>')),
+                          middle = key.substr(key.find('>') + 1);
         for (const auto& sub : s.value()) {
             Json c = site.conditions();
             c["sclDspslGdsLstUsgCd"] = site.usage_code(main, middle, sub.get<std::string>());
@@ -70,23 +72,27 @@ TEST(CourtData, ThousandsOfItemsOverEveryProvinceAndEveryCategory) {
         if (it.value().get<int>() > 100) ++big;
     }
     int expected = 0;
-    for (auto p = opt["regions"].begin(); p != opt["regions"].end(); ++p) expected += static_cast<int>(p.value().size());
+    for (auto p = opt["regions"].begin(); p != opt["regions"].end(); ++p)
+        expected += static_cast<int>(p.value().size());
     EXPECT_EQ(districts, expected);
     EXPECT_GE(big, 1);
     EXPECT_GT(summary["several_property_cases"].get<int>(), 20);
     EXPECT_GT(summary["merged_cases"].get<int>(), 5);
-    EXPECT_LT(summary["within_two_weeks"].get<int>(), summary["total"].get<int>()) << "some sales lie later";
+    EXPECT_LT(summary["within_two_weeks"].get<int>(), summary["total"].get<int>())
+        << "some sales lie later";
 }
 
 TEST(CourtData, CasesWithSeveralPropertiesShareTheCaseAndDifferInDocid) {
     CourtSite site;
     std::map<std::string, std::vector<Json>> cases;
-    for (const auto& r : site.items()) cases[r["boCd"].get<std::string>() + r["saNo"].get<std::string>()].push_back(r);
+    for (const auto& r : site.items())
+        cases[r["boCd"].get<std::string>() + r["saNo"].get<std::string>()].push_back(r);
     int several = 0;
     for (const auto& [key, rows] : cases) {
         std::set<std::string> docids, numbers, dates, complexes;
         for (const auto& r : rows) {
-            if (!r["buldNm"].get<std::string>().empty()) complexes.insert(r["buldNm"].get<std::string>());
+            if (!r["buldNm"].get<std::string>().empty())
+                complexes.insert(r["buldNm"].get<std::string>());
             docids.insert(r["docid"].get<std::string>());
             numbers.insert(r["srnSaNo"].get<std::string>());
             dates.insert(r["maeGiil"].get<std::string>());
@@ -97,7 +103,8 @@ TEST(CourtData, CasesWithSeveralPropertiesShareTheCaseAndDifferInDocid) {
         EXPECT_LE(complexes.size(), 1u) << "units of one case lie in one complex: " << key;
         if (rows.size() > 1) {
             ++several;
-            EXPECT_EQ(rows[0]["mulBigo"].get<std::string>().rfind("일괄매각", 0), 0u) << rows[0]["mulBigo"];
+            EXPECT_EQ(rows[0]["mulBigo"].get<std::string>().rfind("일괄매각", 0), 0u)
+                << rows[0]["mulBigo"];
         }
     }
     EXPECT_GT(several, 20);
@@ -124,7 +131,9 @@ TEST(CourtData, ItemsAreTheWorldsPlacesWithItsSizesAndPrices) {
             ++complexes;
             const sim::Complex* found = nullptr;
             for (const auto& c : d->complexes)
-                if (c.name == name && c.dong == dong && print.rfind(d->road_address(c) + ", ", 0) == 0) found = &c;
+                if (c.name == name && c.dong == dong &&
+                    print.rfind(d->road_address(c) + ", ", 0) == 0)
+                    found = &c;
             ASSERT_NE(found, nullptr) << print;
             EXPECT_NE(print.find("(" + dong + "," + name + ")"), std::string::npos) << print;
             std::smatch m;
@@ -162,7 +171,8 @@ TEST(CourtData, SameWorldSameItemsAndDatesFollowToday) {
     EXPECT_EQ(s["total"], a.summary()["total"]);
     const QDate today(2025, 7, 19);
     for (const auto& r : later.items()) {
-        const QDate sale = QDate::fromString(QString::fromStdString(r["maeGiil"].get<std::string>()), QStringLiteral("yyyyMMdd"));
+        const QDate sale = QDate::fromString(
+            QString::fromStdString(r["maeGiil"].get<std::string>()), QStringLiteral("yyyyMMdd"));
         ASSERT_TRUE(sale.isValid());
         EXPECT_GE(today.daysTo(sale), 0);
         EXPECT_LT(today.daysTo(sale), 28);

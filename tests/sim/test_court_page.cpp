@@ -35,14 +35,17 @@ TEST(CourtPage, RootSendsToTheEntryPage) {
 TEST(CourtPage, CarriesTheFormElementsPopupsAndTheExactLink) {
     CourtSite site;
     const std::string page = site.get("/pgj/index.on").body;
-    for (const char* id : {"cal_rletPerdStr_input", "cal_rletPerdEnd_input", "rad_rletSrchBtn_input_", "sbx_rletAdongSdS",
-                           "sbx_rletAdongSggS", "sbx_rletLclLst", "sbx_rletMclLst", "sbx_rletSclLst",
-                           "sbx_rletLwsDspslMin", "sbx_rletLwsDspslMax", "sbx_rletCortOfc", "sbx_rletCsYear",
-                           "ibx_rletCsNo", "btn_gdsDtlSrch", "pgl_gdsDtlSrchPage_", "wframe_btn_confirm"})
+    for (const char* id :
+         {"cal_rletPerdStr_input", "cal_rletPerdEnd_input", "rad_rletSrchBtn_input_",
+          "sbx_rletAdongSdS", "sbx_rletAdongSggS", "sbx_rletLclLst", "sbx_rletMclLst",
+          "sbx_rletSclLst", "sbx_rletLwsDspslMin", "sbx_rletLwsDspslMax", "sbx_rletCortOfc",
+          "sbx_rletCsYear", "ibx_rletCsNo", "btn_gdsDtlSrch", "pgl_gdsDtlSrchPage_",
+          "wframe_btn_confirm"})
         EXPECT_NE(page.find(id), std::string::npos) << id;
     EXPECT_NE(page.find("var P = 'mf_wfm_mainFrame_'"), std::string::npos);
     // The link that opens the form, with its exact text, and near misses around it.
-    EXPECT_NE(page.find("id=\"mf_lnb_gdsDtlSrch\" class=\"js_gdsDtlSrch\">물건상세검색</a>"), std::string::npos);
+    EXPECT_NE(page.find("id=\"mf_lnb_gdsDtlSrch\" class=\"js_gdsDtlSrch\">물건상세검색</a>"),
+              std::string::npos);
     EXPECT_NE(page.find(">물건상세검색 안내</a>"), std::string::npos);
     const size_t near_miss = page.find(">물건상세검색 안내</a>");
     EXPECT_LT(near_miss, page.find("id=\"mf_lnb_gdsDtlSrch\""));
@@ -63,16 +66,20 @@ TEST(CourtPage, ListsEqualTheDataFilesAndThePriceSteps) {
     ASSERT_TRUE(courts.is_array());
 
     std::vector<std::string> provinces;
-    for (auto it = options["regions"].begin(); it != options["regions"].end(); ++it) provinces.push_back(it.key());
+    for (auto it = options["regions"].begin(); it != options["regions"].end(); ++it)
+        provinces.push_back(it.key());
     EXPECT_EQ(names(cfg["provinces"], "name"), provinces);
     EXPECT_EQ(names(cfg["courts"], "name"), courts.get<std::vector<std::string>>());
     std::vector<std::string> mains;
-    for (auto it = options["categories"].begin(); it != options["categories"].end(); ++it) mains.push_back(it.key());
+    for (auto it = options["categories"].begin(); it != options["categories"].end(); ++it)
+        mains.push_back(it.key());
     EXPECT_EQ(names(cfg["mains"], "name"), mains);
 
-    const std::vector<std::string> steps = {"전체", "1천만원", "5천만원", "1억원", "1억5천만원", "2억원", "2억5천만원", "3억원",
-                                            "3억5천만원", "4억원", "4억5천만원", "5억원", "5억5천만원", "6억원", "6억5천만원",
-                                            "7억원", "7억5천만원", "8억원", "8억5천만원", "9억원", "9억5천만원", "10억원"};
+    const std::vector<std::string> steps = {
+        "전체",       "1천만원", "5천만원",    "1억원", "1억5천만원", "2억원",
+        "2억5천만원", "3억원",   "3억5천만원", "4억원", "4억5천만원", "5억원",
+        "5억5천만원", "6억원",   "6억5천만원", "7억원", "7억5천만원", "8억원",
+        "8억5천만원", "9억원",   "9억5천만원", "10억원"};
     EXPECT_EQ(names(cfg["prices"], "label"), steps);
     EXPECT_EQ(cfg["prices"][0]["amount"], "");
     EXPECT_EQ(cfg["prices"][3]["amount"], "100000000");
@@ -93,27 +100,33 @@ TEST(CourtPage, DistrictAndUsageListsFollowTheOptionsFile) {
     CourtSite site;
     const Json options = data_file("지역_용도_목록.json");
     for (auto it = options["regions"].begin(); it != options["regions"].end(); ++it) {
-        const Answer a = site.post("/pgj/pgjComm/selectRletAdongSggLst.on",
-                                   Json{{"dma_srchInfo", {{"adongSdCd", site.province_code(it.key())}}}});
+        const Answer a =
+            site.post("/pgj/pgjComm/selectRletAdongSggLst.on",
+                      Json{{"dma_srchInfo", {{"adongSdCd", site.province_code(it.key())}}}});
         ASSERT_EQ(a.status, 200);
-        EXPECT_EQ(names(a.json["data"]["dlt_adongSggLst"], "adongSggNm"), it.value().get<std::vector<std::string>>())
+        EXPECT_EQ(names(a.json["data"]["dlt_adongSggLst"], "adongSggNm"),
+                  it.value().get<std::vector<std::string>>())
             << it.key();
     }
     for (auto m = options["categories"].begin(); m != options["categories"].end(); ++m) {
         const std::string main_code = site.usage_code(m.key());
-        const Answer mids = site.post("/pgj/pgjComm/selectDspslUsgLst.on", Json{{"dma_srchInfo", {{"upperUsgCd", main_code}}}});
-        EXPECT_EQ(names(mids.json["data"]["dlt_usgLst"], "usgNm"), m.value().get<std::vector<std::string>>());
+        const Answer mids = site.post("/pgj/pgjComm/selectDspslUsgLst.on",
+                                      Json{{"dma_srchInfo", {{"upperUsgCd", main_code}}}});
+        EXPECT_EQ(names(mids.json["data"]["dlt_usgLst"], "usgNm"),
+                  m.value().get<std::vector<std::string>>());
         for (const auto& middle : m.value()) {
             const std::string key = m.key() + ">" + middle.get<std::string>();
-            const Answer subs = site.post("/pgj/pgjComm/selectDspslUsgLst.on",
-                                          Json{{"dma_srchInfo", {{"upperUsgCd", site.usage_code(m.key(), middle)}}}});
+            const Answer subs = site.post(
+                "/pgj/pgjComm/selectDspslUsgLst.on",
+                Json{{"dma_srchInfo", {{"upperUsgCd", site.usage_code(m.key(), middle)}}}});
             EXPECT_EQ(names(subs.json["data"]["dlt_usgLst"], "usgNm"),
                       options["subcategories"][key].get<std::vector<std::string>>())
                 << key;
         }
     }
     // An unknown province or usage gives an empty list.
-    EXPECT_TRUE(site.post("/pgj/pgjComm/selectRletAdongSggLst.on", Json{{"dma_srchInfo", {{"adongSdCd", "00"}}}})
+    EXPECT_TRUE(site.post("/pgj/pgjComm/selectRletAdongSggLst.on",
+                          Json{{"dma_srchInfo", {{"adongSdCd", "00"}}}})
                     .json["data"]["dlt_adongSggLst"]
                     .empty());
 }
@@ -133,9 +146,11 @@ TEST(CourtPage, SwitchesShapeThePageAndTheLists) {
     EXPECT_NE(page.find("\"lateInterval\":700"), std::string::npos);
 
     const auto started = std::chrono::steady_clock::now();
-    const Answer a = site.post("/pgj/pgjComm/selectRletAdongSggLst.on",
-                               Json{{"dma_srchInfo", {{"adongSdCd", site.province_code("서울특별시")}}}});
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    const Answer a =
+        site.post("/pgj/pgjComm/selectRletAdongSggLst.on",
+                  Json{{"dma_srchInfo", {{"adongSdCd", site.province_code("서울특별시")}}}});
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
     EXPECT_GE(waited.count(), 590);
     const auto seoul = names(a.json["data"]["dlt_adongSggLst"], "adongSggNm");
     EXPECT_EQ(seoul.size(), 24u);
@@ -143,23 +158,27 @@ TEST(CourtPage, SwitchesShapeThePageAndTheLists) {
     EXPECT_NE(std::find(seoul.begin(), seoul.end(), "서초구"), seoul.end());
 
     // A list of labels; the same label in another province stays.
-    site.sim().set_scenario({{"court_missing_district", Json::array({"부산광역시 중구", "경기도 수원시 영통구"})},
-                             {"court_dropdown_delay_ms", 0}});
-    const auto busan = names(site.post("/pgj/pgjComm/selectRletAdongSggLst.on",
-                                       Json{{"dma_srchInfo", {{"adongSdCd", site.province_code("부산광역시")}}}})
-                                 .json["data"]["dlt_adongSggLst"],
-                             "adongSggNm");
+    site.sim().set_scenario(
+        {{"court_missing_district", Json::array({"부산광역시 중구", "경기도 수원시 영통구"})},
+         {"court_dropdown_delay_ms", 0}});
+    const auto busan =
+        names(site.post("/pgj/pgjComm/selectRletAdongSggLst.on",
+                        Json{{"dma_srchInfo", {{"adongSdCd", site.province_code("부산광역시")}}}})
+                  .json["data"]["dlt_adongSggLst"],
+              "adongSggNm");
     EXPECT_EQ(std::find(busan.begin(), busan.end(), "중구"), busan.end());
-    const auto gyeonggi = names(site.post("/pgj/pgjComm/selectRletAdongSggLst.on",
-                                          Json{{"dma_srchInfo", {{"adongSdCd", site.province_code("경기도")}}}})
-                                    .json["data"]["dlt_adongSggLst"],
-                                "adongSggNm");
+    const auto gyeonggi =
+        names(site.post("/pgj/pgjComm/selectRletAdongSggLst.on",
+                        Json{{"dma_srchInfo", {{"adongSdCd", site.province_code("경기도")}}}})
+                  .json["data"]["dlt_adongSggLst"],
+              "adongSggNm");
     EXPECT_EQ(std::find(gyeonggi.begin(), gyeonggi.end(), "수원시 영통구"), gyeonggi.end());
     EXPECT_NE(std::find(gyeonggi.begin(), gyeonggi.end(), "수원시 장안구"), gyeonggi.end());
-    const auto seoul2 = names(site.post("/pgj/pgjComm/selectRletAdongSggLst.on",
-                                        Json{{"dma_srchInfo", {{"adongSdCd", site.province_code("서울특별시")}}}})
-                                  .json["data"]["dlt_adongSggLst"],
-                              "adongSggNm");
+    const auto seoul2 =
+        names(site.post("/pgj/pgjComm/selectRletAdongSggLst.on",
+                        Json{{"dma_srchInfo", {{"adongSdCd", site.province_code("서울특별시")}}}})
+                  .json["data"]["dlt_adongSggLst"],
+              "adongSggNm");
     EXPECT_NE(std::find(seoul2.begin(), seoul2.end(), "중구"), seoul2.end());
     EXPECT_NE(std::find(seoul2.begin(), seoul2.end(), "강남구"), seoul2.end());
 }

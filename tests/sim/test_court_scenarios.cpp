@@ -19,7 +19,9 @@ Json gangnam(CourtSite& site) {
 }
 
 long long elapsed_ms(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 since)
+        .count();
 }
 
 }  // namespace
@@ -110,7 +112,8 @@ TEST(CourtScenario, ForcedTotalServesThatManyMatchingRows) {
     EXPECT_EQ(site.search(c, 5).json, site.search(c, 5).json);
     site.sim().reset();
     int real = 0;
-    for (const auto& r : site.all_rows(c, &real)) EXPECT_TRUE(docids.count(r["docid"].get<std::string>()));
+    for (const auto& r : site.all_rows(c, &real))
+        EXPECT_TRUE(docids.count(r["docid"].get<std::string>()));
     EXPECT_LT(real, 281);
 
     // A forced total below the real count cuts the list.
@@ -127,13 +130,15 @@ TEST(CourtScenario, NumberStylesBlockedClientAndSlowAnswers) {
     Answer a = site.search(c);
     EXPECT_TRUE(a.json["data"]["dma_pageInfo"]["totalCnt"].is_string());
     for (const auto& r : a.json["data"]["dlt_srchResult"])
-        for (const char* k : {"gamevalAmt", "minmaePrice", "yuchalCnt", "minArea", "maxArea", "notifyMinmaePriceRate1"})
+        for (const char* k : {"gamevalAmt", "minmaePrice", "yuchalCnt", "minArea", "maxArea",
+                              "notifyMinmaePriceRate1"})
             EXPECT_TRUE(r[k].is_string()) << k;
     site.sim().set_scenario({{"court_number_style", "numbers"}});
     a = site.search(c);
     EXPECT_TRUE(a.json["data"]["dma_pageInfo"]["totalCnt"].is_number_integer());
     for (const auto& r : a.json["data"]["dlt_srchResult"])
-        for (const char* k : {"gamevalAmt", "minmaePrice", "yuchalCnt", "minArea", "maxArea", "notifyMinmaePriceRate1"})
+        for (const char* k : {"gamevalAmt", "minmaePrice", "yuchalCnt", "minArea", "maxArea",
+                              "notifyMinmaePriceRate1"})
             EXPECT_TRUE(r[k].is_number_integer()) << k;
 
     site.sim().set_scenario({{"court_block_ip", true}});
@@ -169,7 +174,8 @@ TEST(CourtScenario, PeriodLimitAndTheSearchLog) {
     EXPECT_TRUE(site.get("/__sim/court/searches").json.empty());
     // The simulator's request log names the search path too.
     bool logged = false;
-    for (const auto& r : site.sim().requests()) logged = logged || r["path"] == "/pgj/pgjsearch/searchControllerMain.on";
+    for (const auto& r : site.sim().requests())
+        logged = logged || r["path"] == "/pgj/pgjsearch/searchControllerMain.on";
     EXPECT_TRUE(logged);
 }
 
@@ -181,7 +187,8 @@ TEST(CourtScenario, LandSearchCanLetBuildingRowsIn) {
     c["rprsAdongSggCd"] = site.district_code("경기도", "화성시");
     c["lclDspslGdsLstUsgCd"] = site.usage_code("토지");
     int land = 0;
-    for (const auto& r : site.all_rows(c, &land)) EXPECT_EQ(r["lclsUtilCd"], c["lclDspslGdsLstUsgCd"]);
+    for (const auto& r : site.all_rows(c, &land))
+        EXPECT_EQ(r["lclsUtilCd"], c["lclDspslGdsLstUsgCd"]);
     ASSERT_GT(land, 0);
 
     site.sim().set_scenario({{"court_land_extra_buildings", 5}});
@@ -195,7 +202,8 @@ TEST(CourtScenario, LandSearchCanLetBuildingRowsIn) {
         EXPECT_LE(r["maeGiil"].get<std::string>(), ymd(13));
     }
     EXPECT_EQ(mixed, land + 5);
-    EXPECT_EQ(kinds, (std::set<std::string>{"아파트", "근린생활시설", "주거및상업용건물", "다세대주택", "공장"}));
+    EXPECT_EQ(kinds, (std::set<std::string>{"아파트", "근린생활시설", "주거및상업용건물",
+                                            "다세대주택", "공장"}));
     // Other searches are untouched.
     Json b = c;
     b["lclDspslGdsLstUsgCd"] = site.usage_code("건물");

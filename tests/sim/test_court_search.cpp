@@ -15,8 +15,8 @@ using namespace courttest;
 namespace {
 
 std::vector<std::string> subs_of(const std::string& main, const std::string& middle) {
-    const Json options =
-        platform::read_json_file(QDir(testsupport::bin_dir()).filePath(QStringLiteral("지역_용도_목록.json")));
+    const Json options = platform::read_json_file(
+        QDir(testsupport::bin_dir()).filePath(QStringLiteral("지역_용도_목록.json")));
     return options["subcategories"][main + ">" + middle].get<std::vector<std::string>>();
 }
 
@@ -60,11 +60,16 @@ TEST(CourtSearch, DistrictSearchAnswersTheSitesEnvelopeWithFullRows) {
                                                   }()
                                                 : std::vector<std::string>{};
     for (const auto& r : data["dlt_srchResult"]) {
-        for (const char* key : {"srnSaNo", "printSt", "dspslUsgNm", "gamevalAmt", "minmaePrice", "notifyMinmaePriceRate1",
-                                "maeGiil", "jiwonNm", "jpDeptNm", "yuchalCnt", "docid", "pjbBuldList", "minArea",
-                                "maxArea", "buldList", "daepyoLotno", "boCd", "saNo", "maemulSer", "mokmulSer",
-                                "hjguSido", "hjguSigu", "hjguDong", "tel", "mulBigo", "lclsUtilCd", "mclsUtilCd",
-                                "sclsUtilCd", "wgs84Xcordi", "wgs84Ycordi"})
+        for (const char* key : {"srnSaNo",     "printSt",     "dspslUsgNm",
+                                "gamevalAmt",  "minmaePrice", "notifyMinmaePriceRate1",
+                                "maeGiil",     "jiwonNm",     "jpDeptNm",
+                                "yuchalCnt",   "docid",       "pjbBuldList",
+                                "minArea",     "maxArea",     "buldList",
+                                "daepyoLotno", "boCd",        "saNo",
+                                "maemulSer",   "mokmulSer",   "hjguSido",
+                                "hjguSigu",    "hjguDong",    "tel",
+                                "mulBigo",     "lclsUtilCd",  "mclsUtilCd",
+                                "sclsUtilCd",  "wgs84Xcordi", "wgs84Ycordi"})
             EXPECT_TRUE(r.contains(key)) << key << " in " << r.dump();
         EXPECT_TRUE(std::regex_match(r["srnSaNo"].get<std::string>(), case_no)) << r["srnSaNo"];
         EXPECT_EQ(r["printSt"].get<std::string>().rfind("서울특별시 강남구 ", 0), 0u);
@@ -81,20 +86,25 @@ TEST(CourtSearch, DistrictSearchAnswersTheSitesEnvelopeWithFullRows) {
         const long long misses = num(r["yuchalCnt"]);
         EXPECT_GT(appraisal, 0);
         long long expected = appraisal;
-        for (long long k = 0; k < misses; ++k) expected = expected * 8 / 10;  // 서울중앙: 20% a round
+        for (long long k = 0; k < misses; ++k)
+            expected = expected * 8 / 10;  // 서울중앙: 20% a round
         EXPECT_EQ(minimum, expected) << r.dump();
-        EXPECT_NEAR(static_cast<double>(num(r["notifyMinmaePriceRate1"])), 100.0 * minimum / appraisal, 0.51);
+        EXPECT_NEAR(static_cast<double>(num(r["notifyMinmaePriceRate1"])),
+                    100.0 * minimum / appraisal, 0.51);
         const std::string docid = r["docid"].get<std::string>();
-        EXPECT_EQ(docid.rfind(r["boCd"].get<std::string>() + r["saNo"].get<std::string>(), 0), 0u) << docid;
+        EXPECT_EQ(docid.rfind(r["boCd"].get<std::string>() + r["saNo"].get<std::string>(), 0), 0u)
+            << docid;
         // The printed address holds the listed one (the detail click looks for it).
-        EXPECT_NE(r["printSt"].get<std::string>().find(r["buldList"].get<std::string>()), std::string::npos);
+        EXPECT_NE(r["printSt"].get<std::string>().find(r["buldList"].get<std::string>()),
+                  std::string::npos);
     }
 }
 
 TEST(CourtSearch, RowsOfEachKindCarryTheirAreasAndAddressesInTheCourtsStyle) {
     CourtSite site;
     const std::vector<Json> rows = site.all_rows(district_search(site, "서울특별시", "강남구"));
-    const std::regex apartment(R"(^서울특별시 강남구 \S+ \d+, \d{3}동 \d+층\d+호 \(\S+동,\S+\) ?$)");
+    const std::regex apartment(
+        R"(^서울특별시 강남구 \S+ \d+, \d{3}동 \d+층\d+호 \(\S+동,\S+\) ?$)");
     const std::regex lot(R"(^서울특별시 강남구 \S+동 (산)?\d+(-\d+)? ?$)");
     const std::regex area(R"(^\S+ ([0-9.]+)㎡)");
     int apartments = 0, lots = 0, with_area = 0;
@@ -104,7 +114,8 @@ TEST(CourtSearch, RowsOfEachKindCarryTheirAreasAndAddressesInTheCourtsStyle) {
         if (usage == "아파트") {
             ++apartments;
             EXPECT_TRUE(std::regex_match(print, apartment)) << print;
-            EXPECT_NE(print.find("," + r["buldNm"].get<std::string>() + ")"), std::string::npos) << print;
+            EXPECT_NE(print.find("," + r["buldNm"].get<std::string>() + ")"), std::string::npos)
+                << print;
         }
         if (usage == "대지" || usage == "근린생활시설" || usage == "단독주택") {
             ++lots;
@@ -149,7 +160,8 @@ TEST(CourtSearch, FiltersByPeriodRegionCategoryPriceAndCourt) {
     EXPECT_GT(later, 0);
     EXPECT_EQ(in_period + later, open);
     EXPECT_EQ(static_cast<int>(all.size()), open);
-    EXPECT_EQ(open, static_cast<int>(site.items("sido=" + enc("경기도") + "&sigungu=" + enc("화성시")).size()));
+    EXPECT_EQ(open, static_cast<int>(
+                        site.items("sido=" + enc("경기도") + "&sigungu=" + enc("화성시")).size()));
 
     // Region: a province alone.
     Json p = site.conditions();
@@ -164,7 +176,8 @@ TEST(CourtSearch, FiltersByPeriodRegionCategoryPriceAndCourt) {
     m["mclDspslGdsLstUsgCd"] = site.usage_code("건물", "주거용건물");
     int residential = 0;
     const auto homes = subs_of("건물", "주거용건물");
-    for (const auto& r : site.all_rows(m, &residential)) EXPECT_TRUE(contains(homes, r["dspslUsgNm"].get<std::string>()));
+    for (const auto& r : site.all_rows(m, &residential))
+        EXPECT_TRUE(contains(homes, r["dspslUsgNm"].get<std::string>()));
     EXPECT_GT(residential, 100) << "a middle category with more than a hundred in one district";
     m["sclDspslGdsLstUsgCd"] = site.usage_code("건물", "주거용건물", "아파트");
     int flats = 0;
@@ -175,7 +188,8 @@ TEST(CourtSearch, FiltersByPeriodRegionCategoryPriceAndCourt) {
     land["lclDspslGdsLstUsgCd"] = site.usage_code("토지");
     const auto land_subs = subs_of("토지", "토지");
     int lands = 0;
-    for (const auto& r : site.all_rows(land, &lands)) EXPECT_TRUE(contains(land_subs, r["dspslUsgNm"].get<std::string>()));
+    for (const auto& r : site.all_rows(land, &lands))
+        EXPECT_TRUE(contains(land_subs, r["dspslUsgNm"].get<std::string>()));
     EXPECT_GT(lands, 10);
 
     // Price: the minimum price lies within the steps' amounts.
@@ -219,9 +233,11 @@ TEST(CourtSearch, PagesComeTenAtATimeInTheSitesOrderWithoutRepeats) {
         const Answer a = site.search(c, page);
         ASSERT_EQ(a.status, 200);
         EXPECT_EQ(num(a.json["data"]["dma_pageInfo"]["pageNo"]), page);
-        EXPECT_EQ(num(a.json["data"]["dma_pageInfo"]["totalCnt"]), total) << "the same total on every page";
+        EXPECT_EQ(num(a.json["data"]["dma_pageInfo"]["totalCnt"]), total)
+            << "the same total on every page";
         const Json& rows = a.json["data"]["dlt_srchResult"];
-        EXPECT_EQ(static_cast<long long>(rows.size()), page < pages ? 10 : total - 10LL * (pages - 1));
+        EXPECT_EQ(static_cast<long long>(rows.size()),
+                  page < pages ? 10 : total - 10LL * (pages - 1));
         for (const auto& r : rows) {
             EXPECT_TRUE(docids.insert(r["docid"].get<std::string>()).second) << r["docid"];
             const std::string key = r["maeGiil"].get<std::string>();
@@ -232,17 +248,20 @@ TEST(CourtSearch, PagesComeTenAtATimeInTheSitesOrderWithoutRepeats) {
     EXPECT_EQ(static_cast<long long>(docids.size()), total);
     EXPECT_TRUE(site.search(c, pages + 1).json["data"]["dlt_srchResult"].empty());
     // The same request gives the same page.
-    EXPECT_EQ(site.search(c, 3).json["data"]["dlt_srchResult"], site.search(c, 3).json["data"]["dlt_srchResult"]);
+    EXPECT_EQ(site.search(c, 3).json["data"]["dlt_srchResult"],
+              site.search(c, 3).json["data"]["dlt_srchResult"]);
 }
 
 TEST(CourtSearch, CaseNumberSearchNeedsTheCourtAndFindsEveryPropertyOfTheCase) {
     CourtSite site;
     // A case with several properties.
     std::map<std::string, std::vector<Json>> cases;
-    for (const auto& r : site.items()) cases[r["boCd"].get<std::string>() + r["saNo"].get<std::string>()].push_back(r);
+    for (const auto& r : site.items())
+        cases[r["boCd"].get<std::string>() + r["saNo"].get<std::string>()].push_back(r);
     const std::vector<Json>* several = nullptr;
     for (const auto& [k, rows] : cases)
-        if (rows.size() >= 2 && rows.front()["srnSaNo"].get<std::string>().find('/') == std::string::npos) {
+        if (rows.size() >= 2 &&
+            rows.front()["srnSaNo"].get<std::string>().find('/') == std::string::npos) {
             several = &rows;
             break;
         }
@@ -266,7 +285,8 @@ TEST(CourtSearch, CaseNumberSearchNeedsTheCourtAndFindsEveryPropertyOfTheCase) {
     EXPECT_EQ(docids.size(), rows.size());
 
     // Another court: nothing.
-    c["cortOfcCd"] = site.court_code(one["jiwonNm"] == "천안지원" ? "서울중앙지방법원" : "천안지원");
+    c["cortOfcCd"] =
+        site.court_code(one["jiwonNm"] == "천안지원" ? "서울중앙지방법원" : "천안지원");
     EXPECT_TRUE(site.search(c).json["data"]["dlt_srchResult"].empty());
     // No court: the site refuses.
     c["cortOfcCd"] = "";
@@ -277,12 +297,15 @@ TEST(CourtSearch, CaseNumberSearchNeedsTheCourtAndFindsEveryPropertyOfTheCase) {
     // A merged case is found by either of its numbers.
     const Json* merged = nullptr;
     for (const auto& [k, list] : cases)
-        if (list.front()["srnSaNo"].get<std::string>().find(" / ") != std::string::npos) merged = &list.front();
+        if (list.front()["srnSaNo"].get<std::string>().find(" / ") != std::string::npos)
+            merged = &list.front();
     ASSERT_NE(merged, nullptr);
-    const std::string second = (*merged)["srnSaNo"].get<std::string>().substr((*merged)["srnSaNo"].get<std::string>().find(" / ") + 3);
+    const std::string second = (*merged)["srnSaNo"].get<std::string>().substr(
+        (*merged)["srnSaNo"].get<std::string>().find(" / ") + 3);
     const size_t ta = second.find("타경");
     char sa[32];
-    std::snprintf(sa, sizeof sa, "%s0130%06d", second.substr(0, 4).c_str(), std::stoi(second.substr(ta + 6)));
+    std::snprintf(sa, sizeof sa, "%s0130%06d", second.substr(0, 4).c_str(),
+                  std::stoi(second.substr(ta + 6)));
     Json mc = site.conditions();
     mc["cortOfcCd"] = (*merged)["boCd"];
     mc["csNo"] = sa;
@@ -293,7 +316,8 @@ TEST(CourtSearch, CaseNumberSearchNeedsTheCourtAndFindsEveryPropertyOfTheCase) {
 
 TEST(CourtSearch, RefusesBadBodiesAndLongPeriods) {
     CourtSite site;
-    const Answer junk = site.post("/pgj/pgjsearch/searchControllerMain.on", std::string("not json"));
+    const Answer junk =
+        site.post("/pgj/pgjsearch/searchControllerMain.on", std::string("not json"));
     EXPECT_EQ(junk.status, 400);
     EXPECT_TRUE(junk.json["errors"]["errorCode"].is_string());
     Json c = site.conditions();
@@ -306,13 +330,15 @@ TEST(CourtSearch, RefusesBadBodiesAndLongPeriods) {
 TEST(CourtSearch, NumbersComeAsNumbersOrStringsByRowAndByAnswer) {
     CourtSite site;
     int text_totals = 0, number_totals = 0, text_amounts = 0, number_amounts = 0;
-    for (const char* sido : {"서울특별시", "부산광역시", "대구광역시", "인천광역시", "경기도", "충청남도", "경상북도", "제주특별자치도"}) {
+    for (const char* sido : {"서울특별시", "부산광역시", "대구광역시", "인천광역시", "경기도",
+                             "충청남도", "경상북도", "제주특별자치도"}) {
         Json c = site.conditions();
         c["rprsAdongSdCd"] = site.province_code(sido);
         const Answer a = site.search(c);
         const Json& total = a.json["data"]["dma_pageInfo"]["totalCnt"];
         (total.is_string() ? text_totals : number_totals)++;
-        for (const auto& r : a.json["data"]["dlt_srchResult"]) (r["gamevalAmt"].is_string() ? text_amounts : number_amounts)++;
+        for (const auto& r : a.json["data"]["dlt_srchResult"])
+            (r["gamevalAmt"].is_string() ? text_amounts : number_amounts)++;
     }
     EXPECT_GT(text_totals, 0);
     EXPECT_GT(number_totals, 0);

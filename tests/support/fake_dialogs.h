@@ -18,14 +18,20 @@ public:
         QString text;
     };
     std::vector<Shown> shown;
-    std::deque<bool> yes_no_answers;  // empty: answers no
+    std::deque<bool> yes_no_answers;   // empty: answers no
     std::deque<QString> file_answers;  // empty: cancelled
     std::vector<QString> opened_urls;
     QString clipboard;
 
-    void info(QWidget*, const QString& t, const QString& x) override { shown.push_back({"info", t, x}); }
-    void warning(QWidget*, const QString& t, const QString& x) override { shown.push_back({"warning", t, x}); }
-    void error(QWidget*, const QString& t, const QString& x) override { shown.push_back({"error", t, x}); }
+    void info(QWidget*, const QString& t, const QString& x) override {
+        shown.push_back({"info", t, x});
+    }
+    void warning(QWidget*, const QString& t, const QString& x) override {
+        shown.push_back({"warning", t, x});
+    }
+    void error(QWidget*, const QString& t, const QString& x) override {
+        shown.push_back({"error", t, x});
+    }
     bool ask_yes_no(QWidget*, const QString& t, const QString& x) override {
         shown.push_back({"question", t, x});
         if (yes_no_answers.empty()) return false;
@@ -33,7 +39,9 @@ public:
         yes_no_answers.pop_front();
         return a;
     }
-    QString save_file(QWidget*, const QString&, const QString&, const QString&) override { return next_file(); }
+    QString save_file(QWidget*, const QString&, const QString&, const QString&) override {
+        return next_file();
+    }
     QString open_file(QWidget*, const QString&, const QString&) override { return next_file(); }
     bool open_url(const QString& url) override {
         opened_urls.push_back(url);

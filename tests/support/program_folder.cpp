@@ -13,9 +13,13 @@
 
 namespace testsupport {
 
-QString bin_dir() { return QString::fromUtf8(NURIGOM_BIN_DIR); }
+QString bin_dir() {
+    return QString::fromUtf8(NURIGOM_BIN_DIR);
+}
 
-QString built_executable(const QString& name) { return QDir(bin_dir()).filePath(name); }
+QString built_executable(const QString& name) {
+    return QDir(bin_dir()).filePath(name);
+}
 
 ProgramFolder::ProgramFolder(bool with_data_files) {
     add_program(QStringLiteral("nurigom-auction"));
@@ -28,9 +32,13 @@ ProgramFolder::ProgramFolder(bool with_data_files) {
     QDir(dir_.path()).mkpath(QStringLiteral("localappdata"));
 }
 
-QString ProgramFolder::file(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+QString ProgramFolder::file(const QString& name) const {
+    return QDir(dir_.path()).filePath(name);
+}
 
-QString ProgramFolder::executable() const { return file(QStringLiteral("nurigom-auction")); }
+QString ProgramFolder::executable() const {
+    return file(QStringLiteral("nurigom-auction"));
+}
 
 QString ProgramFolder::add_program(const QString& name) {
     namespace fs = std::filesystem;
@@ -58,7 +66,9 @@ QByteArray ProgramFolder::read_text(const QString& name) const {
     return f.readAll();
 }
 
-QString ProgramFolder::local_app_data() const { return file(QStringLiteral("localappdata")); }
+QString ProgramFolder::local_app_data() const {
+    return file(QStringLiteral("localappdata"));
+}
 
 QProcessEnvironment ProgramFolder::environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -15,7 +15,7 @@
 
 namespace testsupport {
 
-QString bin_dir();                 // the build's program folder
+QString bin_dir();  // the build's program folder
 QString built_executable(const QString& name = QStringLiteral("nurigom-auction"));
 
 class ProgramFolder {

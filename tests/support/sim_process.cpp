@@ -14,9 +14,11 @@ namespace testsupport {
 
 SimProcess::SimProcess(const QString& today, const platform::Json& scenario) {
     const QString port_file = dir_.filePath(QStringLiteral("port"));
-    QStringList args{QStringLiteral("--port-file"), port_file, QStringLiteral("--data-dir"), bin_dir()};
+    QStringList args{QStringLiteral("--port-file"), port_file, QStringLiteral("--data-dir"),
+                     bin_dir()};
     if (!today.isEmpty()) args << QStringLiteral("--today") << today;
-    if (!scenario.empty()) args << QStringLiteral("--scenario") << QString::fromStdString(scenario.dump());
+    if (!scenario.empty())
+        args << QStringLiteral("--scenario") << QString::fromStdString(scenario.dump());
     process_ = std::make_unique<QProcess>();
     process_->setProgram(built_executable(QStringLiteral("nurigom-sim")));
     process_->setArguments(args);
@@ -24,9 +26,12 @@ SimProcess::SimProcess(const QString& today, const platform::Json& scenario) {
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_->start();
     if (!process_->waitForStarted(10000)) throw std::runtime_error("nurigom-sim did not start");
-    const bool up = wait_until([&] { return QFile(port_file).size() > 0 || process_->state() == QProcess::NotRunning; }, 20000);
+    const bool up = wait_until(
+        [&] { return QFile(port_file).size() > 0 || process_->state() == QProcess::NotRunning; },
+        20000);
     QFile f(port_file);
-    if (!up || !f.open(QIODevice::ReadOnly)) throw std::runtime_error("nurigom-sim did not report its port");
+    if (!up || !f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("nurigom-sim did not report its port");
     port_ = f.readAll().trimmed().toInt();
 }
 
@@ -37,7 +42,9 @@ SimProcess::~SimProcess() {
     }
 }
 
-QString SimProcess::base_url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+QString SimProcess::base_url() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+}
 
 void SimProcess::set_scenario(const platform::Json& switches) {
     httplib::Client client("127.0.0.1", port_);
@@ -60,7 +67,8 @@ platform::Json SimProcess::requests() const {
 
 platform::Json SimProcess::service_addresses() const {
     platform::Json s = platform::Json::object();
-    for (const auto& [key, base] : platform::default_service_bases()) s[key] = base_url().toStdString();
+    for (const auto& [key, base] : platform::default_service_bases())
+        s[key] = base_url().toStdString();
     return s;
 }
 

@@ -16,7 +16,8 @@ class ProgramFolder;
 class SimProcess {
 public:
     // today: the simulator's date (sale dates and trade months count from it); empty: today.
-    explicit SimProcess(const QString& today = {}, const platform::Json& scenario = platform::Json::object());
+    explicit SimProcess(const QString& today = {},
+                        const platform::Json& scenario = platform::Json::object());
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
@@ -24,13 +25,15 @@ public:
     int port() const { return port_; }
     QString base_url() const;  // "http://127.0.0.1:PORT"
 
-    // Merges switches into the scenario (null removes a switch); reset() clears all and the request log.
+    // Merges switches into the scenario (null removes a switch); reset() clears all and the request
+    // log.
     void set_scenario(const platform::Json& switches);
     void reset();
     platform::Json requests() const;  // the request log
 
     // Writes 서비스_주소.json in the folder with every service pointing here.
-    void point(const ProgramFolder& folder, const platform::Json& extra = platform::Json::object()) const;
+    void point(const ProgramFolder& folder,
+               const platform::Json& extra = platform::Json::object()) const;
     // The same object, for writing elsewhere.
     platform::Json service_addresses() const;
 
