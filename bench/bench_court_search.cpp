@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     // the district; plus the 500 ms of silence that network idle needs.
     const 경매검색::CourtTiming& timing = 경매검색::COURT_TIMING;
     const qint64 idle = 500, popups = timing.popup_pass_ms, link = timing.before_link_ms,
-                 form = timing.form_open_ms, period = 2 * timing.period_field_ms,
+                 form = timing.form_open_ms, period = qint64{2} * timing.period_field_ms,
                  region = timing.region_choice_ms + timing.province_ms + timing.district_ms;
     const qint64 floor = idle + popups + link + form + period + region;
     const qint64 wall = median(walls);

@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     }
     const double n = static_cast<double>(rows.size());
     std::vector<double> outside;
+    outside.reserve(rows.size());
     for (const Row& r : rows) outside.push_back(r.outside);
     std::sort(outside.begin(), outside.end());
     std::printf(

@@ -40,7 +40,7 @@ Json _load_config() {
 
     const QString legacy = config_path();
     if (!QFileInfo::exists(legacy)) return Json::object();
-    const Json cfg = platform::read_json_file(legacy);
+    Json cfg = platform::read_json_file(legacy);
     if (!cfg.is_object()) return Json::object();
     try {
         _save_config(cfg);

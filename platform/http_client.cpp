@@ -202,7 +202,8 @@ HttpResponse perform(Method method, const std::string& url, const std::string& f
     t.handle = h;
     char errbuf[CURL_ERROR_SIZE] = {0};
     curl_slist* list = nullptr;
-    for (const auto& [k, v] : headers) list = curl_slist_append(list, (k + ": " + v).c_str());
+    for (const auto& [k, v] : headers)
+        list = curl_slist_append(list, std::string(k).append(": ").append(v).c_str());
     // libcurl adds "Expect: 100-continue" to large POSTs; the services do not need it.
     if (method == Method::PostForm) list = curl_slist_append(list, "Expect:");
 

@@ -59,8 +59,8 @@ int main(const QStringList& argv) {
         _dlog(QStringLiteral("worker needs <in.json> <out.json> [<progress.txt>]"));
         return jobs::exit_code(jobs::ExitStatus::MissingArguments);
     }
-    const QString in_path = argv.at(1);
-    const QString out_path = argv.at(2);
+    const QString& in_path = argv.at(1);
+    const QString& out_path = argv.at(2);
     g_progress_path = argv.size() > 3 ? argv.at(3) : QString();
 
     const Json input = platform::read_json_file(in_path);

@@ -197,7 +197,7 @@ class Page {
 public:
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
-    ~Page();
+    ~Page() = default;
 
     // Navigates the main frame and waits for `until` of the new document (network idle by
     // default). A failed navigation (net::ERR_…) throws Error.

@@ -253,8 +253,10 @@ void click_element(BrowserImpl* b, PageState* s, const Locator& loc, const Json&
                 double area = 0;
                 for (int i = 0; i < 4; ++i) {
                     const int j = (i + 1) % 4;
-                    area += cand[2 * i].get<double>() * cand[2 * j + 1].get<double>() -
-                            cand[2 * j].get<double>() * cand[2 * i + 1].get<double>();
+                    const auto at = [&](int n) {
+                        return cand[static_cast<size_t>(n)].get<double>();
+                    };
+                    area += at(2 * i) * at(2 * j + 1) - at(2 * j) * at(2 * i + 1);
                 }
                 if (std::abs(area) / 2 > 0.99) {
                     quad = cand;

@@ -72,7 +72,6 @@ void dispatch_key(BrowserImpl* b, PageState* s, const QString& key, const QStrin
 }
 
 Page::Page(BrowserImpl* b, PageState* s) : b_(b), s_(s) {}
-Page::~Page() = default;
 
 QString Page::target_id() const {
     return s_->target_id;

@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     const QStringList a = app.arguments();
     if (a.size() >= 2 && a[1] == "--child") hang();  // the grandchild
     if (a.size() < 5 || a[1] != "--worker") return 3;
-    const QString mode = a[2];
-    const QString in = a[3], out = a[4];
+    const QString& mode = a[2];
+    const QString &in = a[3], &out = a[4];
     const QString progress = a.size() > 5 ? a[5] : QString();
 
     QFile in_file(in);

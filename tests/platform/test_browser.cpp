@@ -136,7 +136,7 @@ public:
             res.set_content("<html>error page</html>", "text/html");
         });
         server_.Get("/api/big", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("{\"blob\":\"" + std::string(3 * 1024 * 1024, 'x') + "\"}",
+            res.set_content("{\"blob\":\"" + std::string(std::size_t{3} * 1024 * 1024, 'x') + "\"}",
                             "application/json");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");

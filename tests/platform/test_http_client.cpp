@@ -387,6 +387,7 @@ TEST_F(HttpClientTest, CallsOnSeveralThreadsAtOnce) {
     });
     constexpr int N = 8;
     std::vector<std::thread> threads;
+    threads.reserve(N);
     std::vector<std::string> bodies(N);
     for (int i = 0; i < N; ++i)
         threads.emplace_back([&, i] {
@@ -476,8 +477,10 @@ public:
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         addr.sin_port = 0;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd_, 8);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(fd_, 8) != 0) {
+            ADD_FAILURE() << "cannot listen on a loopback port";
+        }
         socklen_t len = sizeof addr;
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
         port_ = ntohs(addr.sin_port);

@@ -194,7 +194,7 @@ protected:
         std::vector<std::tuple<std::string, std::string, std::vector<Json>>> out;
         const Json summary = get("/__sim/court/summary");
         for (auto it = summary["by_district"].begin(); it != summary["by_district"].end(); ++it) {
-            const std::string key = it.key();
+            const std::string& key = it.key();
             const auto space = key.find(' ');
             if (space == std::string::npos) continue;
             const std::string sido = key.substr(0, space), sigungu = key.substr(space + 1);

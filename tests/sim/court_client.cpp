@@ -22,7 +22,7 @@ Answer answer_of(const httplib::Result& res) {
 
 void set_timeout(httplib::Client& c, int timeout_ms) {
     c.set_connection_timeout(5);
-    c.set_read_timeout(timeout_ms / 1000, (timeout_ms % 1000) * 1000);
+    c.set_read_timeout(timeout_ms / 1000, static_cast<time_t>(timeout_ms % 1000) * 1000);
     c.set_write_timeout(5);
 }
 

@@ -55,7 +55,7 @@ TEST(CourtData, ThousandsOfItemsOverEveryProvinceAndEveryCategory) {
     }
     // Every sub category somewhere in the country within the default period.
     for (auto s = opt["subcategories"].begin(); s != opt["subcategories"].end(); ++s) {
-        const std::string key = s.key();
+        const std::string& key = s.key();
         const std::string main = key.substr(0, key.find('>')),
                           middle = key.substr(key.find('>') + 1);
         for (const auto& sub : s.value()) {
@@ -135,7 +135,10 @@ TEST(CourtData, ItemsAreTheWorldsPlacesWithItsSizesAndPrices) {
                     print.rfind(d->road_address(c) + ", ", 0) == 0)
                     found = &c;
             ASSERT_NE(found, nullptr) << print;
-            EXPECT_NE(print.find("(" + dong + "," + name + ")"), std::string::npos) << print;
+            EXPECT_NE(
+                print.find(std::string("(").append(dong).append(",").append(name).append(")")),
+                std::string::npos)
+                << print;
             std::smatch m;
             const std::string pjb = r["pjbBuldList"].get<std::string>();
             ASSERT_TRUE(std::regex_search(pjb, m, area_re)) << pjb;
