@@ -10,6 +10,7 @@
 #include "search/auction_search_p.h"
 #include "search/court_timing.h"
 #include "tests/search/fake_court_site.h"
+#include "tests/support/temporary_program_folder.h"
 
 namespace {
 
@@ -65,18 +66,7 @@ Outcome run(FakeCourtSite& site, const RegionQuery& base,
 const QStringList 강남구{QStringLiteral("강남구")};
 
 // The rules write their debug-log lines into the program folder: a temporary one here.
-class CourtSearchRules : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        previous_ = platform::program_dir();
-        platform::override_program_dir(dir_.path());
-    }
-    void TearDown() override { platform::override_program_dir(previous_); }
-
-    QTemporaryDir dir_;
-    QString previous_;
-};
+class CourtSearchRules : public testsupport::TemporaryProgramFolderTest {};
 
 }  // namespace
 

@@ -11,28 +11,17 @@
 #include "platform/paths.h"
 #include "search/search_worker.h"
 #include "search/search_worker_p.h"
+#include "tests/support/temporary_program_folder.h"
 
 namespace {
 
 using platform::Json;
 
-class SearchWorkerEntry : public ::testing::Test {
+class SearchWorkerEntry : public testsupport::TemporaryProgramFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        previous_ = platform::program_dir();
-        platform::override_program_dir(dir_.path());
-    }
-    void TearDown() override { platform::override_program_dir(previous_); }
-    QString path(const char* name) const {
-        return QDir(dir_.path()).filePath(QString::fromUtf8(name));
-    }
     int run(const QStringList& args) {
         return 경매검색_워커::main(QStringList{QStringLiteral("nurigom-auction")} + args);
     }
-
-    QTemporaryDir dir_;
-    QString previous_;
 };
 
 }  // namespace
