@@ -34,7 +34,7 @@ public:
 // levels deep would overflow the stack; no real document comes near these limits,
 // and a text beyond either one is unreadable like broken JSON.
 inline constexpr int MAX_JSON_DEPTH = 256;
-inline constexpr qsizetype MAX_JSON_BYTES = 32 * 1024 * 1024;
+inline constexpr qsizetype MAX_JSON_BYTES = qsizetype{32} * 1024 * 1024;
 
 // The parsed content, or null when the file is absent, unreadable, empty, not JSON,
 // not valid UTF-8 or beyond the limits above.
