@@ -1,5 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <vector>
+
 #include "app/dialogs.h"
 #include "app/window_role.h"
 #include "platform/paths.h"
@@ -21,3 +32,88 @@ TEST(WindowRole, MissingOptionsFileShowsSetupErrorAndEnds) {
     EXPECT_EQ(fake.shown[0].title, "초기 설정 필요");
     EXPECT_EQ(fake.shown[0].text, "지역_용도_목록.json 파일이 없습니다.");
 }
+
+#ifdef __linux__
+// Folders a killed window or worker left in the temporary folder go at the next start of
+// the window; folders a running process names in its arguments stay, and so do recent
+// ones and whatever is not named as ours.
+TEST(WindowRole, LeftBehindJobFoldersAndProfilesNoProcessUsesAreRemoved) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QDir dir(temp.path());
+    const auto make = [&](const char* name, bool with_files) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(QDir().mkpath(path)) << name;
+        if (with_files) {
+            QFile f(QDir(path).filePath(QStringLiteral("out.json")));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("{}");
+        }
+        return path;
+    };
+    const auto age = [](const QString& path) {
+        std::filesystem::last_write_time(
+            std::filesystem::path(path.toStdString()),
+            std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    };
+    struct Case {
+        const char* name;
+        bool old;
+        const char* used_as;  // argument of a running process naming it, or null
+        bool removed;
+    };
+    const Case cases[] = {
+        {"nurigom-job-Ab12Cd", true, nullptr, true},     // a killed window's job
+        {"nurigom-chrome-Xy34Zw", true, nullptr, true},  // an empty profile
+        {"nurigom-job-Qw56Er", true, "%1/out.json", false},
+        {"nurigom-chrome-Ty78Ui", true, "--user-data-dir=%1", false},
+        {"nurigom-job-Op90As", false, nullptr, false},   // changed a moment ago
+        {"nurigom-job-toolong7", true, nullptr, false},  // not QTemporaryDir's naming
+        {"other-Ab12Cd", true, nullptr, false},
+    };
+    std::vector<std::unique_ptr<QProcess>> users;
+    for (const Case& c : cases) {
+        const QString path =
+            make(c.name, std::string_view(c.name).find("job") != std::string_view::npos);
+        if (c.old) age(path);
+        if (c.used_as == nullptr) continue;
+        auto process = std::make_unique<QProcess>();
+        // The compound command keeps the shell (and so its arguments) alive.
+        process->start(QStringLiteral("/bin/sh"),
+                       {QStringLiteral("-c"), QStringLiteral("sleep 60; :"), QStringLiteral("sh"),
+                        QString::fromLatin1(c.used_as).arg(path)});
+        ASSERT_TRUE(process->waitForStarted()) << c.name;
+        users.push_back(std::move(process));
+    }
+    // A file of the folders' naming is no folder of ours.
+    {
+        QFile f(dir.filePath(QStringLiteral("nurigom-job-Fi1e00")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    age(dir.filePath(QStringLiteral("nurigom-job-Fi1e00")));
+
+    QStringList expected;
+    for (const Case& c : cases)
+        if (c.removed) expected << dir.filePath(QString::fromLatin1(c.name));
+    QStringList removed = app::remove_left_behind_folders(temp.path());
+    removed.sort();
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.name))), !c.removed)
+            << c.name;
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("nurigom-job-Fi1e00"))));
+
+    // Once their processes have ended, the folders they used go too.
+    for (auto& p : users) {
+        p->kill();
+        p->waitForFinished();
+    }
+    for (const Case& c : cases)
+        if (c.used_as != nullptr) age(dir.filePath(QString::fromLatin1(c.name)));
+    removed = app::remove_left_behind_folders(temp.path());
+    removed.sort();
+    EXPECT_EQ(removed, (QStringList{dir.filePath(QStringLiteral("nurigom-chrome-Ty78Ui")),
+                                    dir.filePath(QStringLiteral("nurigom-job-Qw56Er"))}));
+}
+#endif
