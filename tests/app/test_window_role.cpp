@@ -14,6 +14,7 @@
 #include "app/dialogs.h"
 #include "app/window_role.h"
 #include "platform/paths.h"
+#include "tests/app/window_fixture.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/program_folder.h"
 
@@ -117,3 +118,90 @@ TEST(WindowRole, LeftBehindJobFoldersAndProfilesNoProcessUsesAreRemoved) {
                                     dir.filePath(QStringLiteral("nurigom-job-Qw56Er"))}));
 }
 #endif
+
+namespace {
+
+class DataFileTest : public windowtest::WindowTest {};
+
+QByteArray deep_arrays(int depth) {
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
+}  // namespace
+
+// A data file that is present but unreadable as its JSON type is named once, in an
+// error box after the login; intact files give no box.
+TEST_F(DataFileTest, ADamagedDataFileIsNamedOnceAfterTheLogin) {
+    const QByteArray intact_options = folder_->read_text(QStringLiteral("지역_용도_목록.json"));
+    const QByteArray intact_courts = folder_->read_text(QStringLiteral("법원_목록.json"));
+    ASSERT_FALSE(intact_options.isEmpty());
+    ASSERT_FALSE(intact_courts.isEmpty());
+    const std::string box_for_options =
+        "error|데이터 파일 손상|지역_용도_목록.json 파일이 손상되어 읽을 수 없습니다. "
+        "프로그램을 다시 설치하면 복구됩니다.";
+    const std::string box_for_courts =
+        "error|데이터 파일 손상|법원_목록.json 파일이 손상되어 읽을 수 없습니다. "
+        "프로그램을 다시 설치하면 복구됩니다.";
+    struct Case {
+        const char* what;
+        QByteArray options;  // content of 지역_용도_목록.json
+        QByteArray courts;   // content of 법원_목록.json, or null: no such file
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {"both intact", intact_options, intact_courts, {}},
+        {"options cut off",
+         intact_options.left(intact_options.size() / 2),
+         intact_courts,
+         {box_for_options}},
+        {"options nested 100,000 deep", deep_arrays(100000), intact_courts, {box_for_options}},
+        {"options an array", "[\"서울특별시\"]", intact_courts, {box_for_options}},
+        {"court list broken", intact_options, "[\"서울중앙지방법원\",", {box_for_courts}},
+        {"court list an object", intact_options, "{\"courts\": []}", {box_for_courts}},
+        {"court list empty", intact_options, "", {box_for_courts}},
+        {"court list missing", intact_options, QByteArray(), {}},
+        {"both damaged",
+         "{",
+         deep_arrays(100000),
+         {"error|데이터 파일 손상|지역_용도_목록.json, 법원_목록.json 파일이 손상되어 읽을 수 "
+          "없습니다. 프로그램을 다시 설치하면 복구됩니다."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_.shown.clear();
+        folder_->write_text(QStringLiteral("지역_용도_목록.json"), c.options);
+        if (c.courts.isNull())
+            QFile::remove(folder_->file(QStringLiteral("법원_목록.json")));
+        else
+            folder_->write_text(QStringLiteral("법원_목록.json"), c.courts);
+        QFile::remove(platform::auth_path());
+        app::App& w = open_window();
+        EXPECT_TRUE(fake_.shown.empty()) << "nothing before the login";
+        type_into(QStringLiteral("password_entry"), QStringLiteral("abcd"));
+        type_into(QStringLiteral("password_confirm_entry"), QStringLiteral("abcd"));
+        click(QStringLiteral("login_button"));
+        ASSERT_TRUE(w.main_window_built());
+        settle();
+        EXPECT_EQ(boxes(), c.boxes);
+        settle();
+        EXPECT_EQ(boxes(), c.boxes) << "once";
+    }
+}
+
+// Settings files beside the executable nested far too deep read as absent: the window
+// starts, shows the login and opens with its defaults.
+TEST_F(DataFileTest, DeeplyNestedSettingsFilesDoNotStopTheWindow) {
+    folder_->write_text(QStringLiteral("검색조건.json"), deep_arrays(100000));
+    folder_->write_text(QStringLiteral("서비스_주소.json"),
+                        "{\"court_auction\": " + deep_arrays(100000) + "}");
+    app::App& w = open_window();
+    EXPECT_EQ(find<QLabel>(QStringLiteral("title_lbl"))->text(), "비밀번호 설정");
+    EXPECT_EQ(w.windowTitle(), "누리곰 부동산경매프로그램 - 법원경매정보 조건 검색")
+        << "the real court site, as without the file";
+    type_into(QStringLiteral("password_entry"), QStringLiteral("abcd"));
+    type_into(QStringLiteral("password_confirm_entry"), QStringLiteral("abcd"));
+    click(QStringLiteral("login_button"));
+    ASSERT_TRUE(w.main_window_built());
+    settle();
+    EXPECT_TRUE(fake_.shown.empty());
+}
