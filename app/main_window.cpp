@@ -11,6 +11,7 @@
 
 #include "app/case_number_row.h"
 #include "app/condition_panel.h"
+#include "app/data_file_check.h"
 #include "app/dialogs.h"
 #include "app/login_screen.h"
 #include "app/manual_lookup_panel.h"
@@ -83,6 +84,8 @@ void App::on_login_success() {
     // 6. and 7. Background start-up work.
     run_hooks(startup_.update_check);
     run_hooks(startup_.health_check);
+    // 8. A damaged data file is named once, right after the window has opened.
+    QTimer::singleShot(0, this, [this] { report_damaged_data_files(this); });
 }
 
 // ---------------------------------------------------------------------------------

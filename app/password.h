@@ -1,11 +1,17 @@
-// The local password: stored only as a salted SHA-256 digest in app_auth.dat in the
-// per-user data folder (platform::auth_path()), one line "{salt}:{hash}":
-//   salt  32 lowercase hex characters, 16 bytes from the system's secure random source,
-//         made anew at every save;
-//   hash  64 lowercase hex characters, SHA-256 of the UTF-8 bytes of the salt text
-//         followed by the password (the hex text itself is hashed).
-// Reading ignores white space around the whole content and splits at the first colon.
-// A file that is empty, has no colon or whose hash is not 64 lowercase hex characters is
+// The local password, kept only as a salted, slow digest in app_auth.dat in the
+// per-user data folder (platform::auth_path()), readable by its owner only (0600 on
+// POSIX). Every save writes one line
+//   pbkdf2-sha256${iterations}${salt}${hash}
+//   iterations  decimal, PASSWORD_ITERATIONS for every new save;
+//   salt        32 lowercase hex characters, 16 bytes from the system's secure random
+//               source, made anew at every save;
+//   hash        64 lowercase hex characters, PBKDF2-HMAC-SHA256 of the UTF-8 bytes of
+//               the password with the salt's 16 bytes, 32 bytes long.
+// Files of earlier versions hold "{salt}:{hash}" (hash: one SHA-256 pass over the salt
+// text followed by the password, see _hash_password); they are still read, and the
+// first successful login rewrites them in the form above (_upgrade_password).
+// Reading ignores white space around the whole content. A file that is empty, has an
+// empty salt, a hash that is not 64 lowercase hex characters, or is in neither form is
 // damaged: it lets no password in, and the screens say so.
 #pragma once
 
@@ -15,20 +21,32 @@ namespace app {
 
 enum class PasswordFile {
     Absent,   // no file: the login screen asks for a first password
-    Valid,    // "{salt}:{hash}" with a well-formed hash
+    Valid,    // a well-formed line of either form
     Damaged,  // present but unusable; no password is accepted
 };
 
 inline constexpr int MIN_PASSWORD_LENGTH = 4;
+// One derivation takes about a third of a second on a current desktop processor: slow
+// enough against guessing from a copied file, quick enough not to hold up the login.
+inline constexpr int PASSWORD_ITERATIONS = 600000;
+// Counts above this in a file are refused as damage (a login must not take minutes).
+inline constexpr int MAX_PASSWORD_ITERATIONS = 10000000;
 
-// The hexadecimal SHA-256 digest of salt followed by password.
+// The hexadecimal SHA-256 digest of salt followed by password (the legacy form).
 QString _hash_password(const QString& password, const QString& salt);
-// Makes a new salt and replaces the password file. Throws platform::JsonWriteError
-// when the file cannot be written.
+// The hexadecimal PBKDF2-HMAC-SHA256 digest (32 bytes) of the password's UTF-8 bytes
+// with the given salt bytes and iteration count.
+QString _derive_password(const QString& password, const QByteArray& salt, int iterations);
+// Makes a new salt and replaces the password file, in the current form and readable by
+// its owner only. Throws platform::JsonWriteError when the file cannot be written.
 void _save_password(const QString& password);
 // False when the file is absent or damaged; otherwise true exactly when the digest of
 // the stored salt and the password equals the stored hash (compared in constant time).
 bool _verify_password(const QString& password);
+// After a successful _verify_password: rewrites a file of the legacy form in the current
+// one with the same password. True when the file is in the current form afterwards; a
+// failed write is logged and leaves the old file as it was.
+bool _upgrade_password(const QString& password);
 
 PasswordFile password_file_state();
 

@@ -1,15 +1,37 @@
 #include "app/window_role.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+
+#include <chrono>
 
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/theme.h"
+#include "platform/debug_log.h"
 #include "platform/paths.h"
+#include "platform/process_tree.h"
 #include "search/options.h"
 
 namespace app {
+namespace {
+
+// A folder that changed this recently is kept even when no process names it: a window
+// reads its worker's output up to a poll interval after the worker has ended.
+constexpr std::chrono::seconds LEFT_BEHIND_MIN_AGE{60};
+
+}  // namespace
+
+QStringList remove_left_behind_folders(const QString& temp_dir) {
+    const QStringList removed = platform::remove_unused_folders(
+        temp_dir, {QStringLiteral("nurigom-job-??????"), QStringLiteral("nurigom-chrome-??????")},
+        LEFT_BEHIND_MIN_AGE);
+    for (const QString& path : removed)
+        platform::append_debug_log(QStringLiteral("gui"),
+                                   QStringLiteral("removed left-behind folder %1").arg(path));
+    return removed;
+}
 
 int run_window_role() {
     if (!QFile::exists(platform::program_file(QString::fromUtf8(경매검색::OPTIONS_PATH)))) {
@@ -17,6 +39,7 @@ int run_window_role() {
                         QStringLiteral("지역_용도_목록.json 파일이 없습니다."));
         return 1;
     }
+    remove_left_behind_folders(QDir::tempPath());
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         apply_theme(*application);
     }

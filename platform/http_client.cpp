@@ -119,12 +119,27 @@ struct Transfer {
     CURL* handle = nullptr;
     bool file_failed = false;
     int status_seen = -1;  // status of the response whose body is arriving (downloads)
+    std::uint64_t max_body = MAX_HTTP_BODY_BYTES;  // body kept in memory / of a non-200
+    std::uint64_t max_file = MAX_DOWNLOAD_BYTES;   // file of a download
+    std::uint64_t received = 0;                    // body bytes of the current response
+    bool over_limit = false;                       // a limit stopped the transfer
+    std::uint64_t limit_exceeded = 0;              // that limit
 };
+
+// True when n more bytes stay within `limit`; else the transfer is to stop.
+bool within(Transfer& t, std::size_t n, std::uint64_t limit) {
+    t.received += n;
+    if (t.received <= limit) return true;
+    t.over_limit = true;
+    t.limit_exceeded = limit;
+    return false;
+}
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
     if (t->file == nullptr) {
+        if (!within(*t, n, t->max_body)) return 0;  // aborts the transfer
         t->response.body.append(data, n);
         return n;
     }
@@ -135,10 +150,12 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     }
     if (t->status_seen != 200) {
         // Not the file: keep a bounded part for the caller, never touch the target.
+        if (!within(*t, n, t->max_body)) return 0;
         if (t->response.body.size() < MAX_ERROR_BODY)
             t->response.body.append(data, std::min(n, MAX_ERROR_BODY - t->response.body.size()));
         return n;
     }
+    if (!within(*t, n, t->max_file)) return 0;
     if (t->file->write(data, static_cast<qint64>(n)) != static_cast<qint64>(n)) {
         t->file_failed = true;
         return 0;  // aborts the transfer
@@ -155,6 +172,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
         // A new response (after a redirect or a 100 Continue): only the last one counts.
         t->response.headers.clear();
         t->status_seen = -1;
+        t->received = 0;
         return n;
     }
     const auto colon = line.find(':');
@@ -185,10 +203,13 @@ enum class Method { Get, PostForm };
 
 HttpResponse perform(Method method, const std::string& url, const std::string& form_body,
                      const Headers& headers, const HttpOptions& options,
-                     const std::vector<std::string>& secrets, QSaveFile* file) {
+                     const std::vector<std::string>& secrets, QSaveFile* file,
+                     std::uint64_t max_file_bytes = MAX_DOWNLOAD_BYTES) {
     global_init_once();
     Transfer t;
     t.file = file;
+    t.max_body = options.max_body_bytes;
+    t.max_file = max_file_bytes;
     const char* verb = method == Method::Get ? "GET" : "POST";
     auto fail = [&](const std::string& reason) {
         t.response.ok = false;
@@ -248,7 +269,11 @@ HttpResponse perform(Method method, const std::string& url, const std::string& f
 
     if (rc != CURLE_OK) {
         std::string reason;
-        if (rc == CURLE_OPERATION_TIMEDOUT)
+        if (t.over_limit)
+            reason = std::string(t.file != nullptr && t.status_seen == 200 ? "file" : "answer") +
+                     " larger than the limit of " + std::to_string(t.limit_exceeded) +
+                     " bytes, transfer stopped";
+        else if (rc == CURLE_OPERATION_TIMEDOUT)
             reason = "timed out after " + std::to_string(timeout_ms) + " ms";
         else if (t.file_failed)
             reason = "cannot write the downloaded file";
@@ -260,7 +285,7 @@ HttpResponse perform(Method method, const std::string& url, const std::string& f
             reason = "too many redirects";
         else
             reason = curl_easy_strerror(rc);
-        if (errbuf[0] != '\0' && rc != CURLE_OPERATION_TIMEDOUT)
+        if (errbuf[0] != '\0' && rc != CURLE_OPERATION_TIMEDOUT && !t.over_limit)
             reason += ": " + std::string(errbuf);
         return fail(reason);
     }
@@ -323,7 +348,7 @@ HttpResponse http_post_form(const std::string& url, const Params& form, const He
 }
 
 HttpResponse http_download(const std::string& url, const QString& file_path, const Headers& headers,
-                           const HttpOptions& options) {
+                           const HttpOptions& options, std::uint64_t max_file_bytes) {
     const std::vector<std::string> secrets = secret_values({}, headers);
     const QString dir = QFileInfo(file_path).absolutePath();
     if (!QDir().mkpath(dir)) {
@@ -339,7 +364,8 @@ HttpResponse http_download(const std::string& url, const QString& file_path, con
             safe_text("cannot open a temporary file for the download (GET " + url + ")", secrets);
         return r;
     }
-    HttpResponse r = perform(Method::Get, url, {}, headers, options, secrets, &file);
+    HttpResponse r =
+        perform(Method::Get, url, {}, headers, options, secrets, &file, max_file_bytes);
     if (!r.ok || r.status != 200) {
         file.cancelWriting();
         return r;  // the destructor removes the temporary file; the target stays as it was

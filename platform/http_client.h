@@ -7,6 +7,8 @@
 
 #include <QString>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,9 +27,19 @@ struct HttpResponse {
     std::string error;  // English reason when !ok, secrets removed
 };
 
+// The largest body of an ordinary answer, far above any real one (the ministry's
+// pages are a few hundred kilobytes); a larger answer fails the request, so a broken or
+// hostile server cannot make the program hold hundreds of megabytes.
+inline constexpr std::size_t MAX_HTTP_BODY_BYTES = std::size_t{8} * 1024 * 1024;
+// The largest file http_download writes unless its caller says otherwise.
+inline constexpr std::uint64_t MAX_DOWNLOAD_BYTES = std::uint64_t{1024} * 1024 * 1024;
+
 struct HttpOptions {
     std::chrono::milliseconds timeout{10000};
     bool follow_redirects = true;
+    // Bodies larger than this fail with !ok and an error text (for downloads: the body
+    // of an answer other than 200; the file has its own limit).
+    std::size_t max_body_bytes = MAX_HTTP_BODY_BYTES;
 };
 
 // GET url?k=v&… with every value percent-encoded (UTF-8; a blank becomes %20).
@@ -37,9 +49,11 @@ HttpResponse http_get(const std::string& url, const Params& query = {}, const He
 HttpResponse http_post_form(const std::string& url, const Params& form, const Headers& headers = {},
                             const HttpOptions& options = {});
 // GET streamed into a file (replaced atomically when complete). ok and status as above;
-// on failure or a status other than 200 the file is left untouched.
+// on failure or a status other than 200 the file is left untouched. A file larger than
+// max_file_bytes fails the download like a broken connection.
 HttpResponse http_download(const std::string& url, const QString& file_path,
-                           const Headers& headers = {}, const HttpOptions& options = {});
+                           const Headers& headers = {}, const HttpOptions& options = {},
+                           std::uint64_t max_file_bytes = MAX_DOWNLOAD_BYTES);
 
 // Percent-encoding of one query value.
 std::string url_encode(const std::string& value);

@@ -4,8 +4,30 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace platform {
+namespace {
+
+// Mode 0600 on the open temporary file (its descriptor, so no other name is involved);
+// the reason when that fails, else "". On Windows a file in the per-user folder is the
+// user's own already; the read-only attribute is all Qt would change there.
+std::string restrict_to_owner(QFileDevice& file) {
+#ifdef _WIN32
+    (void)file;
+    return {};
+#else
+    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) == 0) return {};
+    return std::strerror(errno);
+#endif
+}
+
+}  // namespace
 
 int json_nesting_depth(std::string_view text, int stop_above) {
     int depth = 0;
@@ -34,15 +56,27 @@ int json_nesting_depth(std::string_view text, int stop_above) {
 }
 
 Json parse_json(std::string_view text) {
+    return parse_json(text, MAX_JSON_BYTES);
+}
+
+Json parse_json(std::string_view text, qsizetype max_bytes, std::string* reason) {
+    auto refuse = [&](std::string why) -> Json {
+        if (reason != nullptr) *reason = std::move(why);
+        return nullptr;
+    };
+    if (reason != nullptr) reason->clear();
     try {
-        if (static_cast<qsizetype>(text.size()) > MAX_JSON_BYTES) return nullptr;
-        if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return nullptr;
+        if (static_cast<qsizetype>(text.size()) > max_bytes)
+            return refuse("larger than " + std::to_string(max_bytes) + " bytes");
+        if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
+            return refuse("empty text");
         // A byte-order mark is not JSON, but editors on Windows add one.
         if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-        if (json_nesting_depth(text) > MAX_JSON_DEPTH) return nullptr;
+        if (json_nesting_depth(text) > MAX_JSON_DEPTH)
+            return refuse("nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
         return Json::parse(text.begin(), text.end());
-    } catch (const std::exception&) {
-        return nullptr;
+    } catch (const std::exception& e) {
+        return refuse(e.what());
     }
 }
 
@@ -70,11 +104,23 @@ std::string dump_json(const Json& value, JsonStyle style) {
     return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
-void write_file_atomic(const QString& path, const QByteArray& bytes) {
+void write_file_atomic(const QString& path, const QByteArray& bytes, FileAccess access) {
     QSaveFile file(path);
+    if (access == FileAccess::OwnerOnly) {
+        // Writing in place would leave the old file's permissions; only the rename counts.
+        file.setDirectWriteFallback(false);
+    }
     if (!file.open(QIODevice::WriteOnly)) {
         throw JsonWriteError("cannot open for writing: " + path.toStdString() + ": " +
                              file.errorString().toStdString());
+    }
+    if (access == FileAccess::OwnerOnly) {
+        const std::string reason = restrict_to_owner(file);
+        if (!reason.empty()) {
+            file.cancelWriting();
+            throw JsonWriteError("cannot restrict to its owner: " + path.toStdString() + ": " +
+                                 reason);
+        }
     }
     if (file.write(bytes) != bytes.size()) {
         const std::string reason = file.errorString().toStdString();

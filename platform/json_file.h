@@ -49,6 +49,10 @@ std::string dump_json(const Json& value, JsonStyle style);
 // Parses UTF-8 text (a byte-order mark is skipped); null on any error and for a text
 // beyond the limits above. The one JSON reader of the program: parse through it.
 Json parse_json(std::string_view text);
+// The same with another size limit (the browser driver's protocol messages, which carry
+// whole response bodies); when `reason` is given, it receives an English text saying why
+// the text was refused ("" when it was read).
+Json parse_json(std::string_view text, qsizetype max_bytes, std::string* reason = nullptr);
 // The nesting depth of a JSON text (brackets outside strings), stopping early once it
 // passes `stop_above`; a cheap check that runs before the parser builds anything.
 int json_nesting_depth(std::string_view text, int stop_above = MAX_JSON_DEPTH);
@@ -56,8 +60,16 @@ int json_nesting_depth(std::string_view text, int stop_above = MAX_JSON_DEPTH);
 // Replaces the whole file (temporary file beside it, then rename). Throws JsonWriteError.
 void write_json_file(const QString& path, const Json& value, JsonStyle style);
 
-// Writes raw bytes the same way (whole file, atomic). Throws JsonWriteError.
-void write_file_atomic(const QString& path, const QByteArray& bytes);
+enum class FileAccess {
+    Default,    // the permissions the system gives a new file
+    OwnerOnly,  // readable and writable by its owner only (0600 on POSIX)
+};
+
+// Writes raw bytes the same way (whole file, atomic). Throws JsonWriteError. With
+// OwnerOnly the temporary file gets its mode before anything is written to it, so the
+// content is never readable by other accounts, not even for a moment.
+void write_file_atomic(const QString& path, const QByteArray& bytes,
+                       FileAccess access = FileAccess::Default);
 
 // Convenience for reading members that may be missing or of another type.
 QString json_qstring(const Json& object, const char* key);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <filesystem>
 
@@ -35,6 +36,18 @@ QString executable_dir_from_os() {
 
 QString local_app_data() {
     return qEnvironmentVariable("LOCALAPPDATA");
+}
+
+// Temporary files of a write of the password file that never finished (the process was
+// killed between QSaveFile's open and its rename): "app_auth.dat." and six characters.
+void remove_unfinished_writes(const QString& folder) {
+    static const QRegularExpression temporary(QStringLiteral("^app_auth\\.dat\\.[A-Za-z0-9]{6}$"));
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral("app_auth.dat.*")},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (temporary.match(name).hasMatch()) QFile::remove(dir.filePath(name));
+    }
 }
 
 }  // namespace
@@ -80,6 +93,9 @@ void prepare_user_data() {
         const fs::path target_path = fs::u8path(target.toStdString());
         if (fs::exists(legacy_path) && !fs::exists(target_path)) {
             fs::copy_file(legacy_path, target_path);
+            // The copy is readable by its owner only, as every new password file.
+            fs::permissions(target_path, fs::perms::owner_read | fs::perms::owner_write,
+                            fs::perm_options::replace);
             // Keep the time stamps of the legacy file, as a copy with metadata does.
             const QFileInfo info(legacy);
             QFile copy(target);
@@ -91,6 +107,7 @@ void prepare_user_data() {
     } catch (const fs::filesystem_error&) {
         chosen = legacy;
     }
+    remove_unfinished_writes(QFileInfo(chosen).absolutePath());
     QMutexLocker lock(&g_mutex);
     g_auth_path = chosen;
 }

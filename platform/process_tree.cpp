@@ -1,9 +1,12 @@
 #include "platform/process_tree.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -90,6 +93,33 @@ std::vector<qint64> live_processes_with(const QByteArray& needle) {
     for (const ProcessInfo& p : process_table())
         if (living(p) && p.command_line.contains(needle)) out.push_back(p.pid);
     return out;
+}
+
+QStringList remove_unused_folders(const QString& parent, const QStringList& name_patterns,
+                                  std::chrono::seconds min_age) {
+    QStringList removed;
+    const std::vector<ProcessInfo> table = process_table();
+    if (table.empty()) return removed;  // nothing can be known to be unused
+    const QDateTime changed_before =
+        QDateTime::currentDateTimeUtc().addSecs(-static_cast<qint64>(min_age.count()));
+    const QDir dir(parent);
+    const QFileInfoList folders =
+        dir.entryInfoList(name_patterns, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& folder : folders) {
+        if (folder.isSymLink()) continue;
+#ifndef _WIN32
+        if (folder.ownerId() != ::getuid()) continue;
+#endif
+        if (folder.lastModified().toUTC() > changed_before) continue;
+        const QByteArray path = QFile::encodeName(folder.absoluteFilePath());
+        const bool in_use = std::any_of(table.begin(), table.end(), [&](const ProcessInfo& p) {
+            return living(p) && p.command_line.contains(path);
+        });
+        if (in_use) continue;
+        if (QDir(folder.absoluteFilePath()).removeRecursively())
+            removed << folder.absoluteFilePath();
+    }
+    return removed;
 }
 
 #ifndef _WIN32

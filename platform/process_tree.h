@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QStringList>
+#include <chrono>
 #include <vector>
 
 namespace platform {
@@ -31,6 +33,14 @@ std::vector<qint64> live_group_members(qint64 pgid);
 
 // Living processes whose command line contains needle.
 std::vector<qint64> live_processes_with(const QByteArray& needle);
+
+// Removes, with everything inside, the folders directly in `parent` whose names match
+// one of `name_patterns` (QDir wildcards), that belong to this user, that no living
+// process's command line mentions, and that have not changed for at least `min_age`
+// (a folder whose last worker has just ended may still be read by its window). Removes
+// nothing where the process table cannot be read. Returns the paths removed.
+QStringList remove_unused_folders(const QString& parent, const QStringList& name_patterns,
+                                  std::chrono::seconds min_age);
 
 // Call before QProcess::start: the child becomes the leader of a new process
 // group (POSIX) or is created without a console window and put into a kill-on-close

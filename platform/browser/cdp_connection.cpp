@@ -43,8 +43,8 @@ QString closed_message(const QString& api) {
 
 CdpConnection::CdpConnection() : ws_(QString(), QWebSocketProtocol::VersionLatest) {
     ws_.setProxy(QNetworkProxy::NoProxy);
-    ws_.setMaxAllowedIncomingMessageSize(1024ull * 1024 * 1024);
-    ws_.setMaxAllowedIncomingFrameSize(1024ull * 1024 * 1024);
+    ws_.setMaxAllowedIncomingMessageSize(static_cast<quint64>(MAX_CDP_MESSAGE_BYTES));
+    ws_.setMaxAllowedIncomingFrameSize(static_cast<quint64>(MAX_CDP_MESSAGE_BYTES));
     QObject::connect(&ws_, &QWebSocket::textMessageReceived, &ws_,
                      [this](const QString& m) { on_message(m); });
     QObject::connect(&ws_, &QWebSocket::binaryMessageReceived, &ws_,
@@ -195,8 +195,12 @@ Json CdpConnection::call(const QString& method, const Json& params, const QStrin
 
 void CdpConnection::on_message(const QString& text) {
     trace("<<", text);
-    const Json m = Json::parse(text.toStdString(), nullptr, false);
-    if (m.is_discarded() || !m.is_object()) return;
+    // Through the program's one reader: its depth limit stops a hostile nesting (a deep
+    // response body arrives inside a string here, which the depth count skips); the
+    // size limit is the protocol's own, since a message may carry a whole body.
+    const std::string bytes = text.toStdString();
+    const Json m = platform::parse_json(bytes, MAX_CDP_MESSAGE_BYTES);
+    if (!m.is_object()) return;
     if (auto idit = m.find("id"); idit != m.end() && idit->is_number_integer()) {
         auto it = pending_.find(idit->get<int>());
         if (it != pending_.end()) {

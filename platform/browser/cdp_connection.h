@@ -24,6 +24,12 @@ namespace browser {
 
 using platform::Json;
 
+// The largest protocol message the connection takes, on the socket and in the JSON
+// reader alike. A message may carry a whole response body (Network.getResponseBody;
+// Chrome keeps up to 100 MiB per resource, which grows by base64 or escaping), so this
+// lies far above platform::MAX_JSON_BYTES, the limit of the bodies themselves.
+inline constexpr qsizetype MAX_CDP_MESSAGE_BYTES = qsizetype{1024} * 1024 * 1024;
+
 inline std::string u8(const QString& s) {
     return s.toStdString();
 }

@@ -34,13 +34,16 @@ QByteArray Response::body(int timeout_ms) const {
 
 Json Response::json(int timeout_ms) const {
     const QByteArray bytes = body(timeout_ms);
-    try {
-        return Json::parse(bytes.toStdString());
-    } catch (const std::exception& e) {
+    std::string reason;
+    Json value = platform::parse_json(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+        platform::MAX_JSON_BYTES, &reason);
+    if (!reason.empty()) {
         throw Error(QStringLiteral("Response body is not JSON: %1")
-                        .arg(QString::fromUtf8(e.what()))
+                        .arg(QString::fromUtf8(reason.c_str()))
                         .toStdString());
     }
+    return value;
 }
 
 }  // namespace browser

@@ -1,6 +1,7 @@
 // The password file, the login screen in its two modes and the change screen, through
 // the real widgets.
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -42,14 +43,29 @@ TEST_F(LoginTest, HashIsSha256OfSaltTextFollowedByPassword) {
               QStringLiteral("d0ac7ec544403e39f96bc2b42351000e6d5363e843bc1037afdc00b053717424"));
 }
 
+// PBKDF2-HMAC-SHA256 of "password" with the salt "salt" (ASCII), 32 bytes: the
+// published test vectors of the function, for 1 and 4096 iterations.
+TEST_F(LoginTest, DerivationIsPbkdf2HmacSha256) {
+    EXPECT_EQ(app::_derive_password(QStringLiteral("password"), "salt", 1),
+              QStringLiteral("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"));
+    EXPECT_EQ(app::_derive_password(QStringLiteral("password"), "salt", 4096),
+              QStringLiteral("c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"));
+}
+
 TEST_F(LoginTest, EverySaveMakesANewSaltAndBothVerify) {
     EXPECT_EQ(app::password_file_state(), app::PasswordFile::Absent);
     EXPECT_FALSE(app::_verify_password(QStringLiteral("abcd")));
-    const QRegularExpression format(QStringLiteral("^[0-9a-f]{32}:[0-9a-f]{64}$"));
+    const QRegularExpression format(
+        QStringLiteral("^pbkdf2-sha256\\$600000\\$([0-9a-f]{32})\\$([0-9a-f]{64})$"));
 
     app::_save_password(QStringLiteral("abcd"));
     const QByteArray first = auth_file();
-    EXPECT_TRUE(format.match(QString::fromUtf8(first)).hasMatch()) << first.toStdString();
+    const QRegularExpressionMatch parts = format.match(QString::fromUtf8(first));
+    ASSERT_TRUE(parts.hasMatch()) << first.toStdString();
+    // The stored hash is the derivation of the password with the stored salt's bytes.
+    EXPECT_EQ(parts.captured(2),
+              app::_derive_password(QStringLiteral("abcd"),
+                                    QByteArray::fromHex(parts.captured(1).toLatin1()), 600000));
     EXPECT_TRUE(app::_verify_password(QStringLiteral("abcd")));
 
     app::_save_password(QStringLiteral("abcd"));
@@ -63,11 +79,85 @@ TEST_F(LoginTest, EverySaveMakesANewSaltAndBothVerify) {
     // White space around the content, a line break after the hash included, is ignored.
     write_auth("  " + second + "\r\n");
     EXPECT_TRUE(app::_verify_password(QStringLiteral("abcd")));
+
+    // The count is read from the file: a file written with another count still verifies.
+    const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    write_auth("pbkdf2-sha256$1000$00112233445566778899aabbccddeeff$" +
+               app::_derive_password(QStringLiteral("abcd"), salt, 1000).toLatin1());
+    EXPECT_EQ(app::password_file_state(), app::PasswordFile::Valid);
+    EXPECT_TRUE(app::_verify_password(QStringLiteral("abcd")));
+    EXPECT_FALSE(app::_verify_password(QStringLiteral("abce")));
+}
+
+#ifndef _WIN32
+TEST_F(LoginTest, ThePasswordFileIsReadableByItsOwnerOnly) {
+    const auto mode = [] {
+        return QFileInfo(platform::auth_path()).permissions() &
+               (QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup |
+                QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+    };
+    const auto owner_only = QFileDevice::ReadUser | QFileDevice::WriteUser;
+    // The first password, through the screen.
+    app::App& w = open_window();
+    type_into(QStringLiteral("password_entry"), QStringLiteral("first-one"));
+    type_into(QStringLiteral("password_confirm_entry"), QStringLiteral("first-one"));
+    click(QStringLiteral("login_button"));
+    ASSERT_TRUE(w.main_window_built());
+    EXPECT_EQ(mode(), owner_only);
+
+    // A file others could read (as earlier versions wrote it) is the owner's after a change.
+    ASSERT_TRUE(QFile::setPermissions(
+        platform::auth_path(), owner_only | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    w.show_change_password();
+    type_into(QStringLiteral("current_password_entry"), QStringLiteral("first-one"));
+    type_into(QStringLiteral("new_password_entry"), QStringLiteral("second-one"));
+    type_into(QStringLiteral("new_password_confirm_entry"), QStringLiteral("second-one"));
+    click(QStringLiteral("change_button"));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"info|완료|비밀번호가 변경되었습니다."}));
+    EXPECT_TRUE(app::_verify_password(QStringLiteral("second-one")));
+    EXPECT_EQ(mode(), owner_only);
+}
+#endif
+
+// A file of the earlier form ("{salt}:{sha256}") still lets its password in, and the
+// login rewrites it in the current form; a wrong password leaves it as it was.
+TEST_F(LoginTest, TheOldFormIsReadAndRewrittenAfterTheNextLogin) {
+    const QString salt = QStringLiteral("00112233445566778899aabbccddeeff");
+    // SHA-256 of the salt text followed by "비밀 번호" (see
+    // HashIsSha256OfSaltTextFollowedByPassword).
+    const QByteArray old_form =
+        salt.toLatin1() + ":d0ac7ec544403e39f96bc2b42351000e6d5363e843bc1037afdc00b053717424";
+    write_auth(old_form + "\n");
+    EXPECT_EQ(app::password_file_state(), app::PasswordFile::Valid);
+    EXPECT_TRUE(app::_verify_password(QStringLiteral("비밀 번호")));
+    EXPECT_EQ(auth_file(), old_form + "\n") << "verifying alone changes nothing";
+
+    app::App& w = open_window();
+    type_into(QStringLiteral("password_entry"), QStringLiteral("비밀 번호x"));
+    click(QStringLiteral("login_button"));
+    EXPECT_EQ(error_text(), "비밀번호가 올바르지 않습니다. (1/5)");
+    EXPECT_EQ(auth_file(), old_form + "\n");
+
+    type_into(QStringLiteral("password_entry"), QStringLiteral("비밀 번호"));
+    click(QStringLiteral("login_button"));
+    ASSERT_TRUE(w.main_window_built());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^pbkdf2-sha256\\$600000\\$[0-9a-f]{32}\\$[0-9a-f]{64}$"))
+            .match(QString::fromUtf8(auth_file()))
+            .hasMatch())
+        << auth_file().toStdString();
+    EXPECT_TRUE(app::_verify_password(QStringLiteral("비밀 번호")));
+    EXPECT_FALSE(app::_verify_password(QStringLiteral("비밀 번호x")));
+    EXPECT_TRUE(fake_.shown.empty());
 }
 
 TEST_F(LoginTest, DamagedFilesLetNobodyInAndSaySo) {
     const QString salt = QStringLiteral("00112233445566778899aabbccddeeff");
     const QByteArray good_hash = app::_hash_password(QStringLiteral("abcd"), salt).toLatin1();
+    const QByteArray new_hash =
+        app::_derive_password(QStringLiteral("abcd"), QByteArray::fromHex(salt.toLatin1()), 1000)
+            .toLatin1();
+    const QByteArray new_salt = salt.toLatin1();
     struct Case {
         const char* what;
         QByteArray content;
@@ -76,9 +166,19 @@ TEST_F(LoginTest, DamagedFilesLetNobodyInAndSaySo) {
         {"empty", ""},
         {"white space only", " \n"},
         {"no colon", salt.toLatin1() + good_hash},
+        {"empty salt", ":" + app::_hash_password(QStringLiteral("abcd"), QString()).toLatin1()},
         {"hash cut short", salt.toLatin1() + ":" + good_hash.left(40)},
         {"hash in capitals", salt.toLatin1() + ":" + good_hash.toUpper()},
         {"not text", QByteArray("\xff\xfe\x00:\x01", 5)},
+        {"new form without a count", "pbkdf2-sha256$$" + new_salt + "$" + new_hash},
+        {"new form, count not a number", "pbkdf2-sha256$1e3$" + new_salt + "$" + new_hash},
+        {"new form, count zero", "pbkdf2-sha256$0$" + new_salt + "$" + new_hash},
+        {"new form, count far too high", "pbkdf2-sha256$999999999$" + new_salt + "$" + new_hash},
+        {"new form, empty salt", "pbkdf2-sha256$1000$$" + new_hash},
+        {"new form, short salt", "pbkdf2-sha256$1000$" + new_salt.left(30) + "$" + new_hash},
+        {"new form, hash cut short", "pbkdf2-sha256$1000$" + new_salt + "$" + new_hash.left(63)},
+        {"new form, a part too many", "pbkdf2-sha256$1000$" + new_salt + "$" + new_hash + "$"},
+        {"another function", "pbkdf2-sha1$1000$" + new_salt + "$" + new_hash},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,7 +298,11 @@ TEST_F(LoginTest, LegacyFileInProgramFolderIsCopiedAndUsed) {
     click(QStringLiteral("login_button"));
     ASSERT_TRUE(app_->main_window_built());
     EXPECT_TRUE(platform::auth_path().startsWith(folder_->local_app_data()));
-    EXPECT_EQ(auth_file(), legacy);
+    // The per-user copy was rewritten in the current form by the login; the legacy file
+    // beside the executable stays as it was.
+    EXPECT_TRUE(auth_file().startsWith("pbkdf2-sha256$600000$")) << auth_file().toStdString();
+    EXPECT_TRUE(app::_verify_password(QStringLiteral("legacy1")));
+    EXPECT_EQ(folder_->read_text(QStringLiteral("app_auth.dat")), legacy);
 
     app_->show_change_password();
     type_into(QStringLiteral("current_password_entry"), QStringLiteral("legacy1"));

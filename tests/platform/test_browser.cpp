@@ -100,6 +100,7 @@ const std::map<std::string, std::string>& pages_html() {
             <button id="go" onclick="fetch('/api/search?x=1', {method: 'POST', body: JSON.stringify({a: 1})}).then(r => r.json()).then(j => { window.got = j; })">Go</button>
             <button id="bad" onclick="fetch('/api/broken').then(r => r.text())">Bad</button>
             <button id="big" onclick="fetch('/api/big').then(r => r.text())">Big</button>
+            <button id="deep" onclick="fetch('/api/deep').then(r => r.text())">Deep</button>
             <button id="none">Nothing</button>)HTML"},
         {"/opener", R"HTML(<!doctype html><title>Opener</title>
             <button id="open" onclick="window.open('/popup-target?x=1')">Open</button>
@@ -138,6 +139,11 @@ public:
         server_.Get("/api/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("{\"blob\":\"" + std::string(std::size_t{3} * 1024 * 1024, 'x') + "\"}",
                             "application/json");
+        });
+        // Rows nested a hundred thousand arrays deep: valid JSON that no real answer is.
+        server_.Get("/api/deep", [](const httplib::Request&, httplib::Response& res) {
+            const std::size_t depth = 100000;
+            res.set_content(std::string(depth, '[') + std::string(depth, ']'), "application/json");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -455,6 +461,28 @@ TEST_F(BrowserDriver, ClickAndWaitForResponseReadsItsJsonBody) {
         EXPECT_NE(m.find("Timeout 1000ms exceeded"), std::string::npos) << m;
         EXPECT_NE(m.find("api/search"), std::string::npos) << m;
     }
+}
+
+TEST_F(BrowserDriver, ABodyNestedTooDeepIsNotJsonInsteadOfOverflowingTheStack) {
+    Page& p = open("/responses");
+    const browser::Response deep =
+        p.click_and_wait_for_response(p.locator("#deep"), QStringLiteral("api/deep"), 5000);
+    // The protocol message carrying it was read: the body is all there.
+    EXPECT_EQ(deep.body().size(), 200000);
+    try {
+        deep.json();
+        FAIL() << "read a body nested 100000 levels deep";
+    } catch (const browser::TimeoutError&) {
+        FAIL() << "a time-out";
+    } catch (const browser::Error& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("Response body is not JSON"), std::string::npos) << m;
+        EXPECT_NE(m.find("nested deeper than 256 levels"), std::string::npos) << m;
+    }
+    // The connection goes on as before.
+    const browser::Response r =
+        p.click_and_wait_for_response(p.locator("#go"), QStringLiteral("api/search"), 5000);
+    EXPECT_EQ(r.json()["data"]["dma_pageInfo"]["totalCnt"], "3");
 }
 
 TEST_F(BrowserDriver, WindowOpenPopupsAreDetectedAndDoNotStallTheOpener) {

@@ -562,3 +562,83 @@ TEST_F(HttpClientTest, HttpsRefusesACertificateForAnotherHost) {
     EXPECT_TRUE(r.body.empty());
 }
 #endif
+
+// Every answer has a size limit: a server that sends more (with a length announced or
+// streamed without one, without end) fails the request instead of filling the memory.
+TEST_F(HttpClientTest, AnAnswerLargerThanItsLimitFailsTheRequest) {
+    const std::size_t limit = platform::MAX_HTTP_BODY_BYTES;
+    local_.server().Get("/sized", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(std::string(std::stoul(req.get_param_value("n")), 'a'), "text/plain");
+    });
+    std::atomic<std::size_t> streamed{0};
+    local_.server().Get("/endless", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/json", [&](size_t, httplib::DataSink& sink) {
+            const std::string chunk(64 * 1024, '[');
+            streamed += chunk.size();
+            // Ends by itself only far beyond any limit, should the client not stop it.
+            return streamed < std::size_t{256} * 1024 * 1024 &&
+                   sink.write(chunk.data(), chunk.size());
+        });
+    });
+    struct Case {
+        const char* name;
+        std::string path;
+        std::size_t max_body;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"exactly the default limit", "/sized?n=" + std::to_string(limit), limit, true},
+        {"one byte over the default limit", "/sized?n=" + std::to_string(limit + 1), limit, false},
+        {"an endless stream", "/endless", limit, false},
+        {"a smaller limit of the caller", "/sized?n=1001", 1000, false},
+        {"within a smaller limit", "/sized?n=1000", 1000, true},
+    };
+    for (const Case& c : cases) {
+        HttpOptions opt;
+        opt.max_body_bytes = c.max_body;
+        const HttpResponse r =
+            platform::http_get(local_.url(c.path), {{"serviceKey", CANARY}}, {}, opt);
+        EXPECT_EQ(r.ok, c.ok) << c.name << ": " << r.error;
+        if (c.ok) {
+            EXPECT_EQ(r.status, 200) << c.name;
+            EXPECT_EQ(r.body.size(), c.max_body) << c.name;
+        } else {
+            EXPECT_EQ(r.status, 0) << c.name;
+            EXPECT_NE(r.error.find("answer larger than the limit of " + std::to_string(c.max_body) +
+                                   " bytes"),
+                      std::string::npos)
+                << c.name << ": " << r.error;
+            EXPECT_EQ(r.error.find("CANARY"), std::string::npos) << r.error;
+        }
+    }
+    // The endless answer was cut off near the limit, not read to its end.
+    EXPECT_LT(streamed.load(), std::size_t{64} * 1024 * 1024);
+
+    // The form POST has the same limit.
+    local_.server().Post("/big-post", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(platform::MAX_HTTP_BODY_BYTES + 1, 'p'), "text/plain");
+    });
+    const HttpResponse post = platform::http_post_form(local_.url("/big-post"), {{"a", "1"}});
+    EXPECT_FALSE(post.ok);
+    EXPECT_NE(post.error.find("answer larger than the limit"), std::string::npos) << post.error;
+}
+
+TEST_F(HttpClientTest, ADownloadHasItsOwnLargerLimit) {
+    const std::string payload(std::size_t{12} * 1024 * 1024, 'z');  // over the ordinary limit
+    local_.server().Get("/pkg.zip", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(payload, "application/zip");
+    });
+    QTemporaryDir dir;
+    const QString target = QDir(dir.path()).filePath("pkg.zip");
+    HttpResponse r = platform::http_download(local_.url("/pkg.zip"), target);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(read_file(target).size(), static_cast<qsizetype>(payload.size()));
+
+    write_file(target, "previous version");
+    r = platform::http_download(local_.url("/pkg.zip"), target, {}, {}, 1024 * 1024);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("file larger than the limit of 1048576 bytes"), std::string::npos)
+        << r.error;
+    EXPECT_EQ(read_file(target), "previous version");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"pkg.zip"});
+}

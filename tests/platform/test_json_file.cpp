@@ -7,6 +7,10 @@
 
 #include "platform/json_file.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 using platform::Json;
 
 namespace {
@@ -164,3 +168,64 @@ TEST(JsonReader, DeeplyNestedFilesReadAsEmptyOfTheirType) {
     EXPECT_EQ(platform::read_json_object(path), Json::object());
     EXPECT_EQ(platform::read_json_array(path), Json::array());
 }
+
+// The browser driver reads its protocol messages with a larger size limit, since one
+// message may carry a whole response body; the depth limit stays, and the reason says
+// why a text was refused.
+TEST(JsonReader, ALargerSizeLimitKeepsTheDepthLimitAndNamesTheReason) {
+    const std::string large =
+        "[\"" + std::string(static_cast<size_t>(platform::MAX_JSON_BYTES), 'x') + "\"]";
+    EXPECT_TRUE(platform::parse_json(large).is_null());
+    std::string reason = "stale";
+    const Json read = platform::parse_json(large, 2 * platform::MAX_JSON_BYTES, &reason);
+    ASSERT_TRUE(read.is_array());
+    EXPECT_EQ(read[0].get<std::string>().size(), static_cast<size_t>(platform::MAX_JSON_BYTES));
+    EXPECT_EQ(reason, "");
+
+    struct Case {
+        const char* name;
+        std::string text;
+        qsizetype max_bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"deep under a large limit", std::string(100000, '[') + std::string(100000, ']'),
+         2 * platform::MAX_JSON_BYTES, "nested deeper than 256 levels"},
+        {"over a small limit", "[1,2,3]", 6, "larger than 6 bytes"},
+        {"blank", " \n", 100, "empty text"},
+        {"JSON null is read, not refused", "null", 100, ""},
+    };
+    for (const Case& c : cases) {
+        platform::parse_json(c.text, c.max_bytes, &reason);
+        EXPECT_EQ(reason, c.reason) << c.name;
+    }
+    platform::parse_json("{\"a\":", 100, &reason);
+    EXPECT_NE(reason.find("parse error"), std::string::npos) << reason;
+}
+
+#ifndef _WIN32
+TEST(JsonFile, OwnerOnlyWritesLeaveTheFileReadableByItsOwnerOnly) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("secret.dat");
+    const auto owner_only = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                        QFileDevice::WriteOther;
+
+    // A new file, and one that replaces a file everybody could read.
+    platform::write_file_atomic(path, "one", platform::FileAccess::OwnerOnly);
+    EXPECT_EQ(QFileInfo(path).permissions() & (owner_only | others), owner_only);
+    ASSERT_TRUE(
+        QFile::setPermissions(path, owner_only | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    platform::write_file_atomic(path, "two", platform::FileAccess::OwnerOnly);
+    EXPECT_EQ(QFileInfo(path).permissions() & (owner_only | others), owner_only);
+    EXPECT_EQ(read_bytes(path), "two");
+
+    // The default keeps what the system gives (here: group and others may read).
+    const QString plain = dir.filePath("plain.dat");
+    const mode_t old_mask = ::umask(022);
+    platform::write_file_atomic(plain, "x");
+    ::umask(old_mask);
+    EXPECT_TRUE(QFileInfo(plain).permissions() & QFileDevice::ReadOther);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"plain.dat", "secret.dat"}));
+}
+#endif

@@ -61,6 +61,15 @@ TEST_F(ProgramDirTest, UserFolderUnderLocalAppDataAndLegacyCopyKeepsTimes) {
     EXPECT_EQ(QFileInfo(platform::auth_path()).lastModified().toSecsSinceEpoch(),
               old_time.toSecsSinceEpoch());
     EXPECT_TRUE(QFile::exists(legacy)) << "the legacy copy stays";
+#ifndef _WIN32
+    // The legacy file was written with the system's default mode; the copy is the owner's.
+    EXPECT_EQ(QFileInfo(platform::auth_path()).permissions() &
+                  (QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup |
+                   QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+              QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_TRUE(QFileInfo(legacy).permissions() & QFileDevice::ReadOther)
+        << "the legacy file itself is left as it is";
+#endif
 
     // A per-user file that exists already is never overwritten by the legacy one.
     {
@@ -72,6 +81,42 @@ TEST_F(ProgramDirTest, UserFolderUnderLocalAppDataAndLegacyCopyKeepsTimes) {
     QFile again(platform::auth_path());
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), QByteArray("newer:content"));
+}
+
+TEST_F(ProgramDirTest, TemporariesOfAnUnfinishedPasswordWriteAreRemovedAtTheStart) {
+    qputenv("LOCALAPPDATA", local_.path().toUtf8());
+    const QDir folder(QDir(local_.path()).filePath("누리곰랩/경매"));
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    struct Case {
+        const char* name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"app_auth.dat", false},        // the password file itself
+        {"app_auth.dat.Ab3xQ9", true},  // QSaveFile's temporary name
+        {"app_auth.dat.000000", true},
+        {"app_auth.dat.bak", false},  // not its naming
+        {"app_auth.dat.Ab3xQ9.old", false},
+        {"app_auth.dat.A-3xQ9", false},
+        {"other.dat.Ab3xQ9", false},
+    };
+    for (const Case& c : cases) {
+        QFile f(folder.filePath(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << c.name;
+        f.write("salt:hash");
+    }
+    // Beside the program folder's legacy file nothing is touched: that is not the folder
+    // of the password file in this run.
+    const QString program_temporary = QDir(program_.path()).filePath("app_auth.dat.Zz9Zz9");
+    {
+        QFile f(program_temporary);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    platform::prepare_user_data();
+    for (const Case& c : cases)
+        EXPECT_EQ(!QFile::exists(folder.filePath(QString::fromLatin1(c.name))), c.removed)
+            << c.name;
+    EXPECT_TRUE(QFile::exists(program_temporary));
 }
 
 TEST_F(ProgramDirTest, WithoutLocalAppDataTheProgramFolderHoldsTheUserFolder) {
