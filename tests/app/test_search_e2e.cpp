@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
 #include <set>
@@ -294,7 +295,28 @@ TEST_F(SearchEndToEndTest, AShortTimeLimitKeepsTheFinishedDistrictsAndNamesTheRe
     open_main();
     ASSERT_EQ(app_->condition_panel()->sigungu_list(), districts);
     app_->searches().search_job_kind().time_limit_s = 32.0;
-    const QStringList seen = search_and_follow();
+    // While the worker runs, its out.json holds the results so far after each district.
+    click(QStringLiteral("search_button"));
+    QStringList seen{status()};
+    Json written;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            jobs::WorkerJob* job = app_->searches().search_job();
+            note_processes(job);
+            if (seen.last() != status()) seen << status();
+            if (job && written.is_null()) {
+                const Json out = platform::read_json_file(
+                    QDir(job->directory()).filePath(QStringLiteral("out.json")));
+                if (out.is_object()) written = out;
+            }
+            return job == nullptr;
+        },
+        SEARCH_WAIT_MS));
+    ASSERT_TRUE(written.is_object()) << "no results so far were seen while the worker ran";
+    EXPECT_EQ(written["ok"], true);
+    EXPECT_EQ(written["complete"], false);
+    ASSERT_TRUE(written["unsearched"].is_array());
+    EXPECT_GE(written["unsearched"].size(), 1u);
 
     // The worker ended on its own, before the window's limit.
     const QByteArray log = folder_->read_text(QStringLiteral("_debug.log"));
