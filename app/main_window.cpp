@@ -228,6 +228,9 @@ void App::_connect_searches() {
         dialogs().error(this, QStringLiteral("검색 실패"),
                         QStringLiteral("검색 중 오류가 발생했습니다:\n") + message);
     });
+    connect(s, &SearchController::search_incomplete, this, [this](const QString& message) {
+        dialogs().warning(this, QStringLiteral("일부 지역만 검색"), message);
+    });
     connect(s, &SearchController::search_stopped, this,
             [panel] { panel->set_status(QStringLiteral("검색 중지됨")); });
 

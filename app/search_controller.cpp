@@ -18,6 +18,23 @@ QString failure_text(const 경매검색_워커::Reply& reply) {
     return reply.error.isEmpty() ? QStringLiteral("알 수 없는 오류") : reply.error;
 }
 
+// The limit with its object particle: "4분을" for whole minutes, else "90초를", "1.5초를".
+QString limit_text(double seconds) {
+    const double minutes = seconds / 60.0;
+    if (seconds >= 60 && minutes == static_cast<double>(static_cast<long long>(minutes)))
+        return QStringLiteral("%1분을").arg(static_cast<long long>(minutes));
+    return QStringLiteral("%1초를").arg(QString::number(seconds));
+}
+
+QString incomplete_text(double limit_s, const QStringList& unsearched) {
+    QString text =
+        QStringLiteral("검색 시간이 %1 넘어 일부 지역만 검색했습니다.").arg(limit_text(limit_s));
+    if (!unsearched.isEmpty())
+        text +=
+            QStringLiteral(" 검색하지 못한 지역: %1").arg(unsearched.join(QStringLiteral(", ")));
+    return text + QStringLiteral(" — 지역을 나눠 다시 검색해주세요.");
+}
+
 }  // namespace
 
 SearchController::SearchController(QObject* parent) : QObject(parent) {
@@ -62,8 +79,10 @@ void SearchController::start_search(const SearchConditions& conditions) {
     connect(job, &WorkerJob::timed_out, this, [this, job] { _on_search_timed_out(job); });
     QString error;
     search_clock_.start();
-    const 경매검색_워커::Request request = 경매검색::condition_request(conditions);
-    if (!job->start(경매검색_워커::to_json(request), &error)) {
+    경매검색_워커::ConditionRequest request = 경매검색::condition_request(conditions);
+    request.time_limit_s = search_kind_.time_limit_s;
+    search_limit_s_ = search_kind_.time_limit_s;
+    if (!job->start(경매검색_워커::to_json(경매검색_워커::Request(request)), &error)) {
         _dlog(QStringLiteral("cannot start search worker: %1").arg(error));
         _set_search_job(nullptr);
         job->deleteLater();
@@ -116,8 +135,17 @@ void SearchController::_on_search_finished(WorkerJob* job, const Json& out) {
         return;
     }
     _dlog(QStringLiteral("worker succeeded, %1 results").arg(reply.results.size()));
+    _report_results(reply);
+}
+
+void SearchController::_report_results(const 경매검색_워커::Reply& reply) {
     emit search_succeeded(reply.results,
                           reply.total.value_or(static_cast<long long>(reply.results.size())));
+    if (reply.complete) return;
+    _dlog(QStringLiteral("search incomplete, %1 districts not searched: %2")
+              .arg(reply.unsearched.size())
+              .arg(reply.unsearched.join(QStringLiteral(", "))));
+    emit search_incomplete(incomplete_text(search_limit_s_, reply.unsearched));
 }
 
 void SearchController::_on_search_failed(WorkerJob* job) {
@@ -138,6 +166,17 @@ void SearchController::_on_search_timed_out(WorkerJob* job) {
     _set_search_job(nullptr);
     job->deleteLater();
     _dlog(QStringLiteral("search timed out, killing proc"));
+    // What the worker had written by then, if anything: its results so far.
+    const Json& out = job->output_at_time_out();
+    if (out.is_object()) {
+        경매검색_워커::Reply reply = 경매검색_워커::reply_from_json(out);
+        if (reply.ok) {
+            _dlog(QStringLiteral("keeping %1 results written before the time-out")
+                      .arg(reply.results.size()));
+            _report_results(reply);
+            return;
+        }
+    }
     emit search_failed(
         QStringLiteral("검색 시간 초과(4분) — 조건에 맞는 물건이 매우 많은 지역입니다. "
                        "지역이나 기간을 좁혀서 다시 시도해주세요."));

@@ -3,8 +3,11 @@
 // A condition search cancels the one before it, saves the conditions to
 // 검색조건.json, writes the ConditionRequest as the job's input and reports its
 // progress texts, then either its items with the site's total or one failure
-// message. A case-number search runs one at a time and reports its items, a failure
-// message or its time-out. Every report is a signal; the window and its panels only
+// message. The request carries the job's time limit; a search that ends incomplete
+// (the worker stopped itself before the limit, or it was killed at the limit and had
+// left its results so far) reports those items, then search_incomplete with the
+// districts that were not searched. A case-number search runs one at a time and reports its items,
+// a failure message or its time-out. Every report is a signal; the window and its panels only
 // connect to them. Each job is followed by timer callbacks (jobs/worker_job.h), so
 // nothing here ever waits for a worker.
 #pragma once
@@ -53,6 +56,9 @@ signals:
     // when the worker gave none).
     void search_succeeded(const AuctionItems& items, long long total);
     void search_failed(const QString& message);
+    // After search_succeeded of an incomplete search: the message for the user that
+    // names the districts not searched.
+    void search_incomplete(const QString& message);
     void search_stopped();
 
     void case_no_running_changed(bool running);
@@ -66,6 +72,7 @@ private:
     void _on_search_finished(jobs::WorkerJob* job, const platform::Json& out);
     void _on_search_failed(jobs::WorkerJob* job);
     void _on_search_timed_out(jobs::WorkerJob* job);
+    void _report_results(const 경매검색_워커::Reply& reply);
     void _set_search_job(jobs::WorkerJob* job);
     void _end_case_no_job();
 
@@ -73,6 +80,7 @@ private:
     jobs::WorkerJobKind case_no_kind_;
     QPointer<jobs::WorkerJob> search_job_;
     QElapsedTimer search_clock_;
+    double search_limit_s_ = 0;  // the time limit of the running condition search
     QPointer<jobs::WorkerJob> case_no_job_;
 };
 

@@ -74,6 +74,7 @@ bool WorkerJob::start(const Json& input, QString* error) {
     exit_code_ = -1;
     output_unreadable_ = false;
     failed_to_start_ = false;
+    output_at_time_out_ = Json();
     start_error_.clear();
     pid_ = 0;
     dir_ = std::make_unique<QTemporaryDir>(
@@ -190,6 +191,9 @@ void WorkerJob::poll() {
         const double elapsed_s = (QDateTime::currentMSecsSinceEpoch() - start_ms_) / 1000.0;
         if (elapsed_s > kind_.time_limit_s) {
             kill_child();
+            // The worker can no longer write; an atomic writer's file is whole or absent.
+            output_at_time_out_ =
+                platform::read_json_file(QDir(dir).filePath(QStringLiteral("out.json")));
             end(State::TimedOut);
             emit timed_out();
             return;

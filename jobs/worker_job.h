@@ -73,6 +73,10 @@ public:
     bool output_unreadable() const { return output_unreadable_; }
     // After failed() or a false start(): the worker's process could not be started.
     bool failed_to_start() const { return failed_to_start_; }
+    // After timed_out(): out.json as it was when the worker was killed (a worker that
+    // writes its results so far leaves them there); null when it was missing or not
+    // JSON.
+    const Json& output_at_time_out() const { return output_at_time_out_; }
 
 signals:
     void progress(const QString& text);  // a non-empty text that differs from the last one
@@ -96,6 +100,7 @@ private:
     int exit_code_ = -1;
     bool output_unreadable_ = false;
     bool failed_to_start_ = false;
+    Json output_at_time_out_;
     bool starting_ = false;
     QString start_error_;
     qint64 pid_ = 0;

@@ -186,7 +186,7 @@ SearchResult _search_one_region_adaptive(CourtSite& site, const RegionQuery& q,
 // The district loop with the post-filter.
 SearchResult _search_districts(CourtSite& site, const RegionQuery& base,
                                const std::optional<QStringList>& sigungu,
-                               const ProgressCb& progress_cb) {
+                               const ProgressCb& progress_cb, const DistrictCb& after_district) {
     // 1. The district list.
     std::vector<std::optional<QString>> districts;
     if (sigungu && !sigungu->isEmpty()) {
@@ -199,7 +199,8 @@ SearchResult _search_districts(CourtSite& site, const RegionQuery& base,
     SearchResult out;
     std::set<std::string> seen;
     const auto usage = [](const AuctionItem& item) { return item.용도.value_or(QString()); };
-    for (const std::optional<QString>& district : districts) {
+    for (size_t i = 0; i < districts.size(); ++i) {
+        const std::optional<QString>& district = districts[i];
         RegionQuery q = base;
         q.sigungu = district;
         report(progress_cb, QStringLiteral("검색 중... (%1)").arg(region_name(q)));
@@ -221,6 +222,20 @@ SearchResult _search_districts(CourtSite& site, const RegionQuery& base,
             if (!narrowed.empty()) kept = std::move(narrowed);  // none contains it: keep them all
         }
         append_new(out.items, seen, kept);
+
+        // 3. Told to stop: the districts not searched are named.
+        if (after_district && i + 1 < districts.size()) {
+            QStringList rest;
+            for (size_t j = i + 1; j < districts.size(); ++j)
+                rest << districts[j].value_or(QString());
+            if (!after_district(out, rest)) {
+                _dlog(QStringLiteral("stopping after sigungu=%1, %2 districts not searched")
+                          .arg(or_none(district))
+                          .arg(rest.size()));
+                out.unsearched = rest;
+                break;
+            }
+        }
     }
     return out;
 }
@@ -231,7 +246,8 @@ SearchResult search_auctions(
     const std::optional<QString>& category_main, const std::optional<QString>& category_mid,
     const std::optional<QString>& category_sub, const std::optional<QString>& price_min,
     const std::optional<QString>& price_max, const std::optional<QString>& date_start,
-    const std::optional<QString>& date_end, int max_items, const ProgressCb& progress_cb) {
+    const std::optional<QString>& date_end, int max_items, const ProgressCb& progress_cb,
+    const DistrictCb& after_district) {
     RegionQuery base;
     base.sido = sido;
     base.category_main = category_main;
@@ -248,7 +264,7 @@ SearchResult search_auctions(
     std::unique_ptr<browser::Browser> b = _open_court_page(page);
     _dismiss_popups(*page);
     BrowserCourtSite site(*page);
-    SearchResult out = _search_districts(site, base, sigungu, progress_cb);
+    SearchResult out = _search_districts(site, base, sigungu, progress_cb, after_district);
     b->close();
     return out;
 }

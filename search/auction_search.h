@@ -58,7 +58,14 @@ using ProgressCb = std::function<void(const QString&)>;
 struct SearchResult {
     std::vector<AuctionItem> items;
     long long total = 0;
+    // The districts left out because the search was told to stop before them.
+    QStringList unsearched;
 };
+
+// Called after each district of the condition search but the last, with the result so
+// far and the districts still to search; false stops the search there (the result's
+// `unsearched` then names those districts).
+using DistrictCb = std::function<bool(const SearchResult& so_far, const QStringList& unsearched)>;
 
 // The condition search. `sigungu`: absent (all districts of the province), or a list of district
 // labels (one label is a list of one; an empty list searches once without a district).
@@ -71,7 +78,8 @@ SearchResult search_auctions(const std::optional<QString>& sido = std::nullopt,
                              const std::optional<QString>& price_max = std::nullopt,
                              const std::optional<QString>& date_start = std::nullopt,
                              const std::optional<QString>& date_end = std::nullopt,
-                             int max_items = DEFAULT_MAX_ITEMS, const ProgressCb& progress_cb = {});
+                             int max_items = DEFAULT_MAX_ITEMS, const ProgressCb& progress_cb = {},
+                             const DistrictCb& after_district = {});
 
 // The case-number search: the items of one case; fails with a SearchError carrying the
 // message for the user.

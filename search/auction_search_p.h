@@ -57,10 +57,11 @@ inline constexpr std::array<const char*, 34> _BUILDING_USAGE_KEYWORDS = {"주택
 // or an empty list: one search without a district), each through
 // _search_one_region_adaptive; the 토지 post-filter and the sub-category narrowing
 // per district, then de-duplication across districts. `base` holds every condition
-// but the district.
+// but the district. `after_district` (search_auctions) may stop it between districts.
 SearchResult _search_districts(CourtSite& site, const RegionQuery& base,
                                const std::optional<QStringList>& sigungu,
-                               const ProgressCb& progress_cb = {});
+                               const ProgressCb& progress_cb = {},
+                               const DistrictCb& after_district = {});
 // The adaptive search of one district: opens the form, searches, and splits by main,
 // then middle category when the site counts more than max_items.
 SearchResult _search_one_region_adaptive(CourtSite& site, const RegionQuery& query,

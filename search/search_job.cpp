@@ -1,33 +1,123 @@
 #include "search/search_job.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace 경매검색_워커 {
 namespace {
+
+// A count: a whole number from 0 to LLONG_MAX, as an integer or as a float without a
+// fraction; anything else is no count.
+std::optional<long long> count_of(const Json& v) {
+    if (v.is_number_unsigned()) {
+        const auto n = v.get<std::uint64_t>();
+        if (n > static_cast<std::uint64_t>(std::numeric_limits<long long>::max()))
+            return std::nullopt;
+        return static_cast<long long>(n);
+    }
+    if (v.is_number_integer()) {
+        const auto n = v.get<long long>();
+        return n >= 0 ? std::optional<long long>(n) : std::nullopt;
+    }
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        // 2^63 is the first double above LLONG_MAX.
+        if (!std::isfinite(d) || d < 0 || d >= 9223372036854775808.0 || std::trunc(d) != d)
+            return std::nullopt;
+        return static_cast<long long>(d);
+    }
+    return std::nullopt;
+}
 
 Json text_or_null(const std::optional<QString>& v) {
     return v ? Json(v->toStdString()) : Json(nullptr);
 }
 
-// A text member; null, missing, another type or blank text count as absent.
-std::optional<QString> text_of(const Json& input, const char* key) {
-    const QString v = platform::json_qstring(input, key);
-    if (v.trimmed().isEmpty()) return std::nullopt;
-    return v;
+// Reads the members of a request; the first member of a wrong type is remembered
+// and every later read is skipped.
+class Reader {
+public:
+    explicit Reader(const Json& input) : input_(input) {}
+
+    bool failed() const { return !error_.isEmpty(); }
+    const QString& error() const { return error_; }
+
+    // A text member; missing, null or blank text count as absent.
+    std::optional<QString> text(const char* key) {
+        const Json* v = present(key);
+        if (!v) return std::nullopt;
+        if (!v->is_string()) return fail(key, "문자열이어야 함");
+        const QString t = QString::fromStdString(v->get<std::string>());
+        if (t.trimmed().isEmpty()) return std::nullopt;
+        return t;
+    }
+
+    // A list of texts; a single text is a list of one; missing, null or a blank text
+    // are absent.
+    std::optional<QStringList> list(const char* key) {
+        const Json* v = present(key);
+        if (!v) return std::nullopt;
+        QStringList out;
+        if (v->is_string()) {
+            const QString t = QString::fromStdString(v->get<std::string>());
+            if (t.trimmed().isEmpty()) return std::nullopt;
+            out << t;
+        } else if (v->is_array()) {
+            for (const Json& d : *v) {
+                if (!d.is_string()) return fail_list(key);
+                out << QString::fromStdString(d.get<std::string>());
+            }
+        } else {
+            return fail_list(key);
+        }
+        return out;
+    }
+
+    // A number of seconds above 0; missing or null are absent.
+    std::optional<double> seconds(const char* key) {
+        const Json* v = present(key);
+        if (!v) return std::nullopt;
+        const bool ok = v->is_number() && std::isfinite(v->get<double>()) && v->get<double>() > 0;
+        if (!ok) {
+            fail(key, "0보다 큰 숫자여야 함");
+            return std::nullopt;
+        }
+        return v->get<double>();
+    }
+
+private:
+    const Json* present(const char* key) const {
+        if (failed()) return nullptr;
+        auto it = input_.find(key);
+        if (it == input_.end() || it->is_null()) return nullptr;
+        return &*it;
+    }
+    std::nullopt_t fail(const char* key, const char* want) {
+        error_ = QStringLiteral("검색 조건 '%1'의 값이 올바르지 않습니다(%2).")
+                     .arg(QString::fromUtf8(key), QString::fromUtf8(want));
+        return std::nullopt;
+    }
+    std::nullopt_t fail_list(const char* key) {
+        return fail(key, "문자열 또는 문자열 목록이어야 함");
+    }
+
+    const Json& input_;
+    QString error_;
+};
+
+RequestReading unreadable(const QString& message) {
+    RequestReading r;
+    r.error = message;
+    return r;
 }
 
-// A list of texts; a single text is a list of one; null or missing is absent.
-std::optional<QStringList> list_of(const Json& input, const char* key) {
-    auto it = input.find(key);
-    if (it == input.end() || it->is_null()) return std::nullopt;
-    QStringList out;
-    if (it->is_array()) {
-        for (const Json& v : *it)
-            if (v.is_string()) out << QString::fromStdString(v.get<std::string>());
-    } else if (it->is_string()) {
-        out << QString::fromStdString(it->get<std::string>());
-    }
-    return out;
+template <typename T>
+RequestReading read(Reader& reader, T request) {
+    if (reader.failed()) return unreadable(reader.error());
+    RequestReading r;
+    r.request = Request(std::move(request));
+    return r;
 }
 
 struct RequestWriter {
@@ -48,6 +138,7 @@ struct RequestWriter {
         in["price_max"] = text_or_null(r.price_max);
         in["date_start"] = text_or_null(r.date_start);
         in["date_end"] = text_or_null(r.date_end);
+        if (r.time_limit_s) in["time_limit_s"] = *r.time_limit_s;
         return in;
     }
     Json operator()(const CaseNoRequest& r) const {
@@ -64,28 +155,40 @@ Json to_json(const Request& request) {
     return std::visit(RequestWriter{}, request);
 }
 
-Request request_from_json(const Json& input) {
-    if (!input.is_object()) return ConditionRequest{};
-    const QString case_no = platform::json_qstring(input, "사건번호");
-    if (!case_no.isEmpty()) {
+RequestReading request_from_json(const Json& input) {
+    if (!input.is_object())
+        return unreadable(QStringLiteral("검색 조건을 읽을 수 없습니다(객체여야 함)."));
+    Reader reader(input);
+    // 사건번호 is read as it is: an empty text means the condition search, a blank one
+    // is a case number that the case-number search rejects with its own message.
+    auto case_no = input.find("사건번호");
+    if (case_no != input.end() && !case_no->is_null() && !case_no->is_string())
+        return unreadable(
+            QStringLiteral("검색 조건 '사건번호'의 값이 올바르지 않습니다(문자열이어야 함)."));
+    if (case_no != input.end() && case_no->is_string() && !case_no->get<std::string>().empty()) {
         CaseNoRequest r;
-        r.사건번호 = case_no;
-        auto it = input.find("법원");
-        if (it != input.end() && it->is_string())
-            r.법원 = QString::fromStdString(it->get<std::string>());
-        return r;
+        r.사건번호 = QString::fromStdString(case_no->get<std::string>());
+        auto court = input.find("법원");
+        if (court != input.end() && !court->is_null()) {
+            if (!court->is_string())
+                return unreadable(
+                    QStringLiteral("검색 조건 '법원'의 값이 올바르지 않습니다(문자열이어야 함)."));
+            r.법원 = QString::fromStdString(court->get<std::string>());
+        }
+        return read(reader, std::move(r));
     }
     ConditionRequest r;
-    r.sido = text_of(input, "sido");
-    r.sigungu = list_of(input, "sigungu");
-    r.category_main = text_of(input, "category_main");
-    r.category_mid = text_of(input, "category_mid");
-    r.category_sub = text_of(input, "category_sub");
-    r.price_min = text_of(input, "price_min");
-    r.price_max = text_of(input, "price_max");
-    r.date_start = text_of(input, "date_start");
-    r.date_end = text_of(input, "date_end");
-    return r;
+    r.sido = reader.text("sido");
+    r.sigungu = reader.list("sigungu");
+    r.category_main = reader.text("category_main");
+    r.category_mid = reader.text("category_mid");
+    r.category_sub = reader.text("category_sub");
+    r.price_min = reader.text("price_min");
+    r.price_max = reader.text("price_max");
+    r.date_start = reader.text("date_start");
+    r.date_end = reader.text("date_end");
+    r.time_limit_s = reader.seconds("time_limit_s");
+    return read(reader, std::move(r));
 }
 
 Reply Reply::success(std::vector<경매검색::AuctionItem> items, long long total) {
@@ -115,6 +218,12 @@ Json to_json(const Reply& reply) {
     out["results"] = std::move(results);
     out["total"] =
         reply.total ? Json(*reply.total) : Json(static_cast<long long>(reply.results.size()));
+    if (!reply.complete) {
+        out["complete"] = false;
+        Json unsearched = Json::array();
+        for (const QString& d : reply.unsearched) unsearched.push_back(d.toStdString());
+        out["unsearched"] = std::move(unsearched);
+    }
     return out;
 }
 
@@ -133,12 +242,13 @@ Reply reply_from_json(const Json& output) {
             r.results.push_back(경매검색::auction_item_from_json(item));
     }
     auto total = output.find("total");
-    if (total != output.end()) {
-        if (total->is_number_integer()) {
-            r.total = total->get<long long>();
-        } else if (total->is_number_float() && std::isfinite(total->get<double>())) {
-            r.total = static_cast<long long>(std::trunc(total->get<double>()));
-        }
+    if (total != output.end()) r.total = count_of(*total);
+    auto complete = output.find("complete");
+    r.complete = !(complete != output.end() && complete->is_boolean() && !complete->get<bool>());
+    auto unsearched = output.find("unsearched");
+    if (unsearched != output.end() && unsearched->is_array()) {
+        for (const Json& d : *unsearched)
+            if (d.is_string()) r.unsearched << QString::fromStdString(d.get<std::string>());
     }
     return r;
 }

@@ -7,9 +7,14 @@
 //    "price_min", "price_max", "date_start", "date_end"}
 // with null for "no condition" (a district list or null), a case-number search's input
 // is {"사건번호", "법원"}, and the output is {"ok": true, "results": [items…], "total": N}
-// or {"ok": false, "error": "…"}. Reading is lenient in the way the worker always
-// was: a blank text counts as absent, a single district text as a list of one, a
-// missing or mistyped member as absent.
+// or {"ok": false, "error": "…"}. A condition search's input may carry the window's time
+// limit, "time_limit_s": seconds (absent: no limit). A reply of a search that stopped
+// before its last district adds "complete": false and "unsearched": [districts…]; a
+// complete reply has neither key.
+//
+// Reading a request: an absent member, null and a blank text count as "no condition",
+// a single district text as a list of one; a member that is present with another type
+// makes the whole request unreadable, with a message for the user that names it.
 #pragma once
 
 #include <QString>
@@ -35,6 +40,8 @@ struct ConditionRequest {
     std::optional<QString> category_main, category_mid, category_sub;
     std::optional<QString> price_min, price_max;
     std::optional<QString> date_start, date_end;  // "YYYY.MM.DD"
+    // The window's limit on the whole search; the worker stops before it by itself.
+    std::optional<double> time_limit_s;
 
     bool operator==(const ConditionRequest&) const = default;
 };
@@ -50,8 +57,21 @@ struct CaseNoRequest {
 using Request = std::variant<ConditionRequest, CaseNoRequest>;
 
 Json to_json(const Request& request);
+
+// A request read from in.json, or why it cannot be read.
+struct RequestReading {
+    std::optional<Request> request;
+    QString error;  // when there is no request: the message for the user
+
+    explicit operator bool() const { return request.has_value(); }
+};
+
 // A case-number search when 사건번호 is a non-empty text, else a condition search.
-Request request_from_json(const Json& input);
+// A member of the chosen search that is present but not of its type (a text; for
+// sigungu a text or a list of texts; for time_limit_s a number above 0) gives no
+// request and the message "검색 조건 '<key>'의 값이 올바르지 않습니다(…)." for the first
+// such member in the order of the keys above; so does an input that is no object.
+RequestReading request_from_json(const Json& input);
 
 // What the worker hands back.
 struct Reply {
@@ -59,6 +79,10 @@ struct Reply {
     QString error;                               // the message for the user when !ok
     std::vector<경매검색::AuctionItem> results;  // when ok
     std::optional<long long> total;              // the site's count; absent: the number of results
+    // False when the search stopped before its last district (its time ran out); the
+    // results are then those of the districts searched, and `unsearched` names the rest.
+    bool complete = true;
+    QStringList unsearched;
 
     static Reply success(std::vector<경매검색::AuctionItem> items, long long total);
     static Reply failure(const QString& message);
@@ -67,7 +91,9 @@ struct Reply {
 Json to_json(const Reply& reply);
 // A reply whose "ok" is not true is a failure; its missing or empty "error" reads as
 // empty (the window then says "알 수 없는 오류"). "results" that is not a list reads
-// as none; a "total" with a fraction is cut to its whole part.
+// as none. "total" counts only as a whole number from 0 to LLONG_MAX (a float only
+// when it is such a whole number); anything else reads as absent. "complete" reads as
+// false only when it is false; "unsearched" keeps its texts.
 Reply reply_from_json(const Json& output);
 
 }  // namespace 경매검색_워커

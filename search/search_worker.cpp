@@ -1,8 +1,11 @@
 #include "search/search_worker.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "jobs/exit_status.h"
 #include "platform/browser/browser.h"
@@ -33,6 +36,52 @@ QString dump(const Json& j) {
     return QString::fromStdString(platform::dump_json(j, platform::JsonStyle::Job));
 }
 
+// The reply of a condition search that has not searched `unsearched` (yet).
+Reply incomplete_reply(const 경매검색::SearchResult& so_far, const QStringList& unsearched) {
+    Reply r = Reply::success(so_far.items, so_far.total);
+    r.complete = false;
+    r.unsearched = unsearched;
+    return r;
+}
+
+// After each district: the results so far go to the output file, so that a window
+// that runs out of time still finds them; with a time limit the search stops before a
+// district that would end less than _TIME_MARGIN_S before it (the longest district so
+// far counts as the next one's length).
+class DistrictCheckpoint {
+public:
+    DistrictCheckpoint(QString out_path, std::optional<double> limit_s, const QElapsedTimer& clock)
+        : out_path_(std::move(out_path)), limit_s_(limit_s), clock_(clock) {}
+
+    bool operator()(const 경매검색::SearchResult& so_far, const QStringList& unsearched) {
+        const double now_s = static_cast<double>(clock_.elapsed()) / 1000.0;
+        longest_s_ = std::max(longest_s_, now_s - last_s_);
+        last_s_ = now_s;
+        try {
+            platform::write_json_file(out_path_, to_json(incomplete_reply(so_far, unsearched)),
+                                      platform::JsonStyle::Job);
+        } catch (const std::exception& e) {
+            _dlog(QStringLiteral("cannot write the results so far to %1: %2")
+                      .arg(out_path_, QString::fromUtf8(e.what())));
+        }
+        if (!limit_s_ || now_s + longest_s_ <= *limit_s_ - _TIME_MARGIN_S) return true;
+        _dlog(QStringLiteral("time limit %1s near (elapsed %2s, longest district %3s): "
+                             "stopping before %4")
+                  .arg(*limit_s_)
+                  .arg(now_s, 0, 'f', 1)
+                  .arg(longest_s_, 0, 'f', 1)
+                  .arg(unsearched.value(0)));
+        return false;
+    }
+
+private:
+    QString out_path_;
+    std::optional<double> limit_s_;
+    const QElapsedTimer& clock_;
+    double last_s_ = 0;
+    double longest_s_ = 0;
+};
+
 }  // namespace
 
 void _dlog(const QString& message) {
@@ -48,6 +97,8 @@ void _progress_cb(const QString& text) {
 }
 
 int main(const QStringList& argv) {
+    QElapsedTimer clock;
+    clock.start();
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The facility is told where its browser lies by the "chrome" setting (there is no
     // environment variable for it), so that setting is logged in its place.
@@ -69,10 +120,13 @@ int main(const QStringList& argv) {
         return jobs::exit_code(jobs::ExitStatus::InputUnreadable);
     }
 
-    const Request request = request_from_json(input);
+    const RequestReading reading = request_from_json(input);
     Reply reply;
     try {
-        if (const auto* c = std::get_if<CaseNoRequest>(&request)) {
+        if (!reading) {
+            _dlog(QStringLiteral("rejecting the input %1: %2").arg(dump(input), reading.error));
+            reply = Reply::failure(reading.error);
+        } else if (const auto* c = std::get_if<CaseNoRequest>(&*reading.request)) {
             _dlog(QStringLiteral("calling search_by_case_no with %1").arg(dump(input)));
             std::vector<경매검색::AuctionItem> items =
                 경매검색::search_by_case_no(c->사건번호, c->법원);
@@ -80,15 +134,21 @@ int main(const QStringList& argv) {
             const auto n = static_cast<long long>(items.size());
             reply = Reply::success(std::move(items), n);
         } else {
-            const auto& q = std::get<ConditionRequest>(request);
+            const auto& q = std::get<ConditionRequest>(*reading.request);
             _dlog(QStringLiteral("calling search_auctions with %1").arg(dump(input)));
             경매검색::SearchResult r = 경매검색::search_auctions(
                 q.sido, q.sigungu, q.category_main, q.category_mid, q.category_sub, q.price_min,
-                q.price_max, q.date_start, q.date_end, 경매검색::DEFAULT_MAX_ITEMS, &_progress_cb);
-            _dlog(QStringLiteral("search_auctions returned %1 results, total=%2")
+                q.price_max, q.date_start, q.date_end, 경매검색::DEFAULT_MAX_ITEMS, &_progress_cb,
+                DistrictCheckpoint(out_path, q.time_limit_s, clock));
+            _dlog(QStringLiteral("search_auctions returned %1 results, total=%2, unsearched=%3")
                       .arg(r.items.size())
-                      .arg(r.total));
-            reply = Reply::success(std::move(r.items), r.total);
+                      .arg(r.total)
+                      .arg(r.unsearched.size()));
+            if (r.unsearched.isEmpty()) {
+                reply = Reply::success(std::move(r.items), r.total);
+            } else {
+                reply = incomplete_reply(r, r.unsearched);
+            }
         }
     } catch (const std::exception& e) {
         _dlog(

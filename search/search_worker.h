@@ -4,10 +4,15 @@
 // has a non-empty 사건번호, else the condition search; writes each progress text of
 // the condition search over the progress file, and leaves the reply,
 // {"ok":true,"results":[…],"total":N} or {"ok":false,"error":"…"}, in the output file
-// (one line, UTF-8). Every failure of the search itself ends with exit status Ok, so
-// that the window shows the search's own message; only a missing argument, a missing
-// or unreadable input file or an unwritable output file ends the process with another
-// status of jobs/exit_status.h and without output.
+// (one line, UTF-8). An input with a member of the wrong type ends at once with
+// {"ok":false,"error":"…"} naming the member, before any browser starts. After each
+// district but the last, the condition search writes the results so far over the
+// output file (atomically) as an incomplete reply ("complete": false, "unsearched");
+// with "time_limit_s" in the input it stops between districts before that limit and
+// leaves such an incomplete reply as its answer. Every failure of the search itself
+// ends with exit status Ok, so that the window shows the search's own message; only a
+// missing argument, a missing or unreadable input file or an unwritable output file
+// ends the process with another status of jobs/exit_status.h and without output.
 #pragma once
 
 #include <QStringList>

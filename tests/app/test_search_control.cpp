@@ -99,7 +99,8 @@ TEST_F(SearchControlTest, ConditionSearchShowsProgressFillsTableAndSavesConditio
                                       {"price_min", nullptr},
                                       {"price_max", "5억원"},
                                       {"date_start", "2025.03.10"},
-                                      {"date_end", "2025.03.17"}})
+                                      {"date_end", "2025.03.17"},
+                                      {"time_limit_s", 240.0}})
                                     .dump());
     // The seven keys saved when the search started, two-space indented.
     const Json saved = platform::read_json_file(folder_->file(QStringLiteral("검색조건.json")));
@@ -234,6 +235,16 @@ TEST_F(SearchControlTest, EveryFailureShowsItsMessageAndLeavesTheTableEmpty) {
          "검색 시간 초과(4분) — 조건에 맞는 물건이 매우 많은 지역입니다. 지역이나 기간을 좁혀서 "
          "다시 시도해주세요.",
          1.0},
+        {"time limit passed with a failure written",
+         {{"steps", {{{"out", {{"ok", false}, {"error", "중간 오류"}}}}}}, {"hang", true}},
+         "검색 시간 초과(4분) — 조건에 맞는 물건이 매우 많은 지역입니다. 지역이나 기간을 좁혀서 "
+         "다시 시도해주세요.",
+         1.0},
+        {"time limit passed with an unreadable output",
+         {{"steps", {{{"out", "not an object"}}}}, {"hang", true}},
+         "검색 시간 초과(4분) — 조건에 맞는 물건이 매우 많은 지역입니다. 지역이나 기간을 좁혀서 "
+         "다시 시도해주세요.",
+         1.0},
     };
     open_main();
     // Rows of an earlier search must not survive a failed one.
@@ -256,6 +267,79 @@ TEST_F(SearchControlTest, EveryFailureShowsItsMessageAndLeavesTheTableEmpty) {
                     .contains("search timed out, killing proc"));
     EXPECT_TRUE(folder_->read_text(QStringLiteral("_debug.log"))
                     .contains("worker process exited, code=1, elapsed="));
+}
+
+// What a search found before its time ran out stays: the rows, the count and a message
+// that names the districts not searched; a count out of range falls back to the rows.
+TEST_F(SearchControlTest, ResultsSoFarAreShownWithTheDistrictsNotSearched) {
+    const Json two = Json::array({item("2024타경11", "경기도 수원시 장안구 1", "p1"),
+                                  item("2024타경12", "경기도 수원시 권선구 2", "p2")});
+    const Json partial = {{"ok", true},
+                          {"results", two},
+                          {"total", 40},
+                          {"complete", false},
+                          {"unsearched", {"수원시 영통구", "화성시"}}};
+    Json five = Json::array();
+    for (int i = 1; i <= 5; ++i)
+        five.push_back(item("2024타경2" + std::to_string(i), "경기도 화성시 " + std::to_string(i),
+                            "h" + std::to_string(i)));
+    struct Case {
+        const char* what;
+        Json script;
+        double time_limit_s;
+        QStringList cases;
+        const char* status;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {"killed at the limit after two districts",
+         {{"steps", {{{"progress", "검색 중... (수원시 권선구)"}, {"out", partial}}}},
+          {"hang", true}},
+         1.5,
+         {"2024타경11", "2024타경12"},
+         "총 40건 중 2건 표시",
+         {"warning|일부 지역만 검색|검색 시간이 1.5초를 넘어 일부 지역만 검색했습니다. 검색하지 "
+          "못한 지역: 수원시 영통구, 화성시 — 지역을 나눠 다시 검색해주세요."}},
+        {"the worker stopped itself before the limit",
+         {{"out", partial}},
+         240.0,
+         {"2024타경11", "2024타경12"},
+         "총 40건 중 2건 표시",
+         {"warning|일부 지역만 검색|검색 시간이 4분을 넘어 일부 지역만 검색했습니다. 검색하지 "
+          "못한 지역: 수원시 영통구, 화성시 — 지역을 나눠 다시 검색해주세요."}},
+        {"killed at the limit after its last write was complete",
+         {{"steps", {{{"out", ok_output(two, 2)}}}}, {"hang", true}},
+         1.0,
+         {"2024타경11", "2024타경12"},
+         "총 2건 중 2건 표시",
+         {}},
+        {"a count of 1e308",
+         {{"out", {{"ok", true}, {"results", five}, {"total", 1e308}}}},
+         240.0,
+         {"2024타경21", "2024타경22", "2024타경23", "2024타경24", "2024타경25"},
+         "총 5건 중 5건 표시",
+         {}},
+        {"a negative count",
+         {{"out", {{"ok", true}, {"results", two}, {"total", -3}}}},
+         240.0,
+         {"2024타경11", "2024타경12"},
+         "총 2건 중 2건 표시",
+         {}},
+    };
+    open_main();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_.shown.clear();
+        app_->searches().search_job_kind().time_limit_s = c.time_limit_s;
+        write_script(c.script);
+        search_and_wait();
+        EXPECT_EQ(column(app::Col::사건번호), c.cases);
+        EXPECT_EQ(status(), c.status);
+        EXPECT_EQ(boxes(), c.boxes);
+    }
+    const QByteArray log = folder_->read_text(QStringLiteral("_debug.log"));
+    EXPECT_TRUE(log.contains("keeping 2 results written before the time-out"));
+    EXPECT_TRUE(log.contains("search incomplete, 2 districts not searched: 수원시 영통구, 화성시"));
 }
 
 TEST_F(SearchControlTest, AWorkerThatCannotBeStartedSaysSoForBothSearches) {

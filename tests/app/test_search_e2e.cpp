@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
 #include <set>
@@ -277,4 +278,88 @@ TEST_F(SearchEndToEndTest, CaseWithSeveralPropertiesGoesToTheTopInReverseOrder) 
         SEARCH_WAIT_MS));
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|이미 결과 표에 있는 사건입니다."}));
     EXPECT_EQ(static_cast<size_t>(row_count()), rows.size());
+}
+
+// With a time limit far below the window's 240 s the real worker stops by itself
+// between districts: the districts it finished arrive as rows, and the message names
+// the rest, in their order, as not searched. The limit leaves room for a district or
+// two after the browser's start (the worker keeps 15 s in hand and counts its longest
+// district so far as the next one's length).
+TEST_F(SearchEndToEndTest, AShortTimeLimitKeepsTheFinishedDistrictsAndNamesTheRest) {
+    const QStringList districts{"수원시 장안구", "수원시 권선구", "수원시 팔달구", "수원시 영통구",
+                                "성남시 수정구"};
+    Json list = Json::array();
+    for (const QString& d : districts) list.push_back(d.toStdString());
+    folder_->write_json(QStringLiteral("검색조건.json"),
+                        Json{{"sido", "경기도"}, {"sigungu", list}});
+    open_main();
+    ASSERT_EQ(app_->condition_panel()->sigungu_list(), districts);
+    app_->searches().search_job_kind().time_limit_s = 32.0;
+    // While the worker runs, its out.json holds the results so far after each district.
+    click(QStringLiteral("search_button"));
+    QStringList seen{status()};
+    Json written;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            jobs::WorkerJob* job = app_->searches().search_job();
+            note_processes(job);
+            if (seen.last() != status()) seen << status();
+            if (job && written.is_null()) {
+                const Json out = platform::read_json_file(
+                    QDir(job->directory()).filePath(QStringLiteral("out.json")));
+                if (out.is_object()) written = out;
+            }
+            return job == nullptr;
+        },
+        SEARCH_WAIT_MS));
+    ASSERT_TRUE(written.is_object()) << "no results so far were seen while the worker ran";
+    EXPECT_EQ(written["ok"], true);
+    EXPECT_EQ(written["complete"], false);
+    ASSERT_TRUE(written["unsearched"].is_array());
+    EXPECT_GE(written["unsearched"].size(), 1u);
+
+    // The worker ended on its own, before the window's limit.
+    const QByteArray log = folder_->read_text(QStringLiteral("_debug.log"));
+    EXPECT_FALSE(log.contains("search timed out")) << log.toStdString();
+    EXPECT_TRUE(log.contains("worker process exited, code=0")) << log.toStdString();
+    EXPECT_TRUE(log.contains("time limit 32s near")) << log.toStdString();
+
+    // One warning that names a tail of the districts.
+    ASSERT_EQ(fake_.shown.size(), 1u) << seen.join(" | ").toStdString();
+    EXPECT_EQ(fake_.shown[0].kind, "warning");
+    EXPECT_EQ(fake_.shown[0].title, "일부 지역만 검색");
+    const QRegularExpression box(
+        QStringLiteral("^검색 시간이 32초를 넘어 일부 지역만 검색했습니다\\. 검색하지 못한 "
+                       "지역: (.+) — 지역을 나눠 다시 검색해주세요\\.$"));
+    const auto m = box.match(fake_.shown[0].text);
+    ASSERT_TRUE(m.hasMatch()) << fake_.shown[0].text.toStdString();
+    const QStringList unsearched = m.captured(1).split(QStringLiteral(", "));
+    ASSERT_GE(unsearched.size(), 1);
+    ASSERT_LT(unsearched.size(), districts.size()) << "at least one district was searched";
+    EXPECT_EQ(unsearched, districts.mid(districts.size() - unsearched.size()));
+    const QStringList searched = districts.mid(0, districts.size() - unsearched.size());
+
+    // The rows are those of the searched districts, as the site holds them.
+    const QRegularExpression done(QStringLiteral("^총 (\\d+)건 중 (\\d+)건 표시$"));
+    const auto d = done.match(status());
+    ASSERT_TRUE(d.hasMatch()) << status().toStdString();
+    EXPECT_EQ(d.captured(2).toInt(), row_count());
+    EXPECT_GE(d.captured(1).toInt(), row_count());
+    std::set<QString> cases;
+    for (const QString& district : searched)
+        for (const QString& c : site_cases(
+                 sim_get("/__sim/court/items?sido=경기도&sigungu=" + district.toStdString())))
+            cases.insert(c);
+    ASSERT_FALSE(cases.empty());
+    ASSERT_GT(row_count(), 0);
+    for (int r = 0; r < row_count(); ++r) {
+        const QString case_no = model()->cell(r, app::Col::사건번호);
+        const QString address = model()->cell(r, app::Col::소재지);
+        EXPECT_TRUE(cases.count(case_no)) << case_no.toStdString();
+        EXPECT_TRUE(std::any_of(searched.begin(), searched.end(), [&](const QString& s) {
+            return address.contains(s);
+        })) << address.toStdString();
+        for (const QString& u : unsearched)
+            EXPECT_FALSE(address.contains(u)) << address.toStdString();
+    }
 }

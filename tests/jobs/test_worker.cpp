@@ -4,7 +4,8 @@
 // the worker executable), it follows the JSON script named by NURIGOM_TEST_SCRIPT:
 //   "record_input": path  append the job's input, one JSON line per run
 //   "pid_file": path      write this process's id
-//   "steps": [{"progress": text, "sleep_ms": n}, …]
+//   "steps": [{"progress": text, "out": object, "sleep_ms": n}, …]
+//                         a step's "out" replaces out.json atomically (results so far)
 //   "hang": true          then wait to be killed
 //   "out": object         the output to write ("out_raw": text written as it is)
 //   "exit": n             the exit status (0 unless given)
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #ifndef _WIN32
@@ -64,6 +66,12 @@ int main(int argc, char** argv) {
         for (const auto& step : script.value("steps", nlohmann::ordered_json::array())) {
             if (step.contains("progress") && !progress.isEmpty()) {
                 write(progress, QByteArray::fromStdString(step["progress"].get<std::string>()));
+            }
+            if (step.contains("out")) {
+                const QString part = out + QStringLiteral(".part");
+                write(part, QByteArray::fromStdString(step["out"].dump()));
+                std::rename(QFile::encodeName(part).constData(),
+                            QFile::encodeName(out).constData());
             }
             QThread::msleep(step.value("sleep_ms", 0));
         }

@@ -135,6 +135,28 @@ TEST_F(WorkerJobTest, TimeOutKillsWorkerAndGrandchildAndRemovesDirectory) {
     EXPECT_TRUE(gone(grandchild));
     EXPECT_FALSE(QFileInfo::exists(dir));
     EXPECT_EQ(job.state(), WorkerJob::State::TimedOut);
+    EXPECT_TRUE(job.output_at_time_out().is_null()) << "the worker wrote nothing";
+}
+
+TEST_F(WorkerJobTest, TimeOutKeepsTheOutputTheWorkerHadWritten) {
+    const QString script = scratch_.filePath("script.json");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"steps": [{"out": {"ok": true, "n": 1}}], "hang": true})");
+    f.close();
+    qputenv("NURIGOM_TEST_SCRIPT", script.toUtf8());
+    WorkerJob job(kind(QStringLiteral("경매검색_워커"), 1.0));
+    QSignalSpy timed_out(&job, &WorkerJob::timed_out);
+    QSignalSpy finished(&job, &WorkerJob::finished);
+    ASSERT_TRUE(job.start(Json::object()));
+    ASSERT_TRUE(wait_until([&] { return timed_out.count() == 1; }, 10000));
+    qunsetenv("NURIGOM_TEST_SCRIPT");
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(job.output_at_time_out(), (Json{{"ok", true}, {"n", 1}}));
+    // A new start forgets it.
+    ASSERT_TRUE(job.start(Json::object()));
+    EXPECT_TRUE(job.output_at_time_out().is_null());
+    job.cancel();
 }
 
 TEST_F(WorkerJobTest, CancelKillsTheTreeAndIsIdempotent) {

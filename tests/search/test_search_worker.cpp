@@ -1,5 +1,7 @@
 // The search worker's entry in process, on the paths that end before a browser
-// starts: its exit statuses and the replies of the case-number search's own checks.
+// starts: its exit statuses, the replies of the case-number search's own checks and of
+// inputs with members of the wrong type (in process and through the real executable);
+// and the district loop's stop between districts, over the scripted court site.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,8 +11,11 @@
 #include "jobs/exit_status.h"
 #include "platform/json_file.h"
 #include "platform/paths.h"
+#include "search/auction_search_p.h"
 #include "search/search_worker.h"
 #include "search/search_worker_p.h"
+#include "tests/search/fake_court_site.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/temporary_program_folder.h"
 
 namespace {
@@ -53,9 +58,18 @@ TEST_F(SearchWorkerEntry, TheCaseNumberChecksReplyWithTheirMessagesAndStatusOk) 
         {Json{{"사건번호", "2008타경25092"}},
          R"({"ok":false,"error":"법원경매정보 사이트는 사건번호 검색 시 법원 지정을 요구합니다. 법원 이름(예: )"
          R"(서울중앙지방법원, 천안지원)을 입력해주세요."})"},
-        {Json{{"사건번호", "2008타경25092"}, {"법원", 7}, {"sido", "서울특별시"}},
+        {Json{{"사건번호", "2008타경25092"}, {"법원", nullptr}, {"sido", 11}},
          R"({"ok":false,"error":"법원경매정보 사이트는 사건번호 검색 시 법원 지정을 요구합니다. 법원 이름(예: )"
          R"(서울중앙지방법원, 천안지원)을 입력해주세요."})"},
+        {Json{{"사건번호", "2008타경25092"}, {"법원", 7}, {"sido", "서울특별시"}},
+         R"({"ok":false,"error":"검색 조건 '법원'의 값이 올바르지 않습니다(문자열이어야 함)."})"},
+        {Json{{"사건번호", 123}, {"법원", 5}},
+         R"({"ok":false,"error":"검색 조건 '사건번호'의 값이 올바르지 않습니다(문자열이어야 함)."})"},
+        {Json::parse(R"({"sido": 11, "sigungu": [1, null, {}], "date_start": 20250101,
+                         "price_min": -5, "category_main": ["x"]})"),
+         R"({"ok":false,"error":"검색 조건 'sido'의 값이 올바르지 않습니다(문자열이어야 함)."})"},
+        {Json{{"sido", "서울특별시"}, {"sigungu", Json::array({"강남구", 3})}},
+         R"({"ok":false,"error":"검색 조건 'sigungu'의 값이 올바르지 않습니다(문자열 또는 문자열 목록이어야 함)."})"},
     };
     for (const Case& c : cases) {
         QFile::remove(path("out.json"));
@@ -66,7 +80,7 @@ TEST_F(SearchWorkerEntry, TheCaseNumberChecksReplyWithTheirMessagesAndStatusOk) 
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));
         EXPECT_EQ(out.readAll().toStdString(), c.out) << c.input.dump();
         EXPECT_FALSE(QFile::exists(path("progress.txt")))
-            << "the case-number search reports no progress";
+            << "no search ran, so no progress was reported";
     }
 }
 
@@ -78,4 +92,124 @@ TEST_F(SearchWorkerEntry, ProgressReplacesTheFileContent) {
     QFile f(path("progress.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("검색 중... (2페이지)"));
+}
+
+// Through the real executable in its own program folder: a mistyped member ends the
+// worker with status 0 and its message, and no browser is started. The folder's
+// "browser" is a script that leaves a mark when it runs.
+TEST(SearchWorkerProcess, AMistypedMemberIsRefusedBeforeABrowserStarts) {
+    testsupport::ProgramFolder folder;
+    const QString mark = folder.file(QStringLiteral("browser-started"));
+    const QString browser = folder.file(QStringLiteral("fake-chrome"));
+    folder.write_text(QStringLiteral("fake-chrome"),
+                      "#!/bin/sh\ntouch '" + mark.toUtf8() + "'\nexit 1\n");
+    QFile::setPermissions(browser,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    folder.write_json(QStringLiteral("서비스_주소.json"),
+                      Json{{"chrome", browser.toStdString()}, {"court_auction", "127.0.0.1:9"}});
+    struct Case {
+        Json input;
+        const char* error;
+    };
+    const Case cases[] = {
+        {Json::parse(R"({"sido": 11, "sigungu": [1, null, {}], "date_start": 20250101,
+                         "price_min": -5, "category_main": ["x"]})"),
+         "검색 조건 'sido'의 값이 올바르지 않습니다(문자열이어야 함)."},
+        {Json::parse(R"({"사건번호": 123, "법원": 5})"),
+         "검색 조건 '사건번호'의 값이 올바르지 않습니다(문자열이어야 함)."},
+        {Json::parse(R"({"sido": "경기도", "time_limit_s": "240"})"),
+         "검색 조건 'time_limit_s'의 값이 올바르지 않습니다(0보다 큰 숫자여야 함)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.dump());
+        const QString in = folder.file(QStringLiteral("in.json"));
+        const QString out = folder.file(QStringLiteral("out.json"));
+        QFile::remove(out);
+        folder.write_json(QStringLiteral("in.json"), c.input);
+        const testsupport::RunResult r = testsupport::run_program(
+            folder.executable(),
+            {QStringLiteral("--worker"), QStringLiteral("경매검색_워커"), in, out},
+            folder.environment(), folder.path(), 60000);
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_FALSE(r.crashed);
+        EXPECT_EQ(r.exit_code, 0);
+        const Json reply = platform::read_json_file(out);
+        EXPECT_EQ(reply, (Json{{"ok", false}, {"error", c.error}}));
+        EXPECT_FALSE(QFile::exists(mark)) << "a browser was started";
+    }
+    const QByteArray log = folder.read_text(QStringLiteral("_debug.log"));
+    EXPECT_TRUE(log.contains("rejecting the input")) << log.toStdString();
+    EXPECT_FALSE(log.contains("calling search_auctions"));
+    EXPECT_FALSE(log.contains("calling search_by_case_no"));
+
+    // The mark can appear: a well-typed request does start the folder's browser.
+    folder.write_json(QStringLiteral("in.json"), Json{{"sido", "경기도"}});
+    const testsupport::RunResult r = testsupport::run_program(
+        folder.executable(),
+        {QStringLiteral("--worker"), QStringLiteral("경매검색_워커"),
+         folder.file(QStringLiteral("in.json")), folder.file(QStringLiteral("out.json"))},
+        folder.environment(), folder.path(), 120000);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(QFile::exists(mark));
+    EXPECT_EQ(platform::read_json_file(folder.file(QStringLiteral("out.json")))["ok"], false);
+}
+
+namespace {
+
+// Three districts of one row each, searched by the district loop with a stop hook.
+struct StopCase {
+    const char* what;
+    int stop_after;  // the hook says stop after this many districts; 0: never
+    std::vector<std::string> docids;
+    QStringList unsearched;
+    std::vector<std::pair<size_t, QStringList>> hook_calls;  // items so far, districts left
+};
+
+}  // namespace
+
+TEST_F(SearchWorkerEntry, TheDistrictLoopStopsBetweenDistrictsWhenTold) {
+    using testsupport::FakeAnswer;
+    const QStringList districts{QStringLiteral("장안구"), QStringLiteral("권선구"),
+                                QStringLiteral("영통구")};
+    const StopCase cases[] = {
+        {"never told to stop",
+         0,
+         {"a1", "b1", "c1"},
+         {},
+         {{1, {"권선구", "영통구"}}, {2, {"영통구"}}}},
+        {"stop after the first", 1, {"a1"}, {"권선구", "영통구"}, {{1, {"권선구", "영통구"}}}},
+        {"stop after the second",
+         2,
+         {"a1", "b1"},
+         {"영통구"},
+         {{1, {"권선구", "영통구"}}, {2, {"영통구"}}}},
+    };
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::FakeCourtSite site;
+        site.answers["장안구/-/-"] = FakeAnswer{1, {Json::array({testsupport::site_row("a1")})}};
+        site.answers["권선구/-/-"] = FakeAnswer{1, {Json::array({testsupport::site_row("b1")})}};
+        site.answers["영통구/-/-"] = FakeAnswer{1, {Json::array({testsupport::site_row("c1")})}};
+        경매검색::RegionQuery base;
+        base.sido = QStringLiteral("경기도");
+        base.max_items = 100;
+        std::vector<std::pair<size_t, QStringList>> calls;
+        const 경매검색::SearchResult r = 경매검색::_search_districts(
+            site, base, districts, {},
+            [&](const 경매검색::SearchResult& so_far, const QStringList& rest) {
+                calls.emplace_back(so_far.items.size(), rest);
+                return c.stop_after == 0 || static_cast<int>(calls.size()) < c.stop_after;
+            });
+        std::vector<std::string> got;
+        for (const 경매검색::AuctionItem& i : r.items) got.push_back(i.사건고유번호->toStdString());
+        EXPECT_EQ(got, c.docids);
+        EXPECT_EQ(r.unsearched, c.unsearched);
+        EXPECT_EQ(r.total, static_cast<long long>(c.docids.size()));
+        EXPECT_EQ(calls, c.hook_calls);
+        const long long fills =
+            std::count_if(site.calls.begin(), site.calls.end(),
+                          [](const std::string& call) { return call.rfind("fill ", 0) == 0; });
+        EXPECT_EQ(fills, static_cast<long long>(c.docids.size())) << "no district after the stop";
+    }
 }

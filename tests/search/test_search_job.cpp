@@ -1,0 +1,234 @@
+// The search worker's job contract: reading requests (the field checks), the reply's
+// round trip (the incomplete reply's keys) and how counts are read.
+#include <gtest/gtest.h>
+
+#include "platform/json_file.h"
+#include "search/search_job.h"
+
+namespace {
+
+using platform::Json;
+using namespace 경매검색_워커;
+
+QString message_for(const char* key, const char* want) {
+    return QStringLiteral("검색 조건 '%1'의 값이 올바르지 않습니다(%2).")
+        .arg(QString::fromUtf8(key), QString::fromUtf8(want));
+}
+
+ConditionRequest condition(std::optional<QString> sido = std::nullopt,
+                           std::optional<QStringList> sigungu = std::nullopt) {
+    ConditionRequest r;
+    r.sido = std::move(sido);
+    r.sigungu = std::move(sigungu);
+    return r;
+}
+
+}  // namespace
+
+TEST(SearchJobRequest, MembersOfTheWrongTypeMakeTheRequestUnreadable) {
+    const char* const TEXT = "문자열이어야 함";
+    const char* const LIST = "문자열 또는 문자열 목록이어야 함";
+    const char* const SECONDS = "0보다 큰 숫자여야 함";
+    struct Case {
+        const char* what;
+        Json input;
+        QString error;
+    };
+    const Case cases[] = {
+        {"every member wrong: the first key counts",
+         Json::parse(R"({"sido": 11, "sigungu": [1, null, {}], "date_start": 20250101,
+                         "price_min": -5, "category_main": ["x"]})"),
+         message_for("sido", TEXT)},
+        {"case number of the wrong type", Json::parse(R"({"사건번호": 123, "법원": 5})"),
+         message_for("사건번호", TEXT)},
+        {"court of the wrong type", Json::parse(R"({"사건번호": "2024타경1", "법원": 5})"),
+         message_for("법원", TEXT)},
+        {"a district list with a number", Json::parse(R"({"sigungu": ["강남구", 3]})"),
+         message_for("sigungu", LIST)},
+        {"a district list with null", Json::parse(R"({"sigungu": ["강남구", null]})"),
+         message_for("sigungu", LIST)},
+        {"districts as an object", Json::parse(R"({"sigungu": {"a": "강남구"}})"),
+         message_for("sigungu", LIST)},
+        {"a category list", Json::parse(R"({"sido": "서울특별시", "category_main": ["x"]})"),
+         message_for("category_main", TEXT)},
+        {"category_mid a boolean", Json::parse(R"({"category_mid": true})"),
+         message_for("category_mid", TEXT)},
+        {"category_sub an object", Json::parse(R"({"category_sub": {}})"),
+         message_for("category_sub", TEXT)},
+        {"a price as a number", Json::parse(R"({"price_min": -5})"),
+         message_for("price_min", TEXT)},
+        {"price_max as a number", Json::parse(R"({"price_max": 100000000})"),
+         message_for("price_max", TEXT)},
+        {"a date as a number", Json::parse(R"({"date_start": 20250101})"),
+         message_for("date_start", TEXT)},
+        {"date_end as a list", Json::parse(R"({"date_end": ["2025.03.11"]})"),
+         message_for("date_end", TEXT)},
+        {"a time limit as text", Json::parse(R"({"time_limit_s": "240"})"),
+         message_for("time_limit_s", SECONDS)},
+        {"a time limit of zero", Json::parse(R"({"time_limit_s": 0})"),
+         message_for("time_limit_s", SECONDS)},
+        {"a negative time limit", Json::parse(R"({"time_limit_s": -1})"),
+         message_for("time_limit_s", SECONDS)},
+        {"no object", Json::array({1}),
+         QStringLiteral("검색 조건을 읽을 수 없습니다(객체여야 함).")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RequestReading r = request_from_json(c.input);
+        EXPECT_FALSE(r);
+        EXPECT_FALSE(r.request.has_value());
+        EXPECT_EQ(r.error, c.error);
+    }
+}
+
+TEST(SearchJobRequest, AbsentNullAndBlankAreNoCondition) {
+    CaseNoRequest case_with_court;
+    case_with_court.사건번호 = QStringLiteral("2024타경1");
+    case_with_court.법원 = QStringLiteral("천안지원");
+    CaseNoRequest case_blank;
+    case_blank.사건번호 = QStringLiteral("  ");
+    CaseNoRequest case_null_court;
+    case_null_court.사건번호 = QStringLiteral("2024타경1");
+    ConditionRequest full;
+    full.sido = QStringLiteral("경기도");
+    full.sigungu = QStringList{QStringLiteral("수원시 영통구"), QStringLiteral("화성시")};
+    full.category_main = QStringLiteral("건물");
+    full.category_mid = QStringLiteral("주거용건물");
+    full.category_sub = QStringLiteral("아파트");
+    full.price_min = QStringLiteral("1억원");
+    full.price_max = QStringLiteral("5억원");
+    full.date_start = QStringLiteral("2025.03.10");
+    full.date_end = QStringLiteral("2025.03.17");
+    full.time_limit_s = 240.0;
+    ConditionRequest limited;
+    limited.time_limit_s = 1.5;
+    struct Case {
+        const char* what;
+        Json input;
+        Request expected;
+    };
+    const Case cases[] = {
+        {"empty object", Json::object(), ConditionRequest{}},
+        {"every key null", Json::parse(R"({"sido": null, "sigungu": null, "category_main": null,
+                         "category_mid": null, "category_sub": null, "price_min": null,
+                         "price_max": null, "date_start": null, "date_end": null,
+                         "time_limit_s": null, "사건번호": null, "법원": 3})"),
+         ConditionRequest{}},
+        {"blank texts", Json::parse(R"({"sido": "  ", "sigungu": " ", "price_min": ""})"),
+         ConditionRequest{}},
+        {"empty case number: the condition search",
+         Json::parse(R"({"사건번호": "", "sido": "서울특별시"})"),
+         condition(QStringLiteral("서울특별시"))},
+        {"one district text", Json::parse(R"({"sido": "서울특별시", "sigungu": "강남구"})"),
+         condition(QStringLiteral("서울특별시"), QStringList{QStringLiteral("강남구")})},
+        {"an empty district list", Json::parse(R"({"sigungu": []})"),
+         condition(std::nullopt, QStringList{})},
+        {"every member", Json::parse(R"({"sido": "경기도", "sigungu": ["수원시 영통구", "화성시"],
+                         "category_main": "건물", "category_mid": "주거용건물",
+                         "category_sub": "아파트", "price_min": "1억원", "price_max": "5억원",
+                         "date_start": "2025.03.10", "date_end": "2025.03.17",
+                         "time_limit_s": 240})"),
+         full},
+        {"a fractional time limit", Json::parse(R"({"time_limit_s": 1.5})"), limited},
+        {"a case with its court; conditions are not read",
+         Json::parse(R"({"사건번호": "2024타경1", "법원": "천안지원", "sido": 11})"),
+         case_with_court},
+        {"a blank case number is a case number", Json::parse(R"({"사건번호": "  "})"), case_blank},
+        {"a case with a null court", Json::parse(R"({"사건번호": "2024타경1", "법원": null})"),
+         case_null_court},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RequestReading r = request_from_json(c.input);
+        ASSERT_TRUE(r) << r.error.toStdString();
+        EXPECT_TRUE(*r.request == c.expected);
+        EXPECT_TRUE(r.error.isEmpty());
+    }
+    // Written and read again, a request is the same; the limit is written only when set.
+    for (const Request& request : {Request(full), Request(case_with_court), Request(limited)}) {
+        const RequestReading again = request_from_json(to_json(request));
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(*again.request == request);
+    }
+    EXPECT_EQ(to_json(Request(full))["time_limit_s"], 240.0);
+    EXPECT_FALSE(
+        to_json(Request(condition(QStringLiteral("서울특별시")))).contains("time_limit_s"));
+}
+
+TEST(SearchJobReply, ACompleteReplyKeepsItsKeysAndAnIncompleteOneAddsTwo) {
+    경매검색::AuctionItem a;
+    a.사건번호 = QStringLiteral("2024타경1");
+    a.소재지 = QStringLiteral("경기도 수원시 장안구 1");
+
+    Reply complete = Reply::success({a}, 7);
+    EXPECT_EQ(
+        platform::dump_json(to_json(complete), platform::JsonStyle::Job),
+        platform::dump_json(
+            Json{{"ok", true}, {"results", Json::array({경매검색::to_json(a)})}, {"total", 7}},
+            platform::JsonStyle::Job));
+
+    Reply partial = Reply::success({a}, 7);
+    partial.complete = false;
+    partial.unsearched = QStringList{QStringLiteral("수원시 영통구"), QStringLiteral("화성시")};
+    const Json out = to_json(partial);
+    EXPECT_EQ(out.dump(), Json({{"ok", true},
+                                {"results", Json::array({경매검색::to_json(a)})},
+                                {"total", 7},
+                                {"complete", false},
+                                {"unsearched", {"수원시 영통구", "화성시"}}})
+                              .dump());
+    const Reply back = reply_from_json(out);
+    EXPECT_TRUE(back.ok);
+    EXPECT_FALSE(back.complete);
+    EXPECT_EQ(back.unsearched, partial.unsearched);
+    EXPECT_EQ(back.total, std::optional<long long>(7));
+    ASSERT_EQ(back.results.size(), 1u);
+    EXPECT_EQ(back.results[0].소재지, a.소재지);
+
+    const Reply read_complete = reply_from_json(to_json(complete));
+    EXPECT_TRUE(read_complete.complete);
+    EXPECT_TRUE(read_complete.unsearched.isEmpty());
+    // Only false counts as incomplete; non-texts in the list are dropped.
+    EXPECT_TRUE(reply_from_json(Json::parse(R"({"ok": true, "complete": "no"})")).complete);
+    EXPECT_EQ(reply_from_json(Json::parse(R"({"ok": true, "complete": false,
+                                              "unsearched": ["화성시", 3, null]})"))
+                  .unsearched,
+              QStringList{QStringLiteral("화성시")});
+    // A failure keeps its keys.
+    EXPECT_EQ(to_json(Reply::failure(QStringLiteral("오류"))).dump(),
+              R"({"ok":false,"error":"오류"})");
+}
+
+TEST(SearchJobReply, TotalIsAWholeNumberInRangeOrAbsent) {
+    struct Case {
+        const char* total;
+        std::optional<long long> expected;
+    };
+    const Case cases[] = {
+        {"0", 0LL},
+        {"281", 281LL},
+        {"9223372036854775807", 9223372036854775807LL},
+        {"12.0", 12LL},
+        {"1e3", 1000LL},
+        {"9.2e18", 9200000000000000000LL},
+        {"-0.0", 0LL},
+        {"1e308", std::nullopt},
+        {"-1e308", std::nullopt},
+        {"9.3e18", std::nullopt},
+        {"9223372036854775808", std::nullopt},
+        {"18446744073709551615", std::nullopt},
+        {"-5", std::nullopt},
+        {"-0.5", std::nullopt},
+        {"12.5", std::nullopt},
+        {"\"12\"", std::nullopt},
+        {"true", std::nullopt},
+        {"null", std::nullopt},
+        {"[3]", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
+        const Json out =
+            Json::parse(std::string(R"({"ok": true, "results": [], "total": )") + c.total + "}");
+        EXPECT_EQ(reply_from_json(out).total, c.expected);
+    }
+}
