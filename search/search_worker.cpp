@@ -46,7 +46,7 @@ Reply incomplete_reply(const 경매검색::SearchResult& so_far, const QStringLi
 
 // After each district: the results so far go to the output file, so that a window
 // that runs out of time still finds them; with a time limit the search stops before a
-// district that would end less than _TIME_MARGIN_S before it (the longest district so
+// district that would end less than TIME_MARGIN_S before it (the longest district so
 // far counts as the next one's length).
 class DistrictCheckpoint {
 public:
@@ -64,7 +64,7 @@ public:
             _dlog(QStringLiteral("cannot write the results so far to %1: %2")
                       .arg(out_path_, QString::fromUtf8(e.what())));
         }
-        if (!limit_s_ || now_s + longest_s_ <= *limit_s_ - _TIME_MARGIN_S) return true;
+        if (!limit_s_ || now_s + longest_s_ <= *limit_s_ - TIME_MARGIN_S) return true;
         _dlog(QStringLiteral("time limit %1s near (elapsed %2s, longest district %3s): "
                              "stopping before %4")
                   .arg(*limit_s_)

@@ -7,7 +7,7 @@ namespace 경매검색_워커 {
 
 // With a time limit in the request, the condition search stops by itself so that the
 // next district would end at least this long before the limit.
-inline constexpr double _TIME_MARGIN_S = 15.0;
+inline constexpr double TIME_MARGIN_S = 15.0;
 
 // Replaces the progress file's content with the text (UTF-8, no line end); a failure
 // to write is ignored; without a progress path the text is dropped.
