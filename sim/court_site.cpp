@@ -328,7 +328,8 @@ void search(State& st, const httplib::Request& req, httplib::Response& res) {
         return;
     }
     if (from_page_switch(s.get("court_refuse"), page, false)) {
-        bad_request(res, "요청하신 검색 조건으로 조회할 수 없습니다. 잠시 후 다시 시도하여 주십시오.",
+        bad_request(res,
+                    "요청하신 검색 조건으로 조회할 수 없습니다. 잠시 후 다시 시도하여 주십시오.",
                     "PGJ403");
         return;
     }

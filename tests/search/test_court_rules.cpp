@@ -74,8 +74,9 @@ class CourtSearchRules : public testsupport::TemporaryProgramFolderTest {
 protected:
     // The options file of the build, copied into the temporary program folder.
     void use_options_file() {
-        ASSERT_TRUE(QFile::copy(QDir(testsupport::bin_dir()).filePath(QString::fromUtf8(OPTIONS_PATH)),
-                                path(OPTIONS_PATH)));
+        ASSERT_TRUE(
+            QFile::copy(QDir(testsupport::bin_dir()).filePath(QString::fromUtf8(OPTIONS_PATH)),
+                        path(OPTIONS_PATH)));
     }
     // The debug log's lines so far.
     QStringList log_lines() const {
@@ -513,14 +514,30 @@ TEST_F(CourtSearchRules, BuildingUsageKnowsLandCategoriesThatHoldABuildingWord) 
         bool building;
     };
     const Case cases[] = {
-        {"공장용지", false},       {"대지", false},           {"전", false},
-        {"답", false},             {"임야", false},           {"창고용지", false},
-        {"종교용지", false},       {"묘지", false},           {"주유소용지", false},
-        {"학교용지", false},       {"체육용지", false},       {"잡종지", false},
-        {"", false},               {"대지,건물", true},       {"공장", true},
-        {"아파트형공장", true},    {"공장용지,공장", true},   {"공장용지 및 공장", true},
-        {"발전시설", true},        {"묘지관련시설", true},    {"아파트", true},
-        {"근린생활시설", true},    {"창고시설", true},        {"종교시설", true},
+        {"공장용지", false},
+        {"대지", false},
+        {"전", false},
+        {"답", false},
+        {"임야", false},
+        {"창고용지", false},
+        {"종교용지", false},
+        {"묘지", false},
+        {"주유소용지", false},
+        {"학교용지", false},
+        {"체육용지", false},
+        {"잡종지", false},
+        {"", false},
+        {"대지,건물", true},
+        {"공장", true},
+        {"아파트형공장", true},
+        {"공장용지,공장", true},
+        {"공장용지 및 공장", true},
+        {"발전시설", true},
+        {"묘지관련시설", true},
+        {"아파트", true},
+        {"근린생활시설", true},
+        {"창고시설", true},
+        {"종교시설", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(_is_building_usage(QString::fromUtf8(c.usage)), c.building) << c.usage;
@@ -538,10 +555,9 @@ TEST_F(CourtSearchRules, WithoutTheOptionsFileAFactorySiteIsStillLand) {
 
 TEST_F(CourtSearchRules, SiteRefusalsAreToldFromResults) {
     const QString blocked = QString::fromUtf8(BLOCKED_MESSAGE);
-    EXPECT_EQ(blocked,
-              QStringLiteral("법원경매정보 사이트가 이 컴퓨터의 접속을 일시적으로 "
-                             "차단했습니다(비정상 접속으로 판단). 약 1시간 뒤에 다시 "
-                             "시도해주세요."));
+    EXPECT_EQ(blocked, QStringLiteral("법원경매정보 사이트가 이 컴퓨터의 접속을 일시적으로 "
+                                      "차단했습니다(비정상 접속으로 판단). 약 1시간 뒤에 다시 "
+                                      "시도해주세요."));
     const QString refused = QStringLiteral("법원경매정보 사이트가 검색 요청을 거절했습니다: ");
     struct Case {
         int status;
@@ -599,7 +615,8 @@ TEST_F(CourtSearchRules, ABlockedOrRefusedFirstPageFailsTheSearchWithTheSitesRea
     };
     const Case cases[] = {
         {blocked_answer(), QString::fromUtf8(BLOCKED_MESSAGE), "HTTP 200 {\"status\":200"},
-        {{400, Json{{"errors", {{"errorMessage", "조회할 수 없습니다."}, {"errorCode", "PGJ403"}}}}},
+        {{400,
+          Json{{"errors", {{"errorMessage", "조회할 수 없습니다."}, {"errorCode", "PGJ403"}}}}},
          QStringLiteral("법원경매정보 사이트가 검색 요청을 거절했습니다: 조회할 수 없습니다."),
          "HTTP 400 {\"errors\":{\"errorMessage\":\"조회할 수 없습니다.\""},
     };

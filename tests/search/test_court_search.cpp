@@ -429,8 +429,8 @@ TEST_F(CourtSearchThroughWorker,
               1);
     EXPECT_EQ(count_containing(search.log, QStringLiteral("\"ipcheck\":false")), 1);
     const Json& row = rows.front();
-    const WorkerRun by_case = run_worker(
-        *folder_, Json{{"사건번호", row["srnSaNo"]}, {"법원", row["jiwonNm"]}}, false);
+    const WorkerRun by_case =
+        run_worker(*folder_, Json{{"사건번호", row["srnSaNo"]}, {"법원", row["jiwonNm"]}}, false);
     EXPECT_EQ(by_case.out, blocked);
     EXPECT_EQ(count_containing(by_case.log,
                                QStringLiteral("case-number search refused by the site: HTTP 200 ")),
@@ -439,11 +439,12 @@ TEST_F(CourtSearchThroughWorker,
     // Refused with the site's envelope: its message is shown.
     sim_->set_scenario(Json{{"court_block_ip", nullptr}, {"court_refuse", true}});
     const WorkerRun refused = run_worker(*folder_, one_district);
-    EXPECT_EQ(refused.out,
-              (Json{{"ok", false},
-                    {"error",
-                     "법원경매정보 사이트가 검색 요청을 거절했습니다: 요청하신 검색 조건으로 조회할 "
-                     "수 없습니다. 잠시 후 다시 시도하여 주십시오."}}));
+    EXPECT_EQ(
+        refused.out,
+        (Json{{"ok", false},
+              {"error",
+               "법원경매정보 사이트가 검색 요청을 거절했습니다: 요청하신 검색 조건으로 조회할 "
+               "수 없습니다. 잠시 후 다시 시도하여 주십시오."}}));
     EXPECT_EQ(count_containing(refused.log,
                                QStringLiteral("search refused by the site (page 1): HTTP 400 "
                                               "{\"errors\":{\"errorMessage\"")),

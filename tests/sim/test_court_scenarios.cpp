@@ -244,6 +244,7 @@ TEST(CourtScenario, RefusedRequestsAndABlockThatStartsAtAPage) {
         a = site.search(c, page);
         EXPECT_EQ(a.status, 200);
         EXPECT_EQ(a.json["data"]["ipcheck"], false) << page;
-        EXPECT_EQ(a.json["message"], "해당 IP는 비정상적인 접속으로 보안정책에의하여 차단되었습니다.");
+        EXPECT_EQ(a.json["message"],
+                  "해당 IP는 비정상적인 접속으로 보안정책에의하여 차단되었습니다.");
     }
 }
