@@ -204,6 +204,12 @@ protected:
         return out;
     }
     static Json searches() { return get("/__sim/court/searches"); }
+    // A district with more than one result page and no split (sido empty: none).
+    static std::tuple<std::string, std::string, std::vector<Json>> paged_district() {
+        for (auto& d : districts())
+            if (std::get<2>(d).size() > 10 && std::get<2>(d).size() <= 100) return d;
+        return {};
+    }
 
     static std::unique_ptr<SimProcess> sim_;
     static std::unique_ptr<ProgramFolder> folder_;
@@ -403,14 +409,7 @@ TEST_F(CourtSearchThroughWorker,
 
 TEST_F(CourtSearchThroughWorker,
        ABlockedClientOrARefusedSearchFailsWithTheSitesReasonAndALaterBlockedPageKeepsPageOne) {
-    // A district with more than one page and no split.
-    std::string sido, sigungu;
-    std::vector<Json> rows;
-    for (auto& [s, g, r] : districts())
-        if (r.size() > 10 && r.size() <= 100) {
-            std::tie(sido, sigungu, rows) = std::tie(s, g, r);
-            break;
-        }
+    const auto [sido, sigungu, rows] = paged_district();
     ASSERT_FALSE(sido.empty());
     const Json one_district = condition(sido, Json::array({sigungu}));
     const Json blocked{{"ok", false},
@@ -463,14 +462,7 @@ TEST_F(CourtSearchThroughWorker,
 }
 
 TEST_F(CourtSearchThroughWorker, ANoticeThatOpensOverTheDetailFormIsClosedAndEveryItemComes) {
-    // A district with more than one page and no split.
-    std::string sido, sigungu;
-    std::vector<Json> rows;
-    for (auto& [s, g, r] : districts())
-        if (r.size() > 10 && r.size() <= 100) {
-            std::tie(sido, sigungu, rows) = std::tie(s, g, r);
-            break;
-        }
+    const auto [sido, sigungu, rows] = paged_district();
     ASSERT_FALSE(sido.empty());
     // The notice opens 4 s after load, or when the form opens if that is later: after the
     // link's click, before the region choice.
