@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/browser/browser.h"
 #include "platform/debug_log.h"
@@ -11,6 +13,7 @@
 #include "search/auction_search_p.h"
 #include "search/browser_court_site.h"
 #include "search/court_timing.h"
+#include "search/options.h"
 
 namespace 경매검색 {
 
@@ -48,12 +51,23 @@ void append_new(std::vector<AuctionItem>& into, std::set<std::string>& seen,
     }
 }
 
-// One result page's rows, read with one retry; absent when both tries failed.
+// One result page's rows, read with one retry; absent when both tries failed or the
+// site refused the page (a block lasts an hour and a refusal is the site's answer to
+// this request, so a refused page is not asked again).
 std::optional<Json> read_page(CourtSite& site, int n) {
     QString last_error;
     for (int attempt = 1; attempt <= PAGE_TRIES; ++attempt) {
         try {
-            Json rows = _result_rows(site.fetch_page(n));
+            const SiteAnswer answer = site.fetch_page(n);
+            if (_site_refusal(answer)) {
+                _dlog(QStringLiteral("page %1 refused by the site (attempt %2), stopping "
+                                     "pagination: %3")
+                          .arg(n)
+                          .arg(attempt)
+                          .arg(_answer_for_log(answer)));
+                return std::nullopt;
+            }
+            Json rows = _result_rows(answer.body);
             _dlog(QStringLiteral("got search response (page %1, attempt %2)").arg(n).arg(attempt));
             return rows;
         } catch (const std::exception& e) {
@@ -86,11 +100,87 @@ Json _result_rows(const Json& body) {
     return rows.is_array() ? rows : Json::array();
 }
 
-bool _is_building_usage(const std::optional<QString>& text) {
+std::optional<QString> _site_refusal(const SiteAnswer& answer) {
+    const Json& body = answer.body;
+    const Json& data = member(body, "data");
+    const Json& ipcheck = member(data, "ipcheck");
+    const Json& message = member(body, "message");
+    const QString message_text = message.is_string()
+                                     ? QString::fromStdString(message.get<std::string>()).trimmed()
+                                     : QString();
+    if (ipcheck == Json(false) || ipcheck == Json("false") ||
+        message_text.contains(QStringLiteral("비정상적인 접속")) ||
+        message_text.contains(QStringLiteral("차단되었습니다")))
+        return QString::fromUtf8(BLOCKED_MESSAGE);
+
+    const auto refused = [](const QString& why) {
+        return QString::fromUtf8(REFUSED_MESSAGE_PREFIX) + why;
+    };
+    const Json& errors = member(body, "errors");
+    if (errors.is_object()) {
+        const Json& text = member(errors, "errorMessage");
+        if (text.is_string() &&
+            !QString::fromStdString(text.get<std::string>()).trimmed().isEmpty())
+            return refused(QString::fromStdString(text.get<std::string>()).trimmed());
+        const Json& code = member(errors, "errorCode");
+        if (code.is_string() && !code.get<std::string>().empty())
+            return refused(QString::fromStdString(code.get<std::string>()));
+        return refused(QStringLiteral("HTTP %1").arg(answer.status));
+    }
+    const std::optional<long long> status = _to_int(member(body, "status"));
+    const bool bad_status = (answer.status != 0 && (answer.status < 200 || answer.status > 299)) ||
+                            (status && *status != 200);
+    if (bad_status)
+        return refused(!message_text.isEmpty()
+                           ? message_text
+                           : QStringLiteral("HTTP %1").arg(status && *status != 200
+                                                               ? static_cast<int>(*status)
+                                                               : answer.status));
+    return std::nullopt;
+}
+
+QString _answer_for_log(const SiteAnswer& answer) {
+    constexpr int LIMIT = 600;
+    QString body =
+        QString::fromStdString(platform::dump_json(answer.body, platform::JsonStyle::Job));
+    if (body.size() > LIMIT)
+        body = body.left(LIMIT) + QStringLiteral("… (%1 characters)").arg(body.size());
+    return QStringLiteral("HTTP %1 %2").arg(answer.status).arg(body);
+}
+
+QStringList _land_usage_words(const Json& options) {
+    QStringList words;
+    const QString land = QStringLiteral("토지");
+    for (const QString& middle : option_middle_categories(options, land))
+        for (const QString& sub : option_sub_categories(options, land, middle))
+            if (!words.contains(sub)) words << sub;
+    if (!words.contains(QStringLiteral("공장용지"))) words << QStringLiteral("공장용지");
+    return words;
+}
+
+bool _is_building_usage(const std::optional<QString>& text, const QStringList& land_words) {
     const QString t = text.value_or(QString());
-    for (const char* word : _BUILDING_USAGE_KEYWORDS)
-        if (t.contains(QString::fromUtf8(word))) return true;
+    // The spans of the text that name a land category.
+    std::vector<std::pair<qsizetype, qsizetype>> land;
+    for (const QString& w : land_words) {
+        if (w.isEmpty()) continue;
+        for (qsizetype at = t.indexOf(w); at >= 0; at = t.indexOf(w, at + 1))
+            land.emplace_back(at, at + w.size());
+    }
+    for (const char* word : _BUILDING_USAGE_KEYWORDS) {
+        const QString k = QString::fromUtf8(word);
+        for (qsizetype at = t.indexOf(k); at >= 0; at = t.indexOf(k, at + 1)) {
+            bool inside_land = false;
+            for (const auto& [from, to] : land)
+                if (from <= at && at + k.size() <= to) inside_land = true;
+            if (!inside_land) return true;
+        }
+    }
     return false;
+}
+
+bool _is_building_usage(const std::optional<QString>& text) {
+    return _is_building_usage(text, _land_usage_words(load_options()));
 }
 
 bool _is_building_usage(const Json& usage) {
@@ -113,7 +203,13 @@ SearchResult _search_one_region(CourtSite& site, const RegionQuery& q,
     }
     // 5. Send.
     _dlog(QStringLiteral("clicking search button, waiting for response"));
-    const Json body = site.submit();
+    const SiteAnswer answer = site.submit();
+    if (const std::optional<QString> why = _site_refusal(answer)) {
+        _dlog(
+            QStringLiteral("search refused by the site (page 1): %1").arg(_answer_for_log(answer)));
+        throw SearchError(*why);
+    }
+    const Json& body = answer.body;
     // 6. Page 1.
     _dlog(QStringLiteral("got search response (page 1)"));
     std::vector<AuctionItem> items = _parse_items(_result_rows(body));
@@ -199,6 +295,8 @@ SearchResult _search_districts(CourtSite& site, const RegionQuery& base,
     SearchResult out;
     std::set<std::string> seen;
     const auto usage = [](const AuctionItem& item) { return item.용도.value_or(QString()); };
+    const bool land_only = base.category_main && *base.category_main == QStringLiteral("토지");
+    const QStringList land_words = land_only ? _land_usage_words(load_options()) : QStringList();
     for (size_t i = 0; i < districts.size(); ++i) {
         const std::optional<QString>& district = districts[i];
         RegionQuery q = base;
@@ -210,9 +308,7 @@ SearchResult _search_districts(CourtSite& site, const RegionQuery& base,
 
         std::vector<AuctionItem> kept;
         for (AuctionItem& item : r.items) {
-            if (base.category_main && *base.category_main == QStringLiteral("토지") &&
-                _is_building_usage(item.용도))
-                continue;
+            if (land_only && _is_building_usage(item.용도, land_words)) continue;
             kept.push_back(std::move(item));
         }
         if (base.category_sub && !kept.empty()) {

@@ -6,7 +6,8 @@
 // Each call owns one browser with one page from start to end and closes it on every
 // way out (the driver's RAII object). Failures:
 //   * SearchError: the searches' own Korean messages for the user (the two-week period
-//     alert, the case-number search's messages);
+//     alert, the case-number search's messages, a site that blocks this computer or
+//     refuses the request);
 //   * browser::Error / browser::TimeoutError / browser::LaunchError: the facility's own
 //     message (Chrome missing, the entry page not idle in 30 s, the detail search link
 //     blocked five times, a response that never came, a body that is not JSON, …).
@@ -51,6 +52,14 @@ QString search_url();
 
 inline constexpr const char* PERIOD_MESSAGE =
     "검색기간은 오늘 날짜로부터 2주 이내로만 설정할 수 있습니다(법원경매정보 사이트 제한).";
+
+// The site has blocked this computer for a while (its "ipcheck" false answer).
+inline constexpr const char* BLOCKED_MESSAGE =
+    "법원경매정보 사이트가 이 컴퓨터의 접속을 일시적으로 차단했습니다(비정상 접속으로 판단). "
+    "약 1시간 뒤에 다시 시도해주세요.";
+// The site refused the search request; followed by the site's own message.
+inline constexpr const char* REFUSED_MESSAGE_PREFIX =
+    "법원경매정보 사이트가 검색 요청을 거절했습니다: ";
 
 using ProgressCb = std::function<void(const QString&)>;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <optional>
 
@@ -72,8 +73,23 @@ SearchResult _search_one_region(CourtSite& site, const RegionQuery& query,
 // The result rows of a search response: data → dlt_srchResult (missing members
 // count as empty).
 platform::Json _result_rows(const platform::Json& body);
-// True when the usage text contains one of _BUILDING_USAGE_KEYWORDS.
+// Why a search answer is no result, as the message for the user: BLOCKED_MESSAGE when
+// the site blocks this computer (data.ipcheck false, or its message saying so);
+// REFUSED_MESSAGE_PREFIX with the site's own text for an errors envelope
+// (errors.errorMessage), an HTTP status other than 2xx or a "status" member other than
+// 200. Absent for a result.
+std::optional<QString> _site_refusal(const SiteAnswer& answer);
+// The answer for the debug log: "HTTP {status} {body}", the body cut to 600 characters.
+QString _answer_for_log(const SiteAnswer& answer);
+
+// The words of usages that are land: the sub categories of the main category 토지 in
+// the options file, and 공장용지 (a land category whose name holds the building word 공장).
+QStringList _land_usage_words(const platform::Json& options);
+// True when the usage text contains one of _BUILDING_USAGE_KEYWORDS outside every
+// occurrence of a land word: 공장용지 is land, "대지,건물" and 아파트형공장 are buildings.
+// Without land words, those of the options file beside the executable.
 bool _is_building_usage(const std::optional<QString>& text);
+bool _is_building_usage(const std::optional<QString>& text, const QStringList& land_words);
 bool _is_building_usage(const platform::Json& usage);
 
 // A debug-log line with the tag "core pid={pid}".

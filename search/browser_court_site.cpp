@@ -32,6 +32,10 @@ void fill_period_field(browser::Page& page, const char* selector, const QString&
     page.wait_for_timeout(T.period_field_ms);
 }
 
+SiteAnswer answer_of(const browser::Response& r) {
+    return SiteAnswer{r.status(), r.json()};
+}
+
 }  // namespace
 
 std::unique_ptr<browser::Browser> _open_court_page(browser::Page*& page) {
@@ -101,10 +105,21 @@ bool BrowserCourtSite::fill_conditions(const RegionQuery& q) {
     // 1. Sale period.
     if (q.date_start) fill_period_field(page_, sel::PERIOD_START, *q.date_start);
     if (q.date_end) fill_period_field(page_, sel::PERIOD_END, *q.date_end);
-    // 2. Region.
+    // 2. Region. A notice that the site raises some seconds after loading may by now
+    // cover the form: the forced click would land on it and leave the province list
+    // disabled. So popups are closed first, and again while the choice did not take.
     if (q.sido) {
-        at(page_, sel::REGION_CHOICE).force_click();
-        page_.wait_for_timeout(T.region_choice_ms);
+        for (int attempt = 1; attempt <= REGION_CHOICE_TRIES; ++attempt) {
+            _dismiss_popups(page_);
+            at(page_, sel::REGION_CHOICE).force_click();
+            page_.wait_for_timeout(T.region_choice_ms);
+            if (!at(page_, sel::PROVINCE).get_attribute(QStringLiteral("disabled"))) break;
+            _dlog(
+                QStringLiteral("province list still disabled after the region choice (attempt "
+                               "%1, popup?)%2")
+                    .arg(attempt)
+                    .arg(attempt < REGION_CHOICE_TRIES ? QStringLiteral(", retrying") : QString()));
+        }
         at(page_, sel::PROVINCE).select_option(*q.sido);
         page_.wait_for_timeout(T.province_ms);
     }
@@ -141,15 +156,22 @@ bool BrowserCourtSite::fill_conditions(const RegionQuery& q) {
     return true;
 }
 
-Json BrowserCourtSite::submit() {
+SiteAnswer BrowserCourtSite::submit() {
+    // A late notice over the form would take the click on the search button.
+    _dismiss_popups(page_);
     std::optional<browser::Response> first;
     try {
         first = page_.click_and_wait_for_response(at(page_, sel::SEARCH_BUTTON),
                                                   QString::fromUtf8(sel::SEARCH_RESPONSE),
                                                   T.response_timeout_ms);
     } catch (const browser::TimeoutError&) {
-        const browser::Locator confirm = at(page_, sel::ALERT_CONFIRM);
-        if (confirm.is_visible()) {
+        // The alert's confirm button: any visible one (hidden ones of earlier alerts
+        // may stay in the page before it).
+        const browser::Locator confirms = at(page_, sel::ALERT_CONFIRM);
+        const int n = confirms.count();
+        for (int i = 0; i < n; ++i) {
+            const browser::Locator confirm = confirms.nth(i);
+            if (!confirm.is_visible()) continue;
             try {
                 confirm.click();
             } catch (const std::exception&) {
@@ -158,7 +180,7 @@ Json BrowserCourtSite::submit() {
         }
         throw;
     }
-    return first->json();
+    return answer_of(*first);
 }
 
 bool BrowserCourtSite::has_page_button(int n) {
@@ -166,12 +188,12 @@ bool BrowserCourtSite::has_page_button(int n) {
            0;
 }
 
-Json BrowserCourtSite::fetch_page(int n) {
+SiteAnswer BrowserCourtSite::fetch_page(int n) {
     const browser::Locator button =
         page_.locator(QString::fromUtf8(sel::PAGE_BUTTON_PREFIX) + QString::number(n));
     const browser::Response r = page_.click_and_wait_for_response(
         button, QString::fromUtf8(sel::SEARCH_RESPONSE), T.response_timeout_ms);
-    return r.json();
+    return answer_of(r);
 }
 
 QStringList BrowserCourtSite::middle_categories(const QString& main) {
@@ -202,17 +224,23 @@ Json _case_no_rows(const QString& court, const QString& year, const QString& num
     at(*page, sel::CASE_NO).fill(number);
     page->wait_for_timeout(T.case_no_typed_ms);
 
-    Json body;
+    SiteAnswer answer;
     try {
         const browser::Response r = page->click_and_wait_for_response(
             at(*page, sel::SEARCH_BUTTON), QString::fromUtf8(sel::SEARCH_RESPONSE),
             T.case_response_timeout_ms);
-        body = r.json();
+        answer = answer_of(r);
     } catch (const browser::TimeoutError&) {
         b->close();
         throw SearchError(QStringLiteral("검색이 응답하지 않습니다. 잠시 후 다시 시도해주세요."));
     }
-    Json rows = _result_rows(body);
+    if (const std::optional<QString> why = _site_refusal(answer)) {
+        _dlog(QStringLiteral("case-number search refused by the site: %1")
+                  .arg(_answer_for_log(answer)));
+        b->close();
+        throw SearchError(*why);
+    }
+    Json rows = _result_rows(answer.body);
     b->close();
     return rows;
 }

@@ -57,9 +57,9 @@ public:
 
     void open_detail_search() override;
     bool fill_conditions(const RegionQuery& query) override;
-    platform::Json submit() override;
+    SiteAnswer submit() override;
     bool has_page_button(int n) override;
-    platform::Json fetch_page(int n) override;
+    SiteAnswer fetch_page(int n) override;
     QStringList middle_categories(const QString& main) override;
     void pause(int ms) override;
 
@@ -69,7 +69,8 @@ private:
 
 // The case-number search's steps in a browser of its own: the site's result rows of
 // case {year}타경{number} at the court (possibly none). Throws SearchError when the
-// court is not in the site's list or the search does not answer.
+// court is not in the site's list, the search does not answer, or the site blocks
+// this computer or refuses the request.
 platform::Json _case_no_rows(const QString& court, const QString& year, const QString& number);
 
 }  // namespace 경매검색

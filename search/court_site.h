@@ -26,6 +26,12 @@ struct RegionQuery {
     int max_items = DEFAULT_MAX_ITEMS;
 };
 
+// The site's answer to one search request: the HTTP status and the body read as JSON.
+struct SiteAnswer {
+    int status = 200;
+    platform::Json body;
+};
+
 // One page of the court site with its detail-search form.
 class CourtSite {
 public:
@@ -39,13 +45,14 @@ public:
     // A middle category the site does not offer is left unset (with its sub
     // category); so is a sub category it does not offer, a price that is not a step.
     virtual bool fill_conditions(const RegionQuery& query) = 0;
-    // Sends the search; the body of the first result page. Throws SearchError with
-    // PERIOD_MESSAGE when the site rejects the period, the driver's error otherwise.
-    virtual platform::Json submit() = 0;
+    // Sends the search; the answer for the first result page (a refusal, too: the
+    // rules read it). Throws SearchError with PERIOD_MESSAGE when the site rejects the
+    // period, the driver's error otherwise (also for a body that is not JSON).
+    virtual SiteAnswer submit() = 0;
     // True when the result's pager shows a button for page n.
     virtual bool has_page_button(int n) = 0;
-    // Clicks page n; the body of its response. Throws when the response fails.
-    virtual platform::Json fetch_page(int n) = 0;
+    // Clicks page n; the answer to it. Throws when no readable answer comes.
+    virtual SiteAnswer fetch_page(int n) = 0;
     // The middle categories of a main category, in the order of the options file.
     virtual QStringList middle_categories(const QString& main) = 0;
     // A fixed wait of the rules between tries.

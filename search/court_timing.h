@@ -54,9 +54,11 @@ inline constexpr CourtTiming COURT_TIMING{
     .popup_click_timeout_ms = 2000,
 };
 
-// How often the flow tries: the detail search link, the popup passes, a result page.
+// How often the flow tries: the detail search link, the popup passes, a result page,
+// the region search choice (while a late popup leaves the province list disabled).
 inline constexpr int LINK_TRIES = 5;
 inline constexpr int POPUP_PASSES = 5;
 inline constexpr int PAGE_TRIES = 2;
+inline constexpr int REGION_CHOICE_TRIES = 3;
 
 }  // namespace 경매검색

@@ -169,6 +169,7 @@ const char* const PAGE_BODY = R"HTML(<body>
     </aside>
     <main id="mf_wfm_mainFrame"></main>
   </div>
+  <div class="w2window w2alert" id="mf_wfm_wframe_alert_old" style="display:none"><div class="w2window_footer"><input type="button" id="mf_wfm_wframe_btn_confirm_old" class="w2trigger btn_confirm" value="확인"></div></div>
   <div class="footer">법원경매정보 (모의) · 이 화면과 자료는 시험과 시연을 위한 가상 자료이며 실제 경매 정보가 아닙니다.<br>대표전화 02-0000-0000 · 평일 09:00~18:00</div>
 </div>
 <script>
@@ -452,6 +453,15 @@ function showSearch() {
   lastTotal = '';
   currentPage = 0;
   window.scrollTo(0, 0);
+  formPopup();
+}
+// The notice that opens over the detail search form: formPopupDelay ms after load, or
+// when the form first opens if that is later.
+var formPopupDue = false, formPopupShown = false;
+function formPopup() {
+  if (!formPopupDue || formPopupShown || view !== 'search') return;
+  formPopupShown = true;
+  showNotice(CFG.popups + CFG.latePopups);
 }
 )JS";
 
@@ -616,6 +626,8 @@ for (var k = 0; k < CFG.latePopups; k++) {
     setTimeout(function () { if (view === 'home') showNotice(CFG.popups + k); }, CFG.lateDelay + k * CFG.lateInterval);
   })(k);
 }
+if (CFG.formPopupDelay >= 0)
+  setTimeout(function () { formPopupDue = true; formPopup(); }, CFG.formPopupDelay);
 })();
 </script>
 </body>

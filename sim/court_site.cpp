@@ -132,6 +132,17 @@ void apply_number_style(Json& row, const std::string& style) {
     stringify("inqCnt", all || (h >> 30) % 2 == 0);
 }
 
+// A switch that is true (every search) or a page number n: the requests for page n,
+// or with `onwards` for page n and every later page.
+bool from_page_switch(const Json& v, int page, bool onwards) {
+    if (v == true) return true;
+    int64_t n = -1;
+    if (v.is_number()) n = static_cast<int64_t>(v.get<double>());
+    if (v.is_string()) n = int_of(v.get<std::string>(), -1);
+    if (n < 1) return false;
+    return onwards ? page >= n : page == n;
+}
+
 struct Forced {
     std::vector<Item> synthetic;
     std::vector<const Item*> list;
@@ -205,6 +216,7 @@ struct State {
         cfg["latePopups"] = std::max(0, int_switch(s, "court_late_popups", 1));
         cfg["lateDelay"] = std::max(0, int_switch(s, "court_late_popup_delay_ms", 1000));
         cfg["lateInterval"] = std::max(0, int_switch(s, "court_late_popup_interval_ms", 400));
+        cfg["formPopupDelay"] = int_switch(s, "court_form_popup_delay_ms", -1);
         Json courts = Json::array();
         for (const auto& c : catalog.courts) courts.push_back({{"code", c.code}, {"name", c.name}});
         cfg["courts"] = courts;
@@ -315,7 +327,13 @@ void search(State& st, const httplib::Request& req, httplib::Response& res) {
         res.set_content(MAINTENANCE_PAGE, "text/html;charset=UTF-8");
         return;
     }
-    if (s.flag("court_block_ip")) {
+    if (from_page_switch(s.get("court_refuse"), page, false)) {
+        bad_request(res,
+                    "요청하신 검색 조건으로 조회할 수 없습니다. 잠시 후 다시 시도하여 주십시오.",
+                    "PGJ403");
+        return;
+    }
+    if (from_page_switch(s.get("court_block_ip"), page, true)) {
         send_json(res,
                   {{"status", 200},
                    {"message", "해당 IP는 비정상적인 접속으로 보안정책에의하여 차단되었습니다."},

@@ -73,6 +73,8 @@
 //     days (the simulator's today), a start after the end or a period over 14 days
 //     raises the site's alert (a modal with #mf_wfm_mainFrame_wframe_btn_confirm "확인")
 //     and sends nothing; so does a case number without a court, or one with non-digits.
+//     A hidden confirm button of an earlier alert frame stays in the page before it
+//     (#mf_wfm_wframe_btn_confirm_old), as WebSquare leaves them.
 //   - Page buttons #mf_wfm_mainFrame_pgl_gdsDtlSrchPage_page_{n}, ten at a time, repost
 //     the last search's conditions for page n; a failed page leaves the grid as it was
 //     with an inline message (no modal), so the button can be clicked again.
@@ -105,9 +107,17 @@
 //                                in totalCnt: the site's land search lets buildings in.
 //   court_number_style           "mixed" (default), "numbers" or "strings": how the
 //                                numeric members of rows and page info are written.
+//   court_form_popup_delay_ms    D: one more notice that opens over the detail search
+//                                form, D ms after load or when the form first opens
+//                                if that is later (unset: none).
 //   court_block_ip               true: the blocked-client answer, HTTP 200 with message
 //                                "해당 IP는 비정상적인 접속으로 보안정책에의하여 차단되었습니다."
-//                                and "ipcheck":false, no rows.
+//                                and "ipcheck":false, no rows; a number n: the answer
+//                                for page n and every later page (a block that starts
+//                                in the middle of a search).
+//   court_refuse                 true: every search is refused with HTTP 400 and the
+//                                site's envelope {"errors":{"errorMessage","errorCode",
+//                                "errorType"}}; a number n: only the requests for page n.
 //   court_period_limit_days      days after today that the sale period may reach (14).
 #pragma once
 

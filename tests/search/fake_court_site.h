@@ -41,11 +41,12 @@ class FakeCourtSite final : public 경매검색::CourtSite {
 public:
     // "district/main/middle", "-" for an absent condition.
     std::map<std::string, FakeAnswer> answers;
-    std::set<QString> missing_districts;     // districts the drop-down lacks
-    std::map<int, int> page_failures;        // page n: how many of its next fetches fail
-    std::map<QString, QStringList> middles;  // middle categories of a main category
-    bool period_alert = false;               // submit fails with the period alert
-    std::string submit_error;                // non-empty: submit fails with this driver error
+    std::set<QString> missing_districts;      // districts the drop-down lacks
+    std::map<int, int> page_failures;         // page n: how many of its next fetches fail
+    std::map<QString, QStringList> middles;   // middle categories of a main category
+    std::map<int, 경매검색::SiteAnswer> raw;  // page n answers this (status, body) instead
+    bool period_alert = false;                // submit fails with the period alert
+    std::string submit_error;                 // non-empty: submit fails with this driver error
     std::vector<std::string>
         calls;  // "open", "fill 강남구/건물/-", "submit", "page 2", "pause 1000"
     std::vector<경매검색::RegionQuery> filled;
@@ -74,25 +75,25 @@ public:
         }
         return true;
     }
-    Json submit() override {
+    경매검색::SiteAnswer submit() override {
         calls.push_back("submit");
         if (period_alert) throw 경매검색::SearchError(QString::fromUtf8(경매검색::PERIOD_MESSAGE));
         if (!submit_error.empty()) throw std::runtime_error(submit_error);
-        return body(1);
+        return answer(1);
     }
     bool has_page_button(int n) override {
         const int buttons =
             current_->buttons >= 0 ? current_->buttons : static_cast<int>(current_->pages.size());
         return n <= buttons;
     }
-    Json fetch_page(int n) override {
+    경매검색::SiteAnswer fetch_page(int n) override {
         calls.push_back("page " + std::to_string(n));
         auto f = page_failures.find(n);
         if (f != page_failures.end() && f->second > 0) {
             --f->second;
             throw std::runtime_error("page " + std::to_string(n) + " did not answer");
         }
-        return body(n);
+        return answer(n);
     }
     QStringList middle_categories(const QString& main) override {
         calls.push_back("middles " + main.toStdString());
@@ -101,6 +102,11 @@ public:
     void pause(int ms) override { calls.push_back("pause " + std::to_string(ms)); }
 
 private:
+    경매검색::SiteAnswer answer(int n) const {
+        auto r = raw.find(n);
+        if (r != raw.end()) return r->second;
+        return {200, body(n)};
+    }
     Json body(int n) const {
         Json data = Json::object();
         const size_t i = static_cast<size_t>(n - 1);

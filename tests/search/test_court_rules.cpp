@@ -4,12 +4,16 @@
 // each test gives the site.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "platform/paths.h"
 #include "search/auction_search_p.h"
 #include "search/court_timing.h"
+#include "search/options.h"
 #include "tests/search/fake_court_site.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/temporary_program_folder.h"
 
 namespace {
@@ -66,7 +70,34 @@ Outcome run(FakeCourtSite& site, const RegionQuery& base,
 const QStringList 강남구{QStringLiteral("강남구")};
 
 // The rules write their debug-log lines into the program folder: a temporary one here.
-class CourtSearchRules : public testsupport::TemporaryProgramFolderTest {};
+class CourtSearchRules : public testsupport::TemporaryProgramFolderTest {
+protected:
+    // The options file of the build, copied into the temporary program folder.
+    void use_options_file() {
+        ASSERT_TRUE(
+            QFile::copy(QDir(testsupport::bin_dir()).filePath(QString::fromUtf8(OPTIONS_PATH)),
+                        path(OPTIONS_PATH)));
+    }
+    // The debug log's lines so far.
+    QStringList log_lines() const {
+        QFile f(path("_debug.log"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    int log_count(const QString& text) const {
+        int n = 0;
+        for (const QString& l : log_lines())
+            if (l.contains(text)) ++n;
+        return n;
+    }
+};
+
+const char* const BLOCK_TEXT = "해당 IP는 비정상적인 접속으로 보안정책에의하여 차단되었습니다.";
+
+// The blocked-client answer as the site sends it.
+SiteAnswer blocked_answer() {
+    return {200, Json{{"status", 200}, {"message", BLOCK_TEXT}, {"data", {{"ipcheck", false}}}}};
+}
 
 }  // namespace
 
@@ -367,15 +398,18 @@ TEST_F(CourtSearchRules, WithoutADistrictListOneSearchNamedByTheProvinceOrAll) {
     }
 }
 
-TEST_F(CourtSearchRules, LandSearchDropsBuildingUsages) {
+TEST_F(CourtSearchRules, LandSearchDropsBuildingUsagesButKeepsFactorySites) {
+    use_options_file();
     FakeCourtSite site;
     site.answers["강남구/토지/-"] = {
-        6,
+        9,
         {Json::array({site_row("A", "대지"), site_row("B", "아파트"), site_row("C", "전"),
-                      site_row("D", "근린생활시설"), site_row("E", "임야"), site_row("F", "")})}};
+                      site_row("D", "근린생활시설"), site_row("E", "임야"), site_row("F", ""),
+                      site_row("G", "공장용지"), site_row("H", "공장"),
+                      site_row("I", "창고용지")})}};
     const Outcome r = run(site, base_query(100, QStringLiteral("토지")), 강남구);
-    EXPECT_EQ(ids(r.result.items), (Strings{"A", "C", "E", "F"}));
-    EXPECT_EQ(r.result.total, 6) << "the site's count, building rows included";
+    EXPECT_EQ(ids(r.result.items), (Strings{"A", "C", "E", "F", "G", "I"}));
+    EXPECT_EQ(r.result.total, 9) << "the site's count, building rows included";
 
     // Another main category keeps building usages.
     FakeCourtSite building;
@@ -464,5 +498,167 @@ TEST_F(CourtSearchRules, CaseNumberMessagesThatNeedNoBrowser) {
                           "법원경매정보 사이트는 사건번호 검색 시 법원 지정을 요구합니다. 법원 "
                           "이름(예: 서울중앙지방법원, 천안지원)을 입력해주세요."));
         }
+    }
+}
+
+TEST_F(CourtSearchRules, BuildingUsageKnowsLandCategoriesThatHoldABuildingWord) {
+    use_options_file();
+    const QStringList land = _land_usage_words(load_options());
+    EXPECT_EQ(land.size(), 28) << "the 27 land sub categories of the options file and 공장용지";
+    EXPECT_TRUE(land.contains(QStringLiteral("공장용지")));
+    EXPECT_TRUE(land.contains(QStringLiteral("대지")));
+    EXPECT_TRUE(land.contains(QStringLiteral("잡종지")));
+    EXPECT_FALSE(land.contains(QStringLiteral("공장")));
+    struct Case {
+        const char* usage;
+        bool building;
+    };
+    const Case cases[] = {
+        {"공장용지", false},
+        {"대지", false},
+        {"전", false},
+        {"답", false},
+        {"임야", false},
+        {"창고용지", false},
+        {"종교용지", false},
+        {"묘지", false},
+        {"주유소용지", false},
+        {"학교용지", false},
+        {"체육용지", false},
+        {"잡종지", false},
+        {"", false},
+        {"대지,건물", true},
+        {"공장", true},
+        {"아파트형공장", true},
+        {"공장용지,공장", true},
+        {"공장용지 및 공장", true},
+        {"발전시설", true},
+        {"묘지관련시설", true},
+        {"아파트", true},
+        {"근린생활시설", true},
+        {"창고시설", true},
+        {"종교시설", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(_is_building_usage(QString::fromUtf8(c.usage)), c.building) << c.usage;
+        EXPECT_EQ(_is_building_usage(QString::fromUtf8(c.usage), land), c.building) << c.usage;
+    }
+    EXPECT_FALSE(_is_building_usage(Json("공장용지")));
+    EXPECT_TRUE(_is_building_usage(Json("공장")));
+}
+
+TEST_F(CourtSearchRules, WithoutTheOptionsFileAFactorySiteIsStillLand) {
+    EXPECT_EQ(_land_usage_words(load_options()), QStringList{QStringLiteral("공장용지")});
+    EXPECT_FALSE(_is_building_usage(QStringLiteral("공장용지")));
+    EXPECT_TRUE(_is_building_usage(QStringLiteral("공장")));
+}
+
+TEST_F(CourtSearchRules, SiteRefusalsAreToldFromResults) {
+    const QString blocked = QString::fromUtf8(BLOCKED_MESSAGE);
+    EXPECT_EQ(blocked, QStringLiteral("법원경매정보 사이트가 이 컴퓨터의 접속을 일시적으로 "
+                                      "차단했습니다(비정상 접속으로 판단). 약 1시간 뒤에 다시 "
+                                      "시도해주세요."));
+    const QString refused = QStringLiteral("법원경매정보 사이트가 검색 요청을 거절했습니다: ");
+    struct Case {
+        int status;
+        Json body;
+        std::optional<QString> refusal;
+    };
+    const std::vector<Case> cases = {
+        {200, blocked_answer().body, blocked},
+        {200, Json{{"data", {{"ipcheck", false}}}}, blocked},
+        {200, Json{{"status", 200}, {"message", BLOCK_TEXT}, {"data", nullptr}}, blocked},
+        {400,
+         Json{{"errors",
+               {{"errorMessage", "매각기일 검색기간은 2주 이내로만 설정할 수 있습니다."},
+                {"errorCode", "PGJ402"},
+                {"errorType", "BIZ"}}}},
+         refused + QStringLiteral("매각기일 검색기간은 2주 이내로만 설정할 수 있습니다.")},
+        {400, Json{{"errors", {{"errorCode", "PGJ9"}}}}, refused + QStringLiteral("PGJ9")},
+        {400, Json{{"errors", Json::object()}}, refused + QStringLiteral("HTTP 400")},
+        {500, Json{{"message", "서버 오류"}}, refused + QStringLiteral("서버 오류")},
+        {503, Json::object(), refused + QStringLiteral("HTTP 503")},
+        {200, Json{{"status", "500"}, {"message", "처리 중 오류"}},
+         refused + QStringLiteral("처리 중 오류")},
+        {200, Json{{"status", 401}}, refused + QStringLiteral("HTTP 401")},
+        // Results.
+        {200,
+         Json{{"status", 200},
+              {"message", "정상 처리되었습니다."},
+              {"data",
+               {{"dma_pageInfo", {{"totalCnt", "0"}}},
+                {"dlt_srchResult", Json::array()},
+                {"ipcheck", true}}}},
+         std::nullopt},
+        {200, Json{{"status", "200"}, {"data", {{"dlt_srchResult", Json::array()}}}}, std::nullopt},
+        {200, Json::object(), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(_site_refusal(SiteAnswer{c.status, c.body}), c.refusal) << c.body.dump();
+
+    // The log form: status and body, cut.
+    EXPECT_EQ(_answer_for_log(SiteAnswer{400, Json{{"errors", {{"errorCode", "X"}}}}}),
+              QStringLiteral("HTTP 400 {\"errors\":{\"errorCode\":\"X\"}}"));
+    const QString long_one =
+        _answer_for_log(SiteAnswer{200, Json{{"message", std::string(2000, 'a')}}});
+    EXPECT_TRUE(long_one.startsWith(QStringLiteral("HTTP 200 {\"message\":\"aaa")));
+    EXPECT_TRUE(long_one.endsWith(QStringLiteral("… (2014 characters)"))) << long_one.toStdString();
+    EXPECT_EQ(long_one.size(), QStringLiteral("HTTP 200 ").size() + 600 +
+                                   QStringLiteral("… (2014 characters)").size());
+}
+
+TEST_F(CourtSearchRules, ABlockedOrRefusedFirstPageFailsTheSearchWithTheSitesReasonLogged) {
+    struct Case {
+        SiteAnswer answer;
+        QString message;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {blocked_answer(), QString::fromUtf8(BLOCKED_MESSAGE), "HTTP 200 {\"status\":200"},
+        {{400,
+          Json{{"errors", {{"errorMessage", "조회할 수 없습니다."}, {"errorCode", "PGJ403"}}}}},
+         QStringLiteral("법원경매정보 사이트가 검색 요청을 거절했습니다: 조회할 수 없습니다."),
+         "HTTP 400 {\"errors\":{\"errorMessage\":\"조회할 수 없습니다.\""},
+    };
+    for (const Case& c : cases) {
+        FakeCourtSite site;
+        site.answers["강남구/-/-"] = {1, {rows({"A"})}};
+        site.raw[1] = c.answer;
+        try {
+            run(site, base_query(100),
+                QStringList{QStringLiteral("강남구"), QStringLiteral("서초구")});
+            FAIL() << "no error";
+        } catch (const SearchError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(site.calls, (Strings{"open", "fill 강남구/-/-", "submit"}))
+            << "later districts are not searched";
+        EXPECT_EQ(log_count(QStringLiteral("search refused by the site (page 1): ") +
+                            QString::fromUtf8(c.logged)),
+                  1)
+            << log_lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(log_count(QStringLiteral("got search response (page 1)")), 0);
+        QFile::remove(path("_debug.log"));
+    }
+}
+
+TEST_F(CourtSearchRules, ALaterPageThatIsRefusedStopsPagingAtOnceKeepingWhatWasRead) {
+    const SiteAnswer refused{400, Json{{"errors", {{"errorMessage", "거절"}}}}};
+    for (const SiteAnswer& answer : {blocked_answer(), refused}) {
+        FakeCourtSite site;
+        site.answers["강남구/-/-"] = {6, {rows({"A", "B"}), rows({"C", "D"}), rows({"E", "F"})}};
+        site.answers["서초구/-/-"] = {1, {rows({"G"})}};
+        site.raw[2] = answer;
+        const Outcome r = run(site, base_query(100),
+                              QStringList{QStringLiteral("강남구"), QStringLiteral("서초구")});
+        EXPECT_EQ(ids(r.result.items), (Strings{"A", "B", "G"}));
+        EXPECT_EQ(r.result.total, 7);
+        EXPECT_EQ(site.calls, (Strings{"open", "fill 강남구/-/-", "submit", "page 2", "open",
+                                       "fill 서초구/-/-", "submit"}))
+            << "a refused page is not asked again";
+        EXPECT_EQ(log_count(QStringLiteral(
+                      "page 2 refused by the site (attempt 1), stopping pagination: HTTP ")),
+                  1);
+        QFile::remove(path("_debug.log"));
     }
 }

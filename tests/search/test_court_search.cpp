@@ -20,6 +20,7 @@
 #include "platform/json_file.h"
 #include "platform/process_tree.h"
 #include "search/auction_item.h"
+#include "search/auction_item_p.h"
 #include "search/auction_search.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/sim_process.h"
@@ -203,6 +204,12 @@ protected:
         return out;
     }
     static Json searches() { return get("/__sim/court/searches"); }
+    // A district with more than one result page and no split (sido empty: none).
+    static std::tuple<std::string, std::string, std::vector<Json>> paged_district() {
+        for (auto& d : districts())
+            if (std::get<2>(d).size() > 10 && std::get<2>(d).size() <= 100) return d;
+        return {};
+    }
 
     static std::unique_ptr<SimProcess> sim_;
     static std::unique_ptr<ProgramFolder> folder_;
@@ -329,6 +336,8 @@ TEST_F(CourtSearchThroughWorker,
 
 TEST_F(CourtSearchThroughWorker,
        APeriodBeyondTwoWeeksGivesTheSiteAlertMessageAndABrokenBodyTheReadersMessage) {
+    // The simulated page keeps a hidden confirm button of an earlier alert before the
+    // visible one: the visible one counts.
     const WorkerRun run =
         run_worker(*folder_, condition("서울특별시", nullptr, nullptr, nullptr, nullptr, 30));
     ASSERT_TRUE(run.finished);
@@ -396,6 +405,77 @@ TEST_F(CourtSearchThroughWorker,
               (Json{{"ok", false},
                     {"error", "'" + court + "' " + absent +
                                   " 사건을 찾을 수 없습니다. 사건번호를 확인해주세요."}}));
+}
+
+TEST_F(CourtSearchThroughWorker,
+       ABlockedClientOrARefusedSearchFailsWithTheSitesReasonAndALaterBlockedPageKeepsPageOne) {
+    const auto [sido, sigungu, rows] = paged_district();
+    ASSERT_FALSE(sido.empty());
+    const Json one_district = condition(sido, Json::array({sigungu}));
+    const Json blocked{{"ok", false},
+                       {"error",
+                        "법원경매정보 사이트가 이 컴퓨터의 접속을 일시적으로 차단했습니다(비정상 "
+                        "접속으로 판단). 약 1시간 뒤에 다시 시도해주세요."}};
+
+    // Blocked: the condition search and the case-number search fail with the same message.
+    sim_->set_scenario(Json{{"court_block_ip", true}});
+    const WorkerRun search = run_worker(*folder_, one_district);
+    ASSERT_TRUE(search.finished);
+    EXPECT_EQ(search.exit_code, 0);
+    EXPECT_EQ(search.out, blocked);
+    EXPECT_EQ(count_containing(search.log,
+                               QStringLiteral("search refused by the site (page 1): HTTP 200 ")),
+              1);
+    EXPECT_EQ(count_containing(search.log, QStringLiteral("\"ipcheck\":false")), 1);
+    const Json& row = rows.front();
+    const WorkerRun by_case =
+        run_worker(*folder_, Json{{"사건번호", row["srnSaNo"]}, {"법원", row["jiwonNm"]}}, false);
+    EXPECT_EQ(by_case.out, blocked);
+    EXPECT_EQ(count_containing(by_case.log,
+                               QStringLiteral("case-number search refused by the site: HTTP 200 ")),
+              1);
+
+    // Refused with the site's envelope: its message is shown.
+    sim_->set_scenario(Json{{"court_block_ip", nullptr}, {"court_refuse", true}});
+    const WorkerRun refused = run_worker(*folder_, one_district);
+    EXPECT_EQ(
+        refused.out,
+        (Json{{"ok", false},
+              {"error",
+               "법원경매정보 사이트가 검색 요청을 거절했습니다: 요청하신 검색 조건으로 조회할 "
+               "수 없습니다. 잠시 후 다시 시도하여 주십시오."}}));
+    EXPECT_EQ(count_containing(refused.log,
+                               QStringLiteral("search refused by the site (page 1): HTTP 400 "
+                                              "{\"errors\":{\"errorMessage\"")),
+              1);
+
+    // A block that starts at page 2: paging stops, page 1's items stay.
+    sim_->set_scenario(Json{{"court_refuse", nullptr}, {"court_block_ip", 2}});
+    const WorkerRun later = run_worker(*folder_, one_district);
+    ASSERT_EQ(later.out.value("ok", false), true) << later.out.dump();
+    EXPECT_EQ(later.out["results"].size(), 10u);
+    EXPECT_EQ(later.out["total"], static_cast<long long>(rows.size()));
+    EXPECT_EQ(count_containing(later.log,
+                               QStringLiteral("page 2 refused by the site (attempt 1), stopping "
+                                              "pagination: HTTP 200 ")),
+              1);
+}
+
+TEST_F(CourtSearchThroughWorker, ANoticeThatOpensOverTheDetailFormIsClosedAndEveryItemComes) {
+    const auto [sido, sigungu, rows] = paged_district();
+    ASSERT_FALSE(sido.empty());
+    // The notice opens 4 s after load, or when the form opens if that is later: after the
+    // link's click, before the region choice.
+    sim_->set_scenario(Json{{"court_form_popup_delay_ms", 4000}});
+    const WorkerRun run = run_worker(*folder_, condition(sido, Json::array({sigungu})));
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.out.value("ok", false), true) << run.out.dump();
+    EXPECT_EQ(run.out["total"], static_cast<long long>(rows.size()));
+    std::set<std::string> expected;
+    for (const 경매검색::AuctionItem& item : 경매검색::_parse_items(Json(rows)))
+        expected.insert(경매검색::dedup_key(item));
+    EXPECT_EQ(dedup_keys(run.out["results"]), expected);
+    EXPECT_EQ(run.out["results"].size(), rows.size());
 }
 
 TEST_F(CourtSearchThroughWorker, NoChromiumOnTheMachineGivesAClearErrorAndExitStatusZero) {

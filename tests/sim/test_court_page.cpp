@@ -138,8 +138,10 @@ TEST(CourtPage, SwitchesShapeThePageAndTheLists) {
                              {"court_late_popup_delay_ms", 2500},
                              {"court_late_popup_interval_ms", 700},
                              {"court_missing_district", "서울특별시 강남구"},
-                             {"court_dropdown_delay_ms", 600}});
+                             {"court_dropdown_delay_ms", 600},
+                             {"court_form_popup_delay_ms", 4000}});
     const std::string page = site.get("/pgj/index.on").body;
+    EXPECT_NE(page.find("\"formPopupDelay\":4000"), std::string::npos);
     EXPECT_NE(page.find("\"popups\":4"), std::string::npos);
     EXPECT_NE(page.find("\"latePopups\":3"), std::string::npos);
     EXPECT_NE(page.find("\"lateDelay\":2500"), std::string::npos);
@@ -181,4 +183,19 @@ TEST(CourtPage, SwitchesShapeThePageAndTheLists) {
               "adongSggNm");
     EXPECT_NE(std::find(seoul2.begin(), seoul2.end(), "중구"), seoul2.end());
     EXPECT_NE(std::find(seoul2.begin(), seoul2.end(), "강남구"), seoul2.end());
+}
+
+TEST(CourtPage, AHiddenLeftoverConfirmButtonLiesBeforeTheAlertAndNoFormNoticeByDefault) {
+    CourtSite site;
+    const std::string page = site.get("/pgj/index.on").body;
+    const size_t leftover = page.find("id=\"mf_wfm_wframe_btn_confirm_old\"");
+    ASSERT_NE(leftover, std::string::npos);
+    // Hidden by its frame, in the page body, before the script that appends the alert.
+    const size_t frame = page.find("id=\"mf_wfm_wframe_alert_old\" style=\"display:none\"");
+    ASSERT_NE(frame, std::string::npos);
+    EXPECT_LT(frame, leftover);
+    EXPECT_EQ(page.find("</div>", frame), page.find("</div>", leftover))
+        << "the button lies inside that frame";
+    EXPECT_LT(leftover, page.find("<script>"));
+    EXPECT_NE(page.find("\"formPopupDelay\":-1"), std::string::npos);
 }

@@ -215,3 +215,36 @@ TEST(CourtScenario, LandSearchCanLetBuildingRowsIn) {
     site.all_rows(b, &again);
     EXPECT_EQ(again, buildings);
 }
+
+TEST(CourtScenario, RefusedRequestsAndABlockThatStartsAtAPage) {
+    CourtSite site;
+    const Json c = gangnam(site);
+    ASSERT_GE(site.search(c).json["data"]["dma_pageInfo"].contains("totalCnt"), true);
+
+    site.sim().set_scenario({{"court_refuse", true}});
+    Answer a = site.search(c);
+    EXPECT_EQ(a.status, 400);
+    EXPECT_EQ(a.json["errors"]["errorMessage"],
+              "요청하신 검색 조건으로 조회할 수 없습니다. 잠시 후 다시 시도하여 주십시오.");
+    EXPECT_EQ(a.json["errors"]["errorCode"], "PGJ403");
+    EXPECT_FALSE(a.json.contains("data"));
+
+    // Only page 2.
+    site.sim().set_scenario({{"court_refuse", 2}});
+    EXPECT_EQ(site.search(c, 1).status, 200);
+    EXPECT_EQ(site.search(c, 2).status, 400);
+    EXPECT_EQ(site.search(c, 3).status, 200);
+
+    // A block from page 2 on.
+    site.sim().set_scenario({{"court_refuse", nullptr}, {"court_block_ip", 2}});
+    a = site.search(c, 1);
+    EXPECT_EQ(a.json["data"]["ipcheck"], true);
+    EXPECT_EQ(a.json["data"]["dlt_srchResult"].size(), 10u);
+    for (int page : {2, 3}) {
+        a = site.search(c, page);
+        EXPECT_EQ(a.status, 200);
+        EXPECT_EQ(a.json["data"]["ipcheck"], false) << page;
+        EXPECT_EQ(a.json["message"],
+                  "해당 IP는 비정상적인 접속으로 보안정책에의하여 차단되었습니다.");
+    }
+}
