@@ -230,6 +230,9 @@ TEST_F(SearchControlTest, EveryFailureShowsItsMessageAndLeavesTheTableEmpty) {
         {"output not JSON",
          {{"out_raw", "{\"ok\": tr"}},
          "검색 결과 파일(out.json)을 읽을 수 없습니다. 다시 시도해주세요."},
+        {"output nested 100,000 levels deep",
+         {{"out_raw", std::string(100000, '[') + std::string(100000, ']')}},
+         "검색 결과 파일(out.json)을 읽을 수 없습니다. 다시 시도해주세요."},
         {"time limit passed",
          {{"hang", true}},
          "검색 시간 초과(4분) — 조건에 맞는 물건이 매우 많은 지역입니다. 지역이나 기간을 좁혀서 "

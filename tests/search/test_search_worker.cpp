@@ -38,6 +38,12 @@ TEST_F(SearchWorkerEntry, ExitStatusesWithoutOutput) {
     platform::write_json_file(path("list.json"), Json::array({1}), platform::JsonStyle::Job);
     EXPECT_EQ(run({path("list.json"), path("out.json")}),
               jobs::exit_code(jobs::ExitStatus::InputUnreadable));
+    // An input nested far too deep is unreadable, not a crash of the worker.
+    QByteArray deep;
+    for (int i = 0; i < 100000; ++i) deep += "{\"a\":";
+    platform::write_file_atomic(path("deep.json"), deep + "1" + QByteArray(100000, '}'));
+    EXPECT_EQ(run({path("deep.json"), path("out.json")}),
+              jobs::exit_code(jobs::ExitStatus::InputUnreadable));
     EXPECT_FALSE(QFile::exists(path("out.json")));
 
     platform::write_json_file(path("in.json"),
