@@ -29,7 +29,7 @@ QStringList damaged_data_files() {
 }
 
 QStringList report_damaged_data_files(QWidget* parent) {
-    const QStringList damaged = damaged_data_files();
+    QStringList damaged = damaged_data_files();
     if (damaged.isEmpty()) return damaged;
     platform::append_debug_log(QStringLiteral("gui"),
                                QStringLiteral("damaged data file: %1").arg(damaged.join(", ")));

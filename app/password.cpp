@@ -46,7 +46,8 @@ bool parse_pbkdf2(const QByteArray& rest, Stored& s) {
         if (c < '0' || c > '9') return false;
     const int iterations = count.toInt();
     if (iterations < 1 || iterations > MAX_PASSWORD_ITERATIONS) return false;
-    if (!is_lower_hex(parts[1], 2 * SALT_BYTES) || !is_lower_hex(parts[2], 2 * HASH_BYTES))
+    if (!is_lower_hex(parts[1], qsizetype{2} * SALT_BYTES) ||
+        !is_lower_hex(parts[2], qsizetype{2} * HASH_BYTES))
         return false;
     s.form = Form::Pbkdf2;
     s.iterations = iterations;

@@ -24,7 +24,7 @@ constexpr std::chrono::seconds LEFT_BEHIND_MIN_AGE{60};
 }  // namespace
 
 QStringList remove_left_behind_folders(const QString& temp_dir) {
-    const QStringList removed = platform::remove_unused_folders(
+    QStringList removed = platform::remove_unused_folders(
         temp_dir, {QStringLiteral("nurigom-job-??????"), QStringLiteral("nurigom-chrome-??????")},
         LEFT_BEHIND_MIN_AGE);
     for (const QString& path : removed)

@@ -43,7 +43,7 @@ TEST(WindowRole, LeftBehindJobFoldersAndProfilesNoProcessUsesAreRemoved) {
     ASSERT_TRUE(temp.isValid());
     const QDir dir(temp.path());
     const auto make = [&](const char* name, bool with_files) {
-        const QString path = dir.filePath(QString::fromLatin1(name));
+        QString path = dir.filePath(QString::fromLatin1(name));
         EXPECT_TRUE(QDir().mkpath(path)) << name;
         if (with_files) {
             QFile f(QDir(path).filePath(QStringLiteral("out.json")));

@@ -573,7 +573,7 @@ TEST_F(HttpClientTest, AnAnswerLargerThanItsLimitFailsTheRequest) {
     std::atomic<std::size_t> streamed{0};
     local_.server().Get("/endless", [&](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("application/json", [&](size_t, httplib::DataSink& sink) {
-            const std::string chunk(64 * 1024, '[');
+            const std::string chunk(std::size_t{64} * 1024, '[');
             streamed += chunk.size();
             // Ends by itself only far beyond any limit, should the client not stop it.
             return streamed < std::size_t{256} * 1024 * 1024 &&
@@ -635,7 +635,7 @@ TEST_F(HttpClientTest, ADownloadHasItsOwnLargerLimit) {
     EXPECT_EQ(read_file(target).size(), static_cast<qsizetype>(payload.size()));
 
     write_file(target, "previous version");
-    r = platform::http_download(local_.url("/pkg.zip"), target, {}, {}, 1024 * 1024);
+    r = platform::http_download(local_.url("/pkg.zip"), target, {}, {}, std::uint64_t{1024} * 1024);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("file larger than the limit of 1048576 bytes"), std::string::npos)
         << r.error;
