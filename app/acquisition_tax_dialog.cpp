@@ -149,10 +149,10 @@ AcquisitionTaxDialog::AcquisitionTaxDialog(QWidget* parent, const platform::Json
     set_char_width(area_entry_, 10);
     area_row->addWidget(area_entry_);
     auto* area_hint =
-        new QLabel(QStringLiteral("㎡ (85㎡ 초과 여부에 따라 농어촌특별세가 달라집니다)"), this);
+        wrapped_label(QStringLiteral("㎡ (85㎡ 초과 여부에 따라 농어촌특별세가 달라집니다)"), this);
+    area_hint->setObjectName(QStringLiteral("area_hint_label"));
     set_text_colour(area_hint, MUTED);
-    area_row->addWidget(area_hint);
-    area_row->addStretch(1);
+    area_row->addWidget(area_hint, 1);
     layout->addLayout(area_row);
 
     auto* calc_button = new QPushButton(QStringLiteral("계산하기"), this);

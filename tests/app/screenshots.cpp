@@ -1,6 +1,7 @@
 // nurigom_screenshots <out_dir>: drives the real window against the simulator and
 // saves what a user sees as PNG files: the login screen, the main window with a
-// filled table, the district checklist popup and the change-password screen.
+// filled table, the district checklist popup, the change-password screen and the
+// acquisition-tax window of the first result row.
 // Run it under a display (scripts/screenshots uses xvfb-run). It starts the
 // simulator, a throw-away program folder pointed at it (the real executable in it
 // runs the search worker) and a per-user folder of its own, and exits non-zero when
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <cstdio>
 
+#include "app/acquisition_tax_dialog.h"
 #include "app/checklist_popup.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
@@ -153,6 +155,23 @@ int main(int argc, char** argv) {
         settle();
         save(&window, out, "5_change_password.png");
         window._on_change_password_done(false);
+
+        if (tree && tree->results()->row_count() > 0) {
+            app::open_acquisition_tax_window(&window, 경매검색::row_map(tree->results()->row(0)));
+            settle();
+            auto* tax = window.findChild<app::AcquisitionTaxDialog*>();
+            if (!tax) {
+                fail(QStringLiteral("the acquisition-tax window did not open"));
+            } else {
+                click(child<QPushButton>(tax, "calc_button"));
+                if (!child<QLabel>(tax, "result_label")
+                         ->text()
+                         .startsWith(QStringLiteral("적용 기준: ")))
+                    fail(QStringLiteral("the acquisition-tax window shows no estimate"));
+                save(tax, out, "6_acquisition_tax.png");
+                tax->close();
+            }
+        }
         if (auto* job = window.searches().search_job()) job->cancel();
         if (auto* job = window.searches().case_no_job()) job->cancel();
     }
