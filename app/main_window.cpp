@@ -22,6 +22,7 @@
 #include "app/selected_item_row.h"
 #include "app/shortcut_row.h"
 #include "app/theme.h"
+#include "app/watchlist_feature.h"
 #include "platform/service_addresses.h"
 #include "search/options.h"
 
@@ -31,7 +32,7 @@ namespace {
 // The features of the main window, one line each:
 //   window.add_feature(std::make_unique<SomeFeature>());
 void register_built_in_features(App& window) {
-    (void)window;
+    window.add_feature(std::make_unique<WatchlistFeature>());
 }
 
 void run_hooks(const std::vector<std::function<void()>>& hooks) {
