@@ -27,6 +27,9 @@ QPushButton* detail_button(const QString& text, const QString& name, QWidget* pa
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setAutoDefault(false);
+    // Never narrower than the text: four buttons share the 460-pixel row.
+    b->ensurePolished();
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(text) + 24);
     return b;
 }
 
@@ -83,7 +86,7 @@ CaseDetailDialog::CaseDetailDialog(QWidget* parent, const QStringList& values,
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 10, 0, 0);
-    buttons->setSpacing(6);
+    buttons->setSpacing(4);
     auto* save = detail_button(QStringLiteral("관심물건으로 저장"),
                                QStringLiteral("detail_save_button"), body);
     auto* copy =
