@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/acquisition_tax_dialog.h"
 #include "app/case_number_row.h"
 #include "app/condition_panel.h"
 #include "app/data_file_check.h"
@@ -22,6 +23,7 @@
 #include "app/selected_item_row.h"
 #include "app/shortcut_row.h"
 #include "app/theme.h"
+#include "app/watchlist_feature.h"
 #include "platform/service_addresses.h"
 #include "search/options.h"
 
@@ -31,7 +33,9 @@ namespace {
 // The features of the main window, one line each:
 //   window.add_feature(std::make_unique<SomeFeature>());
 void register_built_in_features(App& window) {
-    (void)window;
+    // The detail window's "취득세 계산" opens the tax window over the main window.
+    window.add_feature(std::make_unique<WatchlistFeature>(
+        [&window](const platform::Json& row) { open_acquisition_tax_window(&window, row); }));
 }
 
 void run_hooks(const std::vector<std::function<void()>>& hooks) {

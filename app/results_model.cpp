@@ -71,11 +71,18 @@ void ResultsModel::append(const std::vector<경매검색::AuctionItem>& items) {
 }
 
 int ResultsModel::prepend_new(const std::vector<경매검색::AuctionItem>& items) {
+    std::vector<QStringList> rows;
+    rows.reserve(items.size());
+    for (const 경매검색::AuctionItem& item : items) rows.push_back(경매검색::result_row(item));
+    return prepend_new_rows(rows);
+}
+
+int ResultsModel::prepend_new_rows(const std::vector<QStringList>& rows) {
     const QStringList before = case_numbers();
     const std::set<QString> present(before.begin(), before.end());
     int added = 0;
-    for (const 경매검색::AuctionItem& item : items) {
-        QStringList texts = 경매검색::result_row(item);
+    for (QStringList texts : rows) {
+        while (texts.size() < 경매검색::COLUMN_COUNT) texts << QString();
         if (present.count(texts.value(경매검색::column_index(Col::사건번호)))) continue;
         beginInsertRows(QModelIndex(), 0, 0);
         rows_.insert(rows_.begin(), std::move(texts));

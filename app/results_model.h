@@ -39,6 +39,8 @@ public:
     // Each item whose 사건번호 was not in the table before the call goes on top, above
     // the one before it (so they end up in reverse order). Returns how many went in.
     int prepend_new(const std::vector<경매검색::AuctionItem>& items);
+    // The same for rows given as their fifteen texts (the watchlist's saved rows).
+    int prepend_new_rows(const std::vector<QStringList>& rows);
     // The 사건번호 of every row, in table order.
     QStringList case_numbers() const;
 

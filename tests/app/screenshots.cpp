@@ -1,7 +1,8 @@
 // nurigom_screenshots <out_dir>: drives the real window against the simulator and
 // saves what a user sees as PNG files: the login screen, the main window with a
-// filled table, the district checklist popup, the change-password screen and the
-// acquisition-tax window of the first result row.
+// filled table, the case detail window, the watchlist window, the district checklist
+// popup, the change-password screen and the acquisition-tax window of the first
+// result row.
 // Run it under a display (scripts/screenshots uses xvfb-run). It starts the
 // simulator, a throw-away program folder pointed at it (the real executable in it
 // runs the search worker) and a per-user folder of its own, and exits non-zero when
@@ -16,12 +17,14 @@
 #include <cstdio>
 
 #include "app/acquisition_tax_dialog.h"
+#include "app/case_detail_dialog.h"
 #include "app/checklist_popup.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/results_view.h"
 #include "app/search_controller.h"
 #include "app/theme.h"
+#include "app/watchlist_dialog.h"
 #include "app/widgets.h"
 #include "jobs/worker_job.h"
 #include "platform/paths.h"
@@ -141,6 +144,34 @@ int main(int argc, char** argv) {
                      .arg(window.height()));
         }
 
+        // A double-click on the first row opens its detail; saving it fills the watchlist.
+        if (tree && tree->results()->row_count() > 0) {
+            const QRect cell = tree->visualRect(tree->results()->index(0, 0));
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            settle();
+        }
+        auto* detail = window.findChild<app::CaseDetailDialog*>();
+        if (!detail) {
+            fail(QStringLiteral("a double-click did not open the detail window"));
+        } else {
+            click(child<QPushButton>(detail, "detail_save_button"));
+            save(detail, out, "6_case_detail.png");
+            detail->close();
+        }
+        click(child<QPushButton>(&window, "watchlist_button"));
+        settle();
+        auto* watchlist = window.findChild<app::WatchlistDialog*>();
+        if (!watchlist) {
+            fail(QStringLiteral("관심물건 보기 did not open the watchlist window"));
+        } else {
+            if (watchlist->row_count() != 1)
+                fail(QStringLiteral("the watchlist does not list the saved item"));
+            save(watchlist, out, "7_watchlist.png");
+            watchlist->close();
+        }
+        settle();
+
         click(child<QPushButton>(&window, "sigungu_button"));
         settle();
         app::ChecklistPopup* popup = window.findChild<app::ChecklistPopup*>();
@@ -168,7 +199,7 @@ int main(int argc, char** argv) {
                          ->text()
                          .startsWith(QStringLiteral("적용 기준: ")))
                     fail(QStringLiteral("the acquisition-tax window shows no estimate"));
-                save(tax, out, "6_acquisition_tax.png");
+                save(tax, out, "8_acquisition_tax.png");
                 tax->close();
             }
         }

@@ -1,0 +1,213 @@
+#include "app/watchlist_dialog.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <set>
+
+#include "app/dialogs.h"
+#include "app/results_model.h"
+#include "app/results_view.h"
+#include "app/theme.h"
+#include "platform/debug_log.h"
+#include "search/auction_item.h"
+#include "upkeep/watchlist.h"
+
+namespace app {
+
+namespace {
+
+constexpr int WATCHLIST_WIDTH = 1100;
+constexpr int WATCHLIST_HEIGHT = 420;
+constexpr int WATCHLIST_COLUMN_WIDTH = 90;
+constexpr int WATCHLIST_ROWS = 15;
+
+// A table 15 rows high.
+class WatchTable : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    QSize sizeHint() const override {
+        const int row_height = fontMetrics().height() + 4;
+        return {QTreeWidget::sizeHint().width(),
+                header()->sizeHint().height() + WATCHLIST_ROWS * row_height + 2 * frameWidth()};
+    }
+};
+
+QPushButton* watch_button(const QString& text, const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+}  // namespace
+
+WatchlistDialog::WatchlistDialog(QWidget* parent, ResultsModel* results, ResultsView* results_view,
+                                 OpenTaxCalc open_tax)
+    : QWidget(parent, Qt::Window),
+      results_(results),
+      results_view_(results_view),
+      open_tax_(std::move(open_tax)) {
+    setObjectName(QStringLiteral("watchlist_dialog"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("관심물건"));
+    resize(WATCHLIST_WIDTH, WATCHLIST_HEIGHT);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(6);
+
+    table_ = new WatchTable(this);
+    table_->setObjectName(QStringLiteral("watchlist_tree"));
+    table_->setRootIsDecorated(false);
+    table_->setUniformRowHeights(true);
+    table_->setAllColumnsShowFocus(true);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    table_->setColumnCount(경매검색::COLUMN_COUNT);
+    QStringList headings;
+    for (const char* key : 경매검색::WATCHLIST_COLS) headings << 경매검색::column_heading(key);
+    table_->setHeaderLabels(headings);
+    table_->header()->setStretchLastSection(false);
+    table_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (int c = 0; c < 경매검색::COLUMN_COUNT; ++c)
+        table_->setColumnWidth(c, WATCHLIST_COLUMN_WIDTH);
+    layout->addWidget(table_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    auto* remove =
+        watch_button(QStringLiteral("선택 삭제"), QStringLiteral("watchlist_delete_button"), this);
+    auto* to_main = watch_button(QStringLiteral("결과 표로 가져오기"),
+                                 QStringLiteral("watchlist_to_main_button"), this);
+    auto* hint = new QLabel(QString::fromUtf8(WATCHLIST_HINT), this);
+    hint->setObjectName(QStringLiteral("watchlist_hint"));
+    set_text_colour(hint, MUTED);
+    auto* close =
+        watch_button(QStringLiteral("닫기"), QStringLiteral("watchlist_close_button"), this);
+    buttons->addWidget(remove);
+    buttons->addWidget(to_main);
+    buttons->addSpacing(10);
+    buttons->addWidget(hint);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+
+    connect(remove, &QPushButton::clicked, this, &WatchlistDialog::_delete_selected);
+    connect(to_main, &QPushButton::clicked, this, &WatchlistDialog::_add_to_main);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(table_, &QTreeWidget::itemDoubleClicked, this, [this] { _open_detail(); });
+
+    if (!_reload()) QTimer::singleShot(0, this, [this] { report_damaged_file(); });
+}
+
+QStringList WatchlistDialog::row(int r) const {
+    QStringList out;
+    const QTreeWidgetItem* item = table_->topLevelItem(r);
+    if (!item) return out;
+    for (int c = 0; c < 경매검색::COLUMN_COUNT; ++c) out << item->text(c);
+    return out;
+}
+
+int WatchlistDialog::row_count() const {
+    return table_->topLevelItemCount();
+}
+
+QList<int> WatchlistDialog::selected_rows() const {
+    QList<int> out;
+    for (int r = 0; r < row_count(); ++r) {
+        if (table_->topLevelItem(r)->isSelected()) out << r;
+    }
+    return out;
+}
+
+bool WatchlistDialog::_reload() {
+    table_->clear();
+    const 관심물건::LoadedWatchlist list = 관심물건::_load_watchlist();
+    for (const platform::Json& record : list.items) {
+        QStringList texts;
+        for (const char* key : 경매검색::WATCHLIST_COLS)
+            texts << 관심물건::record_text(record, key);
+        auto* item = new QTreeWidgetItem(texts);
+        for (int c = 0; c < 경매검색::COLUMN_COUNT; ++c)
+            item->setTextAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
+        table_->addTopLevelItem(item);
+    }
+    return !list.damaged;
+}
+
+void WatchlistDialog::report_damaged_file() {
+    const QString path = 관심물건::watchlist_path();
+    platform::append_debug_log(QStringLiteral("watchlist"),
+                               QStringLiteral("damaged file: %1").arg(path));
+    dialogs().warning(this, QStringLiteral("관심물건 파일 손상"),
+                      QStringLiteral("관심물건 파일이 손상되어 읽을 수 없습니다.\n%1\n\n"
+                                     "다음에 물건을 저장하면 이 파일은 지우지 않고 "
+                                     "'%2%3(날짜_시각)' 이름으로 옮겨 둡니다.")
+                          .arg(path, QString::fromUtf8(관심물건::WATCHLIST_PATH),
+                               QString::fromUtf8(관심물건::DAMAGED_SUFFIX)));
+}
+
+void WatchlistDialog::_open_detail() {
+    const QList<int> rows = selected_rows();
+    if (rows.isEmpty()) return;
+    QPointer<WatchlistDialog> self(this);
+    auto* detail = new CaseDetailDialog(
+        this, row(rows.first()),
+        [self] {
+            if (self) self->_reload();
+        },
+        open_tax_);
+    detail->show();
+}
+
+void WatchlistDialog::_delete_selected() {
+    const QList<int> rows = selected_rows();
+    if (rows.isEmpty()) {
+        dialogs().info(this, QStringLiteral("안내"),
+                       QStringLiteral("먼저 지울 물건을 선택하세요."));
+        return;
+    }
+    std::vector<관심물건::WatchKey> keys;
+    for (int r : rows) {
+        const QStringList texts = row(r);
+        keys.emplace_back(texts.value(경매검색::column_index(Col::사건번호)),
+                          texts.value(경매검색::column_index(Col::소재지)));
+    }
+    try {
+        관심물건::delete_from_watchlist(keys);
+    } catch (const platform::JsonWriteError& e) {
+        // The table stays as it was; the user sees the rows still there.
+        platform::append_debug_log(QStringLiteral("watchlist"),
+                                   QStringLiteral("delete failed: %1").arg(e.what()));
+        return;
+    }
+    _reload();
+}
+
+void WatchlistDialog::_add_to_main() {
+    const QList<int> rows = selected_rows();
+    if (rows.isEmpty()) {
+        dialogs().info(this, QStringLiteral("안내"),
+                       QStringLiteral("먼저 가져올 물건을 선택하세요."));
+        return;
+    }
+    // Rows whose 사건번호 the results table already holds are skipped; each new row goes
+    // to the very top, so the copied rows end up in reverse order above the others.
+    std::vector<QStringList> copied;
+    copied.reserve(static_cast<size_t>(rows.size()));
+    for (int r : rows) copied.push_back(row(r));
+    const int added = results_->prepend_new_rows(copied);
+    results_view_->_autofit_tree_columns();
+    dialogs().info(this, QStringLiteral("완료"),
+                   QStringLiteral("%1건을 결과 표에 추가했습니다.").arg(added));
+}
+
+}  // namespace app

@@ -1,0 +1,21 @@
+// The case detail window and the watchlist on the main window: a double-click on a
+// row of the results table opens that row's detail window; every press of
+// "관심물건 보기" opens a new watchlist window. The acquisition-tax window is reached
+// through the OpenTaxCalc given here, which every detail window receives.
+#pragma once
+
+#include "app/case_detail_dialog.h"
+#include "app/main_window_feature.h"
+
+namespace app {
+
+class WatchlistFeature : public MainWindowFeature {
+public:
+    explicit WatchlistFeature(OpenTaxCalc open_tax = {});
+    void attach(MainWindowContext& context) override;
+
+private:
+    OpenTaxCalc open_tax_;
+};
+
+}  // namespace app

@@ -1,0 +1,80 @@
+// The watchlist file: 관심물건.json in the program folder, the user's saved auction
+// items, kept between runs.
+//
+// The file is a JSON list (UTF-8, two-space indent, non-ASCII as is) of watchlist
+// records in the order they were saved, oldest first. A record is the map form of a
+// result row (경매검색::row_map): the column keys with the texts the row showed, stored
+// exactly as shown; nothing is converted back to numbers.
+//
+// Contract:
+// - Identity of a record: 사건번호 together with 소재지, the same pair that tells two
+//   items of one case apart in the search results. Two items of one case are two
+//   records; adding refuses only a record whose pair is present, deleting removes only
+//   the records of the given pairs. Files written when the key was 사건번호 alone hold
+//   one record per case and read unchanged.
+// - Loading: an absent file is an empty list. A file that exists but does not read as
+//   a JSON list (truncated, not JSON, another type) is damaged: it reads as an empty
+//   list marked damaged and is never overwritten in place. The next save first moves
+//   it aside as `관심물건.json.damaged-{YYYYMMDD_HHMMSS}` in the same folder, then writes
+//   the new list, so the saved items stay recoverable by hand.
+// - Saving replaces the whole file atomically (platform::write_json_file); a failure
+//   leaves the old file as it was and reaches the caller as platform::JsonWriteError.
+// - The file is read afresh by every operation, so several windows working on it
+//   never write back a stale list.
+// Everything runs on the window thread; there is no lock.
+#pragma once
+
+#include <QString>
+#include <utility>
+#include <vector>
+
+#include "platform/json_file.h"
+
+namespace 관심물건 {
+
+using platform::Json;
+
+inline constexpr const char* WATCHLIST_PATH = "관심물건.json";
+inline constexpr const char* DAMAGED_SUFFIX = ".damaged-";
+
+// The file's path: WATCHLIST_PATH in the program folder.
+QString watchlist_path();
+
+struct LoadedWatchlist {
+    Json items = Json::array();  // the records in file order (empty when damaged)
+    bool damaged = false;        // the file exists but is not a JSON list
+};
+
+// Reads the file (see the contract above).
+LoadedWatchlist _load_watchlist();
+
+// Writes the whole list, replacing the file. A damaged file is moved aside first; the
+// name it was moved to is returned (empty when nothing was moved). Throws
+// platform::JsonWriteError when the file cannot be written or the damaged file cannot
+// be moved aside.
+QString _save_watchlist(const Json& items);
+
+// The text a record shows for a key: a string as is, another value as its JSON text,
+// "-" when the key is missing or null (or the record is not an object).
+QString record_text(const Json& record, const char* key);
+
+// The identity of a record: (사건번호, 소재지), each as record_text gives it.
+using WatchKey = std::pair<QString, QString>;
+WatchKey key_of(const Json& record);
+
+enum class AddOutcome { Added, AlreadySaved };
+struct AddResult {
+    AddOutcome outcome = AddOutcome::Added;
+    QString damaged_moved_to;  // where a damaged file was moved by this save, if it was
+};
+
+// Loads the list; refuses a record whose key is present; otherwise appends it at the
+// end and saves the whole list. Throws platform::JsonWriteError as _save_watchlist does.
+AddResult add_to_watchlist(const Json& record);
+
+// Reads the file afresh, drops every record whose key is among `keys` and saves the
+// rest in their order, in one write. Returns how many records were dropped; writes
+// nothing when none was (or the file is damaged). Throws platform::JsonWriteError.
+int delete_from_watchlist(const std::vector<WatchKey>& keys);
+
+}  // namespace 관심물건
