@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs.h"
+#include "app/panel_parts.h"
 #include "app/theme.h"
 #include "platform/debug_log.h"
 #include "search/auction_item.h"
@@ -24,8 +25,7 @@ constexpr int LABEL_CHARS = 12;
 constexpr int VALUE_WRAP = 280;
 
 QPushButton* detail_button(const QString& text, const QString& name, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
+    QPushButton* b = make_button(text, name, parent);
     b->setAutoDefault(false);
     // Never narrower than the text: four buttons share the 460-pixel row.
     b->ensurePolished();

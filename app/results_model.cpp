@@ -63,10 +63,20 @@ void ResultsModel::clear() {
 }
 
 void ResultsModel::append(const std::vector<경매검색::AuctionItem>& items) {
-    if (items.empty()) return;
+    std::vector<QStringList> rows;
+    rows.reserve(items.size());
+    for (const 경매검색::AuctionItem& item : items) rows.push_back(경매검색::result_row(item));
+    append_rows(std::move(rows));
+}
+
+void ResultsModel::append_rows(std::vector<QStringList> rows) {
+    if (rows.empty()) return;
     const int first = row_count();
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(items.size()) - 1);
-    for (const 경매검색::AuctionItem& item : items) rows_.push_back(경매검색::result_row(item));
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+    for (QStringList& texts : rows) {
+        while (texts.size() < 경매검색::COLUMN_COUNT) texts << QString();
+        rows_.push_back(std::move(texts));
+    }
     endInsertRows();
 }
 

@@ -36,6 +36,8 @@ public:
     void clear();
     // The items' rows at the end, in order.
     void append(const std::vector<경매검색::AuctionItem>& items);
+    // Rows given as their fifteen texts at the end, in order (missing texts are empty).
+    void append_rows(std::vector<QStringList> rows);
     // Each item whose 사건번호 was not in the table before the call goes on top, above
     // the one before it (so they end up in reverse order). Returns how many went in.
     int prepend_new(const std::vector<경매검색::AuctionItem>& items);

@@ -6,11 +6,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <set>
 
 #include "app/dialogs.h"
+#include "app/panel_parts.h"
 #include "app/results_model.h"
 #include "app/results_view.h"
 #include "app/theme.h"
@@ -26,24 +26,6 @@ constexpr int WATCHLIST_WIDTH = 1100;
 constexpr int WATCHLIST_HEIGHT = 420;
 constexpr int WATCHLIST_COLUMN_WIDTH = 90;
 constexpr int WATCHLIST_ROWS = 15;
-
-// A table 15 rows high.
-class WatchTable : public QTreeWidget {
-public:
-    using QTreeWidget::QTreeWidget;
-    QSize sizeHint() const override {
-        const int row_height = fontMetrics().height() + 4;
-        return {QTreeWidget::sizeHint().width(),
-                header()->sizeHint().height() + WATCHLIST_ROWS * row_height + 2 * frameWidth()};
-    }
-};
-
-QPushButton* watch_button(const QString& text, const QString& name, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 }  // namespace
 
@@ -62,21 +44,11 @@ WatchlistDialog::WatchlistDialog(QWidget* parent, ResultsModel* results, Results
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);
 
-    table_ = new WatchTable(this);
+    // The saved rows in a table of the results table's own kind, 15 rows high, every
+    // column 90 pixels wide.
+    model_ = new ResultsModel(this);
+    table_ = new ResultsView(model_, this, WATCHLIST_ROWS);
     table_->setObjectName(QStringLiteral("watchlist_tree"));
-    table_->setRootIsDecorated(false);
-    table_->setUniformRowHeights(true);
-    table_->setAllColumnsShowFocus(true);
-    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    table_->setColumnCount(경매검색::COLUMN_COUNT);
-    QStringList headings;
-    for (const char* key : 경매검색::WATCHLIST_COLS) headings << 경매검색::column_heading(key);
-    table_->setHeaderLabels(headings);
-    table_->header()->setStretchLastSection(false);
-    table_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (int c = 0; c < 경매검색::COLUMN_COUNT; ++c)
         table_->setColumnWidth(c, WATCHLIST_COLUMN_WIDTH);
     layout->addWidget(table_, 1);
@@ -84,14 +56,15 @@ WatchlistDialog::WatchlistDialog(QWidget* parent, ResultsModel* results, Results
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
     auto* remove =
-        watch_button(QStringLiteral("선택 삭제"), QStringLiteral("watchlist_delete_button"), this);
-    auto* to_main = watch_button(QStringLiteral("결과 표로 가져오기"),
-                                 QStringLiteral("watchlist_to_main_button"), this);
+        make_button(QStringLiteral("선택 삭제"), QStringLiteral("watchlist_delete_button"), this);
+    auto* to_main = make_button(QStringLiteral("결과 표로 가져오기"),
+                                QStringLiteral("watchlist_to_main_button"), this);
     auto* hint = new QLabel(QString::fromUtf8(WATCHLIST_HINT), this);
     hint->setObjectName(QStringLiteral("watchlist_hint"));
     set_text_colour(hint, MUTED);
     auto* close =
-        watch_button(QStringLiteral("닫기"), QStringLiteral("watchlist_close_button"), this);
+        make_button(QStringLiteral("닫기"), QStringLiteral("watchlist_close_button"), this);
+    for (QPushButton* b : {remove, to_main, close}) b->setAutoDefault(false);
     buttons->addWidget(remove);
     buttons->addWidget(to_main);
     buttons->addSpacing(10);
@@ -103,43 +76,35 @@ WatchlistDialog::WatchlistDialog(QWidget* parent, ResultsModel* results, Results
     connect(remove, &QPushButton::clicked, this, &WatchlistDialog::_delete_selected);
     connect(to_main, &QPushButton::clicked, this, &WatchlistDialog::_add_to_main);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    connect(table_, &QTreeWidget::itemDoubleClicked, this, [this] { _open_detail(); });
+    connect(table_, &ResultsView::row_activated, this, [this] { _open_detail(); });
 
     if (!_reload()) QTimer::singleShot(0, this, [this] { report_damaged_file(); });
 }
 
 QStringList WatchlistDialog::row(int r) const {
-    QStringList out;
-    const QTreeWidgetItem* item = table_->topLevelItem(r);
-    if (!item) return out;
-    for (int c = 0; c < 경매검색::COLUMN_COUNT; ++c) out << item->text(c);
-    return out;
+    return model_->row(r);
 }
 
 int WatchlistDialog::row_count() const {
-    return table_->topLevelItemCount();
+    return model_->row_count();
 }
 
 QList<int> WatchlistDialog::selected_rows() const {
-    QList<int> out;
-    for (int r = 0; r < row_count(); ++r) {
-        if (table_->topLevelItem(r)->isSelected()) out << r;
-    }
-    return out;
+    return table_->selected_rows();
 }
 
 bool WatchlistDialog::_reload() {
-    table_->clear();
+    table_->clear_rows();
     const 관심물건::LoadedWatchlist list = 관심물건::_load_watchlist();
+    std::vector<QStringList> rows;
+    rows.reserve(list.items.size());
     for (const platform::Json& record : list.items) {
         QStringList texts;
         for (const char* key : 경매검색::WATCHLIST_COLS)
             texts << 관심물건::record_text(record, key);
-        auto* item = new QTreeWidgetItem(texts);
-        for (int c = 0; c < 경매검색::COLUMN_COUNT; ++c)
-            item->setTextAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
-        table_->addTopLevelItem(item);
+        rows.push_back(std::move(texts));
     }
+    model_->append_rows(std::move(rows));
     return !list.damaged;
 }
 
@@ -177,9 +142,7 @@ void WatchlistDialog::_delete_selected() {
     }
     std::vector<관심물건::WatchKey> keys;
     for (int r : rows) {
-        const QStringList texts = row(r);
-        keys.emplace_back(texts.value(경매검색::column_index(Col::사건번호)),
-                          texts.value(경매검색::column_index(Col::소재지)));
+        keys.emplace_back(model_->cell(r, Col::사건번호), model_->cell(r, Col::소재지));
     }
     try {
         관심물건::delete_from_watchlist(keys);

@@ -10,8 +10,6 @@
 
 #include "app/case_detail_dialog.h"
 
-class QTreeWidget;
-
 namespace app {
 
 class ResultsModel;
@@ -27,7 +25,7 @@ public:
     WatchlistDialog(QWidget* parent, ResultsModel* results, ResultsView* results_view,
                     OpenTaxCalc open_tax = {});
 
-    QTreeWidget* table() const { return table_; }
+    ResultsView* table() const { return table_; }
     // The texts of a row of the table (empty outside it).
     QStringList row(int row) const;
     int row_count() const;
@@ -50,7 +48,8 @@ private:
     ResultsModel* results_;
     ResultsView* results_view_;
     OpenTaxCalc open_tax_;
-    QTreeWidget* table_ = nullptr;
+    ResultsModel* model_ = nullptr;
+    ResultsView* table_ = nullptr;
 };
 
 }  // namespace app

@@ -4,9 +4,10 @@
 // refresh after a save from a watchlist-opened detail, a damaged file.
 #include <QDir>
 #include <QHeaderView>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "app/case_detail_dialog.h"
+#include "app/results_view.h"
 #include "app/watchlist_dialog.h"
 #include "search/auction_item.h"
 #include "tests/app/window_fixture.h"
@@ -96,11 +97,11 @@ protected:
     }
     static void select_rows(app::WatchlistDialog* w, std::initializer_list<int> rows) {
         w->table()->clearSelection();
-        for (int r : rows) w->table()->topLevelItem(r)->setSelected(true);
+        for (int r : rows) w->table()->set_row_selected(r, true);
     }
     static void double_click_watch_row(app::WatchlistDialog* w, int row) {
-        QTreeWidget* t = w->table();
-        const QRect rect = t->visualItemRect(t->topLevelItem(row));
+        app::ResultsView* t = w->table();
+        const QRect rect = t->visualRect(t->model()->index(row, 0));
         QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
         QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
         settle();
@@ -241,7 +242,7 @@ TEST_F(WatchlistTest, EveryPressOpensANewWindowListingTheFileWithDashesForMissin
     EXPECT_EQ(first->table()->selectionMode(), QAbstractItemView::ExtendedSelection);
     QStringList headings;
     for (int c = 0; c < 15; ++c) {
-        headings << first->table()->headerItem()->text(c);
+        headings << first->table()->model()->headerData(c, Qt::Horizontal).toString();
         EXPECT_EQ(first->table()->columnWidth(c), 90);
     }
     EXPECT_EQ(headings.join(','),
