@@ -6,6 +6,7 @@
 
 #include "app/window_role.h"
 #include "jobs/dispatch.h"
+#include "kakao/kakao_link_worker.h"
 #include "platform/paths.h"
 #include "search/search_worker.h"
 
@@ -15,6 +16,7 @@ const jobs::WorkerTable& worker_table() {
     // One line per worker module: {name, &module::main}.
     static const jobs::WorkerTable table = {
         {QStringLiteral("경매검색_워커"), &경매검색_워커::main},
+        {QStringLiteral("카카오_연동_워커"), &카카오_연동_워커::main},
     };
     return table;
 }

@@ -55,7 +55,11 @@ void _save_config(const Json& cfg) {
     if (!QDir().mkpath(dir))
         throw platform::JsonWriteError("cannot create the shared settings folder: " +
                                        dir.toStdString());
-    platform::write_json_file(shared_config_path(), cfg, platform::JsonStyle::Settings);
+    // The file holds the tokens: readable by its owner only.
+    platform::write_file_atomic(
+        shared_config_path(),
+        QByteArray::fromStdString(platform::dump_json(cfg, platform::JsonStyle::Settings)),
+        platform::FileAccess::OwnerOnly);
 }
 
 void setup_rest_api_key(const std::string& key, const std::string& client_secret) {

@@ -15,7 +15,8 @@ using platform::Json;
 // legacy file, which is then saved to the shared location (empty when it cannot be
 // parsed or that save fails); else empty. Always an object.
 Json _load_config();
-// Creates the shared folder when needed and replaces the shared file with cfg.
+// Creates the shared folder when needed and replaces the shared file with cfg, the
+// new file readable and writable by its owner only (it holds the tokens).
 // Throws platform::JsonWriteError on failure.
 void _save_config(const Json& cfg);
 

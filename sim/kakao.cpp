@@ -48,6 +48,55 @@
 //   kakao_non_json        true: HTTP 200 with an HTML page instead of JSON.
 //   kakao_b_code          text: every address document carries this b_code instead
 //                         (malformed codes, e.g. "114").
+//
+// Kakao's authorization server and message API (the account link and send-to-me):
+//
+//   GET  /oauth/authorize?client_id&redirect_uri&response_type=code&scope[&state]
+//        [&code_challenge&code_challenge_method=S256]
+//        → 302 to {redirect_uri}?code=…&state=… (the user agreed), or
+//          {redirect_uri}?error=access_denied&error_description=…&state=… (refused);
+//          a redirect_uri that is not http://localhost:PORT/oauth (or not one of
+//          kakao_redirect_uris) or a missing parameter: a 400 HTML error page.
+//   POST /oauth/token (form)
+//        grant_type=authorization_code, client_id, redirect_uri, code
+//          [, client_secret][, code_verifier]: a code is good once, for 10 minutes, for
+//          the client and redirect_uri it was given to; a code given with a
+//          code_challenge needs the code_verifier whose S256 matches.
+//        grant_type=refresh_token, client_id, refresh_token[, client_secret]: a new
+//          access token; a new refresh token (the old one then void) only when the old
+//          one has less than 30 days left.
+//        → {"access_token","token_type":"bearer","refresh_token","expires_in",
+//           "scope":"talk_message","refresh_token_expires_in"}; errors HTTP 400
+//          {"error":"invalid_grant","error_description","error_code":"KOE320"} (code),
+//          "KOE322" (refresh token), HTTP 401 "invalid_client" "KOE010" (client).
+//   POST /v2/api/talk/memo/default/send, header Authorization: Bearer {access token},
+//        form template_object (JSON) → {"result_code":0}; 401
+//        {"msg":"this access token does not exist","code":-401} (unknown or expired
+//        token), 400 {"msg":"template_object is invalid","code":-2}.
+//
+// Control paths:
+//   GET  /__sim/kakao/memos   the messages received: [{"seq","template_object"
+//                             (parsed), "template_raw"}], oldest first
+//   POST /__sim/kakao/issue   body {"access_expires_in","refresh_expires_in"} (seconds,
+//                             optional): tokens issued without a login, as a link
+//                             would leave them → {"access_token","refresh_token"}
+//   POST /__sim/kakao/clear   forget codes, tokens and memos
+//
+// Switches of the link and the send:
+//   kakao_consent                  "deny": the authorize page redirects with
+//                                  error=access_denied (default: the user agrees)
+//   kakao_redirect_uris            array of registered redirect URIs (unset: any
+//                                  http://localhost:PORT/oauth)
+//   kakao_client_secret            text: token requests must carry this client_secret
+//   kakao_access_token_lifetime_s  expires_in of new access tokens (default 21599)
+//   kakao_refresh_token_lifetime_s refresh_token_expires_in of new refresh tokens
+//                                  (default 5183999)
+//   kakao_token_omit               array of members left out of token answers
+//                                  (e.g. ["expires_in"])
+//   kakao_refresh_revoked          true: every refresh token is refused (KOE322)
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QRandomGenerator>
 #include <QString>
 
 #include <algorithm>
@@ -642,9 +691,243 @@ void answer_page(const httplib::Request& req, httplib::Response& res, Json docs,
     send_json(res, 200, Json{{"meta", meta}, {"documents", page_docs}});
 }
 
+// ------------------------------------------------------- authorization and send-to-me
+
+double now_s() {
+    return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+std::string random_text(int bytes) {
+    QByteArray b(bytes, '\0');
+    QRandomGenerator::global()->generate(b.begin(), b.end());
+    return b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals).toStdString();
+}
+
+std::string s256(const std::string& verifier) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(verifier), QCryptographicHash::Sha256)
+        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+        .toStdString();
+}
+
+std::string encode(const std::string& v) {
+    return QByteArray::fromStdString(v).toPercentEncoding().toStdString();
+}
+
+struct OAuthState {
+    struct Code {
+        std::string client_id, redirect_uri, challenge;
+        double issued = 0;
+    };
+    std::mutex mutex;
+    std::map<std::string, Code> codes;
+    std::map<std::string, double> access;   // token → expiry
+    std::map<std::string, double> refresh;  // token → expiry
+    Json memos = Json::array();
+    int seq = 0;
+};
+
+OAuthState& oauth_state() {
+    static OAuthState state;
+    return state;
+}
+
+double lifetime(Context& ctx, const char* key, double def) {
+    const Json v = ctx.scenario.get(key);
+    return v.is_number() ? v.get<double>() : def;
+}
+
+bool client_accepted(Context& ctx, const std::string& client_id) {
+    if (without_blanks(client_id).empty()) return false;
+    const Json valid = ctx.scenario.get("kakao_valid_keys");
+    return !valid.is_array() ||
+           std::find(valid.begin(), valid.end(), Json(client_id)) != valid.end();
+}
+
+bool redirect_accepted(Context& ctx, const std::string& uri) {
+    const Json registered = ctx.scenario.get("kakao_redirect_uris");
+    if (registered.is_array())
+        return std::find(registered.begin(), registered.end(), Json(uri)) != registered.end();
+    const std::string head = "http://localhost:";
+    if (uri.rfind(head, 0) != 0) return false;
+    const std::string rest = uri.substr(head.size());
+    const auto slash = rest.find('/');
+    return slash != std::string::npos && slash > 0 && all_digits(rest.substr(0, slash)) &&
+           rest.substr(slash) == "/oauth";
+}
+
+void error_page(httplib::Response& res, int status, const std::string& code,
+                const std::string& text) {
+    res.status = status;
+    res.set_content("<html><head><title>Kakao</title></head><body><h1>" + code + "</h1><p>" + text +
+                        "</p></body></html>",
+                    "text/html;charset=UTF-8");
+}
+
+void token_error(httplib::Response& res, int status, const std::string& error,
+                 const std::string& description, const std::string& code) {
+    send_json(res, status,
+              {{"error", error}, {"error_description", description}, {"error_code", code}});
+}
+
+// Issues an access token (and a refresh token unless refresh is given) into the state.
+Json issue_tokens(OAuthState& st, double access_life, double refresh_life, bool with_refresh) {
+    const std::string access = random_text(32);
+    st.access[access] = now_s() + access_life;
+    Json out{{"access_token", access}, {"token_type", "bearer"}};
+    if (with_refresh) {
+        const std::string refresh = random_text(32);
+        st.refresh[refresh] = now_s() + refresh_life;
+        out["refresh_token"] = refresh;
+    }
+    return out;
+}
+
+Json omit(Context& ctx, Json answer) {
+    const Json fields = ctx.scenario.get("kakao_token_omit");
+    if (fields.is_array())
+        for (const Json& f : fields)
+            if (f.is_string()) answer.erase(f.get<std::string>());
+    return answer;
+}
+
+void authorize(const httplib::Request& req, httplib::Response& res, Context& ctx) {
+    const std::string client_id = req.get_param_value("client_id");
+    const std::string redirect = req.get_param_value("redirect_uri");
+    if (!req.has_param("client_id") || !req.has_param("redirect_uri") ||
+        req.get_param_value("response_type") != "code")
+        return error_page(res, 400, "KOE101", "잘못된 요청입니다.");
+    if (!client_accepted(ctx, client_id))
+        return error_page(res, 401, "KOE101", "앱 관리자 설정 오류");
+    if (!redirect_accepted(ctx, redirect))
+        return error_page(res, 400, "KOE006", "등록되지 않은 리다이렉트 URI입니다.");
+    const std::string challenge = req.get_param_value("code_challenge");
+    if (!challenge.empty() && req.get_param_value("code_challenge_method") != "S256")
+        return error_page(res, 400, "KOE010", "지원하지 않는 code_challenge_method입니다.");
+
+    std::string location = redirect + "?";
+    if (ctx.scenario.get("kakao_consent") == "deny") {
+        location += "error=access_denied&error_description=" + encode("User denied access");
+    } else {
+        OAuthState& st = oauth_state();
+        std::lock_guard lock(st.mutex);
+        const std::string code = random_text(30);
+        st.codes[code] = {client_id, redirect, challenge, now_s()};
+        location += "code=" + encode(code);
+    }
+    if (req.has_param("state")) location += "&state=" + encode(req.get_param_value("state"));
+    res.status = 302;
+    res.set_header("Location", location);
+    res.set_content("", "text/html;charset=UTF-8");
+}
+
+void token(const httplib::Request& req, httplib::Response& res, Context& ctx) {
+    const std::string client_id = req.get_param_value("client_id");
+    const Json secret = ctx.scenario.get("kakao_client_secret");
+    if (!client_accepted(ctx, client_id) ||
+        (secret.is_string() && req.get_param_value("client_secret") != secret.get<std::string>()))
+        return token_error(res, 401, "invalid_client", "Bad client credentials", "KOE010");
+    const double access_life = lifetime(ctx, "kakao_access_token_lifetime_s", 21599);
+    const double refresh_life = lifetime(ctx, "kakao_refresh_token_lifetime_s", 5183999);
+    OAuthState& st = oauth_state();
+    std::lock_guard lock(st.mutex);
+    const std::string grant = req.get_param_value("grant_type");
+    if (grant == "authorization_code") {
+        const std::string code = req.get_param_value("code");
+        const auto it = st.codes.find(code);
+        if (it == st.codes.end())
+            return token_error(res, 400, "invalid_grant",
+                               "authorization code not found for code=" + code, "KOE320");
+        const OAuthState::Code c = it->second;
+        st.codes.erase(it);  // good once, whatever the outcome
+        if (c.client_id != client_id || c.redirect_uri != req.get_param_value("redirect_uri") ||
+            now_s() - c.issued > 600)
+            return token_error(res, 400, "invalid_grant",
+                               "authorization code not found for code=" + code, "KOE320");
+        if (!c.challenge.empty() && (!req.has_param("code_verifier") ||
+                                     s256(req.get_param_value("code_verifier")) != c.challenge))
+            return token_error(res, 400, "invalid_grant", "code_verifier does not match", "KOE320");
+        Json answer = issue_tokens(st, access_life, refresh_life, true);
+        answer["expires_in"] = access_life;
+        answer["scope"] = "talk_message";
+        answer["refresh_token_expires_in"] = refresh_life;
+        return send_json(res, 200, omit(ctx, answer));
+    }
+    if (grant == "refresh_token") {
+        const std::string refresh = req.get_param_value("refresh_token");
+        const auto it = st.refresh.find(refresh);
+        if (ctx.scenario.flag("kakao_refresh_revoked") || it == st.refresh.end() ||
+            it->second < now_s())
+            return token_error(res, 400, "invalid_grant", "expired_or_invalid_refresh_token",
+                               "KOE322");
+        const bool rotate = it->second - now_s() < 30.0 * 86400;
+        if (rotate) st.refresh.erase(it);
+        Json answer = issue_tokens(st, access_life, refresh_life, rotate);
+        answer["expires_in"] = access_life;
+        if (rotate) answer["refresh_token_expires_in"] = refresh_life;
+        return send_json(res, 200, omit(ctx, answer));
+    }
+    token_error(res, 400, "unsupported_grant_type", "grant_type is not supported", "KOE310");
+}
+
+void memo_send(const httplib::Request& req, httplib::Response& res) {
+    const std::string auth = req.get_header_value("Authorization");
+    const std::string scheme = "Bearer ";
+    const std::string tok = auth.rfind(scheme, 0) == 0 ? auth.substr(scheme.size()) : std::string();
+    OAuthState& st = oauth_state();
+    std::lock_guard lock(st.mutex);
+    const auto it = st.access.find(tok);
+    if (it == st.access.end() || it->second < now_s())
+        return send_json(res, 401, {{"msg", "this access token does not exist"}, {"code", -401}});
+    const std::string raw = req.get_param_value("template_object");
+    const Json parsed = Json::parse(raw, nullptr, false);
+    if (!parsed.is_object() || !parsed.contains("object_type"))
+        return send_json(res, 400, {{"msg", "template_object is invalid"}, {"code", -2}});
+    st.memos.push_back({{"seq", ++st.seq}, {"template_object", parsed}, {"template_raw", raw}});
+    send_json(res, 200, {{"result_code", 0}});
+}
+
+void register_oauth(httplib::Server& server, Context& ctx) {
+    server.Get("/oauth/authorize", [&ctx](const httplib::Request& req, httplib::Response& res) {
+        authorize(req, res, ctx);
+    });
+    server.Post("/oauth/token", [&ctx](const httplib::Request& req, httplib::Response& res) {
+        token(req, res, ctx);
+    });
+    server.Post("/v2/api/talk/memo/default/send",
+                [](const httplib::Request& req, httplib::Response& res) { memo_send(req, res); });
+    server.Get("/__sim/kakao/memos", [](const httplib::Request&, httplib::Response& res) {
+        OAuthState& st = oauth_state();
+        std::lock_guard lock(st.mutex);
+        send_json(res, 200, st.memos);
+    });
+    server.Post("/__sim/kakao/issue", [](const httplib::Request& req, httplib::Response& res) {
+        const Json body = Json::parse(req.body, nullptr, false);
+        auto life = [&](const char* key, double def) {
+            return body.is_object() && body.contains(key) && body[key].is_number()
+                       ? body[key].get<double>()
+                       : def;
+        };
+        OAuthState& st = oauth_state();
+        std::lock_guard lock(st.mutex);
+        send_json(res, 200,
+                  issue_tokens(st, life("access_expires_in", 21599),
+                               life("refresh_expires_in", 5183999), true));
+    });
+    server.Post("/__sim/kakao/clear", [](const httplib::Request&, httplib::Response& res) {
+        OAuthState& st = oauth_state();
+        std::lock_guard lock(st.mutex);
+        st.codes.clear();
+        st.access.clear();
+        st.refresh.clear();
+        st.memos = Json::array();
+        send_json(res, 200, {{"ok", true}});
+    });
+}
+
 }  // namespace
 
 void register_kakao(httplib::Server& server, Context& ctx) {
+    register_oauth(server, ctx);
     server.Get("/v2/local/search/address.json",
                [&ctx](const httplib::Request& req, httplib::Response& res) {
                    if (!admit(req, res, ctx)) return;

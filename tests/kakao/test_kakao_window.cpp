@@ -1,0 +1,168 @@
+// The Kakao link from the main window: the menu entry, the real link worker (the
+// executable in its worker role), the simulated Kakao over real HTTP, and a real HTTP
+// client playing the browser that the window opens through the Dialogs seam.
+#include <QAction>
+#include <QTcpServer>
+
+#include "app/kakao_feature.h"
+#include "platform/process_tree.h"
+#include "tests/app/window_fixture.h"
+#include "tests/kakao/kakao_link_fixture.h"
+
+namespace {
+
+using namespace windowtest;
+using testsupport::wait_until;
+
+constexpr int LINK_WAIT_MS = 60000;
+
+class KakaoWindow : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        sim_ = std::make_unique<testsupport::SimProcess>();
+        sim_->point(*folder_);
+        jobs::set_worker_executable(folder_->executable());
+        port_ = kakaotest::free_port();
+        ASSERT_GT(port_, 0);
+        qputenv(카카오알림::CALLBACK_PORT_ENV, QByteArray::number(port_));
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        for (qint64 pid : pids_) {
+            EXPECT_TRUE(wait_until([&] { return !platform::process_alive(pid); }, 10000))
+                << "worker " << pid << " outlived the test";
+            platform::kill_process_tree(pid);
+        }
+        qunsetenv(카카오알림::CALLBACK_PORT_ENV);
+        sim_.reset();
+    }
+
+    QString settings_file() const {
+        return QDir(folder_->local_app_data())
+            .filePath(QStringLiteral("누리곰랩/카카오_설정.json"));
+    }
+    void write_settings(const Json& cfg) const {
+        QDir().mkpath(QFileInfo(settings_file()).absolutePath());
+        platform::write_json_file(settings_file(), cfg, platform::JsonStyle::Settings);
+    }
+    Json settings() const { return platform::read_json_object(settings_file()); }
+
+    app::KakaoSetup* setup() const { return app_->findChild<app::KakaoSetup*>(); }
+    // Chooses "설정" → "카카오톡 알림 연동".
+    void choose_menu_entry() {
+        QAction* entry = nullptr;
+        for (QAction* a : app_->findChildren<QAction*>())
+            if (a->text() == QStringLiteral("카카오톡 알림 연동")) entry = a;
+        ASSERT_NE(entry, nullptr);
+        entry->trigger();
+        if (setup() && setup()->job()) pids_.push_back(setup()->job()->pid());
+    }
+    // Waits until the window opened an address, and plays the browser on it.
+    kakaotest::BrowserVisit play_browser() {
+        EXPECT_TRUE(wait_until([&] { return !fake_.opened_urls.empty(); }, LINK_WAIT_MS));
+        if (fake_.opened_urls.empty()) return {};
+        return kakaotest::browse(fake_.opened_urls.front().toStdString());
+    }
+    bool wait_for_end(app::KakaoSetup* s) {
+        return wait_until([&] { return s->job() == nullptr; }, LINK_WAIT_MS);
+    }
+
+    std::unique_ptr<testsupport::SimProcess> sim_;
+    int port_ = 0;
+    std::vector<qint64> pids_;
+};
+
+const std::string ANNOUNCE =
+    "info|카카오 로그인|잠시 후 브라우저 창이 열립니다.\n카카오 계정으로 로그인하고 '동의하기'를 "
+    "눌러주세요.";
+
+TEST_F(KakaoWindow, TheMenuEntryLinksTheAccountThroughTheWorker) {
+    write_settings(Json{{"rest_api_key", kakaotest::REST_KEY}});
+    open_main();
+    choose_menu_entry();
+    ASSERT_NE(setup()->job(), nullptr);
+    const kakaotest::BrowserVisit visit = play_browser();
+    EXPECT_EQ(visit.callback_status, 200);
+    ASSERT_TRUE(wait_for_end(setup()));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{
+                           ANNOUNCE, "info|완료|카카오톡 알림 연동이 완료되었습니다."}));
+    EXPECT_EQ(fake_.opened_urls.size(), 1u);
+    EXPECT_TRUE(fake_.opened_urls.front().startsWith(sim_->base_url() +
+                                                     QStringLiteral("/oauth/authorize?")));
+    EXPECT_FALSE(settings().value("refresh_token", "").empty());
+    EXPECT_FALSE(settings().value("access_token", "").empty());
+}
+
+TEST_F(KakaoWindow, ARefusedConsentShowsTheWorkersMessage) {
+    write_settings(Json{{"rest_api_key", kakaotest::REST_KEY}});
+    sim_->set_scenario({{"kakao_consent", "deny"}});
+    open_main();
+    choose_menu_entry();
+    play_browser();
+    ASSERT_TRUE(wait_for_end(setup()));
+    EXPECT_EQ(boxes(),
+              (std::vector<std::string>{ANNOUNCE, "error|실패|카카오 인증 실패: access_denied"}));
+    EXPECT_FALSE(settings().contains("refresh_token"));
+}
+
+TEST_F(KakaoWindow, AWorkerWithoutOutputShowsTheGeneralFailure) {
+    write_settings(Json{{"rest_api_key", kakaotest::REST_KEY}});
+    QTcpServer taken;  // the callback port is taken by another program
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, static_cast<quint16>(port_)));
+    open_main();
+    choose_menu_entry();
+    ASSERT_TRUE(wait_for_end(setup()));
+    EXPECT_EQ(boxes(),
+              (std::vector<std::string>{ANNOUNCE, "error|실패|연동 중 오류가 발생했습니다."}));
+    EXPECT_TRUE(fake_.opened_urls.empty());
+}
+
+TEST_F(KakaoWindow, WithoutAKeyTheWindowSaysWhoToAsk) {
+    open_main();
+    choose_menu_entry();
+    EXPECT_EQ(boxes(), (std::vector<std::string>{
+                           "error|설정 필요|카카오_설정.json에 REST API 키가 없습니다.\n"
+                           "프로그램을 보내준 사람에게 문의해주세요."}));
+    EXPECT_EQ(setup()->job(), nullptr);
+}
+
+TEST_F(KakaoWindow, WhenLinkedItAsksFirstAndNoChangesNothing) {
+    const Json linked{{"rest_api_key", kakaotest::REST_KEY}, {"refresh_token", "old"}};
+    write_settings(linked);
+    open_main();
+    fake_.yes_no_answers = {false};
+    choose_menu_entry();
+    EXPECT_EQ(boxes(),
+              (std::vector<std::string>{
+                  "question|확인|이미 카카오톡 알림이 연동되어 있습니다. 다시 연동할까요?"}));
+    EXPECT_EQ(setup()->job(), nullptr);
+    EXPECT_EQ(settings(), linked);
+
+    fake_.shown.clear();
+    fake_.yes_no_answers = {true};
+    choose_menu_entry();
+    play_browser();
+    ASSERT_TRUE(wait_for_end(setup()));
+    ASSERT_EQ(boxes().size(), 3u);
+    EXPECT_EQ(boxes()[2], "info|완료|카카오톡 알림 연동이 완료되었습니다.");
+    EXPECT_NE(settings().value("refresh_token", ""), "old");
+}
+
+TEST_F(KakaoWindow, AWorkerStillWaitingAtTheLimitIsKilled) {
+    write_settings(Json{{"rest_api_key", kakaotest::REST_KEY}});
+    QWidget window;
+    app::KakaoSetup setup_(&window, app::KakaoSetupTiming{100, 100, 2.0});
+    setup_.run_kakao_setup();
+    ASSERT_NE(setup_.job(), nullptr);
+    const qint64 pid = setup_.job()->pid();
+    pids_.push_back(pid);
+    ASSERT_TRUE(wait_for_end(&setup_));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{ANNOUNCE,
+                                                 "error|실패|로그인 대기 시간이 초과되었습니다."}));
+    EXPECT_TRUE(wait_until([&] { return !platform::process_alive(pid); }, 10000));
+    // The browser was opened, and nobody answered it.
+    EXPECT_EQ(fake_.opened_urls.size(), 1u);
+}
+
+}  // namespace
