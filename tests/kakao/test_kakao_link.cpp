@@ -2,6 +2,7 @@
 // authorization server over real HTTP, and a real HTTP client playing the browser on
 // the authorize page and the callback.
 #include <QFile>
+#include <QNetworkInterface>
 #include <future>
 
 #include "tests/kakao/kakao_link_fixture.h"
@@ -111,6 +112,31 @@ TEST_F(KakaoLink, StrayAndForgedRequestsGetA404AndChangeNothing) {
     const BrowserVisit visit = play_browser();
     EXPECT_EQ(visit.callback_status, 200);
     EXPECT_EQ(link.get(), LinkResult(true, QStringLiteral("카카오 연동이 완료되었습니다.")));
+}
+
+TEST_F(KakaoLink, TheCallbackServerListensOnTheLoopbackAddressesOnly) {
+    write_settings(linked_cfg());
+    auto link = start_link(30);
+    ASSERT_FALSE(wait_for_authorize_url().empty());
+    const std::string port = std::to_string(port_);
+    platform::HttpOptions quick;
+    quick.timeout = std::chrono::milliseconds(2000);
+    EXPECT_EQ(platform::http_get("http://127.0.0.1:" + port + "/favicon.ico", {}, {}, quick).status,
+              404);
+    // ::1 where the machine has IPv6.
+    if (QTcpServer().listen(QHostAddress::LocalHostIPv6, 0)) {
+        EXPECT_EQ(platform::http_get("http://[::1]:" + port + "/favicon.ico", {}, {}, quick).status,
+                  404);
+    }
+    // The machine's other addresses do not reach it.
+    for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
+        if (a.isLoopback() || a.protocol() != QAbstractSocket::IPv4Protocol) continue;
+        const auto r = platform::http_get(
+            "http://" + a.toString().toStdString() + ":" + port + "/oauth", {}, {}, quick);
+        EXPECT_FALSE(r.ok) << a.toString().toStdString();
+    }
+    play_browser();
+    EXPECT_TRUE(link.get().first);
 }
 
 TEST_F(KakaoLink, AWrongStateNeverCompletesTheLinkWhichTimesOut) {

@@ -166,3 +166,48 @@ TEST_F(KakaoWindow, AWorkerStillWaitingAtTheLimitIsKilled) {
 }
 
 }  // namespace
+
+namespace {
+
+// The worker's own ends, without the window: no argument, and the link's messages in
+// out.json when it runs alone with a browser played from its authorize-address file.
+TEST(KakaoLinkWorker, WithoutItsOutputPathTheWorkerEndsWithMissingArguments) {
+    testsupport::ProgramFolder folder;
+    const auto r = testsupport::run_program(
+        folder.executable(), {QStringLiteral("--worker"), QStringLiteral("카카오_연동_워커")},
+        folder.environment(), folder.path(), 20000);
+    EXPECT_EQ(r.exit_code, 5);
+}
+
+TEST(KakaoLinkWorker, AWorkerRunAloneWritesTheLinksOutcome) {
+    testsupport::ProgramFolder folder;
+    testsupport::SimProcess sim;
+    sim.point(folder);
+    const QString settings =
+        QDir(folder.local_app_data()).filePath(QStringLiteral("누리곰랩/카카오_설정.json"));
+    QDir().mkpath(QFileInfo(settings).absolutePath());
+    platform::write_json_file(settings, Json{{"rest_api_key", kakaotest::REST_KEY}},
+                              platform::JsonStyle::Settings);
+    QProcessEnvironment env = folder.environment();
+    env.insert(QString::fromUtf8(카카오알림::CALLBACK_PORT_ENV),
+               QString::number(kakaotest::free_port()));
+    const QString out = folder.file(QStringLiteral("out.json"));
+    QProcess worker;
+    worker.setProcessEnvironment(env);
+    worker.setWorkingDirectory(folder.path());
+    worker.start(folder.executable(),
+                 {QStringLiteral("--worker"), QStringLiteral("카카오_연동_워커"), out});
+    ASSERT_TRUE(worker.waitForStarted());
+    const QString url_file = folder.file(QStringLiteral("authorize_url.txt"));
+    ASSERT_TRUE(wait_until([&] { return QFileInfo::exists(url_file); }, 20000));
+    EXPECT_EQ(QFile::permissions(url_file) & 0x0077, QFileDevice::Permissions());
+    const auto visit =
+        kakaotest::browse(folder.read_text(QStringLiteral("authorize_url.txt")).toStdString());
+    EXPECT_EQ(visit.callback_status, 200);
+    ASSERT_TRUE(worker.waitForFinished(30000));
+    EXPECT_EQ(worker.exitCode(), 0);
+    EXPECT_EQ(platform::read_json_file(out),
+              Json({{"ok", true}, {"msg", "카카오 연동이 완료되었습니다."}}));
+}
+
+}  // namespace
