@@ -47,7 +47,7 @@ QString read_authorize_url(const QString& path) {
 KakaoSetup::KakaoSetup(QWidget* window, KakaoSetupTiming timing)
     : QObject(window), window_(window), timing_(timing) {
     url_timer_.setInterval(timing_.poll_interval_ms);
-    connect(&url_timer_, &QTimer::timeout, this, &KakaoSetup::look_for_authorize_url);
+    connect(&url_timer_, &QTimer::timeout, this, &KakaoSetup::poll_kakao_setup);
 }
 
 KakaoSetup::~KakaoSetup() {
@@ -102,9 +102,7 @@ void KakaoSetup::run_kakao_setup() {
     url_timer_.start();
 }
 
-// The poll of the window's side beside the job's own: opens the authorize address
-// once it is there.
-void KakaoSetup::look_for_authorize_url() {
+void KakaoSetup::poll_kakao_setup() {
     if (!job_ || !job_->running() || url_opened_) return;
     const QString out = QDir(job_->directory()).filePath(QStringLiteral("out.json"));
     const QString url = read_authorize_url(job::authorize_url_path(out));

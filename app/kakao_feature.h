@@ -42,7 +42,9 @@ signals:
     void ended();  // after the last box of a started link
 
 private:
-    void look_for_authorize_url();
+    // The window's poll beside the job's own (which sees the end and the time limit):
+    // opens the authorize address once the worker has left it.
+    void poll_kakao_setup();
     void finish();
 
     QPointer<QWidget> window_;
