@@ -150,7 +150,7 @@ void CallbackHolder::clear() {
     result_.reset();
 }
 
-CallbackAnswer _CallbackHandler(
+CallbackAnswer _callback_handler(
     const std::string& path,
     const std::function<std::optional<std::string>(const std::string&)>& first_value,
     const std::string& expected_state, CallbackHolder& holder) {
@@ -180,7 +180,7 @@ struct CallbackServer::Impl {
         server->set_keep_alive_max_count(1);
         server->set_read_timeout(std::chrono::seconds(5));
         auto handle = [this](const httplib::Request& req, httplib::Response& res) {
-            const CallbackAnswer a = _CallbackHandler(
+            const CallbackAnswer a = _callback_handler(
                 req.path,
                 [&req](const std::string& key) -> std::optional<std::string> {
                     if (!req.has_param(key.c_str())) return std::nullopt;

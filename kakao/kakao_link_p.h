@@ -74,12 +74,13 @@ struct CallbackAnswer {
     std::string content_type;
     std::string body;
 };
-// The rule of the callback handler: only path "/oauth" with the expected state
-// decides; the first such request's code (first value of code) or error (first value
-// of error, "unknown" without it) is offered to the holder and answered with the page
-// text of that request's own outcome; every other request is a plain 404.
-// first_value(key) returns the first value of a query key, or none.
-CallbackAnswer _CallbackHandler(
+// The rule of the callback handler (the request handler of the callback server;
+// spelled in lower case, as a name beginning with "_" and a capital is reserved): only path
+// "/oauth" with the expected state decides; the first such request's code (first value of code) or
+// error (first value of error, "unknown" without it) is offered to the holder and answered with the
+// page text of that request's own outcome; every other request is a plain 404. first_value(key)
+// returns the first value of a query key, or none.
+CallbackAnswer _callback_handler(
     const std::string& path,
     const std::function<std::optional<std::string>(const std::string&)>& first_value,
     const std::string& expected_state, CallbackHolder& holder);
@@ -87,7 +88,7 @@ CallbackAnswer _CallbackHandler(
 inline constexpr const char* PAGE_DONE = "카카오 로그인이 완료되었습니다. 이 창은 닫으셔도 됩니다.";
 inline constexpr const char* PAGE_FAILED = "로그인에 실패했습니다. 창을 닫고 다시 시도해주세요.";
 
-// The callback server on the loopback addresses, serving _CallbackHandler on threads
+// The callback server on the loopback addresses, serving _callback_handler on threads
 // of its own from start() until stop() or destruction.
 class CallbackServer {
 public:

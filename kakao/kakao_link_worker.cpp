@@ -12,7 +12,7 @@ namespace 카카오_연동_워커 {
 
 int main(const QStringList& argv) {
     if (argv.size() < 2) return jobs::exit_code(jobs::ExitStatus::MissingArguments);
-    const QString out_path = argv.at(1);
+    const QString& out_path = argv.at(1);
     const QString url_path = authorize_url_path(out_path);
     카카오알림::_set_browser_opener([url_path](const std::string& url) {
         try {
