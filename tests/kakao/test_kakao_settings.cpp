@@ -1,4 +1,5 @@
 // The Kakao settings file 카카오_설정.json: location, legacy copy, whole-map writes.
+#include <QFile>
 #include <QFileInfo>
 
 #include "kakao/kakao_settings_p.h"
@@ -98,6 +99,23 @@ TEST_F(KakaoSettings, SaveCreatesTheFolderAndFailuresReachTheCaller) {
     EXPECT_THROW(kakao::_save_config(Json{{"rest_api_key", "K"}}), platform::JsonWriteError);
     EXPECT_THROW(kakao::setup_rest_api_key("K2"), platform::JsonWriteError);
 }
+
+#ifndef _WIN32
+// The file holds the tokens: every save leaves it readable by its owner only, also
+// over a file that others could read, and keeps its form (two-space indent).
+TEST_F(KakaoSettings, EverySaveLeavesTheFileToItsOwnerOnly) {
+    write_bytes(shared_file(), "{\"rest_api_key\": \"k\"}");
+    ASSERT_TRUE(
+        QFile::setPermissions(shared_file(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    kakao::setup_rest_api_key("k2");
+    const QFileDevice::Permissions p = QFile::permissions(shared_file());
+    // No permission bit of the group or of others (Qt's 0x00X0 and 0x000X bits).
+    EXPECT_EQ(p & 0x0077, QFileDevice::Permissions());
+    EXPECT_TRUE((p & QFileDevice::ReadOwner) && (p & QFileDevice::WriteOwner));
+    EXPECT_EQ(read_bytes(shared_file()), QByteArray("{\n  \"rest_api_key\": \"k2\"\n}"));
+}
+#endif
 
 TEST_F(KakaoSettings, SetupKeepsUnknownKeysTheirOrderAndTheTokens) {
     write_bytes(shared_file(), R"({
