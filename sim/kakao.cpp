@@ -1,4 +1,5 @@
-// Kakao's local search API as the simulator serves it, answering from sim::World.
+// Kakao as the simulator serves it: the local search API, answering from sim::World,
+// and (further down) the authorization server and the message API.
 //
 //   GET /v2/local/search/address.json?query=…[&page=1..45][&size=1..30, default 10]
 //   GET /v2/local/search/keyword.json?query=…[&page=1..45][&size=1..15, default 15]
