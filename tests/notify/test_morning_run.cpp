@@ -1,0 +1,224 @@
+// The morning run end to end: the real search worker (`nurigom-auction --worker
+// 경매검색_워커`) in headless Chromium against the simulated court site, with a
+// recording sender in place of KakaoTalk, and the executable's `--morning` role with
+// its lock. The simulator's world is fixed for its date: on 2026-03-16 the district
+// 경상북도 청도군 has five items, all with a sale date in the two weeks from then; the
+// switch court_hidden_docids keeps some of them back so that they appear as new later.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QFile>
+#include <QProcess>
+
+#include "jobs/worker_job.h"
+#include "notify/morning_run.h"
+#include "notify/new_items.h"
+#include "platform/paths.h"
+#include "platform/process_tree.h"
+#include "search/search_conditions.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/sim_process.h"
+
+namespace {
+
+using namespace 신규물건_알림;
+using platform::Json;
+using testsupport::ProgramFolder;
+using testsupport::SimProcess;
+
+const QDate TODAY(2026, 3, 16);
+
+// The five items of 경상북도 청도군 (document ids).
+const QString A = QStringLiteral("B0003102024013001464711");   // 2024타경14647
+const QString B = QStringLiteral("B0003102024013003191711");   // 2024타경31917
+const QString H1 = QStringLiteral("B0003102024013000269211");  // 2024타경2692
+const QString H2 = QStringLiteral("B0003102025013004154711");  // 2025타경41547
+const QString H3 = QStringLiteral("B0003102025013004079311");  // 2025타경40793
+
+Json hidden(const std::vector<QString>& ids) {
+    Json list = Json::array();
+    for (const QString& id : ids) list.push_back(id.toStdString());
+    return Json{{"court_hidden_docids", list}};
+}
+
+// Records every text; fails for the texts that `fail` picks.
+struct RecordingSender {
+    QStringList texts;
+    std::function<bool(const QString&)> fail = [](const QString&) { return false; };
+
+    Sender sender() {
+        return [this](const QString& text) {
+            texts << text;
+            if (fail(text)) return SendOutcome{false, QStringLiteral("전송 실패")};
+            return SendOutcome{true, QStringLiteral("전송되었습니다.")};
+        };
+    }
+};
+
+class MorningRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::make_unique<ProgramFolder>();
+        sim_ = std::make_unique<SimProcess>(TODAY.toString(Qt::ISODate));
+        sim_->point(*folder_);
+        previous_ = platform::program_dir();
+        platform::override_program_dir(folder_->path());
+        jobs::set_worker_executable(folder_->executable());
+        qputenv("NURIGOM_TODAY", TODAY.toString(Qt::ISODate).toUtf8());
+        qputenv("LOCALAPPDATA", folder_->local_app_data().toUtf8());
+        경매검색::SearchConditions c;
+        c.sido = QStringLiteral("경상북도");
+        c.sigungu = {QStringLiteral("청도군")};
+        경매검색::save_config(경매검색::config_of(c));
+    }
+
+    void TearDown() override {
+        platform::override_program_dir(previous_);
+        jobs::set_worker_executable({});
+        qunsetenv("NURIGOM_TODAY");
+    }
+
+    MorningReport run(RecordingSender& sender, FacilityCheck check = {}) {
+        MorningParts parts;
+        parts.search = [](const 경매검색_워커::ConditionRequest& r) {
+            return search_through_worker(r, 240);
+        };
+        parts.send = sender.sender();
+        parts.facility_check = std::move(check);
+        return run_morning(parts, TODAY);
+    }
+
+    QString auction1_line() const {
+        return QStringLiteral("옥션원 검색: %1/auction/ca_title.php").arg(sim_->base_url());
+    }
+
+    std::unique_ptr<ProgramFolder> folder_;
+    std::unique_ptr<SimProcess> sim_;
+    QString previous_;
+};
+
+TEST_F(MorningRunTest, FirstRunIsQuietThenOnlyNewItemsAreSentAndAFailedSendIsRetried) {
+    // First run: three items are not published yet; the two found are recorded, none sent.
+    sim_->set_scenario(hidden({H1, H2, H3}));
+    RecordingSender first;
+    const MorningReport r1 = run(first);
+    EXPECT_TRUE(r1.first_run);
+    EXPECT_TRUE(first.texts.isEmpty());
+    EXPECT_FALSE(r1.failed());
+    EXPECT_EQ(load_seen_ids(), (SeenIds{A, B}));
+
+    // Second run: H2 and H1 appear (in the site's order, by sale date); the send of H1
+    // fails, so only H2 is recorded.
+    sim_->set_scenario(hidden({H3}));
+    RecordingSender second;
+    second.fail = [](const QString& text) { return text.contains(QStringLiteral("2024타경2692")); };
+    const MorningReport r2 = run(second);
+    EXPECT_FALSE(r2.first_run);
+    ASSERT_EQ(second.texts.size(), 2);
+    EXPECT_EQ(second.texts[0],
+              QStringLiteral("[물건봄] 2025타경41547\n경상북도 청도군 아현리 625-22 (전)\n"
+                             "최저매각가 162,680,000원 / 매각기일 2026.03.25\n") +
+                  auction1_line());
+    EXPECT_EQ(second.texts[1],
+              QStringLiteral("[물건봄] 2024타경2692\n경상북도 청도군 아현대로 178, 1층106호 "
+                             "(아현리,청솔빌라) (연립주택)\n최저매각가 107,000,000원 / 매각기일 "
+                             "2026.03.26\n") +
+                  auction1_line());
+    EXPECT_EQ(r2.announced, 1);
+    EXPECT_EQ(r2.failed_sends, 1);
+    EXPECT_TRUE(r2.failed());
+    EXPECT_EQ(load_seen_ids(), (SeenIds{A, B, H2}));
+
+    // Third run, with a watch for the district in force: H1 (sent again) and H3 are new;
+    // the facility check permits H1 only, H3 is recorded without a message.
+    sim_->set_scenario(hidden({}));
+    save_watches({{QStringLiteral("2026-03-16"),
+                   QStringLiteral("2026-03-16"),
+                   QStringLiteral("주차장"),
+                   QStringLiteral("경상북도"),
+                   {QStringLiteral("청도군")}}});
+    std::vector<std::pair<QStringList, QString>> asked;
+    FacilityCheck check = [&asked](const std::vector<경매검색::AuctionItem>& items,
+                                   const QString& facility) {
+        QStringList keys, verdicts;
+        for (const auto& item : items) {
+            keys << item.사건고유번호.value_or(QString());
+            verdicts << (item.사건고유번호 == H1 ? QStringLiteral("가능") : QStringLiteral("불가"));
+        }
+        asked.emplace_back(keys, facility);
+        return FacilityCheckOutcome{true, {}, verdicts};
+    };
+    RecordingSender third;
+    const MorningReport r3 = run(third, check);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, (QStringList{H1, H3}));
+    EXPECT_EQ(asked[0].second, QStringLiteral("주차장"));
+    ASSERT_EQ(third.texts.size(), 1);
+    EXPECT_TRUE(third.texts[0].startsWith(
+        QStringLiteral("[물건봄] [주차장 가능] 2024타경2692\n경상북도 청도군 아현대로 178")));
+    EXPECT_FALSE(r3.failed());
+    EXPECT_EQ(r3.declined, 1);
+    EXPECT_EQ(load_seen_ids(), (SeenIds{A, B, H1, H2, H3}));
+}
+
+TEST_F(MorningRunTest, AFailedSearchIsReportedAndRecordsNothing) {
+    sim_->set_scenario(Json{{"court_refuse", true}});
+    save_seen_ids({A});
+    RecordingSender sender;
+    const MorningReport r = run(sender);
+    EXPECT_EQ(r.failed_searches, 1);
+    EXPECT_TRUE(r.failed());
+    EXPECT_TRUE(sender.texts.isEmpty());
+    EXPECT_EQ(load_seen_ids(), (SeenIds{A}));
+}
+
+// The role of the executable: one run at a time, a lock left by a killed run is taken
+// over, and without a Kakao link new items stay unrecorded and the run fails.
+TEST_F(MorningRunTest, TheMorningRoleHoldsALockThatSurvivesACrash) {
+    const QString lock_path = folder_->file(QString::fromUtf8(MORNING_LOCK_PATH));
+    // A run whose search hangs holds the lock.
+    sim_->set_scenario(Json{{"court_search_delay_ms", 120000}});
+    QProcess hanging;
+    hanging.setProcessEnvironment(folder_->environment());
+    hanging.setWorkingDirectory(folder_->path());
+    hanging.start(folder_->executable(), {QStringLiteral("--morning")});
+    ASSERT_TRUE(hanging.waitForStarted());
+    const qint64 pid = hanging.processId();
+    ASSERT_TRUE(testsupport::wait_until([&] { return QFile::exists(lock_path); }, 30000));
+
+    // A second run ends at once.
+    const testsupport::RunResult second =
+        testsupport::run_program(folder_->executable(), {QStringLiteral("--morning")},
+                                 folder_->environment(), folder_->path(), 60000);
+    EXPECT_EQ(second.exit_code, MORNING_ALREADY_RUNNING);
+
+    // The first one dies with its worker and browser; its lock file stays behind.
+    platform::kill_process_tree(pid);
+    ASSERT_TRUE(hanging.waitForFinished(10000));
+    ASSERT_TRUE(QFile::exists(lock_path));
+    sim_->set_scenario(Json{{"court_search_delay_ms", nullptr},
+                            {"court_hidden_docids", Json::array({H1.toStdString()})}});
+
+    // The next run takes the lock over: a first run, quiet, everything recorded.
+    const testsupport::RunResult third =
+        testsupport::run_program(folder_->executable(), {QStringLiteral("--morning")},
+                                 folder_->environment(), folder_->path(), 300000);
+    EXPECT_EQ(third.exit_code, MORNING_OK);
+    EXPECT_EQ(load_seen_ids(), (SeenIds{A, B, H2, H3}));
+    EXPECT_FALSE(QFile::exists(lock_path));
+
+    // H1 appears; without a Kakao link its send fails and it stays unrecorded.
+    sim_->set_scenario(Json{{"court_hidden_docids", nullptr}});
+    const testsupport::RunResult fourth =
+        testsupport::run_program(folder_->executable(), {QStringLiteral("--morning")},
+                                 folder_->environment(), folder_->path(), 300000);
+    EXPECT_EQ(fourth.exit_code, MORNING_FAILED);
+    EXPECT_EQ(load_seen_ids(), (SeenIds{A, B, H2, H3}));
+    const QByteArray log = folder_->read_text(QStringLiteral("_debug.log"));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("send failed for %1: 카카오톡 연동이 필요합니다").arg(H1).toUtf8()))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("another morning run is running")) << log.toStdString();
+}
+
+}  // namespace
