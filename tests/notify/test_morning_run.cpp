@@ -115,15 +115,17 @@ TEST_F(MorningRunTest, FirstRunIsQuietThenOnlyNewItemsAreSentAndAFailedSendIsRet
     const MorningReport r2 = run(second);
     EXPECT_FALSE(r2.first_run);
     ASSERT_EQ(second.texts.size(), 2);
-    EXPECT_EQ(second.texts[0],
+    EXPECT_EQ(second.texts[0].toStdString(),
               QStringLiteral("[물건봄] 2025타경41547\n경상북도 청도군 아현리 625-22 (전)\n"
-                             "최저매각가 162,680,000원 / 매각기일 2026.03.25\n") +
-                  auction1_line());
-    EXPECT_EQ(second.texts[1],
+                             "최저매각가 162,680,000원 / 매각기일 2026-03-25\n")
+                      .toStdString() +
+                  auction1_line().toStdString());
+    EXPECT_EQ(second.texts[1].toStdString(),
               QStringLiteral("[물건봄] 2024타경2692\n경상북도 청도군 아현대로 178, 1층106호 "
                              "(아현리,청솔빌라) (연립주택)\n최저매각가 107,000,000원 / 매각기일 "
-                             "2026.03.26\n") +
-                  auction1_line());
+                             "2026-03-26\n")
+                      .toStdString() +
+                  auction1_line().toStdString());
     EXPECT_EQ(r2.announced, 1);
     EXPECT_EQ(r2.failed_sends, 1);
     EXPECT_TRUE(r2.failed());
@@ -193,8 +195,13 @@ TEST_F(MorningRunTest, TheMorningRoleHoldsALockThatSurvivesACrash) {
     EXPECT_EQ(second.exit_code, MORNING_ALREADY_RUNNING);
 
     // The first one dies with its worker and browser; its lock file stays behind.
+    const std::vector<qint64> below = platform::descendant_pids(pid);
+    EXPECT_FALSE(below.empty());  // the search worker and its browser
     platform::kill_process_tree(pid);
     ASSERT_TRUE(hanging.waitForFinished(10000));
+    for (qint64 child : below)
+        EXPECT_TRUE(testsupport::wait_until([&] { return !platform::process_alive(child); }, 10000))
+            << child;
     ASSERT_TRUE(QFile::exists(lock_path));
     sim_->set_scenario(Json{{"court_search_delay_ms", nullptr},
                             {"court_hidden_docids", Json::array({H1.toStdString()})}});

@@ -285,7 +285,7 @@ TEST_F(WatchRulesTest, MessageTexts) {
     full.소재지 = QStringLiteral("서울특별시 강남구 역삼동 123");
     full.용도 = QStringLiteral("아파트");
     full.최저매각가 = 812000000;
-    full.매각기일 = QStringLiteral("2025.03.17");
+    full.매각기일 = QStringLiteral("2025-03-17");
     AuctionItem bare = full;
     bare.최저매각가 = 0;
     bare.용도.reset();
@@ -294,7 +294,7 @@ TEST_F(WatchRulesTest, MessageTexts) {
 
     EXPECT_EQ(build_kakao_message(full),
               "[물건봄] 2024타경12345\n서울특별시 강남구 역삼동 123 (아파트)\n최저매각가 "
-              "812,000,000원 / 매각기일 2025.03.17\n옥션원 검색: "
+              "812,000,000원 / 매각기일 2025-03-17\n옥션원 검색: "
               "https://www.auction1.co.kr/auction/ca_title.php");
     EXPECT_EQ(build_kakao_message(full, QStringLiteral("주차장")).section('\n', 0, 0),
               "[물건봄] [주차장 가능] 2024타경12345");
