@@ -131,9 +131,11 @@ public:
 
     void finish() {
         SeenIds add = report_.first_run ? found_ : SeenIds{};
-        for (const QString& key : declined_)
-            if (!seen_.contains(key)) add.insert(key);
-        report_.declined = static_cast<int>(declined_.size());
+        for (const QString& key : declined_) {
+            if (seen_.contains(key)) continue;  // another watch of this run announced it
+            add.insert(key);
+            ++report_.declined;
+        }
         report_.found = static_cast<int>(found_.size());
         if (add.empty() || stopped_) return;
         SeenIds next = seen_;

@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QProcess>
+#include <map>
+#include <set>
 
 #include "jobs/worker_job.h"
 #include "notify/morning_run.h"
@@ -160,6 +162,47 @@ TEST_F(MorningRunTest, FirstRunIsQuietThenOnlyNewItemsAreSentAndAFailedSendIsRet
         QStringLiteral("[물건봄] [주차장 가능] 2024타경2692\n경상북도 청도군 아현대로 178")));
     EXPECT_FALSE(r3.failed());
     EXPECT_EQ(r3.declined, 1);
+    EXPECT_EQ(load_seen_ids(), (SeenIds{A, B, H1, H2, H3}));
+}
+
+// Two watches of the day over the same district: an item that the first watch's
+// facility is not permitted on is still judged for the second; one message per item.
+TEST_F(MorningRunTest, EachWatchJudgesTheItemsNotAnnouncedYet) {
+    save_seen_ids({A, B});
+    const PeriodWatch parking{QStringLiteral("2026-03-01"),
+                              QStringLiteral("2026-03-31"),
+                              QStringLiteral("주차장"),
+                              QStringLiteral("경상북도"),
+                              {QStringLiteral("청도군")}};
+    PeriodWatch storage = parking;
+    storage.시설 = QStringLiteral("창고");
+    save_watches({parking, storage});
+    const std::map<QString, std::set<QString>> permitted = {{QStringLiteral("주차장"), {H2}},
+                                                            {QStringLiteral("창고"), {H1}}};
+    std::vector<std::pair<QString, QStringList>> asked;
+    FacilityCheck check = [&](const std::vector<경매검색::AuctionItem>& items,
+                              const QString& facility) {
+        QStringList keys, verdicts;
+        for (const auto& item : items) {
+            const QString key = item.사건고유번호.value_or(QString());
+            keys << key;
+            verdicts << (permitted.at(facility).contains(key) ? QStringLiteral("가능")
+                                                              : QStringLiteral("불가"));
+        }
+        asked.emplace_back(facility, keys);
+        return FacilityCheckOutcome{true, {}, verdicts};
+    };
+    RecordingSender sender;
+    const MorningReport r = run(sender, check);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], (std::pair<QString, QStringList>{"주차장", {H2, H1, H3}}));
+    EXPECT_EQ(asked[1], (std::pair<QString, QStringList>{"창고", {H1, H3}}));
+    ASSERT_EQ(sender.texts.size(), 2);
+    EXPECT_TRUE(
+        sender.texts[0].startsWith(QStringLiteral("[물건봄] [주차장 가능] 2025타경41547\n")));
+    EXPECT_TRUE(sender.texts[1].startsWith(QStringLiteral("[물건봄] [창고 가능] 2024타경2692\n")));
+    EXPECT_EQ(r.declined, 1);  // H3, permitted by neither
+    EXPECT_FALSE(r.failed());
     EXPECT_EQ(load_seen_ids(), (SeenIds{A, B, H1, H2, H3}));
 }
 
