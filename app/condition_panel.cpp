@@ -135,7 +135,7 @@ QWidget* ConditionPanel::_build_condition_area() {
     // Row 4: morning notices.
     auto* watch_row = new QHBoxLayout;
     watch_row->setSpacing(6);
-    watch_summary_lbl_ = new QLabel(area);
+    watch_summary_lbl_ = new ClickableLabel(area);  // asks for one line, wraps at 760
     watch_summary_lbl_->setObjectName(QStringLiteral("watch_summary_lbl"));
     watch_summary_lbl_->setTextFormat(Qt::PlainText);
     set_text_colour(watch_summary_lbl_, ACCENT);

@@ -1,12 +1,16 @@
-// The executable in its two roles: `--worker <name> <paths>` runs one worker and
-// ends; without arguments the window opens. This file is the one place that knows
-// every worker module: the worker table is composed here.
+// The executable in its roles: `--worker <name> <paths>` runs one worker and ends;
+// `--morning` runs the morning notices once (notify/morning_run.h) and ends; without
+// arguments the window opens. This file is the one place that knows every worker
+// module: the worker table is composed here.
 #include <QApplication>
 #include <QCoreApplication>
 
 #include "app/window_role.h"
 #include "jobs/dispatch.h"
+#include "kakao/kakao_link.h"
 #include "kakao/kakao_link_worker.h"
+#include "notify/morning_run.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "search/search_worker.h"
 
@@ -21,6 +25,16 @@ const jobs::WorkerTable& worker_table() {
     return table;
 }
 
+// The morning run with the real search worker and KakaoTalk's send-to-me.
+int run_morning_role() {
+    신규물건_알림::MorningParts parts;
+    parts.search = [](const 경매검색_워커::ConditionRequest& request) {
+        return 신규물건_알림::search_through_worker(request, 신규물건_알림::MORNING_SEARCH_LIMIT_S);
+    };
+    parts.send = &카카오알림::send_to_me;
+    return 신규물건_알림::morning_main(parts, platform::today());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,6 +45,11 @@ int main(int argc, char** argv) {
         QCoreApplication core(argc, argv);
         platform::prepare_user_data();
         return jobs::run_worker_role(QCoreApplication::arguments(), worker_table());
+    }
+    if (arguments.size() == 2 && arguments[1] == QStringLiteral("--morning")) {
+        QCoreApplication core(argc, argv);
+        platform::prepare_user_data();
+        return run_morning_role();
     }
     QApplication gui(argc, argv);
     platform::prepare_user_data();

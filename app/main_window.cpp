@@ -24,6 +24,7 @@
 #include "app/selected_item_row.h"
 #include "app/shortcut_row.h"
 #include "app/theme.h"
+#include "app/watch_feature.h"
 #include "app/watchlist_feature.h"
 #include "platform/service_addresses.h"
 #include "search/options.h"
@@ -38,6 +39,7 @@ void register_built_in_features(App& window) {
     window.add_feature(std::make_unique<WatchlistFeature>(
         [&window](const platform::Json& row) { open_acquisition_tax_window(&window, row); }));
     window.add_feature(std::make_unique<KakaoFeature>());
+    window.add_feature(std::make_unique<WatchFeature>());
 }
 
 void run_hooks(const std::vector<std::function<void()>>& hooks) {

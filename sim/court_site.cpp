@@ -242,8 +242,13 @@ struct State {
     // The rows that answer a query, in the site's order.
     std::shared_ptr<Forced> result(const Query& q, const std::string& query_key) {
         auto out = std::make_shared<Forced>();
+        const Json hidden = ctx.scenario.get("court_hidden_docids", Json::array());
+        const auto is_hidden = [&](const Item& item) {
+            return hidden.is_array() && std::find(hidden.begin(), hidden.end(),
+                                                  item.row.value("docid", Json())) != hidden.end();
+        };
         for (const auto& item : catalog.items)
-            if (matches(item, q, catalog)) out->list.push_back(&item);
+            if (matches(item, q, catalog) && !is_hidden(item)) out->list.push_back(&item);
         if (!q.cs_no.empty()) return out;
         const int forced_total = std::min(int_switch(ctx.scenario, "court_force_total", -1), 20000);
         const Usage* land = catalog.usage_by_labels("토지", "", "");

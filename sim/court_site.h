@@ -119,6 +119,9 @@
 //                                site's envelope {"errors":{"errorMessage","errorCode",
 //                                "errorType"}}; a number n: only the requests for page n.
 //   court_period_limit_days      days after today that the sale period may reach (14).
+//   court_hidden_docids          a list of docids: those rows are left out of every
+//                                search answer, as if not yet published (removing the
+//                                switch later lets them appear as new items).
 #pragma once
 
 #include <QDate>

@@ -8,12 +8,15 @@
 // runs the search worker) and a per-user folder of its own, and exits non-zero when
 // a step does not come out as a user would expect.
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <cstdio>
 
 #include "app/acquisition_tax_dialog.h"
@@ -24,6 +27,7 @@
 #include "app/results_view.h"
 #include "app/search_controller.h"
 #include "app/theme.h"
+#include "app/watch_settings_dialog.h"
 #include "app/watchlist_dialog.h"
 #include "app/widgets.h"
 #include "jobs/worker_job.h"
@@ -81,6 +85,51 @@ void save(QWidget* w, const QDir& out, const char* name) {
 }
 
 }  // namespace
+
+// The watch window with two watches added through it, and the summary line they give.
+void shoot_watch_window(app::App& window, const QDir& out) {
+    click(child<QPushButton>(&window, "watch_settings_button"));
+    settle();
+    auto* watches = window.findChild<app::WatchSettingsDialog*>();
+    if (!watches) {
+        fail(QStringLiteral("설정 변경 did not open the watch window"));
+        return;
+    }
+    auto* sido = child<app::ChoiceBox>(watches, "watch_sido_combo");
+    auto* end = child<QDateEdit>(watches, "watch_end_entry");
+    end->setDate(end->date().addDays(30));
+    sido->setCurrentIndex(sido->findText(QStringLiteral("서울특별시")));
+    click(child<QPushButton>(watches, "watch_sigungu_button"));
+    settle();
+    if (auto* popup = watches->findChild<app::ChecklistPopup*>()) {
+        for (QCheckBox* box : popup->boxes())
+            box->setChecked(box->text() == QStringLiteral("강남구") ||
+                            box->text() == QStringLiteral("서초구"));
+        popup->apply();
+        settle();
+    }
+    type_into(child<QLineEdit>(watches, "watch_facility_entry"), QStringLiteral("주차장"));
+    click(child<QPushButton>(watches, "watch_add_button"));
+    type_into(child<QLineEdit>(watches, "watch_facility_entry"), QStringLiteral("주유소"));
+    click(child<QPushButton>(watches, "watch_add_button"));
+    if (watches->table()->topLevelItemCount() != 2)
+        fail(QStringLiteral("the watch window does not list the two watches"));
+    click(child<QPushButton>(watches, "watch_add_button"));  // no facility: the error label
+    settle();
+    save(watches, out, "9_watch_settings.png");
+    // Five watches: the summary line wraps inside the row instead of widening the window.
+    for (const char* facility : {"창고", "공장", "근린생활시설"}) {
+        type_into(child<QLineEdit>(watches, "watch_facility_entry"), QString::fromUtf8(facility));
+        click(child<QPushButton>(watches, "watch_add_button"));
+    }
+    watches->close();
+    settle();
+    save(&window, out, "9_main_watch_summary.png");
+    if (window.size() != QSize(1220, 640))
+        fail(QStringLiteral("the summary line widened the main window to %1 × %2")
+                 .arg(window.width())
+                 .arg(window.height()));
+}
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -203,6 +252,7 @@ int main(int argc, char** argv) {
                 tax->close();
             }
         }
+        shoot_watch_window(window, out);
         if (auto* job = window.searches().search_job()) job->cancel();
         if (auto* job = window.searches().case_no_job()) job->cancel();
     }

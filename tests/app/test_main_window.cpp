@@ -141,7 +141,8 @@ TEST_F(MainWindowTest, MenuStripRowsAndTableHaveTheirTexts) {
         EXPECT_TRUE(label_texts.contains(QString::fromUtf8(text))) << text;
     }
     EXPECT_EQ(find<QLabel>(QStringLiteral("status_lbl"))->text(), "");
-    EXPECT_EQ(find<QLabel>(QStringLiteral("watch_summary_lbl"))->text(), "");
+    EXPECT_EQ(find<QLabel>(QStringLiteral("watch_summary_lbl"))->text(),
+              "설정 안 됨 (전체 신건 알림)");
     EXPECT_EQ(find<QLabel>(QStringLiteral("source_note"))->text(),
               "※ 데이터 출처: 대법원 법원경매정보(www.courtauction.go.kr) — 무료 공식 데이터. 행을 "
               "더블클릭하면 "

@@ -1,0 +1,123 @@
+// The morning run: `nurigom-auction --morning`, started by cron or the Windows task
+// scheduler once a day. It searches the court site, picks the items not seen before
+// (new_items.h) and sends one message per new item to the user's KakaoTalk.
+//
+// What it searches:
+// - for each watch in force today (active_watches), the watch's province and districts
+//   ("" = the whole country), with the categories and prices of the saved conditions
+//   (검색조건.json, the window's last search) and sale dates from today to today + 13
+//   (the court site accepts two weeks). The watch's new items are checked for its
+//   facility; only those judged "가능" are announced, with "[{시설} 가능]" in the text;
+//   those judged otherwise are recorded as handled without a message.
+// - without a watch in force, once with the saved conditions as they stand (region,
+//   categories, prices), and every new item is announced without a tag.
+// Without a facility check (the composition passes none) the items of a watch are
+// announced without the tag: the run never claims a verdict it did not get.
+//
+// The seen record (신규물건_기록.json):
+// - an item's key is added only after its message was sent (or the facility check
+//   declined it), and the record is saved after every such item, so a failed send is
+//   tried again the next morning and a run that dies never announces twice;
+// - the first run, with an empty record, announces nothing and records every item it
+//   found, so that a new user is not flooded with the whole current list.
+//
+// Failures (a search that failed or stopped before its end, a facility check that
+// failed, a send that failed or threw) are logged to _debug.log with the tag
+// "morning", leave the keys concerned out of the record, and make the run end with
+// MORNING_FAILED. A second run while one is running ends at once with
+// MORNING_ALREADY_RUNNING: the lock file 신규물건_알림.lock in the program folder
+// holds the running process's id; a lock left by a process that has died (a crash, a
+// kill) is taken over.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+#include "kakao/kakao_link.h"
+
+#include "search/auction_item.h"
+#include "search/search_job.h"
+
+namespace 신규물건_알림 {
+
+inline constexpr int MORNING_OK = 0;
+inline constexpr int MORNING_FAILED = 1;
+inline constexpr int MORNING_ALREADY_RUNNING = 2;
+
+inline constexpr const char* MORNING_LOCK_PATH = "신규물건_알림.lock";
+inline constexpr int SALE_PERIOD_DAYS = 13;  // today .. today + 13
+inline constexpr const char* LOG_TAG = "morning";
+
+// What sending one message gives: ok, or false with the message for the user. A
+// transport failure may also come as a std::runtime_error, which counts as false.
+using SendOutcome = 카카오알림::SendOutcome;
+using Sender = std::function<SendOutcome(const QString& text)>;
+
+// One condition search's outcome.
+struct SearchOutcome {
+    bool ok = false;
+    QString error;                             // when !ok, or the note of an incomplete search
+    std::vector<경매검색::AuctionItem> items;  // what was found (also of an incomplete search)
+    bool complete = true;                      // false: stopped before its last district
+};
+using Search = std::function<SearchOutcome(const 경매검색_워커::ConditionRequest& request)>;
+
+// The facility check of the land-use site for a batch of items: ok with one verdict per
+// item, in order ("가능" when the facility is permitted), or false with the reason.
+struct FacilityCheckOutcome {
+    bool ok = false;
+    QString error;
+    QStringList verdicts;
+};
+using FacilityCheck = std::function<FacilityCheckOutcome(
+    const std::vector<경매검색::AuctionItem>& items, const QString& facility)>;
+
+inline constexpr const char* PERMITTED = "가능";
+
+struct MorningParts {
+    Search search;                 // required
+    Sender send;                   // required
+    FacilityCheck facility_check;  // optional
+};
+
+// What one run did, for the log and the tests.
+struct MorningReport {
+    bool first_run = false;
+    int searches = 0;
+    int failed_searches = 0;
+    int found = 0;      // items found by all searches (duplicates counted once)
+    int announced = 0;  // messages sent
+    int failed_sends = 0;
+    int declined = 0;  // new items the facility check did not judge "가능"
+    int failed_checks = 0;
+    int recorded = 0;  // keys added to the seen record
+    QStringList sent;  // the texts sent, in order
+    bool record_unwritable = false;
+
+    bool failed() const {
+        return failed_searches > 0 || failed_sends > 0 || failed_checks > 0 || record_unwritable;
+    }
+};
+
+// The searches of a day (see above), in order: one per watch in force, or one with the
+// saved conditions.
+std::vector<경매검색_워커::ConditionRequest> morning_requests(const QDate& today);
+
+// One run without the lock (see above).
+MorningReport run_morning(const MorningParts& parts, const QDate& today);
+
+// The role: takes the lock, runs, logs a summary; returns MORNING_OK, MORNING_FAILED
+// or MORNING_ALREADY_RUNNING.
+int morning_main(const MorningParts& parts, const QDate& today);
+
+// The real search: the search worker (`--worker 경매검색_워커`) as a worker job of this
+// executable, followed with an event loop of its own; time_limit_s is the whole
+// search's limit. Needs a QCoreApplication.
+SearchOutcome search_through_worker(const 경매검색_워커::ConditionRequest& request,
+                                    double time_limit_s);
+inline constexpr double MORNING_SEARCH_LIMIT_S = 30 * 60;
+
+}  // namespace 신규물건_알림

@@ -1,0 +1,82 @@
+// The searches of a morning: one per watch in force, with the saved categories and
+// prices, or once with the saved conditions; sale dates from today to today + 13.
+#include <gtest/gtest.h>
+
+#include "notify/morning_run.h"
+#include "notify/new_items.h"
+#include "search/search_conditions.h"
+#include "tests/support/temporary_program_folder.h"
+
+namespace {
+
+using namespace 신규물건_알림;
+using 경매검색_워커::ConditionRequest;
+
+class MorningRequestsTest : public testsupport::TemporaryProgramFolderTest {
+protected:
+    void save_search(const char* sido, QStringList districts) {
+        경매검색::SearchConditions c;
+        c.sido = QString::fromUtf8(sido);
+        c.sigungu = std::move(districts);
+        c.category_main = QStringLiteral("건물");
+        c.price_min = QStringLiteral("1억원");
+        경매검색::save_config(경매검색::config_of(c));
+    }
+    static ConditionRequest expected(std::optional<QString> sido,
+                                     std::optional<QStringList> districts) {
+        ConditionRequest r;
+        r.sido = std::move(sido);
+        r.sigungu = std::move(districts);
+        r.category_main = QStringLiteral("건물");
+        r.price_min = QStringLiteral("1억원");
+        r.date_start = QStringLiteral("2025.03.10");
+        r.date_end = QStringLiteral("2025.03.23");
+        r.time_limit_s = 1800;
+        return r;
+    }
+};
+
+TEST_F(MorningRequestsTest, WithoutWatchesTheSavedConditionsAreSearchedOnce) {
+    save_search("서울특별시", {QStringLiteral("강남구")});
+    save_watches({{QStringLiteral("2025-03-11"),
+                   QStringLiteral("2025-03-31"),
+                   QStringLiteral("주차장"),
+                   QStringLiteral("경기도"),
+                   {}}});  // not yet in force
+    const auto requests = morning_requests(QDate(2025, 3, 10));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0],
+              expected(QStringLiteral("서울특별시"), QStringList{QStringLiteral("강남구")}));
+}
+
+TEST_F(MorningRequestsTest, EachWatchInForceIsSearchedInItsRegion) {
+    save_search("서울특별시", {QStringLiteral("강남구")});
+    save_watches({{QStringLiteral("2025-03-01"),
+                   QStringLiteral("2025-03-10"),
+                   QStringLiteral("주차장"),
+                   QStringLiteral("경기도"),
+                   {QStringLiteral("화성시")}},
+                  {QStringLiteral("2025-03-11"),
+                   QStringLiteral("2025-03-12"),
+                   QStringLiteral("주유소"),
+                   QStringLiteral("부산광역시"),
+                   {}},
+                  {QStringLiteral("2025-03-10"),
+                   QStringLiteral("2025-03-10"),
+                   QStringLiteral("창고"),
+                   QStringLiteral("충청북도"),
+                   {}},
+                  {QStringLiteral("2025-03-10"),
+                   QStringLiteral("2025-03-10"),
+                   QStringLiteral("공장"),
+                   QString(),
+                   {}}});
+    const auto requests = morning_requests(QDate(2025, 3, 10));
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0],
+              expected(QStringLiteral("경기도"), QStringList{QStringLiteral("화성시")}));
+    EXPECT_EQ(requests[1], expected(QStringLiteral("충청북도"), std::nullopt));
+    EXPECT_EQ(requests[2], expected(std::nullopt, std::nullopt));  // the whole country
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+// The morning run end to end: the real search worker (`nurigom-auction --worker
+// 경매검색_워커`) in headless Chromium against the simulated court site, with a
+// recording sender in place of KakaoTalk, and the executable's `--morning` role with
+// its lock. The simulator's world is fixed for its date: on 2026-03-16 the district
+// 경상북도 청도군 has five items, all with a sale date in the two weeks from then; the
+// switch court_hidden_docids keeps some of them back so that they appear as new later.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <map>
+#include <set>
+
+#include "jobs/worker_job.h"
+#include "notify/morning_run.h"
+#include "notify/new_items.h"
+#include "platform/json_file.h"
+#include "platform/paths.h"
+#include "platform/process_tree.h"
+#include "search/search_conditions.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/sim_process.h"
+
+namespace {
+
+using namespace 신규물건_알림;
+using platform::Json;
+using testsupport::ProgramFolder;
+using testsupport::SimProcess;
+
+const QDate TODAY(2026, 3, 16);
+
+// The five items of 경상북도 청도군 (document ids).
+const QString A = QStringLiteral("B0003102024013001464711");   // 2024타경14647
+const QString B = QStringLiteral("B0003102024013003191711");   // 2024타경31917
+const QString H1 = QStringLiteral("B0003102024013000269211");  // 2024타경2692
+const QString H2 = QStringLiteral("B0003102025013004154711");  // 2025타경41547
+const QString H3 = QStringLiteral("B0003102025013004079311");  // 2025타경40793
+
+Json hidden(const std::vector<QString>& ids) {
+    Json list = Json::array();
+    for (const QString& id : ids) list.push_back(id.toStdString());
+    return Json{{"court_hidden_docids", list}};
+}
+
+// Records every text; fails for the texts that `fail` picks.
+struct RecordingSender {
+    QStringList texts;
+    std::function<bool(const QString&)> fail = [](const QString&) { return false; };
+
+    Sender sender() {
+        return [this](const QString& text) {
+            texts << text;
+            if (fail(text)) return SendOutcome{false, QStringLiteral("전송 실패")};
+            return SendOutcome{true, QStringLiteral("전송되었습니다.")};
+        };
+    }
+};
+
+class MorningRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::make_unique<ProgramFolder>();
+        sim_ = std::make_unique<SimProcess>(TODAY.toString(Qt::ISODate));
+        sim_->point(*folder_);
+        previous_ = platform::program_dir();
+        platform::override_program_dir(folder_->path());
+        jobs::set_worker_executable(folder_->executable());
+        qputenv("NURIGOM_TODAY", TODAY.toString(Qt::ISODate).toUtf8());
+        qputenv("LOCALAPPDATA", folder_->local_app_data().toUtf8());
+        경매검색::SearchConditions c;
+        c.sido = QStringLiteral("경상북도");
+        c.sigungu = {QStringLiteral("청도군")};
+        경매검색::save_config(경매검색::config_of(c));
+    }
+
+    void TearDown() override {
+        platform::override_program_dir(previous_);
+        jobs::set_worker_executable({});
+        qunsetenv("NURIGOM_TODAY");
+    }
+
+    MorningReport run(RecordingSender& sender, FacilityCheck check = {}) {
+        MorningParts parts;
+        parts.search = [](const 경매검색_워커::ConditionRequest& r) {
+            return search_through_worker(r, 240);
+        };
+        parts.send = sender.sender();
+        parts.facility_check = std::move(check);
+        return run_morning(parts, TODAY);
+    }
+
+    QString auction1_line() const {
+        return QStringLiteral("옥션원 검색: %1/auction/ca_title.php").arg(sim_->base_url());
+    }
+
+    std::unique_ptr<ProgramFolder> folder_;
+    std::unique_ptr<SimProcess> sim_;
+    QString previous_;
+};
+
+TEST_F(MorningRunTest, FirstRunIsQuietThenOnlyNewItemsAreSentAndAFailedSendIsRetried) {
+    // First run: three items are not published yet; the two found are recorded, none sent.
+    sim_->set_scenario(hidden({H1, H2, H3}));
+    RecordingSender first;
+    const MorningReport r1 = run(first);
+    EXPECT_TRUE(r1.first_run);
+    EXPECT_TRUE(first.texts.isEmpty());
+    EXPECT_FALSE(r1.failed());
+    EXPECT_EQ(load_seen_ids(), (SeenIds{A, B}));
+
+    // Second run: H2 and H1 appear (in the site's order, by sale date); the send of H1
+    // fails, so only H2 is recorded.
+    sim_->set_scenario(hidden({H3}));
+    RecordingSender second;
+    second.fail = [](const QString& text) { return text.contains(QStringLiteral("2024타경2692")); };
+    const MorningReport r2 = run(second);
+    EXPECT_FALSE(r2.first_run);
+    ASSERT_EQ(second.texts.size(), 2);
+    EXPECT_EQ(second.texts[0].toStdString(),
+              QStringLiteral("[물건봄] 2025타경41547\n경상북도 청도군 아현리 625-22 (전)\n"
+                             "최저매각가 162,680,000원 / 매각기일 2026-03-25\n")
+                      .toStdString() +
+                  auction1_line().toStdString());
+    EXPECT_EQ(second.texts[1].toStdString(),
+              QStringLiteral("[물건봄] 2024타경2692\n경상북도 청도군 아현대로 178, 1층106호 "
+                             "(아현리,청솔빌라) (연립주택)\n최저매각가 107,000,000원 / 매각기일 "
+                             "2026-03-26\n")
+                      .toStdString() +
+                  auction1_line().toStdString());
+    EXPECT_EQ(r2.announced, 1);
+    EXPECT_EQ(r2.failed_sends, 1);
+    EXPECT_TRUE(r2.failed());
+    EXPECT_EQ(load_seen_ids(), (SeenIds{A, B, H2}));
+
+    // Third run, with a watch for the district in force: H1 (sent again) and H3 are new;
+    // the facility check permits H1 only, H3 is recorded without a message.
+    sim_->set_scenario(hidden({}));
+    save_watches({{QStringLiteral("2026-03-16"),
+                   QStringLiteral("2026-03-16"),
+                   QStringLiteral("주차장"),
+                   QStringLiteral("경상북도"),
+                   {QStringLiteral("청도군")}}});
+    std::vector<std::pair<QStringList, QString>> asked;
+    FacilityCheck check = [&asked](const std::vector<경매검색::AuctionItem>& items,
+                                   const QString& facility) {
+        QStringList keys, verdicts;
+        for (const auto& item : items) {
+            keys << item.사건고유번호.value_or(QString());
+            verdicts << (item.사건고유번호 == H1 ? QStringLiteral("가능") : QStringLiteral("불가"));
+        }
+        asked.emplace_back(keys, facility);
+        return FacilityCheckOutcome{true, {}, verdicts};
+    };
+    RecordingSender third;
+    const MorningReport r3 = run(third, check);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, (QStringList{H1, H3}));
+    EXPECT_EQ(asked[0].second, QStringLiteral("주차장"));
+    ASSERT_EQ(third.texts.size(), 1);
+    EXPECT_TRUE(third.texts[0].startsWith(
+        QStringLiteral("[물건봄] [주차장 가능] 2024타경2692\n경상북도 청도군 아현대로 178")));
+    EXPECT_FALSE(r3.failed());
+    EXPECT_EQ(r3.declined, 1);
+    EXPECT_EQ(load_seen_ids(), (SeenIds{A, B, H1, H2, H3}));
+}
+
+// Two watches of the day over the same district: an item that the first watch's
+// facility is not permitted on is still judged for the second; one message per item.
+TEST_F(MorningRunTest, EachWatchJudgesTheItemsNotAnnouncedYet) {
+    save_seen_ids({A, B});
+    const PeriodWatch parking{QStringLiteral("2026-03-01"),
+                              QStringLiteral("2026-03-31"),
+                              QStringLiteral("주차장"),
+                              QStringLiteral("경상북도"),
+                              {QStringLiteral("청도군")}};
+    PeriodWatch storage = parking;
+    storage.시설 = QStringLiteral("창고");
+    save_watches({parking, storage});
+    const std::map<QString, std::set<QString>> permitted = {{QStringLiteral("주차장"), {H2}},
+                                                            {QStringLiteral("창고"), {H1}}};
+    std::vector<std::pair<QString, QStringList>> asked;
+    FacilityCheck check = [&](const std::vector<경매검색::AuctionItem>& items,
+                              const QString& facility) {
+        QStringList keys, verdicts;
+        for (const auto& item : items) {
+            const QString key = item.사건고유번호.value_or(QString());
+            keys << key;
+            verdicts << (permitted.at(facility).contains(key) ? QStringLiteral("가능")
+                                                              : QStringLiteral("불가"));
+        }
+        asked.emplace_back(facility, keys);
+        return FacilityCheckOutcome{true, {}, verdicts};
+    };
+    RecordingSender sender;
+    const MorningReport r = run(sender, check);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], (std::pair<QString, QStringList>{"주차장", {H2, H1, H3}}));
+    EXPECT_EQ(asked[1], (std::pair<QString, QStringList>{"창고", {H1, H3}}));
+    ASSERT_EQ(sender.texts.size(), 2);
+    EXPECT_TRUE(
+        sender.texts[0].startsWith(QStringLiteral("[물건봄] [주차장 가능] 2025타경41547\n")));
+    EXPECT_TRUE(sender.texts[1].startsWith(QStringLiteral("[물건봄] [창고 가능] 2024타경2692\n")));
+    EXPECT_EQ(r.declined, 1);  // H3, permitted by neither
+    EXPECT_FALSE(r.failed());
+    EXPECT_EQ(load_seen_ids(), (SeenIds{A, B, H1, H2, H3}));
+}
+
+TEST_F(MorningRunTest, AFailedSearchIsReportedAndRecordsNothing) {
+    sim_->set_scenario(Json{{"court_refuse", true}});
+    save_seen_ids({A});
+    RecordingSender sender;
+    const MorningReport r = run(sender);
+    EXPECT_EQ(r.failed_searches, 1);
+    EXPECT_TRUE(r.failed());
+    EXPECT_TRUE(sender.texts.isEmpty());
+    EXPECT_EQ(load_seen_ids(), (SeenIds{A}));
+}
+
+// The role of the executable: one run at a time, a lock left by a killed run is taken
+// over, and without a Kakao link new items stay unrecorded and the run fails.
+TEST_F(MorningRunTest, TheMorningRoleHoldsALockThatSurvivesACrash) {
+    const QString lock_path = folder_->file(QString::fromUtf8(MORNING_LOCK_PATH));
+    // A run whose search hangs holds the lock.
+    sim_->set_scenario(Json{{"court_search_delay_ms", 120000}});
+    QProcess hanging;
+    hanging.setProcessEnvironment(folder_->environment());
+    hanging.setWorkingDirectory(folder_->path());
+    hanging.start(folder_->executable(), {QStringLiteral("--morning")});
+    ASSERT_TRUE(hanging.waitForStarted());
+    const qint64 pid = hanging.processId();
+    ASSERT_TRUE(testsupport::wait_until([&] { return QFile::exists(lock_path); }, 30000));
+
+    // A second run ends at once.
+    const testsupport::RunResult second =
+        testsupport::run_program(folder_->executable(), {QStringLiteral("--morning")},
+                                 folder_->environment(), folder_->path(), 60000);
+    EXPECT_EQ(second.exit_code, MORNING_ALREADY_RUNNING);
+
+    // The first one dies with its worker and browser; its lock file stays behind.
+    const std::vector<qint64> below = platform::descendant_pids(pid);
+    EXPECT_FALSE(below.empty());  // the search worker and its browser
+    platform::kill_process_tree(pid);
+    ASSERT_TRUE(hanging.waitForFinished(10000));
+    for (qint64 child : below)
+        EXPECT_TRUE(testsupport::wait_until([&] { return !platform::process_alive(child); }, 10000))
+            << child;
+    ASSERT_TRUE(QFile::exists(lock_path));
+    sim_->set_scenario(Json{{"court_search_delay_ms", nullptr},
+                            {"court_hidden_docids", Json::array({H1.toStdString()})}});
+
+    // The next run takes the lock over: a first run, quiet, everything recorded.
+    const testsupport::RunResult third =
+        testsupport::run_program(folder_->executable(), {QStringLiteral("--morning")},
+                                 folder_->environment(), folder_->path(), 300000);
+    EXPECT_EQ(third.exit_code, MORNING_OK);
+    EXPECT_EQ(load_seen_ids(), (SeenIds{A, B, H2, H3}));
+    EXPECT_FALSE(QFile::exists(lock_path));
+
+    // H1 appears; without a Kakao link its send fails and it stays unrecorded.
+    sim_->set_scenario(Json{{"court_hidden_docids", nullptr}});
+    const testsupport::RunResult fourth =
+        testsupport::run_program(folder_->executable(), {QStringLiteral("--morning")},
+                                 folder_->environment(), folder_->path(), 300000);
+    EXPECT_EQ(fourth.exit_code, MORNING_FAILED);
+    EXPECT_EQ(load_seen_ids(), (SeenIds{A, B, H2, H3}));
+    const QByteArray log = folder_->read_text(QStringLiteral("_debug.log"));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("send failed for %1: 카카오 연동이 안 되어 있습니다").arg(H1).toUtf8()))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("another morning run is running")) << log.toStdString();
+
+    // Linked (tokens as a link leaves them, issued by the simulated Kakao): the next run
+    // sends H1 to the simulated memo endpoint and records it.
+    httplib::Client kakao("127.0.0.1", sim_->port());
+    const auto issued = kakao.Post("/__sim/kakao/issue", "{}", "application/json");
+    ASSERT_TRUE(issued && issued->status == 200);
+    const Json tokens = Json::parse(issued->body);
+    const double now = static_cast<double>(QDateTime::currentSecsSinceEpoch());
+    const QString shared = QDir(folder_->local_app_data()).filePath(QStringLiteral("누리곰랩"));
+    QDir().mkpath(shared);
+    platform::write_json_file(QDir(shared).filePath(QStringLiteral("카카오_설정.json")),
+                              Json{{"rest_api_key", "morning-rest-key"},
+                                   {"access_token", tokens.at("access_token")},
+                                   {"refresh_token", tokens.at("refresh_token")},
+                                   {"access_token_expires_at", now + 21599},
+                                   {"refresh_token_expires_at", now + 5183999}},
+                              platform::JsonStyle::Settings);
+    const testsupport::RunResult fifth =
+        testsupport::run_program(folder_->executable(), {QStringLiteral("--morning")},
+                                 folder_->environment(), folder_->path(), 300000);
+    EXPECT_EQ(fifth.exit_code, MORNING_OK);
+    EXPECT_EQ(load_seen_ids(), (SeenIds{A, B, H1, H2, H3}));
+    const auto memos = kakao.Get("/__sim/kakao/memos");
+    ASSERT_TRUE(memos && memos->status == 200);
+    const Json sent = Json::parse(memos->body);
+    ASSERT_EQ(sent.size(), 1u) << sent.dump();
+    EXPECT_NE(sent[0].dump().find("2024타경2692"), std::string::npos) << sent.dump();
+}
+
+}  // namespace
