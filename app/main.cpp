@@ -8,6 +8,7 @@
 #include "jobs/dispatch.h"
 #include "platform/paths.h"
 #include "search/search_worker.h"
+#include "landuse/land_use_worker.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ const jobs::WorkerTable& worker_table() {
     // One line per worker module: {name, &module::main}.
     static const jobs::WorkerTable table = {
         {QStringLiteral("경매검색_워커"), &경매검색_워커::main},
+        {QStringLiteral("토지이용계획_워커"), &토지이용계획_워커::main},
     };
     return table;
 }

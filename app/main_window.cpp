@@ -13,6 +13,7 @@
 #include "app/case_number_row.h"
 #include "app/condition_panel.h"
 #include "app/data_file_check.h"
+#include "app/facility_feature.h"
 #include "app/dialogs.h"
 #include "app/login_screen.h"
 #include "app/manual_lookup_panel.h"
@@ -36,6 +37,7 @@ void register_built_in_features(App& window) {
     // The detail window's "취득세 계산" opens the tax window over the main window.
     window.add_feature(std::make_unique<WatchlistFeature>(
         [&window](const platform::Json& row) { open_acquisition_tax_window(&window, row); }));
+    window.add_feature(std::make_unique<FacilityFeature>());
 }
 
 void run_hooks(const std::vector<std::function<void()>>& hooks) {
