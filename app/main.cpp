@@ -6,9 +6,9 @@
 
 #include "app/window_role.h"
 #include "jobs/dispatch.h"
+#include "landuse/land_use_worker.h"
 #include "platform/paths.h"
 #include "search/search_worker.h"
-#include "landuse/land_use_worker.h"
 
 namespace {
 

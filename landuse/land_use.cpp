@@ -181,7 +181,9 @@ QString permission_script(const QString& facility) {
 FacilityResult check_facility(browser::Browser& browser, const QString& address,
                               const QString& facility, int timeout_ms) {
     const std::optional<AddressParts> parts = parse_address(address);
-    if (!parts) return FacilityResult::failure(QStringLiteral("주소를 인식하지 못했습니다: %1").arg(address));
+    if (!parts)
+        return FacilityResult::failure(
+            QStringLiteral("주소를 인식하지 못했습니다: %1").arg(address));
 
     browser::Page& page = browser.new_page();
     // The page goes on every way out, so that the next address starts afresh.
@@ -198,8 +200,9 @@ FacilityResult check_facility(browser::Browser& browser, const QString& address,
     page.locator(QString::fromUtf8(SIDO_SELECT)).select_option(parts->sido);
     page.wait_for_timeout(AFTER_SIDO_MS);
 
-    const QStringList sgg_options = clean_options(
-        page.locator(QString::fromUtf8(SGG_SELECT)).option_texts(), QString::fromUtf8(SGG_PLACEHOLDER));
+    const QStringList sgg_options =
+        clean_options(page.locator(QString::fromUtf8(SGG_SELECT)).option_texts(),
+                      QString::fromUtf8(SGG_PLACEHOLDER));
     const std::optional<QString> sgg = pick_sigungu(sgg_options, parts->sigungu_raw);
     if (!sgg)
         return FacilityResult::failure(
@@ -207,30 +210,37 @@ FacilityResult check_facility(browser::Browser& browser, const QString& address,
     page.locator(QString::fromUtf8(SGG_SELECT)).select_option(*sgg);
     page.wait_for_timeout(AFTER_SGG_MS);
 
-    const QStringList umd_options = clean_options(
-        page.locator(QString::fromUtf8(UMD_SELECT)).option_texts(), QString::fromUtf8(UMD_PLACEHOLDER));
+    const QStringList umd_options =
+        clean_options(page.locator(QString::fromUtf8(UMD_SELECT)).option_texts(),
+                      QString::fromUtf8(UMD_PLACEHOLDER));
     const std::optional<QString> umd = pick_exact(umd_options, parts->dong);
     if (!umd)
-        return FacilityResult::failure(QStringLiteral("읍면동을 찾지 못했습니다: %1").arg(parts->dong));
+        return FacilityResult::failure(
+            QStringLiteral("읍면동을 찾지 못했습니다: %1").arg(parts->dong));
     page.locator(QString::fromUtf8(UMD_SELECT)).select_option(*umd);
     page.wait_for_timeout(AFTER_UMD_MS);
 
     if (parts->ri) {
-        const QStringList ri_options = clean_options(
-            page.locator(QString::fromUtf8(RI_SELECT)).option_texts(), QString::fromUtf8(RI_PLACEHOLDER));
+        const QStringList ri_options =
+            clean_options(page.locator(QString::fromUtf8(RI_SELECT)).option_texts(),
+                          QString::fromUtf8(RI_PLACEHOLDER));
         const std::optional<QString> ri = pick_exact(ri_options, *parts->ri);
-        if (!ri) return FacilityResult::failure(QStringLiteral("리를 찾지 못했습니다: %1").arg(*parts->ri));
+        if (!ri)
+            return FacilityResult::failure(
+                QStringLiteral("리를 찾지 못했습니다: %1").arg(*parts->ri));
         page.locator(QString::fromUtf8(RI_SELECT)).select_option(*ri);
         page.wait_for_timeout(AFTER_RI_MS);
     }
 
     if (parts->is_san)
-        page.locator(QString::fromUtf8(LAND_KIND_SELECT)).select_option(QString::fromUtf8(MOUNTAIN_OPTION));
+        page.locator(QString::fromUtf8(LAND_KIND_SELECT))
+            .select_option(QString::fromUtf8(MOUNTAIN_OPTION));
     page.locator(QString::fromUtf8(MAIN_NO_INPUT)).fill(parts->bonbun);
     if (!parts->bubun.isEmpty()) page.locator(QString::fromUtf8(SUB_NO_INPUT)).fill(parts->bubun);
 
     page.link(QString::fromUtf8(VIEW_LINK)).click();
-    page.text(QString::fromUtf8(PERMISSION_TEXT)).wait_for(browser::ElementState::Attached, timeout_ms);
+    page.text(QString::fromUtf8(PERMISSION_TEXT))
+        .wait_for(browser::ElementState::Attached, timeout_ms);
     page.wait_for_timeout(AFTER_RESULT_MS);
 
     QStringList zones;
@@ -245,7 +255,8 @@ FacilityResult check_facility(browser::Browser& browser, const QString& address,
 
     try {
         page.link_containing(QString::fromUtf8(PERMISSION_TEXT)).click(timeout_ms);
-        page.locator(QString::fromUtf8(PERMISSION_TABLE)).wait_for(browser::ElementState::Attached, timeout_ms);
+        page.locator(QString::fromUtf8(PERMISSION_TABLE))
+            .wait_for(browser::ElementState::Attached, timeout_ms);
         page.wait_for_timeout(AFTER_TABLE_MS);
     } catch (const browser::Error&) {
         // No table: the reading below finds no answer.
@@ -275,7 +286,8 @@ FacilityResult check_facility(browser::Browser& browser, const QString& address,
 
 FacilityResult check_facility(const QString& address, const QString& facility, int timeout_ms) {
     if (!parse_address(address))
-        return FacilityResult::failure(QStringLiteral("주소를 인식하지 못했습니다: %1").arg(address));
+        return FacilityResult::failure(
+            QStringLiteral("주소를 인식하지 못했습니다: %1").arg(address));
     const std::unique_ptr<browser::Browser> b = browser::Browser::launch();
     return check_facility(*b, address, facility, timeout_ms);
 }

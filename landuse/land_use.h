@@ -38,10 +38,10 @@ using platform::Json;
 // The provinces in the order they are tried. 광주광역시 and 전라남도 are not among
 // them: that region's addresses begin with 전남광주통합특별시 (or 전남광주통합).
 inline constexpr std::array<const char*, 16> SIDO_LIST = {
-    "서울특별시",     "전남광주통합특별시", "부산광역시",     "대구광역시",
-    "인천광역시",     "대전광역시",         "울산광역시",     "세종특별자치시",
-    "경기도",         "강원특별자치도",     "충청북도",       "충청남도",
-    "전북특별자치도", "경상북도",           "경상남도",       "제주특별자치도",
+    "서울특별시",     "전남광주통합특별시", "부산광역시", "대구광역시",
+    "인천광역시",     "대전광역시",         "울산광역시", "세종특별자치시",
+    "경기도",         "강원특별자치도",     "충청북도",   "충청남도",
+    "전북특별자치도", "경상북도",           "경상남도",   "제주특별자치도",
 };
 
 // The site's home page (EUM_URL): HOME_PATH under the land_use host, where the
@@ -56,7 +56,7 @@ inline constexpr int DEFAULT_TIMEOUT_MS = 60000;
 struct AddressParts {
     QString sido;         // the full name from SIDO_LIST
     QString sigungu_raw;  // the district part as written ("서울 강남구", "수원시 영통구")
-    QString dong;         // neighbourhood (…동/읍/면/리); for a village address the town (…읍/면)
+    QString dong;  // neighbourhood (…동/읍/면/리); for a village address the town (…읍/면)
     std::optional<QString> ri;  // the village (…리) of a town-and-village address
     bool is_san = false;        // mountain lot (산)
     QString bonbun;             // main lot number, digits
@@ -88,7 +88,7 @@ struct FacilityResult {
     // The parcel's land-use zones as the site lists them (may be empty); present on
     // success and when only the facility's row was missing.
     std::optional<QStringList> 용도지역;
-    QString 시설;     // the facility asked for (success only)
+    QString 시설;      // the facility asked for (success only)
     QString 가능여부;  // "가능", "불가" or "정보없음" (success only)
 
     static FacilityResult failure(const QString& message);

@@ -6,7 +6,8 @@ Json to_json(const Request& request) {
     Json addresses = Json::array();
     for (const QString& a : request.주소_목록) addresses.push_back(a.toStdString());
     Json j = {{"주소_목록", addresses}, {"시설", request.시설.toStdString()}};
-    if (request.timeout_ms != 토지이용계획::DEFAULT_TIMEOUT_MS) j["timeout_ms"] = request.timeout_ms;
+    if (request.timeout_ms != 토지이용계획::DEFAULT_TIMEOUT_MS)
+        j["timeout_ms"] = request.timeout_ms;
     if (request.browser_per_address) j["browser_per_address"] = true;
     return j;
 }
@@ -20,9 +21,9 @@ Request request_from_json(const Json& input) {
     }
     if (const auto f = input.find("시설"); f != input.end() && f->is_string())
         r.시설 = QString::fromStdString(f->get<std::string>());
-    if (const auto t = input.find("timeout_ms");
-        t != input.end() && t->is_number_integer() && t->get<long long>() > 0 &&
-        t->get<long long>() <= 3600000)
+    if (const auto t = input.find("timeout_ms"); t != input.end() && t->is_number_integer() &&
+                                                 t->get<long long>() > 0 &&
+                                                 t->get<long long>() <= 3600000)
         r.timeout_ms = static_cast<int>(t->get<long long>());
     r.browser_per_address = input.value("browser_per_address", Json(false)) == Json(true);
     return r;

@@ -9,7 +9,6 @@
 
 namespace 토지이용계획 {
 
-
 // The form as the site offers it.
 inline constexpr const char* SIDO_SELECT = "#selSido";
 inline constexpr const char* SGG_SELECT = "#selSgg";

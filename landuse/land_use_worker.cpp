@@ -99,8 +99,7 @@ int main(const QStringList& argv) {
         }
         slot.after_address();
         dlog(QStringLiteral("%1: %2 in %3 ms")
-                 .arg(address,
-                      result.ok ? result.가능여부 : result.error.value_or(QString()))
+                 .arg(address, result.ok ? result.가능여부 : result.error.value_or(QString()))
                  .arg(clock.elapsed()));
         output.results.emplace_back(address, std::move(result));
         if (!write()) return jobs::exit_code(jobs::ExitStatus::OutputUnwritable);

@@ -80,8 +80,8 @@ namespace sim {
 namespace {
 
 const std::array<const char*, 9> ZONES = {
-    "제1종전용주거지역", "제2종일반주거지역", "일반상업지역", "준공업지역",      "자연녹지지역",
-    "계획관리지역",     "보전관리지역",     "농림지역",     "자연환경보전지역",
+    "제1종전용주거지역", "제2종일반주거지역", "일반상업지역", "준공업지역",       "자연녹지지역",
+    "계획관리지역",      "보전관리지역",      "농림지역",     "자연환경보전지역",
 };
 
 struct FacilityMarks {
@@ -118,12 +118,23 @@ std::string html_escape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -170,7 +181,8 @@ std::string param(const httplib::Request& req, const char* name) {
 }
 
 bool all_digits(const std::string& s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The parcel that the form's values name, or none when the site does not know it.
@@ -216,8 +228,8 @@ std::vector<std::string> zones_of(const Context& ctx, const Parcel& p) {
     }
     // City districts of the special and metropolitan cities, cities, counties.
     const District& d = *p.district;
-    const bool metropolitan = d.sido.find("광역시") != std::string::npos ||
-                              d.sido.find("특별시") != std::string::npos;
+    const bool metropolitan =
+        d.sido.find("광역시") != std::string::npos || d.sido.find("특별시") != std::string::npos;
     std::vector<int> kinds;
     if (is_county(d))
         kinds = {5, 6, 7, 8};
@@ -309,7 +321,8 @@ $('btnView').addEventListener('click', ev => {
 )HTML";
 
 std::string replace_all(std::string text, const std::string& what, const std::string& with) {
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    for (size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
     return text;
 }
@@ -322,8 +335,9 @@ std::string result_page(const Context& ctx, const httplib::Request& req) {
         "table{border-collapse:collapse}td,th{border:1px solid #999;padding:4px 8px}"
         "</style></head><body><h1>토지이용계획 열람</h1>";
     if (!p.district) {
-        html += "<p class=\"no-result\">해당 필지를 찾을 수 없습니다. 주소를 다시 확인하세요.</p>"
-                "<p><a href=\"/web/am/amMain.jsp\">처음으로</a></p></body></html>";
+        html +=
+            "<p class=\"no-result\">해당 필지를 찾을 수 없습니다. 주소를 다시 확인하세요.</p>"
+            "<p><a href=\"/web/am/amMain.jsp\">처음으로</a></p></body></html>";
         return html;
     }
     std::string zones;
@@ -398,14 +412,16 @@ void register_land_use(httplib::Server& server, Context& context) {
             list_answer(d ? ri_options(*d, param(req, "umd")) : std::vector<std::string>{}).dump(),
             "application/json; charset=utf-8");
     });
-    server.Get("/web/ar/lu/luLandDet.jsp", [ctx](const httplib::Request& req, httplib::Response& res) {
-        sleep_ms(int_switch(ctx->scenario, "land_use_page_delay_ms", 0));
-        res.set_content(result_page(*ctx, req), "text/html; charset=utf-8");
-    });
-    server.Get("/web/ar/lu/luActList.do", [ctx](const httplib::Request& req, httplib::Response& res) {
-        sleep_ms(int_switch(ctx->scenario, "land_use_table_delay_ms", 200));
-        res.set_content(permission_fragment(*ctx, req), "text/html; charset=utf-8");
-    });
+    server.Get("/web/ar/lu/luLandDet.jsp",
+               [ctx](const httplib::Request& req, httplib::Response& res) {
+                   sleep_ms(int_switch(ctx->scenario, "land_use_page_delay_ms", 0));
+                   res.set_content(result_page(*ctx, req), "text/html; charset=utf-8");
+               });
+    server.Get("/web/ar/lu/luActList.do",
+               [ctx](const httplib::Request& req, httplib::Response& res) {
+                   sleep_ms(int_switch(ctx->scenario, "land_use_table_delay_ms", 200));
+                   res.set_content(permission_fragment(*ctx, req), "text/html; charset=utf-8");
+               });
 }
 
 }  // namespace sim

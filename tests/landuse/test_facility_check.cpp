@@ -128,7 +128,8 @@ TEST_F(FacilityCheckTest, VillageAddressWithAMountainLotChoosesTownVillageAndMou
     const std::string town = d.sigungu.substr(0, d.sigungu.size() - 3) + "읍";
     const std::string key = d.sido + " " + d.sigungu + " " + town + " " + d.dongs.at(0) + " 산12";
     zones(key, {"농림지역"});
-    const std::string address = d.sido + " " + d.sigungu + " " + town + " " + d.dongs.at(0) + " 산 12";
+    const std::string address =
+        d.sido + " " + d.sigungu + " " + town + " " + d.dongs.at(0) + " 산 12";
     const FacilityResult house = check(address, "단독주택");
     EXPECT_TRUE(house.ok) << house.error.value_or(QString()).toStdString();
     EXPECT_EQ(house.가능여부, QStringLiteral("가능"));
@@ -157,8 +158,10 @@ TEST_F(FacilityCheckTest, FailuresCaughtInsideEndWithTheirMessages) {
         QString error;
     };
     const std::vector<Case> cases = {
-        {"서울특별시 없는구 " + dong + " 1", "주차장", QStringLiteral("시군구를 찾지 못했습니다: 없는구")},
-        {"서울특별시 강남구 없는동 1", "주차장", QStringLiteral("읍면동을 찾지 못했습니다: 없는동")},
+        {"서울특별시 없는구 " + dong + " 1", "주차장",
+         QStringLiteral("시군구를 찾지 못했습니다: 없는구")},
+        {"서울특별시 강남구 없는동 1", "주차장",
+         QStringLiteral("읍면동을 찾지 못했습니다: 없는동")},
         {c.sido + " " + c.sigungu + " " + town + " 없는리 3", "주차장",
          QStringLiteral("리를 찾지 못했습니다: 없는리")},
         // an apartment unit's block taken for the neighbourhood
@@ -231,8 +234,9 @@ TEST_F(FacilityCheckTest, WorkerRewritesItsOutputAfterEachAddressWithOneBrowser)
     QTemporaryDir job;
     const QString in = QDir(job.path()).filePath(QStringLiteral("in.json"));
     const QString out = QDir(job.path()).filePath(QStringLiteral("out.json"));
-    platform::write_json_file(
-        in, Json{{"주소_목록", {unrecognised, a, a, b}}, {"시설", "숙박시설"}}, platform::JsonStyle::Job);
+    platform::write_json_file(in,
+                              Json{{"주소_목록", {unrecognised, a, a, b}}, {"시설", "숙박시설"}},
+                              platform::JsonStyle::Job);
     const qint64 log_from = QFileInfo(folder_->file(QStringLiteral("_debug.log"))).size();
 
     QProcess p;
@@ -240,7 +244,8 @@ TEST_F(FacilityCheckTest, WorkerRewritesItsOutputAfterEachAddressWithOneBrowser)
     p.setWorkingDirectory(folder_->path());
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(folder_->executable(), {QStringLiteral("--worker"), QStringLiteral("토지이용계획_워커"), in, out});
+    p.start(folder_->executable(),
+            {QStringLiteral("--worker"), QStringLiteral("토지이용계획_워커"), in, out});
     ASSERT_TRUE(p.waitForStarted(10000));
     std::vector<Snapshot> seen;
     testsupport::wait_until(
@@ -251,7 +256,8 @@ TEST_F(FacilityCheckTest, WorkerRewritesItsOutputAfterEachAddressWithOneBrowser)
                 s.done = o["done"] == true;
                 for (auto it = o["results"].begin(); it != o["results"].end(); ++it)
                     s.addresses << q(it.key());
-                if (seen.empty() || seen.back().addresses != s.addresses || seen.back().done != s.done)
+                if (seen.empty() || seen.back().addresses != s.addresses ||
+                    seen.back().done != s.done)
                     seen.push_back(s);
             }
             return p.state() == QProcess::NotRunning;
@@ -272,10 +278,16 @@ TEST_F(FacilityCheckTest, WorkerRewritesItsOutputAfterEachAddressWithOneBrowser)
     for (size_t i = 0; i + 1 < seen.size(); ++i) EXPECT_FALSE(seen[i].done);
 
     const Json o = platform::read_json_file(out);
-    EXPECT_EQ(o["results"][unrecognised],
-              Json::parse(R"({"ok":false,"error":"주소를 인식하지 못했습니다: 서울특별시 강남구 테헤란로 1"})"));
-    EXPECT_EQ(o["results"][a], Json::parse(R"({"ok":true,"error":null,"용도지역":["제1종전용주거지역"],"시설":"숙박시설","가능여부":"불가"})"));
-    EXPECT_EQ(o["results"][b], Json::parse(R"({"ok":false,"error":"읍면동을 찾지 못했습니다: 없는동"})"));
+    EXPECT_EQ(
+        o["results"][unrecognised],
+        Json::parse(
+            R"({"ok":false,"error":"주소를 인식하지 못했습니다: 서울특별시 강남구 테헤란로 1"})"));
+    EXPECT_EQ(
+        o["results"][a],
+        Json::parse(
+            R"({"ok":true,"error":null,"용도지역":["제1종전용주거지역"],"시설":"숙박시설","가능여부":"불가"})"));
+    EXPECT_EQ(o["results"][b],
+              Json::parse(R"({"ok":false,"error":"읍면동을 찾지 못했습니다: 없는동"})"));
 
     // One browser for the run; the repeated address was asked once.
     QFile log(folder_->file(QStringLiteral("_debug.log")));
@@ -301,7 +313,8 @@ TEST_F(FacilityCheckTest, WorkerRecordsABrowserFailureUnderItsAddressAndGoesOn) 
     platform::write_json_file(in, Json{{"주소_목록", {lost, next}}, {"timeout_ms", 2000}},
                               platform::JsonStyle::Job);
     const testsupport::RunResult run = testsupport::run_program(
-        folder_->executable(), {QStringLiteral("--worker"), QStringLiteral("토지이용계획_워커"), in, out},
+        folder_->executable(),
+        {QStringLiteral("--worker"), QStringLiteral("토지이용계획_워커"), in, out},
         folder_->environment(), folder_->path(), 120000);
     EXPECT_EQ(run.exit_code, 0);
     const Json o = platform::read_json_file(out);

@@ -42,7 +42,8 @@ TEST_F(FacilityWindowTest, AnEmptyTableOrAnEmptyFacilityIsRefusedWithAMessage) {
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0], "info|안내|먼저 검색을 실행해서 결과를 확인하세요.");
 
-    model()->append_rows({row_with(QStringLiteral("2024타경1"), QStringLiteral("서울 강남구 역삼동 1"))});
+    model()->append_rows(
+        {row_with(QStringLiteral("2024타경1"), QStringLiteral("서울 강남구 역삼동 1"))});
     type_into(QStringLiteral("facility_entry"), QStringLiteral("   "));
     click(QStringLiteral("facility_button"));
     ASSERT_EQ(boxes().size(), 2u);
@@ -63,10 +64,12 @@ TEST_F(FacilityWindowTest, RowsWithoutAnAddressGiveARunOfNoneThatEndsComplete) {
     EXPECT_FALSE(facility_button()->isEnabled());
     ASSERT_TRUE(wait_until([&] { return facility_button()->isEnabled(); }, 30000));
     EXPECT_EQ(facility_status(), QStringLiteral("확인 완료 (0건)"));
-    EXPECT_EQ(column(app::Col::행위가능여부), (QStringList{QStringLiteral("가능"), QStringLiteral("-")}));
+    EXPECT_EQ(column(app::Col::행위가능여부),
+              (QStringList{QStringLiteral("가능"), QStringLiteral("-")}));
 
     const QString log = QString::fromUtf8(folder_->read_text(QStringLiteral("_debug.log")));
-    EXPECT_TRUE(log.contains(QStringLiteral("launching facility-check worker, 0 addresses, facility=주차장")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("launching facility-check worker, 0 addresses, facility=주차장")));
     EXPECT_TRUE(log.contains(QStringLiteral("facility-check worker exited, code=0, elapsed=")));
 }
 
@@ -74,7 +77,8 @@ TEST_F(FacilityWindowTest, ManualLookCopiesTheAddressAndOpensTheSite) {
     folder_->write_json(QStringLiteral("서비스_주소.json"),
                         Json{{"land_use", "http://127.0.0.1:9"}});
     model()->append_rows({row_with(QStringLiteral("2024타경1"), QStringLiteral("-")),
-                          row_with(QStringLiteral("2024타경2"), QStringLiteral("경기도 양평군 양평읍 도곡리 산 12"))});
+                          row_with(QStringLiteral("2024타경2"),
+                                   QStringLiteral("경기도 양평군 양평읍 도곡리 산 12"))});
     click(QStringLiteral("eum_button"));
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0], "info|안내|먼저 표에서 물건을 선택하세요.");
@@ -92,7 +96,9 @@ TEST_F(FacilityWindowTest, ManualLookCopiesTheAddressAndOpensTheSite) {
     EXPECT_EQ(fake_.clipboard, QStringLiteral("경기도 양평군 양평읍 도곡리 산 12"));
     ASSERT_EQ(fake_.opened_urls.size(), 1u);
     EXPECT_EQ(fake_.opened_urls[0], QStringLiteral("http://127.0.0.1:9/web/am/amMain.jsp"));
-    EXPECT_EQ(status(), QStringLiteral("'경기도 양평군 양평읍 도곡리 산 12' 복사됨 — 토지이음에서 검색해보세요"));
+    EXPECT_EQ(
+        status(),
+        QStringLiteral("'경기도 양평군 양평읍 도곡리 산 12' 복사됨 — 토지이음에서 검색해보세요"));
 }
 
 }  // namespace

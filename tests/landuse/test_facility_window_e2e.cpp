@@ -67,8 +67,9 @@ TEST_F(FacilityWindowEndToEndTest, TheColumnFillsRowByRowWhileTheWorkerRuns) {
     type_into(QStringLiteral("facility_entry"), QStringLiteral("주차장 "));
     click(QStringLiteral("facility_button"));
     EXPECT_EQ(column(app::Col::행위가능여부),
-              (QStringList{QStringLiteral("확인 중..."), QStringLiteral("이전"), QStringLiteral("확인 중..."),
-                           QStringLiteral("확인 중..."), QStringLiteral("-")}));
+              (QStringList{QStringLiteral("확인 중..."), QStringLiteral("이전"),
+                           QStringLiteral("확인 중..."), QStringLiteral("확인 중..."),
+                           QStringLiteral("-")}));
     EXPECT_EQ(facility_status(), QStringLiteral("0/2 확인 중..."));
     EXPECT_FALSE(facility_button()->isEnabled());
 
@@ -76,7 +77,8 @@ TEST_F(FacilityWindowEndToEndTest, TheColumnFillsRowByRowWhileTheWorkerRuns) {
     std::vector<std::pair<QStringList, QString>> states;
     ASSERT_TRUE(wait_until(
         [&] {
-            const std::pair<QStringList, QString> now{column(app::Col::행위가능여부), facility_status()};
+            const std::pair<QStringList, QString> now{column(app::Col::행위가능여부),
+                                                      facility_status()};
             if (states.empty() || states.back() != now) states.push_back(now);
             return facility_button()->isEnabled();
         },
@@ -102,7 +104,8 @@ TEST_F(FacilityWindowEndToEndTest, TheColumnFillsRowByRowWhileTheWorkerRuns) {
     EXPECT_EQ(facility_status(), QStringLiteral("확인 완료 (2건)"));
 
     const QString log = QString::fromUtf8(folder_->read_text(QStringLiteral("_debug.log")));
-    EXPECT_TRUE(log.contains(QStringLiteral("launching facility-check worker, 2 addresses, facility=주차장")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("launching facility-check worker, 2 addresses, facility=주차장")));
     EXPECT_TRUE(log.contains(QStringLiteral("facility-check worker exited, code=0, elapsed=")));
     EXPECT_TRUE(testsupport::live_processes_with(QStringLiteral("토지이용계획_워커")).empty());
 }
@@ -120,7 +123,9 @@ TEST_F(FacilityWindowEndToEndTest, AWorkerPastItsTimeLimitIsKilledAndTheCellsSta
     const QString log = QString::fromUtf8(folder_->read_text(QStringLiteral("_debug.log")));
     EXPECT_TRUE(log.contains(QStringLiteral("facility check timed out, killing proc")));
     EXPECT_TRUE(wait_until(
-        [] { return testsupport::live_processes_with(QStringLiteral("토지이용계획_워커")).empty(); },
+        [] {
+            return testsupport::live_processes_with(QStringLiteral("토지이용계획_워커")).empty();
+        },
         10000));
 }
 

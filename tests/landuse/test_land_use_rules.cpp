@@ -24,8 +24,7 @@ struct ParseCase {
 };
 
 AddressParts parts(const char* sido, const char* sigungu, const char* dong,
-                   std::optional<const char*> ri, bool san, const char* bonbun,
-                   const char* bubun) {
+                   std::optional<const char*> ri, bool san, const char* bonbun, const char* bubun) {
     AddressParts p;
     p.sido = q(sido);
     p.sigungu_raw = q(sigungu);
@@ -46,8 +45,8 @@ TEST(ParseAddress, TableOfAddressForms) {
          parts("서울특별시", "강남구", "역삼동", std::nullopt, false, "123", "45")},
         {"부산 해운대구 우동 1408",
          parts("부산광역시", "부산 해운대구", "우동", std::nullopt, false, "1408", "")},
-        {"전남광주통합 광산구 수완동 1100",
-         parts("전남광주통합특별시", "전남광주통합 광산구", "수완동", std::nullopt, false, "1100", "")},
+        {"전남광주통합 광산구 수완동 1100", parts("전남광주통합특별시", "전남광주통합 광산구",
+                                                  "수완동", std::nullopt, false, "1100", "")},
         {"전남광주통합특별시 여수시 학동 5-1",
          parts("전남광주통합특별시", "여수시", "학동", std::nullopt, false, "5", "1")},
         // a 동 inside the district's name is no neighbourhood
@@ -104,8 +103,9 @@ TEST(ParseAddress, ProvinceListHasSixteenEntriesWithoutTheOldRegionNames) {
 }
 
 TEST(SiteOptions, CleaningAndMatching) {
-    EXPECT_EQ(clean_options({q(" 시군구 "), q(""), q("  "), q(" 강남구 "), q("강동구")}, q("시군구")),
-              (QStringList{q("강남구"), q("강동구")}));
+    EXPECT_EQ(
+        clean_options({q(" 시군구 "), q(""), q("  "), q(" 강남구 "), q("강동구")}, q("시군구")),
+        (QStringList{q("강남구"), q("강동구")}));
 
     struct Case {
         QStringList options;
@@ -113,9 +113,11 @@ TEST(SiteOptions, CleaningAndMatching) {
         std::optional<QString> expected;
     };
     const std::vector<Case> cases = {
-        {{q("강동구"), q("강남구")}, "서울 강남구", q("강남구")},               // contained in the part
+        {{q("강동구"), q("강남구")}, "서울 강남구", q("강남구")},  // contained in the part
         {{q("수원시 장안구"), q("수원시 영통구")}, "수원시 영통구", q("수원시 영통구")},
-        {{q("창원시 마산합포구"), q("창원시 의창구")}, "의창구", q("창원시 의창구")},  // contains it
+        {{q("창원시 마산합포구"), q("창원시 의창구")},
+         "의창구",
+         q("창원시 의창구")},  // contains it
         {{q("강동구"), q("강서구")}, "없는구", std::nullopt},
         {{}, "강남구", std::nullopt},
     };
@@ -130,7 +132,10 @@ TEST(CheckFacility, UnrecognisedAddressEndsAtOnceWithItsMessage) {
     const FacilityResult r = check_facility(q("광주광역시 서구 치평동 1200"));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, q("주소를 인식하지 못했습니다: 광주광역시 서구 치평동 1200"));
-    EXPECT_EQ(to_json(r), Json::parse(R"({"ok":false,"error":"주소를 인식하지 못했습니다: 광주광역시 서구 치평동 1200"})"));
+    EXPECT_EQ(
+        to_json(r),
+        Json::parse(
+            R"({"ok":false,"error":"주소를 인식하지 못했습니다: 광주광역시 서구 치평동 1200"})"));
 }
 
 TEST(FacilityResultJson, SuccessAndFailureForms) {
@@ -140,12 +145,17 @@ TEST(FacilityResultJson, SuccessAndFailureForms) {
     ok.시설 = q("주차장");
     ok.가능여부 = q("가능");
     const Json j = to_json(ok);
-    EXPECT_EQ(j, Json::parse(R"({"ok":true,"error":null,"용도지역":["제2종일반주거지역","자연녹지지역"],"시설":"주차장","가능여부":"가능"})"));
+    EXPECT_EQ(
+        j,
+        Json::parse(
+            R"({"ok":true,"error":null,"용도지역":["제2종일반주거지역","자연녹지지역"],"시설":"주차장","가능여부":"가능"})"));
     EXPECT_EQ(facility_result_from_json(j), ok);
 
     FacilityResult missing = FacilityResult::failure(q("'주차' 항목을 표에서 찾지 못했습니다."));
     missing.용도지역 = QStringList{};
-    EXPECT_EQ(to_json(missing), Json::parse(R"({"ok":false,"error":"'주차' 항목을 표에서 찾지 못했습니다.","용도지역":[]})"));
+    EXPECT_EQ(to_json(missing),
+              Json::parse(
+                  R"({"ok":false,"error":"'주차' 항목을 표에서 찾지 못했습니다.","용도지역":[]})"));
     EXPECT_EQ(facility_result_from_json(to_json(missing)), missing);
     // "ok" counts only when it is true
     EXPECT_FALSE(facility_result_from_json(Json::parse(R"({"ok":"true","가능여부":"가능"})")).ok);
@@ -161,7 +171,10 @@ TEST(WorkerContract, RequestDefaultsAndMembersOfTheWrongType) {
     };
     const std::vector<Case> cases = {
         {R"({})", {}, "주차장", 60000},
-        {R"({"주소_목록":["a", 3, null, "b"],"시설":"창고시설"})", {q("a"), q("b")}, "창고시설", 60000},
+        {R"({"주소_목록":["a", 3, null, "b"],"시설":"창고시설"})",
+         {q("a"), q("b")},
+         "창고시설",
+         60000},
         {R"({"주소_목록":"a","시설":5,"timeout_ms":"9"})", {}, "주차장", 60000},
         {R"({"주소_목록":["a"],"timeout_ms":2500})", {q("a")}, "주차장", 2500},
         {R"({"timeout_ms":-1})", {}, "주차장", 60000},
@@ -190,10 +203,13 @@ TEST(WorkerContract, OutputKeepsTheOrderOfTheResults) {
     o.results.emplace_back(q("나 주소"), FacilityResult::failure(q("x")));
     o.results.emplace_back(q("가 주소"), FacilityResult::failure(q("y")));
     const Json j = 토지이용계획_워커::to_json(o);
-    EXPECT_EQ(j.dump(), R"({"done":false,"results":{"나 주소":{"ok":false,"error":"x"},"가 주소":{"ok":false,"error":"y"}}})");
+    EXPECT_EQ(
+        j.dump(),
+        R"({"done":false,"results":{"나 주소":{"ok":false,"error":"x"},"가 주소":{"ok":false,"error":"y"}}})");
     EXPECT_EQ(토지이용계획_워커::output_from_json(j), o);
     EXPECT_FALSE(토지이용계획_워커::output_from_json(Json::parse(R"({"results":[]})")).done);
-    EXPECT_TRUE(토지이용계획_워커::output_from_json(Json::parse(R"({"done":true})")).results.empty());
+    EXPECT_TRUE(
+        토지이용계획_워커::output_from_json(Json::parse(R"({"done":true})")).results.empty());
 }
 
 }  // namespace
