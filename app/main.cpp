@@ -9,6 +9,7 @@
 #include "jobs/dispatch.h"
 #include "kakao/kakao_link.h"
 #include "kakao/kakao_link_worker.h"
+#include "landuse/land_use_worker.h"
 #include "notify/morning_run.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -21,17 +22,19 @@ const jobs::WorkerTable& worker_table() {
     static const jobs::WorkerTable table = {
         {QStringLiteral("경매검색_워커"), &경매검색_워커::main},
         {QStringLiteral("카카오_연동_워커"), &카카오_연동_워커::main},
+        {QStringLiteral("토지이용계획_워커"), &토지이용계획_워커::main},
     };
     return table;
 }
 
-// The morning run with the real search worker and KakaoTalk's send-to-me.
+// The morning run with the real search and land-use workers and KakaoTalk's send-to-me.
 int run_morning_role() {
     신규물건_알림::MorningParts parts;
     parts.search = [](const 경매검색_워커::ConditionRequest& request) {
         return 신규물건_알림::search_through_worker(request, 신규물건_알림::MORNING_SEARCH_LIMIT_S);
     };
     parts.send = &카카오알림::send_to_me;
+    parts.facility_check = &신규물건_알림::check_facility_through_worker;
     return 신규물건_알림::morning_main(parts, platform::today());
 }
 

@@ -14,6 +14,7 @@
 #include "app/condition_panel.h"
 #include "app/data_file_check.h"
 #include "app/dialogs.h"
+#include "app/facility_feature.h"
 #include "app/kakao_feature.h"
 #include "app/login_screen.h"
 #include "app/manual_lookup_panel.h"
@@ -40,6 +41,7 @@ void register_built_in_features(App& window) {
         [&window](const platform::Json& row) { open_acquisition_tax_window(&window, row); }));
     window.add_feature(std::make_unique<KakaoFeature>());
     window.add_feature(std::make_unique<WatchFeature>());
+    window.add_feature(std::make_unique<FacilityFeature>());
 }
 
 void run_hooks(const std::vector<std::function<void()>>& hooks) {

@@ -2,10 +2,14 @@
 
 #include <QEventLoop>
 #include <QLockFile>
+#include <algorithm>
 #include <exception>
+#include <map>
 #include <optional>
 
 #include "jobs/worker_job.h"
+#include "landuse/land_use.h"
+#include "landuse/land_use_job.h"
 #include "notify/new_items.h"
 #include "platform/debug_log.h"
 #include "platform/paths.h"
@@ -282,6 +286,67 @@ SearchOutcome search_through_worker(const ConditionRequest& request, double time
     if (!job.start(경매검색_워커::to_json(경매검색_워커::Request{r}), &error))
         return {false, QStringLiteral("검색 작업을 시작하지 못했습니다: %1").arg(error), {}, true};
     loop.exec();
+    return out;
+}
+
+FacilityCheckOutcome check_facility_through_worker(const std::vector<경매검색::AuctionItem>& items,
+                                                   const QString& facility) {
+    토지이용계획_워커::Request request;
+    request.시설 = facility;
+    for (const 경매검색::AuctionItem& item : items) {
+        if (토지이용계획::parse_address(item.소재지) && !request.주소_목록.contains(item.소재지))
+            request.주소_목록 << item.소재지;
+    }
+    FacilityCheckOutcome out;
+    std::map<QString, 토지이용계획::FacilityResult> answers;
+    if (!request.주소_목록.isEmpty()) {
+        jobs::WorkerJobKind kind;
+        kind.worker_name = QString::fromUtf8(토지이용계획_워커::WORKER_NAME);
+        kind.first_poll_ms = 500;
+        kind.poll_interval_ms = 500;
+        kind.time_limit_s = std::max(60.0, 60.0 * request.주소_목록.size()) + 30.0;
+        jobs::WorkerJob job(kind);
+        QEventLoop loop;
+        QString failure;
+        QObject::connect(
+            &job, &jobs::WorkerJob::finished, &loop, [&](const platform::Json& output) {
+                for (auto& [address, result] : 토지이용계획_워커::output_from_json(output).results)
+                    answers[address] = result;
+                loop.quit();
+            });
+        QObject::connect(&job, &jobs::WorkerJob::failed, &loop, [&](const QString& reason) {
+            failure =
+                QStringLiteral("행위가능여부 확인 작업이 비정상 종료되었습니다: %1").arg(reason);
+            loop.quit();
+        });
+        QObject::connect(&job, &jobs::WorkerJob::timed_out, &loop, [&] {
+            failure = QStringLiteral("행위가능여부 확인 작업이 제한 시간 안에 끝나지 않았습니다.");
+            loop.quit();
+        });
+        QString error;
+        if (!job.start(토지이용계획_워커::to_json(request), &error))
+            return {false,
+                    QStringLiteral("행위가능여부 확인 작업을 시작하지 못했습니다: %1").arg(error),
+                    {}};
+        loop.exec();
+        if (!failure.isEmpty()) return {false, failure, {}};
+    }
+    for (const 경매검색::AuctionItem& item : items) {
+        if (!토지이용계획::parse_address(item.소재지)) {
+            out.verdicts << QStringLiteral("조회실패");
+            continue;
+        }
+        const auto it = answers.find(item.소재지);
+        if (it == answers.end() || !it->second.ok)
+            return {
+                false,
+                QStringLiteral("행위가능여부를 확인하지 못했습니다 (%1): %2")
+                    .arg(item.소재지, it == answers.end() ? QStringLiteral("응답 없음")
+                                                          : it->second.error.value_or(QString())),
+                {}};
+        out.verdicts << it->second.가능여부;
+    }
+    out.ok = true;
     return out;
 }
 

@@ -36,8 +36,8 @@
 #include <functional>
 #include <stdexcept>
 #include <vector>
-#include "kakao/kakao_link.h"
 
+#include "kakao/kakao_link.h"
 #include "search/auction_item.h"
 #include "search/search_job.h"
 
@@ -119,5 +119,13 @@ int morning_main(const MorningParts& parts, const QDate& today);
 SearchOutcome search_through_worker(const 경매검색_워커::ConditionRequest& request,
                                     double time_limit_s);
 inline constexpr double MORNING_SEARCH_LIMIT_S = 30 * 60;
+
+// The land-use check of the items' addresses through the facility worker (a worker job,
+// so its browser lives and dies in the worker's process tree), waited for with a local
+// event loop. An address the check cannot read (no lot address) gets the verdict
+// "조회실패", so its item is declined for good; any other failure of an address fails
+// the whole check, so that nothing is recorded and the next morning tries again.
+FacilityCheckOutcome check_facility_through_worker(const std::vector<경매검색::AuctionItem>& items,
+                                                   const QString& facility);
 
 }  // namespace 신규물건_알림

@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
     sim::register_court_site(server, context);
     sim::register_molit_api(server, context);
     sim::register_kakao(server, context);
+    sim::register_land_use(server, context);
 
     if (!port_file.isEmpty()) {
         QSaveFile f(port_file);

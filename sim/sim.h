@@ -63,5 +63,6 @@ struct Context {
 void register_court_site(httplib::Server& server, Context& context);
 void register_molit_api(httplib::Server& server, Context& context);
 void register_kakao(httplib::Server& server, Context& context);
+void register_land_use(httplib::Server& server, Context& context);
 
 }  // namespace sim

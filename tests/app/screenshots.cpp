@@ -1,8 +1,8 @@
 // nurigom_screenshots <out_dir>: drives the real window against the simulator and
 // saves what a user sees as PNG files: the login screen, the main window with a
 // filled table, the case detail window, the watchlist window, the district checklist
-// popup, the change-password screen and the acquisition-tax window of the first
-// result row.
+// popup, the change-password screen, the acquisition-tax window of the first
+// result row and the land-use check filling its column.
 // Run it under a display (scripts/screenshots uses xvfb-run). It starts the
 // simulator, a throw-away program folder pointed at it (the real executable in it
 // runs the search worker) and a per-user folder of its own, and exits non-zero when
@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/acquisition_tax_dialog.h"
@@ -129,6 +130,39 @@ void shoot_watch_window(app::App& window, const QDir& out) {
         fail(QStringLiteral("the summary line widened the main window to %1 × %2")
                  .arg(window.width())
                  .arg(window.height()));
+}
+
+// The land-use check over the first rows of the search: the column filling while the
+// worker runs, then the finished column.
+void shoot_facility_check(app::App& window, const QDir& out) {
+    auto* tree = child<app::ResultsView>(&window, "result_tree");
+    if (!tree || tree->results()->row_count() == 0) return;
+    std::vector<QStringList> rows;
+    for (int r = 0; r < std::min(8, tree->results()->row_count()); ++r)
+        rows.push_back(tree->results()->row(r));
+    tree->clear_rows();
+    tree->results()->append_rows(rows);
+    tree->scrollTo(tree->results()->index(0, 경매검색::column_index(app::Col::행위가능여부)));
+    type_into(child<QLineEdit>(&window, "facility_entry"), QStringLiteral("주차장"));
+    auto* button = child<QPushButton>(&window, "facility_button");
+    auto* status = child<QLabel>(&window, "facility_status_lbl");
+    click(button);
+    const auto answered = [&] {
+        int n = 0;
+        for (int r = 0; r < tree->results()->row_count(); ++r) {
+            const QString cell = tree->results()->cell(r, app::Col::행위가능여부);
+            if (cell != QStringLiteral("확인 중...") && cell != QStringLiteral("-")) ++n;
+        }
+        return n;
+    };
+    if (!wait_until([&] { return answered() >= 1 && !button->isEnabled(); }, 120000))
+        fail(QStringLiteral("the facility check showed no progress"));
+    save(&window, out, "10_facility_check_running.png");
+    if (!wait_until([&] { return button->isEnabled(); }, 240000))
+        fail(QStringLiteral("the facility check did not end"));
+    if (!status->text().startsWith(QStringLiteral("확인 완료")))
+        fail(QStringLiteral("the facility check ended with %1").arg(status->text()));
+    save(&window, out, "10_facility_check_done.png");
 }
 
 int main(int argc, char** argv) {
@@ -253,6 +287,7 @@ int main(int argc, char** argv) {
             }
         }
         shoot_watch_window(window, out);
+        shoot_facility_check(window, out);
         if (auto* job = window.searches().search_job()) job->cancel();
         if (auto* job = window.searches().case_no_job()) job->cancel();
     }

@@ -1,0 +1,179 @@
+#include "app/facility_feature.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+
+#include "app/condition_panel.h"
+#include "app/dialogs.h"
+#include "app/facility_feature_p.h"
+#include "app/main_window.h"
+#include "app/results_model.h"
+#include "app/results_view.h"
+#include "app/shortcut_row.h"
+#include "jobs/worker_job.h"
+#include "landuse/land_use.h"
+#include "landuse/land_use_job.h"
+#include "platform/debug_log.h"
+
+namespace app {
+
+namespace {
+
+std::optional<double> g_time_limit_override;
+
+void dlog(const QString& message) {
+    platform::append_debug_log(QStringLiteral("gui"), message);
+}
+
+const QString CHECKING = QStringLiteral("확인 중...");
+const QString FAILED = QStringLiteral("조회실패");
+
+}  // namespace
+
+double facility_time_limit_s(int addresses) {
+    return std::max(60.0, 60.0 * addresses) + 30.0;
+}
+
+void _set_facility_time_limit_override(std::optional<double> seconds) {
+    g_time_limit_override = seconds;
+}
+
+FacilityFeature::FacilityFeature() = default;
+FacilityFeature::~FacilityFeature() = default;
+
+void FacilityFeature::attach(MainWindowContext& context) {
+    context_ = context;
+    entry_ = context.conditions->facility_entry();
+    status_ = context.conditions->facility_status_label();
+    button_ = context.conditions->findChild<QPushButton*>(QStringLiteral("facility_button"));
+    connect(context.conditions, &ConditionPanel::facility_check_requested, this,
+            &FacilityFeature::run_facility_check);
+    connect(context.shortcuts, &ShortcutRow::site_requested, this, [this](OutsideSite site) {
+        if (site == OutsideSite::Eum) open_eum();
+    });
+}
+
+void FacilityFeature::run_facility_check() {
+    if (job_ && job_->running()) return;
+    ResultsModel* results = context_.results;
+    if (results->row_count() == 0) {
+        dialogs().info(context_.window, QStringLiteral("안내"),
+                       QStringLiteral("먼저 검색을 실행해서 결과를 확인하세요."));
+        return;
+    }
+    const QString facility = entry_->text().trimmed();
+    if (facility.isEmpty()) {
+        dialogs().info(context_.window, QStringLiteral("안내"),
+                       QStringLiteral("확인할 시설물을 입력하세요. (예: 주차장)"));
+        return;
+    }
+
+    _facility_row_by_addr.clear();
+    addresses_.clear();
+    for (int row = 0; row < results->row_count(); ++row) {
+        const QString address = results->cell(row, Col::소재지);
+        if (address.isEmpty() || address == QStringLiteral("-")) continue;
+        auto& rows = _facility_row_by_addr[address];
+        if (rows.empty()) addresses_ << address;
+        rows.emplace_back(results->index(row, 경매검색::column_index(Col::행위가능여부)));
+        results->set_cell(row, Col::행위가능여부, CHECKING);
+    }
+    _facility_total = static_cast<int>(addresses_.size());
+    if (button_) button_->setEnabled(false);
+    status_->setText(QStringLiteral("0/%1 확인 중...").arg(_facility_total));
+
+    jobs::WorkerJobKind kind;
+    kind.worker_name = QString::fromUtf8(토지이용계획_워커::WORKER_NAME);
+    kind.first_poll_ms = 500;
+    kind.poll_interval_ms = 700;
+    kind.time_limit_s = g_time_limit_override.value_or(facility_time_limit_s(_facility_total));
+    kind.reads_partial = true;
+    job_ = std::make_unique<jobs::WorkerJob>(kind);
+    connect(job_.get(), &jobs::WorkerJob::partial_output, this,
+            &FacilityFeature::_poll_facility_check);
+    connect(job_.get(), &jobs::WorkerJob::finished, this,
+            [this](const platform::Json& output) { _facility_check_ended(true, output); });
+    connect(job_.get(), &jobs::WorkerJob::failed, this,
+            [this](const QString&) { _facility_check_ended(false, {}); });
+    connect(job_.get(), &jobs::WorkerJob::timed_out, this,
+            &FacilityFeature::_facility_check_timed_out);
+
+    토지이용계획_워커::Request request;
+    request.주소_목록 = addresses_;
+    request.시설 = facility;
+    dlog(QStringLiteral("launching facility-check worker, %1 addresses, facility=%2")
+             .arg(_facility_total)
+             .arg(facility));
+    started_.start();
+    QString error;
+    if (!job_->start(토지이용계획_워커::to_json(request), &error)) {
+        dlog(QStringLiteral("cannot start facility-check worker: %1").arg(error));
+        status_->setText(QStringLiteral("확인 실패"));
+        _finish_run();
+    }
+}
+
+void FacilityFeature::_poll_facility_check(const platform::Json& output) {
+    const auto results = output.find("results");
+    if (results == output.end() || !results->is_object()) return;
+    _apply_facility_results(*results, output.value("done", platform::Json(false)) == true);
+    status_->setText(QStringLiteral("%1/%2 확인 중...").arg(results->size()).arg(_facility_total));
+}
+
+void FacilityFeature::_facility_check_ended(bool ok, const platform::Json& output) {
+    dlog(QStringLiteral("facility-check worker exited, code=%1, elapsed=%2s")
+             .arg(job_->exit_code())
+             .arg(static_cast<double>(started_.elapsed()) / 1000.0, 0, 'f', 1));
+    const auto results = output.is_object() ? output.find("results") : output.end();
+    if (ok && results != output.end() && results->is_object()) {
+        _apply_facility_results(*results, true);
+        status_->setText(QStringLiteral("확인 완료 (%1건)").arg(_facility_total));
+        context_.results_view->_autofit_tree_columns();
+    } else {
+        status_->setText(QStringLiteral("확인 실패"));
+    }
+    _finish_run();
+}
+
+void FacilityFeature::_facility_check_timed_out() {
+    dlog(QStringLiteral("facility check timed out, killing proc"));
+    status_->setText(QStringLiteral("시간 초과"));
+    _finish_run();
+}
+
+void FacilityFeature::_finish_run() {
+    if (button_) button_->setEnabled(true);
+}
+
+void FacilityFeature::_apply_facility_results(const platform::Json& results, bool final) {
+    ResultsModel* model = context_.results;
+    for (const auto& [address, rows] : _facility_row_by_addr) {
+        const auto entry = results.find(address.toStdString());
+        if (entry == results.end() || !entry->is_object()) continue;
+        QString text;
+        if (entry->value("ok", platform::Json(false)) == true) {
+            const auto answer = entry->find("가능여부");
+            text = answer != entry->end() && answer->is_string()
+                       ? QString::fromStdString(answer->get<std::string>())
+                       : QStringLiteral("-");
+        } else {
+            text = final ? FAILED : CHECKING;
+        }
+        for (const QPersistentModelIndex& at : rows) {
+            if (at.isValid()) model->set_cell(at.row(), Col::행위가능여부, text);
+        }
+    }
+}
+
+void FacilityFeature::open_eum() {
+    const std::optional<QString> address = context_.results_view->_selected_value(
+        Col::소재지, QStringLiteral("이 물건은 소재지 정보가 없습니다."));
+    if (!address) return;
+    _copy_and_open(*address, 토지이용계획::eum_url());
+    context_.conditions->set_status(
+        QStringLiteral("'%1' 복사됨 — 토지이음에서 검색해보세요").arg(*address));
+}
+
+}  // namespace app

@@ -1,0 +1,51 @@
+#include "landuse/land_use_job.h"
+
+namespace 토지이용계획_워커 {
+
+Json to_json(const Request& request) {
+    Json addresses = Json::array();
+    for (const QString& a : request.주소_목록) addresses.push_back(a.toStdString());
+    Json j = {{"주소_목록", addresses}, {"시설", request.시설.toStdString()}};
+    if (request.timeout_ms != 토지이용계획::DEFAULT_TIMEOUT_MS)
+        j["timeout_ms"] = request.timeout_ms;
+    if (request.browser_per_address) j["browser_per_address"] = true;
+    return j;
+}
+
+Request request_from_json(const Json& input) {
+    Request r;
+    if (!input.is_object()) return r;
+    if (const auto a = input.find("주소_목록"); a != input.end() && a->is_array()) {
+        for (const Json& item : *a)
+            if (item.is_string()) r.주소_목록 << QString::fromStdString(item.get<std::string>());
+    }
+    if (const auto f = input.find("시설"); f != input.end() && f->is_string())
+        r.시설 = QString::fromStdString(f->get<std::string>());
+    if (const auto t = input.find("timeout_ms"); t != input.end() && t->is_number_integer() &&
+                                                 t->get<long long>() > 0 &&
+                                                 t->get<long long>() <= 3600000)
+        r.timeout_ms = static_cast<int>(t->get<long long>());
+    r.browser_per_address = input.value("browser_per_address", Json(false)) == Json(true);
+    return r;
+}
+
+Json to_json(const Output& output) {
+    Json results = Json::object();
+    for (const auto& [address, result] : output.results)
+        results[address.toStdString()] = 토지이용계획::to_json(result);
+    return {{"done", output.done}, {"results", results}};
+}
+
+Output output_from_json(const Json& output) {
+    Output o;
+    if (!output.is_object()) return o;
+    o.done = output.value("done", Json(false)) == Json(true);
+    if (const auto r = output.find("results"); r != output.end() && r->is_object()) {
+        for (auto it = r->begin(); it != r->end(); ++it)
+            o.results.emplace_back(QString::fromStdString(it.key()),
+                                   토지이용계획::facility_result_from_json(it.value()));
+    }
+    return o;
+}
+
+}  // namespace 토지이용계획_워커

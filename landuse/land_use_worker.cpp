@@ -1,0 +1,113 @@
+#include "landuse/land_use_worker.h"
+
+#include <QElapsedTimer>
+#include <exception>
+#include <memory>
+#include <set>
+
+#include "jobs/exit_status.h"
+#include "landuse/land_use.h"
+#include "landuse/land_use_job.h"
+#include "platform/browser/browser.h"
+#include "platform/debug_log.h"
+#include "platform/json_file.h"
+
+namespace 토지이용계획_워커 {
+
+namespace {
+
+void dlog(const QString& message) {
+    platform::append_debug_log(platform::pid_tag("landuse worker"), message);
+}
+
+QString message_of(const std::exception& e) {
+    const QString text = QString::fromUtf8(e.what());
+    return text.isEmpty() ? QStringLiteral("알 수 없는 오류") : text;
+}
+
+// The run's browser: started on first use, dropped when it has gone away or when
+// every address is to have one of its own.
+class BrowserSlot {
+public:
+    explicit BrowserSlot(bool per_address) : per_address_(per_address) {}
+
+    browser::Browser& get() {
+        if (browser_ && !browser_->is_connected()) browser_.reset();
+        if (!browser_) {
+            browser_ = browser::Browser::launch();
+            dlog(QStringLiteral("browser started in %1 ms").arg(browser_->launch_ms()));
+        }
+        return *browser_;
+    }
+    void after_address() {
+        if (per_address_) browser_.reset();
+    }
+
+private:
+    bool per_address_;
+    std::unique_ptr<browser::Browser> browser_;
+};
+
+}  // namespace
+
+int main(const QStringList& argv) {
+    if (argv.size() < 3) {
+        dlog(QStringLiteral("worker needs <in.json> <out.json>"));
+        return jobs::exit_code(jobs::ExitStatus::MissingArguments);
+    }
+    const QString& in_path = argv.at(1);
+    const QString& out_path = argv.at(2);
+    const Json input = platform::read_json_file(in_path);
+    if (!input.is_object()) {
+        dlog(QStringLiteral("cannot read the input object from %1").arg(in_path));
+        return jobs::exit_code(jobs::ExitStatus::InputUnreadable);
+    }
+    const Request request = request_from_json(input);
+    dlog(QStringLiteral("facility check of %1 addresses, facility=%2")
+             .arg(request.주소_목록.size())
+             .arg(request.시설));
+
+    Output output;
+    const auto write = [&]() {
+        try {
+            platform::write_json_file(out_path, to_json(output), platform::JsonStyle::Job);
+            return true;
+        } catch (const std::exception& e) {
+            dlog(QStringLiteral("cannot write %1: %2").arg(out_path, message_of(e)));
+            return false;
+        }
+    };
+
+    BrowserSlot slot(request.browser_per_address);
+    std::set<QString> seen;
+    for (const QString& address : request.주소_목록) {
+        if (!seen.insert(address).second) continue;
+        QElapsedTimer clock;
+        clock.start();
+        토지이용계획::FacilityResult result;
+        try {
+            if (!토지이용계획::parse_address(address)) {
+                result = 토지이용계획::check_facility(address, request.시설, request.timeout_ms);
+            } else {
+                result = 토지이용계획::check_facility(slot.get(), address, request.시설,
+                                                      request.timeout_ms);
+            }
+        } catch (const std::exception& e) {
+            result = 토지이용계획::FacilityResult::failure(message_of(e));
+        } catch (...) {
+            result = 토지이용계획::FacilityResult::failure(QStringLiteral("알 수 없는 오류"));
+        }
+        slot.after_address();
+        dlog(QStringLiteral("%1: %2 in %3 ms")
+                 .arg(address, result.ok ? result.가능여부 : result.error.value_or(QString()))
+                 .arg(clock.elapsed()));
+        output.results.emplace_back(address, std::move(result));
+        if (!write()) return jobs::exit_code(jobs::ExitStatus::OutputUnwritable);
+    }
+    output.done = true;
+    if (!write()) return jobs::exit_code(jobs::ExitStatus::OutputUnwritable);
+    dlog(QStringLiteral("facility check finished, wrote %1").arg(out_path));
+    return jobs::exit_code(jobs::ExitStatus::Ok);
+}
+
+}  // namespace 토지이용계획_워커

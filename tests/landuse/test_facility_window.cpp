@@ -1,0 +1,104 @@
+// The window's facility check without a browser: its messages, the time limit, a run
+// over rows without any address (the real executable as the worker, which then starts
+// no browser), and the manual look through the Dialogs seam.
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/facility_feature_p.h"
+#include "landuse/land_use.h"
+#include "tests/app/window_fixture.h"
+#include "tests/landuse/window_rows.h"
+
+using namespace windowtest;
+using landusetest::row_with;
+using testsupport::wait_until;
+
+namespace {
+
+class FacilityWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        jobs::set_worker_executable(folder_->executable());
+        open_main();
+    }
+    QString facility_status() const {
+        return find<QLabel>(QStringLiteral("facility_status_lbl"))->text();
+    }
+    QPushButton* facility_button() const {
+        return find<QPushButton>(QStringLiteral("facility_button"));
+    }
+};
+
+TEST(FacilityTimeLimit, SixtySecondsPerAddressAtLeastSixtyPlusThirty) {
+    const std::vector<std::pair<int, double>> cases = {{0, 90}, {1, 90}, {2, 150}, {3, 210}};
+    for (const auto& [n, limit] : cases) EXPECT_EQ(app::facility_time_limit_s(n), limit) << n;
+}
+
+TEST_F(FacilityWindowTest, AnEmptyTableOrAnEmptyFacilityIsRefusedWithAMessage) {
+    type_into(QStringLiteral("facility_entry"), QStringLiteral("주차장"));
+    click(QStringLiteral("facility_button"));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0], "info|안내|먼저 검색을 실행해서 결과를 확인하세요.");
+
+    model()->append_rows(
+        {row_with(QStringLiteral("2024타경1"), QStringLiteral("서울 강남구 역삼동 1"))});
+    type_into(QStringLiteral("facility_entry"), QStringLiteral("   "));
+    click(QStringLiteral("facility_button"));
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[1], "info|안내|확인할 시설물을 입력하세요. (예: 주차장)");
+    // Nothing was started: the cell and the status stay as they were.
+    EXPECT_EQ(model()->cell(0, app::Col::행위가능여부), QStringLiteral("-"));
+    EXPECT_EQ(facility_status(), QString());
+    EXPECT_TRUE(facility_button()->isEnabled());
+}
+
+TEST_F(FacilityWindowTest, RowsWithoutAnAddressGiveARunOfNoneThatEndsComplete) {
+    model()->append_rows({row_with(QStringLiteral("2024타경1"), QStringLiteral("-")),
+                          row_with(QStringLiteral("2024타경2"), QString())});
+    model()->set_cell(0, app::Col::행위가능여부, QStringLiteral("가능"));
+    type_into(QStringLiteral("facility_entry"), QStringLiteral("주차장"));
+    click(QStringLiteral("facility_button"));
+    EXPECT_EQ(facility_status(), QStringLiteral("0/0 확인 중..."));
+    EXPECT_FALSE(facility_button()->isEnabled());
+    ASSERT_TRUE(wait_until([&] { return facility_button()->isEnabled(); }, 30000));
+    EXPECT_EQ(facility_status(), QStringLiteral("확인 완료 (0건)"));
+    EXPECT_EQ(column(app::Col::행위가능여부),
+              (QStringList{QStringLiteral("가능"), QStringLiteral("-")}));
+
+    const QString log = QString::fromUtf8(folder_->read_text(QStringLiteral("_debug.log")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("launching facility-check worker, 0 addresses, facility=주차장")));
+    EXPECT_TRUE(log.contains(QStringLiteral("facility-check worker exited, code=0, elapsed=")));
+}
+
+TEST_F(FacilityWindowTest, ManualLookCopiesTheAddressAndOpensTheSite) {
+    folder_->write_json(QStringLiteral("서비스_주소.json"),
+                        Json{{"land_use", "http://127.0.0.1:9"}});
+    model()->append_rows({row_with(QStringLiteral("2024타경1"), QStringLiteral("-")),
+                          row_with(QStringLiteral("2024타경2"),
+                                   QStringLiteral("경기도 양평군 양평읍 도곡리 산 12"))});
+    click(QStringLiteral("eum_button"));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0], "info|안내|먼저 표에서 물건을 선택하세요.");
+
+    tree()->set_row_selected(0, true);
+    click(QStringLiteral("eum_button"));
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[1], "info|안내|이 물건은 소재지 정보가 없습니다.");
+    EXPECT_TRUE(fake_.opened_urls.empty());
+
+    tree()->set_row_selected(0, false);
+    tree()->set_row_selected(1, true);
+    click(QStringLiteral("eum_button"));
+    EXPECT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(fake_.clipboard, QStringLiteral("경기도 양평군 양평읍 도곡리 산 12"));
+    ASSERT_EQ(fake_.opened_urls.size(), 1u);
+    EXPECT_EQ(fake_.opened_urls[0], QStringLiteral("http://127.0.0.1:9/web/am/amMain.jsp"));
+    EXPECT_EQ(
+        status(),
+        QStringLiteral("'경기도 양평군 양평읍 도곡리 산 12' 복사됨 — 토지이음에서 검색해보세요"));
+}
+
+}  // namespace

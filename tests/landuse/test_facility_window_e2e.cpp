@@ -1,0 +1,132 @@
+// The window's facility check end to end: the real executable as 토지이용계획_워커,
+// headless Chromium, real HTTP over loopback to the simulated land-use site. The
+// column fills while the worker runs; rows sharing an address get one answer, rows
+// without one keep their cell, and a worker past its time limit is killed.
+#include <QLabel>
+#include <QPushButton>
+#include <map>
+
+#include "app/facility_feature_p.h"
+#include "sim/world.h"
+#include "tests/app/window_fixture.h"
+#include "tests/landuse/window_rows.h"
+#include "tests/support/sim_process.h"
+
+using namespace windowtest;
+using landusetest::row_with;
+using testsupport::wait_until;
+
+namespace {
+
+const sim::District& gangnam() {
+    const sim::District* d =
+        sim::World::get(testsupport::bin_dir().toStdString()).find("서울특별시", "강남구");
+    if (!d) throw std::runtime_error("no 강남구");
+    return *d;
+}
+
+class FacilityWindowEndToEndTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        sim_ = std::make_unique<testsupport::SimProcess>();
+        sim_->point(*folder_);
+        jobs::set_worker_executable(folder_->executable());
+        open_main();
+    }
+    void TearDown() override {
+        app::_set_facility_time_limit_override(std::nullopt);
+        WindowTest::TearDown();
+        sim_.reset();
+    }
+    QString facility_status() const {
+        return find<QLabel>(QStringLiteral("facility_status_lbl"))->text();
+    }
+    QPushButton* facility_button() const {
+        return find<QPushButton>(QStringLiteral("facility_button"));
+    }
+    QString cell(int row) const { return model()->cell(row, app::Col::행위가능여부); }
+
+    std::unique_ptr<testsupport::SimProcess> sim_;
+};
+
+TEST_F(FacilityWindowEndToEndTest, TheColumnFillsRowByRowWhileTheWorkerRuns) {
+    const std::string dong = gangnam().dongs.at(0);
+    const QString a = QString::fromStdString("서울특별시 강남구 " + dong + " 55-5");
+    const QString b = QString::fromStdString("서울특별시 강남구 없는동 7");
+    // 주차장 has an image in 제2종일반주거지역 (the simulator's table).
+    sim_->set_scenario({{"land_use_zones", {{a.toStdString(), {"제2종일반주거지역"}}}},
+                        {"land_use_page_delay_ms", 1500}});
+    model()->append_rows({row_with(QStringLiteral("2024타경1"), a),
+                          row_with(QStringLiteral("2024타경2"), QStringLiteral("-")),
+                          row_with(QStringLiteral("2024타경3"), a),
+                          row_with(QStringLiteral("2024타경4"), b),
+                          row_with(QStringLiteral("2024타경5"), QString())});
+    model()->set_cell(1, app::Col::행위가능여부, QStringLiteral("이전"));
+
+    type_into(QStringLiteral("facility_entry"), QStringLiteral("주차장 "));
+    click(QStringLiteral("facility_button"));
+    EXPECT_EQ(column(app::Col::행위가능여부),
+              (QStringList{QStringLiteral("확인 중..."), QStringLiteral("이전"),
+                           QStringLiteral("확인 중..."), QStringLiteral("확인 중..."),
+                           QStringLiteral("-")}));
+    EXPECT_EQ(facility_status(), QStringLiteral("0/2 확인 중..."));
+    EXPECT_FALSE(facility_button()->isEnabled());
+
+    // Every distinct state of the column and the status while the run goes on.
+    std::vector<std::pair<QStringList, QString>> states;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const std::pair<QStringList, QString> now{column(app::Col::행위가능여부),
+                                                      facility_status()};
+            if (states.empty() || states.back() != now) states.push_back(now);
+            return facility_button()->isEnabled();
+        },
+        200000));
+    // The first address's answer showed while the second was still being checked.
+    bool partial_seen = false;
+    for (const auto& [cells, text] : states) {
+        if (cells[0] == "가능" && cells[2] == "가능" && cells[3] == "확인 중..." &&
+            text == QStringLiteral("1/2 확인 중..."))
+            partial_seen = true;
+        // A failed address shows "조회실패" only once the output holds every address
+        // and says it is final (or the worker has ended).
+        if (cells[3] == "조회실패") {
+            EXPECT_TRUE(text == QStringLiteral("2/2 확인 중...") ||
+                        text == QStringLiteral("확인 완료 (2건)"))
+                << text.toStdString();
+        }
+    }
+    EXPECT_TRUE(partial_seen);
+    EXPECT_EQ(column(app::Col::행위가능여부),
+              (QStringList{QStringLiteral("가능"), QStringLiteral("이전"), QStringLiteral("가능"),
+                           QStringLiteral("조회실패"), QStringLiteral("-")}));
+    EXPECT_EQ(facility_status(), QStringLiteral("확인 완료 (2건)"));
+
+    const QString log = QString::fromUtf8(folder_->read_text(QStringLiteral("_debug.log")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("launching facility-check worker, 2 addresses, facility=주차장")));
+    EXPECT_TRUE(log.contains(QStringLiteral("facility-check worker exited, code=0, elapsed=")));
+    EXPECT_TRUE(testsupport::live_processes_with(QStringLiteral("토지이용계획_워커")).empty());
+}
+
+TEST_F(FacilityWindowEndToEndTest, AWorkerPastItsTimeLimitIsKilledAndTheCellsStay) {
+    const QString a = QString::fromStdString("서울특별시 강남구 " + gangnam().dongs.at(0) + " 56");
+    sim_->set_scenario({{"land_use_page_delay_ms", 25000}});
+    app::_set_facility_time_limit_override(4.0);
+    model()->append_rows({row_with(QStringLiteral("2024타경1"), a)});
+    type_into(QStringLiteral("facility_entry"), QStringLiteral("주차장"));
+    click(QStringLiteral("facility_button"));
+    ASSERT_TRUE(wait_until([&] { return facility_button()->isEnabled(); }, 60000));
+    EXPECT_EQ(facility_status(), QStringLiteral("시간 초과"));
+    EXPECT_EQ(cell(0), QStringLiteral("확인 중..."));
+    const QString log = QString::fromUtf8(folder_->read_text(QStringLiteral("_debug.log")));
+    EXPECT_TRUE(log.contains(QStringLiteral("facility check timed out, killing proc")));
+    EXPECT_TRUE(wait_until(
+        [] {
+            return testsupport::live_processes_with(QStringLiteral("토지이용계획_워커")).empty();
+        },
+        10000));
+}
+
+}  // namespace

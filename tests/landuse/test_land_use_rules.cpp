@@ -1,0 +1,215 @@
+// The land-use check's pure parts: address parsing over the forms court addresses
+// take, the option matching of the site's selects, the worker's job contract, and an
+// unrecognised address ending before any browser starts.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "landuse/land_use.h"
+#include "landuse/land_use_job.h"
+#include "landuse/land_use_p.h"
+
+namespace {
+
+using namespace 토지이용계획;
+using platform::Json;
+
+QString q(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+struct ParseCase {
+    const char* address;
+    std::optional<AddressParts> expected;
+};
+
+AddressParts parts(const char* sido, const char* sigungu, const char* dong,
+                   std::optional<const char*> ri, bool san, const char* bonbun, const char* bubun) {
+    AddressParts p;
+    p.sido = q(sido);
+    p.sigungu_raw = q(sigungu);
+    p.dong = q(dong);
+    if (ri) p.ri = q(*ri);
+    p.is_san = san;
+    p.bonbun = q(bonbun);
+    p.bubun = q(bubun);
+    return p;
+}
+
+TEST(ParseAddress, TableOfAddressForms) {
+    const std::vector<ParseCase> cases = {
+        // short province: the short word stays in the district part
+        {"서울 강남구 역삼동 123-45",
+         parts("서울특별시", "서울 강남구", "역삼동", std::nullopt, false, "123", "45")},
+        {"서울특별시 강남구 역삼동 123-45",
+         parts("서울특별시", "강남구", "역삼동", std::nullopt, false, "123", "45")},
+        {"부산 해운대구 우동 1408",
+         parts("부산광역시", "부산 해운대구", "우동", std::nullopt, false, "1408", "")},
+        {"전남광주통합 광산구 수완동 1100", parts("전남광주통합특별시", "전남광주통합 광산구",
+                                                  "수완동", std::nullopt, false, "1100", "")},
+        {"전남광주통합특별시 여수시 학동 5-1",
+         parts("전남광주통합특별시", "여수시", "학동", std::nullopt, false, "5", "1")},
+        // a 동 inside the district's name is no neighbourhood
+        {"인천 남동구 구월동 1133",
+         parts("인천광역시", "인천 남동구", "구월동", std::nullopt, false, "1133", "")},
+        // a city with a ward
+        {"경기도 수원시 영통구 매탄동 810-3",
+         parts("경기도", "수원시 영통구", "매탄동", std::nullopt, false, "810", "3")},
+        // town and village first, mountain lot with and without a blank
+        {"경기도 양평군 양평읍 도곡리 산 12",
+         parts("경기도", "양평군", "양평읍", "도곡리", true, "12", "")},
+        {"경기도 가평군 상면 임초리 산7-2",
+         parts("경기도", "가평군", "상면", "임초리", true, "7", "2")},
+        {"경상북도 청도군 매전리 345",
+         parts("경상북도", "청도군", "매전리", std::nullopt, false, "345", "")},
+        {"충청남도 공주시 우성면 123",
+         parts("충청남도", "공주시", "우성면", std::nullopt, false, "123", "")},
+        {"  강원특별자치도 춘천시 효자동 산12-3  ",
+         parts("강원특별자치도", "춘천시", "효자동", std::nullopt, true, "12", "3")},
+        // an apartment unit without a lot: the block is taken for the neighbourhood
+        {"서울특별시 강남구 테헤란로 123, 101동 12층1203호 (역삼동,래미안역삼)",
+         parts("서울특별시", "강남구 테헤란로 123,", "101동", std::nullopt, false, "12", "")},
+        // not recognised
+        {"광주광역시 서구 치평동 1200", std::nullopt},
+        {"전라남도 목포시 용해동 1", std::nullopt},
+        {"경기 수원시 영통구 매탄동 1", std::nullopt},
+        {"세종 어진동 1", std::nullopt},
+        {"세종특별자치시 어진동 12", std::nullopt},  // no district part
+        {"서울특별시 강남구 테헤란로 123", std::nullopt},
+        {"경기도 양평군 양평읍 도곡리", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+    };
+    for (const ParseCase& c : cases) {
+        const std::optional<AddressParts> got = parse_address(q(c.address));
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.address;
+        if (!got) continue;
+        EXPECT_EQ(got->sido, c.expected->sido) << c.address;
+        EXPECT_EQ(got->sigungu_raw, c.expected->sigungu_raw) << c.address;
+        EXPECT_EQ(got->dong, c.expected->dong) << c.address;
+        EXPECT_EQ(got->ri, c.expected->ri) << c.address;
+        EXPECT_EQ(got->is_san, c.expected->is_san) << c.address;
+        EXPECT_EQ(got->bonbun, c.expected->bonbun) << c.address;
+        EXPECT_EQ(got->bubun, c.expected->bubun) << c.address;
+    }
+}
+
+TEST(ParseAddress, ProvinceListHasSixteenEntriesWithoutTheOldRegionNames) {
+    EXPECT_EQ(SIDO_LIST.size(), 16u);
+    for (const char* s : SIDO_LIST) {
+        EXPECT_NE(q(s), q("광주광역시"));
+        EXPECT_NE(q(s), q("전라남도"));
+    }
+}
+
+TEST(SiteOptions, CleaningAndMatching) {
+    EXPECT_EQ(
+        clean_options({q(" 시군구 "), q(""), q("  "), q(" 강남구 "), q("강동구")}, q("시군구")),
+        (QStringList{q("강남구"), q("강동구")}));
+
+    struct Case {
+        QStringList options;
+        const char* raw;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases = {
+        {{q("강동구"), q("강남구")}, "서울 강남구", q("강남구")},  // contained in the part
+        {{q("수원시 장안구"), q("수원시 영통구")}, "수원시 영통구", q("수원시 영통구")},
+        {{q("창원시 마산합포구"), q("창원시 의창구")},
+         "의창구",
+         q("창원시 의창구")},  // contains it
+        {{q("강동구"), q("강서구")}, "없는구", std::nullopt},
+        {{}, "강남구", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pick_sigungu(c.options, q(c.raw)), c.expected) << c.raw;
+
+    EXPECT_EQ(pick_exact({q("역삼동"), q("역삼1동")}, q("역삼1동")), q("역삼1동"));
+    EXPECT_EQ(pick_exact({q("역삼동")}, q("역삼")), std::nullopt);
+}
+
+TEST(CheckFacility, UnrecognisedAddressEndsAtOnceWithItsMessage) {
+    // No browser may start for it: no Chrome setting is needed and none is looked for.
+    const FacilityResult r = check_facility(q("광주광역시 서구 치평동 1200"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, q("주소를 인식하지 못했습니다: 광주광역시 서구 치평동 1200"));
+    EXPECT_EQ(
+        to_json(r),
+        Json::parse(
+            R"({"ok":false,"error":"주소를 인식하지 못했습니다: 광주광역시 서구 치평동 1200"})"));
+}
+
+TEST(FacilityResultJson, SuccessAndFailureForms) {
+    FacilityResult ok;
+    ok.ok = true;
+    ok.용도지역 = QStringList{q("제2종일반주거지역"), q("자연녹지지역")};
+    ok.시설 = q("주차장");
+    ok.가능여부 = q("가능");
+    const Json j = to_json(ok);
+    EXPECT_EQ(
+        j,
+        Json::parse(
+            R"({"ok":true,"error":null,"용도지역":["제2종일반주거지역","자연녹지지역"],"시설":"주차장","가능여부":"가능"})"));
+    EXPECT_EQ(facility_result_from_json(j), ok);
+
+    FacilityResult missing = FacilityResult::failure(q("'주차' 항목을 표에서 찾지 못했습니다."));
+    missing.용도지역 = QStringList{};
+    EXPECT_EQ(to_json(missing),
+              Json::parse(
+                  R"({"ok":false,"error":"'주차' 항목을 표에서 찾지 못했습니다.","용도지역":[]})"));
+    EXPECT_EQ(facility_result_from_json(to_json(missing)), missing);
+    // "ok" counts only when it is true
+    EXPECT_FALSE(facility_result_from_json(Json::parse(R"({"ok":"true","가능여부":"가능"})")).ok);
+}
+
+TEST(WorkerContract, RequestDefaultsAndMembersOfTheWrongType) {
+    using 토지이용계획_워커::request_from_json;
+    struct Case {
+        const char* input;
+        QStringList addresses;
+        const char* facility;
+        int timeout_ms;
+    };
+    const std::vector<Case> cases = {
+        {R"({})", {}, "주차장", 60000},
+        {R"({"주소_목록":["a", 3, null, "b"],"시설":"창고시설"})",
+         {q("a"), q("b")},
+         "창고시설",
+         60000},
+        {R"({"주소_목록":"a","시설":5,"timeout_ms":"9"})", {}, "주차장", 60000},
+        {R"({"주소_목록":["a"],"timeout_ms":2500})", {q("a")}, "주차장", 2500},
+        {R"({"timeout_ms":-1})", {}, "주차장", 60000},
+        {R"({"timeout_ms":2.5})", {}, "주차장", 60000},
+    };
+    for (const Case& c : cases) {
+        const auto r = request_from_json(Json::parse(c.input));
+        EXPECT_EQ(r.주소_목록, c.addresses) << c.input;
+        EXPECT_EQ(r.시설, q(c.facility)) << c.input;
+        EXPECT_EQ(r.timeout_ms, c.timeout_ms) << c.input;
+        EXPECT_FALSE(r.browser_per_address) << c.input;
+    }
+    EXPECT_EQ(request_from_json(Json::array()).주소_목록, QStringList{});
+
+    토지이용계획_워커::Request r;
+    r.주소_목록 = {q("서울 강남구 역삼동 1")};
+    r.시설 = q("공장");
+    EXPECT_EQ(토지이용계획_워커::to_json(r),
+              Json::parse(R"({"주소_목록":["서울 강남구 역삼동 1"],"시설":"공장"})"));
+    r.browser_per_address = true;
+    EXPECT_EQ(request_from_json(토지이용계획_워커::to_json(r)), r);
+}
+
+TEST(WorkerContract, OutputKeepsTheOrderOfTheResults) {
+    토지이용계획_워커::Output o;
+    o.results.emplace_back(q("나 주소"), FacilityResult::failure(q("x")));
+    o.results.emplace_back(q("가 주소"), FacilityResult::failure(q("y")));
+    const Json j = 토지이용계획_워커::to_json(o);
+    EXPECT_EQ(
+        j.dump(),
+        R"({"done":false,"results":{"나 주소":{"ok":false,"error":"x"},"가 주소":{"ok":false,"error":"y"}}})");
+    EXPECT_EQ(토지이용계획_워커::output_from_json(j), o);
+    EXPECT_FALSE(토지이용계획_워커::output_from_json(Json::parse(R"({"results":[]})")).done);
+    EXPECT_TRUE(
+        토지이용계획_워커::output_from_json(Json::parse(R"({"done":true})")).results.empty());
+}
+
+}  // namespace
