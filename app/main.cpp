@@ -7,6 +7,7 @@
 #include "app/window_role.h"
 #include "jobs/dispatch.h"
 #include "platform/paths.h"
+#include "rights/rights_worker.h"
 #include "search/search_worker.h"
 
 namespace {
@@ -15,6 +16,7 @@ const jobs::WorkerTable& worker_table() {
     // One line per worker module: {name, &module::main}.
     static const jobs::WorkerTable table = {
         {QStringLiteral("경매검색_워커"), &경매검색_워커::main},
+        {QStringLiteral("권리분석_워커"), &권리분석_워커::main},
     };
     return table;
 }

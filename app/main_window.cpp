@@ -19,6 +19,7 @@
 #include "app/panel_parts.h"
 #include "app/results_model.h"
 #include "app/results_view.h"
+#include "app/rights_feature.h"
 #include "app/search_controller.h"
 #include "app/selected_item_row.h"
 #include "app/shortcut_row.h"
@@ -36,6 +37,7 @@ void register_built_in_features(App& window) {
     // The detail window's "취득세 계산" opens the tax window over the main window.
     window.add_feature(std::make_unique<WatchlistFeature>(
         [&window](const platform::Json& row) { open_acquisition_tax_window(&window, row); }));
+    window.add_feature(std::make_unique<RightsFeature>());
 }
 
 void run_hooks(const std::vector<std::function<void()>>& hooks) {

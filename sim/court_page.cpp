@@ -651,6 +651,8 @@ std::string index_page(const Catalog&, const Json& config) {
     page += PAGE_SCRIPT_2;
     page += PAGE_SCRIPT_3;
     page += PAGE_SCRIPT_4;
+    const size_t end = page.rfind("</body>");
+    page.insert(end == std::string::npos ? page.size() : end, detail_script());
     return page;
 }
 
