@@ -170,24 +170,31 @@ QString _scrub_for_user(const QString& text, const QString& program_dir) {
     static const QRegularExpression secret(
         QStringLiteral("(?i)\\b((?:service_?key|api_?key|key|token|access_token|refresh_token|"
                        "secret|client_secret|password|passwd|authorization)\\s*[=:]\\s*)"
-                       "(?:bearer\\s+)?[^\\s&'\"]+"));
+                       "(?:bearer\\s+)?[^\\s&'\",;]+"));
     out.replace(secret, QStringLiteral("\\1***"));
     const QString own = QDir::fromNativeSeparators(QDir::cleanPath(program_dir));
     // Absolute paths: POSIX ones not inside a URL, Windows drive and UNC paths.
     static const QRegularExpression path(
-        QStringLiteral("(?<![\\w:/.%~-])(?:/[^\\s'\"<>|]+|[A-Za-z]:[\\\\/][^\\s'\"<>|]*|\\\\\\\\[^"
-                       "\\s'\"<>|]+)"));
+        QStringLiteral("(?<![\\w:/.%~-])(?:/[^\\s'\"<>|,;()]+|[A-Za-z]:[\\\\/][^\\s'\"<>|,;()]*|"
+                       "\\\\\\\\[^\\s'\"<>|,;()]+)"));
     QString result;
     qsizetype last = 0;
     auto it = path.globalMatch(out);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         result += out.mid(last, m.capturedStart() - last);
-        const QString found = QDir::fromNativeSeparators(m.captured());
+        // A sentence's full stop or colon after a path is no part of it.
+        QString raw = m.captured();
+        qsizetype end = m.capturedEnd();
+        while (raw.size() > 1 && (raw.endsWith(QLatin1Char('.')) || raw.endsWith(QLatin1Char(':')))) {
+            raw.chop(1);
+            --end;
+        }
+        const QString found = QDir::fromNativeSeparators(raw);
         const bool inside_own =
             !own.isEmpty() && (found == own || found.startsWith(own + QLatin1Char('/')));
-        result += inside_own ? m.captured() : QStringLiteral("<로컬 경로>");
-        last = m.capturedEnd();
+        result += inside_own ? raw : QStringLiteral("<로컬 경로>");
+        last = end;
     }
     result += out.mid(last);
     return result;
