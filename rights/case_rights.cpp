@@ -186,7 +186,8 @@ QString _scrub_for_user(const QString& text, const QString& program_dir) {
         // A sentence's full stop or colon after a path is no part of it.
         QString raw = m.captured();
         qsizetype end = m.capturedEnd();
-        while (raw.size() > 1 && (raw.endsWith(QLatin1Char('.')) || raw.endsWith(QLatin1Char(':')))) {
+        while (raw.size() > 1 &&
+               (raw.endsWith(QLatin1Char('.')) || raw.endsWith(QLatin1Char(':')))) {
             raw.chop(1);
             --end;
         }

@@ -104,8 +104,8 @@ TEST(RightsRecord, FieldByFieldFromTheDetailAnswer) {
     EXPECT_EQ(r.위험키워드, (QStringList{u("별도등기"), u("토지별도등기")}));
 
     // No deadline list, an empty one, no dates, no facts at all: still ok.
-    const RightsInfo absent = _rights_record(answer({{"tprtyRnkHypthcStngDts", "2003.02.30"}},
-                                                    nullptr, false));
+    const RightsInfo absent =
+        _rights_record(answer({{"tprtyRnkHypthcStngDts", "2003.02.30"}}, nullptr, false));
     EXPECT_TRUE(absent.ok);
     EXPECT_EQ(absent.배당요구종기, std::nullopt);
     EXPECT_EQ(absent.선순위담보권_추정일, std::nullopt);
@@ -136,21 +136,21 @@ TEST(RightsRecord, AShapeTheSiteNeverSendsThrows) {
 }
 
 TEST(ItemChoice, TheHintPicksAmongSeveralItems) {
-    const Json rows = Json::array({{{"buldList", "서울 강남구 역삼동 10"}, {"daepyoLotno", "역삼동 10"}},
-                                   {{"buldList", " 서울 강남구 역삼동 12 "}, {"daepyoLotno", "역삼동 12"}},
-                                   {{"buldList", ""}, {"daepyoLotno", "역삼동 14"}}});
+    const Json rows =
+        Json::array({{{"buldList", "서울 강남구 역삼동 10"}, {"daepyoLotno", "역삼동 10"}},
+                     {{"buldList", " 서울 강남구 역삼동 12 "}, {"daepyoLotno", "역삼동 12"}},
+                     {{"buldList", ""}, {"daepyoLotno", "역삼동 14"}}});
     const struct {
         const char* what;
         Json rows;
         std::optional<QString> hint;
         const char* want;
     } cases[] = {
-        {"hint names the second", rows, u("서울 강남구 역삼동 12 (역삼동)"), "서울 강남구 역삼동 12"},
+        {"hint names the second", rows, u("서울 강남구 역삼동 12 (역삼동)"),
+         "서울 강남구 역삼동 12"},
         {"hint names none", rows, u("부산 해운대구 우동 1"), "서울 강남구 역삼동 10"},
         {"no hint", rows, std::nullopt, "서울 강남구 역삼동 10"},
-        {"a single item ignores the hint",
-         Json::array({rows[1]}),
-         u("서울 강남구 역삼동 10"),
+        {"a single item ignores the hint", Json::array({rows[1]}), u("서울 강남구 역삼동 10"),
          "서울 강남구 역삼동 12"},
         {"first without buldList: its lot", Json::array({rows[2], rows[0]}), std::nullopt,
          "역삼동 14"},
@@ -210,8 +210,10 @@ TEST(ViewerAddress, OnlyHttpOnTheCourtSitesHost) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(viewer_address_allowed(u(c.url), base), c.ok);
     }
-    EXPECT_TRUE(viewer_address_allowed(u("http://127.0.0.1:5000/pgj/v.on"), u("http://127.0.0.1:5000")));
-    EXPECT_FALSE(viewer_address_allowed(u("http://127.0.0.1:5001/pgj/v.on"), u("http://127.0.0.1:5000")));
+    EXPECT_TRUE(
+        viewer_address_allowed(u("http://127.0.0.1:5000/pgj/v.on"), u("http://127.0.0.1:5000")));
+    EXPECT_FALSE(
+        viewer_address_allowed(u("http://127.0.0.1:5001/pgj/v.on"), u("http://127.0.0.1:5000")));
 }
 
 TEST(JobContract, RequestsAndResultsRoundTrip) {
@@ -244,7 +246,8 @@ TEST(JobContract, RequestsAndResultsRoundTrip) {
     EXPECT_EQ(out["result"]["배당요구종기"], Json());
     EXPECT_EQ(rights_info_from_json(result_of(out)), info);
     EXPECT_EQ(rights_info_from_json(Json{{"ok", false}}), RightsInfo::failure(QString()));
-    EXPECT_EQ(document_url_from_json(to_json(DocumentUrl{true, {}, u("http://h/x")})).url, u("http://h/x"));
+    EXPECT_EQ(document_url_from_json(to_json(DocumentUrl{true, {}, u("http://h/x")})).url,
+              u("http://h/x"));
     EXPECT_EQ(result_of(Json{{"done", true}}), Json());
 }
 

@@ -70,8 +70,8 @@ protected:
         folder_ = std::make_unique<ProgramFolder>();
         sim_->point(*folder_);
         httplib::Params params{{"sido", "서울특별시"}, {"sigungu", "강남구"}};
-        items_ = new Json(get("/__sim/court/details?" +
-                              httplib::detail::params_to_query_str(params))["items"]);
+        items_ = new Json(
+            get("/__sim/court/details?" + httplib::detail::params_to_query_str(params))["items"]);
     }
     static void TearDownTestSuite() {
         delete items_;
@@ -99,7 +99,8 @@ protected:
         const QString out = QDir(job.path()).filePath(QStringLiteral("out.json"));
         platform::write_json_file(in, input, platform::JsonStyle::Job);
         const testsupport::RunResult r = testsupport::run_program(
-            folder_->executable(), {QStringLiteral("--worker"), QStringLiteral("권리분석_워커"), in, out},
+            folder_->executable(),
+            {QStringLiteral("--worker"), QStringLiteral("권리분석_워커"), in, out},
             folder_->environment(), folder_->path(), 120000);
         EXPECT_EQ(r.exit_code, 0);
         const Json o = platform::read_json_file(out);
@@ -123,7 +124,8 @@ protected:
         return out;
     }
     static Json request(const Json& item, const char* mode = nullptr) {
-        Json in{{"사건번호", item["srnSaNo"]}, {"소재지", item["printSt"]}, {"법원", item["jiwonNm"]}};
+        Json in{
+            {"사건번호", item["srnSaNo"]}, {"소재지", item["printSt"]}, {"법원", item["jiwonNm"]}};
         if (mode) in["모드"] = mode;
         return in;
     }
@@ -156,8 +158,9 @@ TEST_F(RightsThroughWorker, TheRecordFieldByFieldForEveryForm) {
     ASSERT_EQ(demands, (std::set<std::string>{"absent", "empty", "one", "two"}));
 
     for (const Json& item : chosen) {
-        SCOPED_TRACE(item["srnSaNo"].get<std::string>() + " " + item["rights_form"].get<std::string>() +
-                     "/" + item["remark_form"].get<std::string>() + "/" +
+        SCOPED_TRACE(item["srnSaNo"].get<std::string>() + " " +
+                     item["rights_form"].get<std::string>() + "/" +
+                     item["remark_form"].get<std::string>() + "/" +
                      item["demand_form"].get<std::string>());
         const Json r = run(request(item));
         const Json& answer = item["answer"]["data"]["dma_result"];
@@ -219,9 +222,11 @@ TEST_F(RightsThroughWorker, TheAddressHintChoosesAmongSeveralProperties) {
 }
 
 TEST_F(RightsThroughWorker, ACaseThatIsNotThere) {
-    const Json r = run(Json{{"사건번호", "2024타경999999"}, {"소재지", nullptr}, {"법원", "서울중앙지방법원"}});
-    EXPECT_EQ(r, (Json{{"ok", false},
-                       {"error", "'2024타경999999' 사건을 찾을 수 없습니다. 사건번호를 확인해주세요."}}));
+    const Json r = run(
+        Json{{"사건번호", "2024타경999999"}, {"소재지", nullptr}, {"법원", "서울중앙지방법원"}});
+    EXPECT_EQ(
+        r, (Json{{"ok", false},
+                 {"error", "'2024타경999999' 사건을 찾을 수 없습니다. 사건번호를 확인해주세요."}}));
 }
 
 TEST_F(RightsThroughWorker, TheStatementVisibleHiddenOrMissing) {
@@ -232,15 +237,17 @@ TEST_F(RightsThroughWorker, TheStatementVisibleHiddenOrMissing) {
 
     const Json& visible = by_state["visible"];
     const Json shown = run(request(visible, "문서URL"));
-    EXPECT_EQ(shown, (Json{{"ok", true},
-                           {"url", sim_->base_url().toStdString() +
-                                       "/pgj/pgjview/dspslGdsSpcfc.on?docid=" +
-                                       visible["docid"].get<std::string>()}}));
-    EXPECT_EQ(run(request(by_state["hidden"], "문서URL")),
-              (Json{{"ok", false},
-                    {"error",
-                     "이 물건은 아직 매각물건명세서가 공개되지 않은 것으로 보입니다(통상 매각기일이 "
-                     "가까워지면 공개됩니다). 법원경매정보 사이트에서 직접 확인해주세요."}}));
+    EXPECT_EQ(
+        shown,
+        (Json{{"ok", true},
+              {"url", sim_->base_url().toStdString() + "/pgj/pgjview/dspslGdsSpcfc.on?docid=" +
+                          visible["docid"].get<std::string>()}}));
+    EXPECT_EQ(
+        run(request(by_state["hidden"], "문서URL")),
+        (Json{{"ok", false},
+              {"error",
+               "이 물건은 아직 매각물건명세서가 공개되지 않은 것으로 보입니다(통상 매각기일이 "
+               "가까워지면 공개됩니다). 법원경매정보 사이트에서 직접 확인해주세요."}}));
     EXPECT_EQ(run(request(by_state["none"], "문서URL")),
               (Json{{"ok", false},
                     {"error",
@@ -254,15 +261,18 @@ TEST_F(RightsThroughWorker, ADetailAnswerThatNeverComesOrIsOfAnOddShape) {
     sim_->set_scenario(Json{{"court_detail_mode", "hang"}, {"court_hang_ms", 40000}});
     const Json hung = run(request(item));
     sim_->set_scenario(Json{{"court_detail_mode", nullptr}});
-    EXPECT_EQ(hung, (Json{{"ok", false},
-                          {"error", "물건 상세 정보를 불러오지 못했습니다. 잠시 후 다시 시도해주세요."}}));
+    EXPECT_EQ(
+        hung,
+        (Json{{"ok", false},
+              {"error", "물건 상세 정보를 불러오지 못했습니다. 잠시 후 다시 시도해주세요."}}));
 
     sim_->set_scenario(Json{{"court_detail_mode", "odd"}});
     const Json odd = run(request(item));
-    EXPECT_EQ(odd, (Json{{"ok", false},
-                         {"error",
-                          "법원 사이트의 상세 정보 형식이 예상과 다릅니다(dspslGdsDxdyInfo). 잠시 후 "
-                          "다시 시도해주세요."}}));
+    EXPECT_EQ(odd,
+              (Json{{"ok", false},
+                    {"error",
+                     "법원 사이트의 상세 정보 형식이 예상과 다릅니다(dspslGdsDxdyInfo). 잠시 후 "
+                     "다시 시도해주세요."}}));
 }
 
 }  // namespace

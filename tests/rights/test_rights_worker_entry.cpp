@@ -23,7 +23,8 @@ struct WorkerRun {
     QString log;
 };
 
-WorkerRun run_worker(const ProgramFolder& folder, const std::optional<Json>& input, bool with_out = true) {
+WorkerRun run_worker(const ProgramFolder& folder, const std::optional<Json>& input,
+                     bool with_out = true) {
     QTemporaryDir job;
     const QString in = QDir(job.path()).filePath(QStringLiteral("in.json"));
     const QString out = QDir(job.path()).filePath(QStringLiteral("out.json"));
@@ -67,7 +68,8 @@ TEST(RightsWorkerEntry, RefusalsBeforeAnyBrowserStarts) {
         const WorkerRun r = run_worker(folder, c.input);
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(r.out, (Json{{"done", true}, {"result", {{"ok", false}, {"error", c.error}}}}));
-        EXPECT_TRUE(r.log.contains(QStringLiteral("rights worker finished"))) << r.log.toStdString();
+        EXPECT_TRUE(r.log.contains(QStringLiteral("rights worker finished")))
+            << r.log.toStdString();
         EXPECT_FALSE(r.log.contains(QStringLiteral("starting browser"))) << r.log.toStdString();
         EXPECT_FALSE(r.log.contains(QStringLiteral("chrome launched"))) << r.log.toStdString();
     }

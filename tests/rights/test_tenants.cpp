@@ -91,12 +91,18 @@ TEST(TypedInput, DatesAndDeposits) {
         K kind;
         QDate date;
     } dates[] = {
-        {"2020-3-9", K::Date, d(2020, 3, 9)},     {" 2020-03-09 ", K::Date, d(2020, 3, 9)},
-        {"2024-02-29", K::Date, d(2024, 2, 29)},  {"", K::Empty, {}},
-        {"   ", K::Empty, {}},                    {"2020.03.09", K::Invalid, {}},
-        {"2020-02-30", K::Invalid, {}},           {"2020-13-01", K::Invalid, {}},
-        {"20-03-09", K::Invalid, {}},             {"2020-03-09x", K::Invalid, {}},
-        {"2020/03/09", K::Invalid, {}},           {"2023-02-29", K::Invalid, {}},
+        {"2020-3-9", K::Date, d(2020, 3, 9)},
+        {" 2020-03-09 ", K::Date, d(2020, 3, 9)},
+        {"2024-02-29", K::Date, d(2024, 2, 29)},
+        {"", K::Empty, {}},
+        {"   ", K::Empty, {}},
+        {"2020.03.09", K::Invalid, {}},
+        {"2020-02-30", K::Invalid, {}},
+        {"2020-13-01", K::Invalid, {}},
+        {"20-03-09", K::Invalid, {}},
+        {"2020-03-09x", K::Invalid, {}},
+        {"2020/03/09", K::Invalid, {}},
+        {"2023-02-29", K::Invalid, {}},
     };
     for (const auto& c : dates) {
         SCOPED_TRACE(c.text);
@@ -110,8 +116,13 @@ TEST(TypedInput, DatesAndDeposits) {
         const char* text;
         std::optional<long long> value;
     } deposits[] = {
-        {"50,000,000", 50000000}, {" 3000 ", 3000}, {"", 0},         {"  ", 0},
-        {"5천만", std::nullopt},  {"-5", std::nullopt}, {"1.5", std::nullopt},
+        {"50,000,000", 50000000},
+        {" 3000 ", 3000},
+        {"", 0},
+        {"  ", 0},
+        {"5천만", std::nullopt},
+        {"-5", std::nullopt},
+        {"1.5", std::nullopt},
         {"1e6", std::nullopt},
     };
     for (const auto& c : deposits) {
