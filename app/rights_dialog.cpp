@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <algorithm>
 
 #include "app/dialogs.h"
 #include "app/panel_parts.h"
@@ -36,7 +37,10 @@ QLabel* plain_label(const QString& text, QWidget* parent, int point_size = 9, bo
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setMaximumWidth(wrap_px);
+    // Wrapped labels take the width the layout gives them (the window's 720 pixels
+    // leave about wrap_px); a fixed maximum here would let Qt size their height for
+    // another width and clip the last line.
+    (void)wrap_px;
     label->setFont(ui_font(point_size, bold));
     if (colour) label->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromUtf8(colour)));
     return label;
@@ -57,6 +61,27 @@ QString text_or_dash(const std::optional<QString>& t) {
     return t && !t->isEmpty() ? *t : QStringLiteral("-");
 }
 
+// The widths of the tenant table's columns, shared by the header and every row.
+struct TenantColumns {
+    int name, date, dividend, deposit;
+};
+
+TenantColumns tenant_columns(QWidget* parent) {
+    QLineEdit probe(parent);
+    probe.hide();
+    TenantColumns c{};
+    c.name = char_width_pixels(&probe, 10);
+    DateField date(parent, 10);
+    date.hide();
+    c.date = date.sizeHint().width();
+    QLabel label(parent);
+    label.setFont(ui_font(9, true));
+    c.dividend = std::max(char_width_pixels(&label, 8),
+                          label.fontMetrics().horizontalAdvance(QStringLiteral("배당요구")) + 8);
+    c.deposit = char_width_pixels(&probe, 14);
+    return c;
+}
+
 }  // namespace
 
 DateField::DateField(QWidget* parent, int chars) : QWidget(parent) {
@@ -65,7 +90,8 @@ DateField::DateField(QWidget* parent, int chars) : QWidget(parent) {
     row->setSpacing(2);
     entry_ = new QLineEdit(this);
     entry_->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
-    set_char_width(entry_, chars);
+    // Room for the placeholder, whose letters are wider than the digits of a date.
+    set_char_width(entry_, chars + 2);
     auto* button = new QPushButton(QStringLiteral("▾"), this);
     button->setObjectName(QStringLiteral("date_pick_button"));
     button->setFixedWidth(24);
@@ -172,16 +198,18 @@ RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent, const QString& case_
     body->addWidget(
         make_label(QStringLiteral("임차인 정보 (매각물건명세서를 직접 보고 입력)"), content, 11));
     auto* header = new QHBoxLayout;
-    const auto head = [&](const char* text, int chars) {
+    header->setContentsMargins(0, 0, 0, 0);
+    const TenantColumns cols = tenant_columns(content);
+    const auto head = [&](const char* text, int width) {
         QLabel* l = make_label(QString::fromUtf8(text), content, 9);
-        l->setMinimumWidth(char_width_pixels(l, chars));
+        l->setFixedWidth(width);
         header->addWidget(l);
     };
-    head("이름", 10);
-    head("전입일자", 12);
-    head("확정일자(선택)", 12);
-    head("배당요구", 8);
-    head("보증금(원)", 14);
+    head("이름", cols.name);
+    head("전입일자", cols.date);
+    head("확정일자(선택)", cols.date);
+    head("배당요구", cols.dividend);
+    head("보증금(원)", cols.deposit);
     header->addStretch(1);
     body->addLayout(header);
     rows_layout_ = new QVBoxLayout;
@@ -275,21 +303,24 @@ RightsAnalysisDialog::TenantRow& RightsAnalysisDialog::_add_tenant_row() {
     r.row->setObjectName(QStringLiteral("tenant_row"));
     auto* h = new QHBoxLayout(r.row);
     h->setContentsMargins(0, 0, 0, 0);
+    const TenantColumns cols = tenant_columns(r.row);
     r.name = new QLineEdit(r.row);
     r.name->setObjectName(QStringLiteral("tenant_name"));
-    set_char_width(r.name, 10);
+    r.name->setFixedWidth(cols.name);
     r.move_in = _date_widget(r.row, 10);
     r.move_in->setObjectName(QStringLiteral("tenant_move_in"));
     r.confirmed = _date_widget(r.row, 10);
     r.confirmed->setObjectName(QStringLiteral("tenant_confirmed"));
     r.confirmed->set_text(QString());
+    r.move_in->setFixedWidth(cols.date);
+    r.confirmed->setFixedWidth(cols.date);
     r.dividend = new QCheckBox(r.row);
     r.dividend->setObjectName(QStringLiteral("tenant_dividend"));
     r.dividend->setChecked(true);
-    r.dividend->setMinimumWidth(char_width_pixels(r.dividend, 8));
+    r.dividend->setFixedWidth(cols.dividend);
     r.deposit = new QLineEdit(r.row);
     r.deposit->setObjectName(QStringLiteral("tenant_deposit"));
-    set_char_width(r.deposit, 14);
+    r.deposit->setFixedWidth(cols.deposit);
     r.remove = new QPushButton(QStringLiteral("－"), r.row);
     r.remove->setObjectName(QStringLiteral("tenant_remove"));
     set_char_width(r.remove, 3);
