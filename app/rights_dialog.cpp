@@ -483,24 +483,7 @@ void RightsAnalysisDialog::_open_document_viewer() {
     document_job_ = job;
     connect(job, &jobs::WorkerJob::finished, this, [this, job](const platform::Json& out) {
         if (job != document_job_) return;
-        end_document_job();
-        const platform::Json result = 권리분석_워커::result_of(out);
-        if (result.is_null()) {
-            document_failed(QStringLiteral("문서 조회 프로세스가 비정상 종료됐습니다."));
-            return;
-        }
-        const 권리분석::DocumentUrl doc = 권리분석_워커::document_url_from_json(result);
-        if (!doc.ok) {
-            document_failed(doc.error.isEmpty() ? QStringLiteral("알 수 없는 오류") : doc.error);
-            return;
-        }
-        if (!권리분석::viewer_address_allowed(doc.url, platform::service_base("court_auction"))) {
-            document_failed(
-                QStringLiteral("문서 창의 주소가 법원경매정보 사이트의 주소가 아니어서 열지 "
-                               "않았습니다."));
-            return;
-        }
-        dialogs().open_url(doc.url);
+        _poll_document_check(out);
     });
     connect(job, &jobs::WorkerJob::failed, this, [this, job](const QString&) {
         if (job != document_job_) return;
@@ -520,6 +503,26 @@ void RightsAnalysisDialog::_open_document_viewer() {
         end_document_job();
         document_failed(QStringLiteral("문서 조회 프로세스가 비정상 종료됐습니다."));
     }
+}
+
+void RightsAnalysisDialog::_poll_document_check(const platform::Json& out) {
+    end_document_job();
+    const platform::Json result = 권리분석_워커::result_of(out);
+    if (result.is_null()) {
+        document_failed(QStringLiteral("문서 조회 프로세스가 비정상 종료됐습니다."));
+        return;
+    }
+    const 권리분석::DocumentUrl doc = 권리분석_워커::document_url_from_json(result);
+    if (!doc.ok) {
+        document_failed(doc.error.isEmpty() ? QStringLiteral("알 수 없는 오류") : doc.error);
+        return;
+    }
+    if (!권리분석::viewer_address_allowed(doc.url, platform::service_base("court_auction"))) {
+        document_failed(QStringLiteral(
+            "문서 창의 주소가 법원경매정보 사이트의 주소가 아니어서 열지 않았습니다."));
+        return;
+    }
+    dialogs().open_url(doc.url);
 }
 
 void RightsAnalysisDialog::end_document_job() {

@@ -86,6 +86,8 @@ public:
     static 권리분석::DateReading _parse_date(const DateField* field);
     void _run_analysis();
     void _open_document_viewer();
+    // The end of the document job: its output read once the worker has exited.
+    void _poll_document_check(const platform::Json& out);
     void _open_registry_office();
 
     // Tests: the kind of the document job (the worker and its time limit).

@@ -69,7 +69,7 @@ void RightsController::open_rights_analysis() {
     job_ = job;
     connect(job, &jobs::WorkerJob::finished, this, [this, job](const platform::Json& out) {
         if (job != job_) return;
-        _poll_rights_check_finished(out);
+        _poll_rights_check(out);
     });
     connect(job, &jobs::WorkerJob::failed, this, [this, job](const QString&) {
         if (job != job_) return;
@@ -96,7 +96,7 @@ void RightsController::open_rights_analysis() {
     }
 }
 
-void RightsController::_poll_rights_check_finished(const platform::Json& out) {
+void RightsController::_poll_rights_check(const platform::Json& out) {
     end_job();
     const platform::Json result = 권리분석_워커::result_of(out);
     const 권리분석::RightsInfo info =

@@ -28,7 +28,8 @@ public:
     void set_job_kind(const jobs::WorkerJobKind& kind) { kind_ = kind; }
 
 private:
-    void _poll_rights_check_finished(const platform::Json& out);
+    // The end of the job: the worker's output read once it has exited.
+    void _poll_rights_check(const platform::Json& out);
     void end_job();
 
     App* window_ = nullptr;

@@ -69,18 +69,29 @@ struct Navigation {
     Json detail;
 };
 
-// The detail search link with three tries, without a pause before the first.
-void click_gdstl_search(browser::Page& page) {
+// The detail search link with three tries, without a pause before the first, up to
+// the case-number field. A notice that the site raises a moment after loading can
+// take a click that was already on its way to the link; the form then does not
+// open, and that counts as a blocked try too (popups dismissed, clicked again).
+void open_case_form(browser::Page& page) {
     for (int attempt = 1;; ++attempt) {
         경매검색::_dismiss_popups(page);
         try {
             page.link(QString::fromUtf8(sel::DETAIL_LINK_NAME)).click(T.link_timeout_ms);
-            return;
         } catch (const browser::TimeoutError&) {
             if (attempt >= R.link_tries) throw;
             page.wait_for_timeout(T.link_retry_ms);
+            continue;
+        }
+        if (attempt >= R.link_tries) break;
+        try {
+            at(page, sel::CASE_NO).wait_for(browser::ElementState::Visible, R.form_check_ms);
+            return;
+        } catch (const browser::TimeoutError&) {
+            dlog(QStringLiteral("rights: the detail search form did not open (notice?), again"));
         }
     }
+    at(page, sel::CASE_NO).wait_for(browser::ElementState::Visible, T.case_field_timeout_ms);
 }
 
 // Front-page failures (the link, the form, the year) throw; the answers of the site
@@ -92,9 +103,7 @@ Navigation _navigate_to_case_detail(browser::Page& page, const QString& case_no,
     if (!no) return {false, _case_no_message(case_no), {}};
 
     walk.step(QStringLiteral("open the detail search"));
-    경매검색::_dismiss_popups(page);
-    click_gdstl_search(page);
-    at(page, sel::CASE_NO).wait_for(browser::ElementState::Visible, T.case_field_timeout_ms);
+    open_case_form(page);
 
     walk.step(QStringLiteral("choose the court"));
     const browser::Locator courts = at(page, sel::COURT);

@@ -16,6 +16,7 @@ namespace 권리분석 {
 // (the shared ones are in search/court_timing.h). Milliseconds.
 struct RightsTiming {
     int link_tries;              // clicks of the detail search link
+    int form_check_ms;           // after a click but the last: the form's field showing
     int list_settle_ms;          // after the list answer, before the item's click
     int detail_timeout_ms;       // the detail answer after the item's click
     int document_settle_ms;      // after the detail, before looking for the statement button
@@ -25,6 +26,7 @@ struct RightsTiming {
 };
 inline constexpr RightsTiming RIGHTS_TIMING{
     .link_tries = 3,
+    .form_check_ms = 4000,
     .list_settle_ms = 1000,
     .detail_timeout_ms = 15000,
     .document_settle_ms = 1500,
