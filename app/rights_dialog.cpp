@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidgetAction>
 #include <algorithm>
 
@@ -30,6 +31,8 @@ namespace {
 
 constexpr int WRAP_PX = 660;
 constexpr int FRAME_WRAP_PX = 636;
+// One notch of the mouse wheel over the body scrolls by one unit.
+constexpr int WHEEL_UNIT_PX = 20;
 
 // A label for text that comes from outside (the court site, the user): never rich text.
 QLabel* plain_label(const QString& text, QWidget* parent, int point_size = 9, bool bold = false,
@@ -144,7 +147,9 @@ RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent, const QString& case_
     scroll->setObjectName(QStringLiteral("rights_scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->verticalScrollBar()->setSingleStep(20);
+    scroll->verticalScrollBar()->setSingleStep(WHEEL_UNIT_PX);
+    scroll->viewport()->installEventFilter(this);
+    scroll_ = scroll;
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
     scroll->setWidget(content);
@@ -241,6 +246,19 @@ RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent, const QString& case_
 RightsAnalysisDialog::~RightsAnalysisDialog() {
     // The document job is a child: it ends (and takes its worker down) with the window.
     if (document_job_) document_job_->cancel();
+}
+
+bool RightsAnalysisDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const int notches = wheel->angleDelta().y() / 120;
+        if (notches != 0) {
+            QScrollBar* bar = scroll_->verticalScrollBar();
+            bar->setValue(bar->value() - notches * bar->singleStep());
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void RightsAnalysisDialog::build_facts(QVBoxLayout* body) {

@@ -29,6 +29,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -93,6 +94,9 @@ public:
     // Tests: the kind of the document job (the worker and its time limit).
     void set_document_job_kind(const jobs::WorkerJobKind& kind) { document_kind_ = kind; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build_facts(QVBoxLayout* body);
     void show_results(const std::vector<권리분석::JudgedTenant>& judged);
@@ -104,6 +108,7 @@ private:
     권리분석::RightsInfo info_;
     std::optional<QString> addr_, court_;
 
+    QScrollArea* scroll_ = nullptr;
     DateField* baseline_ = nullptr;
     QVBoxLayout* rows_layout_ = nullptr;
     std::vector<TenantRow> rows_;

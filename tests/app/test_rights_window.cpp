@@ -5,6 +5,9 @@
 // without losing what was typed, and the statement shortcut's address check.
 #include <QCheckBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "app/rights_dialog.h"
 #include "app/rights_feature.h"
@@ -372,6 +375,35 @@ TEST_F(RightsWindowTest, TheStatementShortcutOpensOnlyTheCourtSitesAddress) {
         (std::vector<std::string>{
             "error|시간 초과|문서를 여는 데 너무 오래 걸려 중단했습니다. 다시 시도해주세요."}));
     EXPECT_EQ(d->document_status()->text(), QString());
+    d->close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RightsWindowTest, OneWheelNotchScrollsTheBodyByOneUnit) {
+    open_main();
+    auto* d = new app::RightsAnalysisDialog(app_.get(), u("2024타경4"),
+                                            권리분석_워커::rights_info_from_json(facts()));
+    for (int i = 0; i < 30; ++i) d->_add_tenant_row();
+    d->show();
+    settle();
+    auto* scroll = d->findChild<QScrollArea*>(QStringLiteral("rights_scroll"));
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    const int unit = bar->singleStep();
+    const auto wheel = [&](int notches) {
+        const QPointF at(20, 20);
+        QWheelEvent e(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroll->viewport(), &e);
+    };
+    wheel(-2);
+    EXPECT_EQ(bar->value(), 2 * unit);
+    wheel(1);
+    EXPECT_EQ(bar->value(), unit);
     d->close();
 }
 
