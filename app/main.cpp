@@ -13,6 +13,7 @@
 #include "notify/morning_run.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "rights/rights_worker.h"
 #include "search/search_worker.h"
 
 namespace {
@@ -23,6 +24,7 @@ const jobs::WorkerTable& worker_table() {
         {QStringLiteral("경매검색_워커"), &경매검색_워커::main},
         {QStringLiteral("카카오_연동_워커"), &카카오_연동_워커::main},
         {QStringLiteral("토지이용계획_워커"), &토지이용계획_워커::main},
+        {QStringLiteral("권리분석_워커"), &권리분석_워커::main},
     };
     return table;
 }

@@ -21,6 +21,7 @@
 #include "app/panel_parts.h"
 #include "app/results_model.h"
 #include "app/results_view.h"
+#include "app/rights_feature.h"
 #include "app/search_controller.h"
 #include "app/selected_item_row.h"
 #include "app/shortcut_row.h"
@@ -42,6 +43,7 @@ void register_built_in_features(App& window) {
     window.add_feature(std::make_unique<KakaoFeature>());
     window.add_feature(std::make_unique<WatchFeature>());
     window.add_feature(std::make_unique<FacilityFeature>());
+    window.add_feature(std::make_unique<RightsFeature>());
 }
 
 void run_hooks(const std::vector<std::function<void()>>& hooks) {

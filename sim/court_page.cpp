@@ -53,7 +53,7 @@ ul { list-style: none; margin: 0; padding: 0; }
 .lnb li a:hover, .lnb li a.on { color: #0b3c7b; font-weight: bold; background: #eef3fb; }
 .lnb .lnb_help { margin: 18px; padding: 12px; border: 1px solid #d7e2f3; background: #fff; font-size: 12px; }
 .lnb .lnb_help a { color: #1d5bb8; text-decoration: underline; }
-#mf_wfm_mainFrame { flex: 1; padding: 20px 26px 40px; min-width: 0; }
+#mf_wfm_mainFrame { flex: 1; padding: 20px 26px 40px; min-width: 860px; }
 .page_title { display: flex; align-items: flex-end; justify-content: space-between; border-bottom: 1px solid #ccd3de; padding-bottom: 10px; margin-bottom: 16px; }
 .page_title h2 { margin: 0; font-size: 21px; color: #222; }
 .page_title .loc { font-size: 12px; color: #888; }
@@ -651,6 +651,8 @@ std::string index_page(const Catalog&, const Json& config) {
     page += PAGE_SCRIPT_2;
     page += PAGE_SCRIPT_3;
     page += PAGE_SCRIPT_4;
+    const size_t end = page.rfind("</body>");
+    page.insert(end == std::string::npos ? page.size() : end, detail_script());
     return page;
 }
 

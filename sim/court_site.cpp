@@ -459,6 +459,8 @@ void register_court_site(httplib::Server& server, Context& context) {
         res.set_content(index_page(st->catalog, st->page_config()), "text/html;charset=UTF-8");
     });
 
+    register_court_detail(server, context, st->catalog);
+
     server.Post(
         "/pgj/pgjsearch/searchControllerMain.on",
         [st](const httplib::Request& req, httplib::Response& res) { search(*st, req, res); });

@@ -122,6 +122,33 @@
 //   court_hidden_docids          a list of docids: those rows are left out of every
 //                                search answer, as if not yet published (removing the
 //                                switch later lets them appear as new items).
+//   court_detail_mode            "hang": the detail answer does not come until court_hang_ms
+//                                (default 60000) has passed or the switch is cleared, then
+//                                504; "odd": the detail answers with dspslGdsDxdyInfo as a
+//                                list (a shape the site never sends).
+//
+// Item detail (court_detail.cpp)
+//   POST /pgj/pgjsearch/selectAuctnCsSrchRslt.on   body {"dma_srchGdsDtlSrch":{"docid":"…"}},
+//        sent by a click on an item's address in the result grid (a.w2grid_link); the
+//        page then shows the detail view in place of the form. Answer:
+//        {"status":200,"message":…,"data":{"dma_result":{
+//            "csBaseInfo":{"cortOfcNm","csNo","userCsNo","csNm","cortAuctnJdbnNm","csRcptYmd"},
+//            "dspslGdsDxdyInfo":{"dspslGdsSeq","rprsLtnoAddr","aeeEvlAmt","fstPbancLwsDspslPrc",
+//                                "dspslDxdyYmd","tprtyRnkHypthcStngDts","gdsSpcfcRmk"},
+//            "gdsDspslDxdyLst":[{"dxdyYmd","dxdyKndNm","dxdyRslt",…}…],
+//            "dstrtDemnInfo":[{"dstrtDemnLstprdYmd"}…]}},      (absent, [] or 1–2 entries)
+//         "sim_statement":"visible"|"hidden"|"none"}           (for the page script)
+//        An unknown docid gets HTTP 400 with the site's error envelope.
+//   GET  /pgj/pgjview/dspslGdsSpcfc.on?docid=…    the statement's viewer window (HTML)
+//   GET  /__sim/court/details                     per item (filters sido, sigungu, docid,
+//        case): docid, srnSaNo, jiwonNm, printSt, buldList, maeGiil, the answer and the
+//        forms: statement; rights_form several | spaced | one | invalid | nodate | empty |
+//        missing; remark_form none | quiet | land | lien | jesioe | tenant; demand_form
+//        absent | empty | one | two. Each form is one fixed text (court_detail.cpp); an
+//        item whose row remark names 제시외 has remark_form jesioe.
+//   The detail view holds a.w2trigger "매각물건명세서" (visible, or display:none when
+//   not yet published, or missing), a visible a.w2trigger "현황조사서" and a plain note
+//   that mentions 매각물건명세서; the visible button opens the viewer with window.open.
 #pragma once
 
 #include <QDate>
@@ -206,5 +233,18 @@ bool site_order(const Item& a, const Item& b);
 
 // The entry page.
 std::string index_page(const Catalog& catalog, const Json& config);
+
+// An item's detail (court_detail.cpp): the site's answer to the click on the item and
+// which forms its texts take (the names of "Item detail" above).
+struct Detail {
+    Json answer;
+    std::string statement;  // "visible", "hidden" or "none"
+    std::string rights_form, remark_form, demand_form;
+};
+Detail item_detail(const Catalog& catalog, const Item& item);
+// The page script of the detail view, added to the entry page.
+std::string detail_script();
+// The detail, the statement viewer and /__sim/court/details.
+void register_court_detail(httplib::Server& server, Context& context, const Catalog& catalog);
 
 }  // namespace sim::court

@@ -2,11 +2,15 @@
 // saves what a user sees as PNG files: the login screen, the main window with a
 // filled table, the case detail window, the watchlist window, the district checklist
 // popup, the change-password screen, the acquisition-tax window of the first
-// result row and the land-use check filling its column.
+// result row, the watch window with the summary line it gives, the land-use check
+// filling its column, and the rights window of a row whose court facts carry a
+// baseline estimate and risk words, with a judged tenant list.
 // Run it under a display (scripts/screenshots uses xvfb-run). It starts the
 // simulator, a throw-away program folder pointed at it (the real executable in it
 // runs the search worker) and a per-user folder of its own, and exits non-zero when
 // a step does not come out as a user would expect.
+#include <httplib.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -15,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
@@ -26,6 +32,8 @@
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/results_view.h"
+#include "app/rights_dialog.h"
+#include "app/rights_feature.h"
 #include "app/search_controller.h"
 #include "app/theme.h"
 #include "app/watch_settings_dialog.h"
@@ -165,6 +173,79 @@ void shoot_facility_check(app::App& window, const QDir& out) {
     save(&window, out, "10_facility_check_done.png");
 }
 
+// The rights window: the first result row whose simulated detail has an estimated
+// baseline date and risk words in its remarks, through the real rights worker; then
+// three tenants typed and judged.
+void shoot_rights(app::App& window, app::ResultsView* tree, const testsupport::SimProcess& sim,
+                  testsupport::FakeDialogs& dialogs, const QDir& out) {
+    httplib::Client c("127.0.0.1", sim.port());
+    c.set_read_timeout(30, 0);
+    const auto res = c.Get("/__sim/court/details");
+    const platform::Json all =
+        res && res->status == 200 ? platform::parse_json(res->body) : platform::Json();
+    int chosen = -1;
+    for (int r = 0; tree && r < tree->results()->row_count() && chosen < 0; ++r) {
+        const std::string case_no = tree->results()->cell(r, 경매검색::Col::사건번호).toStdString();
+        for (const platform::Json& i : all.value("items", platform::Json::array())) {
+            const std::string form = i.value("rights_form", "");
+            const std::string remark = i.value("remark_form", "");
+            if (i.value("srnSaNo", "") == case_no && (form == "several" || form == "spaced") &&
+                (remark == "lien" || remark == "land" || remark == "tenant")) {
+                chosen = r;
+                break;
+            }
+        }
+    }
+    if (chosen < 0) {
+        fail(QStringLiteral("no result row with an estimate and risk words for the rights window"));
+        return;
+    }
+    tree->clearSelection();
+    tree->set_row_selected(chosen, true);
+    dialogs.shown.clear();
+    click(child<QPushButton>(&window, "rights_button"));
+    auto* controller =
+        window.findChild<app::RightsController*>(QStringLiteral("rights_controller"));
+    if (!controller || !wait_until([&] { return controller->job() == nullptr; }, 90000)) {
+        fail(QStringLiteral("the rights job did not end"));
+        return;
+    }
+    for (const auto& box : dialogs.shown)
+        fail(QStringLiteral("box %1 / %2 / %3").arg(box.kind, box.title, box.text));
+    settle();
+    auto* rights = window.findChild<app::RightsAnalysisDialog*>();
+    if (!rights) {
+        fail(QStringLiteral("권리분석 did not open the rights window"));
+        return;
+    }
+    if (rights->baseline_field()->text().isEmpty())
+        fail(QStringLiteral("the rights window has no baseline date"));
+    save(rights, out, "11_rights_facts.png");
+
+    const auto fill = [&](const app::RightsAnalysisDialog::TenantRow& r, const char* name,
+                          const char* move_in, bool dividend, const char* deposit) {
+        r.name->setText(QString::fromUtf8(name));
+        r.move_in->set_text(QString::fromUtf8(move_in));
+        r.dividend->setChecked(dividend);
+        r.deposit->setText(QString::fromUtf8(deposit));
+    };
+    fill(rights->tenant_rows()[0], "김임차", "1999-04-01", false, "50,000,000");
+    fill(rights->_add_tenant_row(), "이임차", "2000-08-15", true, "80,000,000");
+    fill(rights->_add_tenant_row(), "박임차", "2022-11-30", true, "120,000,000");
+    rights->_run_analysis();
+    settle();
+    if (rights->result_texts().size() != 7)
+        fail(QStringLiteral("the rights window judged %1 texts, not 7")
+                 .arg(rights->result_texts().size()));
+    if (auto* scroll = rights->findChild<QScrollArea*>(QStringLiteral("rights_scroll"))) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        settle();
+    }
+    save(rights, out, "11_rights_tenants.png");
+    rights->close();
+    settle();
+}
+
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
@@ -286,8 +367,9 @@ int main(int argc, char** argv) {
                 tax->close();
             }
         }
+        shoot_rights(window, tree, sim, dialogs, out);
         shoot_watch_window(window, out);
-        shoot_facility_check(window, out);
+        shoot_facility_check(window, out);  // last: it narrows the table to its first rows
         if (auto* job = window.searches().search_job()) job->cancel();
         if (auto* job = window.searches().case_no_job()) job->cancel();
     }

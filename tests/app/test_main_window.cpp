@@ -544,7 +544,8 @@ TEST_F(MainWindowTest, FeaturesAttachAfterTheBuildAndRunTheirStartUpHooksInOrder
     click(QStringLiteral("rights_button"));
     f->context_.settings_menu.backup->trigger();
     EXPECT_EQ(log.mid(5), (QStringList{"rights", "backup"}));
-    EXPECT_TRUE(fake_.shown.empty());
+    // The built-in rights feature answers the same press: no row is selected.
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|먼저 표에서 물건을 선택하세요."}));
 }
 
 TEST_F(MainWindowTest, OnlyAnAddressOnThisMachineCountsAsSimulated) {

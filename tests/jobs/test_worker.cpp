@@ -1,7 +1,8 @@
 // nurigom_test_worker --worker <mode> <in.json> <out.json> [<progress.txt>]
 //
-// Started as the search worker (`--worker 경매검색_워커 ...`, the window tests set it as
-// the worker executable), it follows the JSON script named by NURIGOM_TEST_SCRIPT:
+// Started as the search or the rights worker (`--worker 경매검색_워커 ...`, `--worker
+// 권리분석_워커 ...`; the window tests set it as the worker executable), it follows the JSON script
+// named by NURIGOM_TEST_SCRIPT:
 //   "record_input": path  append the job's input, one JSON line per run
 //   "pid_file": path      write this process's id
 //   "steps": [{"progress": text, "out": object, "sleep_ms": n}, …]
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     const QByteArray input_text = in_file.readAll();
     const auto input = nlohmann::ordered_json::parse(input_text.toStdString());
 
-    if (mode == QString::fromUtf8("경매검색_워커")) {
+    if (mode == QString::fromUtf8("경매검색_워커") || mode == QString::fromUtf8("권리분석_워커")) {
         QFile script_file(qEnvironmentVariable("NURIGOM_TEST_SCRIPT"));
         if (!script_file.open(QIODevice::ReadOnly)) return 6;
         const auto script =

@@ -1,0 +1,123 @@
+// The rights window: the facts that the court site holds for an item (framed, with
+// the senior rights' raw text, the estimated baseline date, the dividend-demand
+// deadline, the remarks and the risk words found in them), the notice that the
+// land register and the sale-item statement must be read by the user, the statement
+// shortcut (its own 권리분석_워커 job that finds the viewer address; only an http(s)
+// address on the court site's host is opened), the registry office's site, the
+// baseline date prefilled with the estimate, the tenant rows the user types, and
+// the judgement of 권리분석::analyze_tenants with the confirmed total.
+//
+// Dates are typed year-month-day ("2020-03-09"); each date field has a calendar
+// button that writes the chosen day into it, and starts empty (the move-in date
+// too), so a row that was left untouched is no tenant. Running the analysis again,
+// or removing a row, never touches what was typed in the other rows. A failed input
+// check shows a warning and leaves the previous results in place. Nothing of the
+// window is saved.
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+#include <QPointer>
+#include <optional>
+#include <vector>
+
+#include "jobs/worker_job.h"
+#include "rights/case_rights.h"
+#include "rights/tenants.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+namespace app {
+
+// A date typed as text, with a calendar button beside it.
+class DateField : public QWidget {
+    Q_OBJECT
+public:
+    DateField(QWidget* parent, int chars);
+    QString text() const;
+    void set_text(const QString& text);
+    QLineEdit* entry() const { return entry_; }
+
+private:
+    void pick();
+    QLineEdit* entry_ = nullptr;
+};
+
+class RightsAnalysisDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The document job's limit.
+    static constexpr double DOCUMENT_LIMIT_S = 60.0;
+
+    RightsAnalysisDialog(QWidget* parent, const QString& case_no, const 권리분석::RightsInfo& info,
+                         const std::optional<QString>& addr = std::nullopt,
+                         const std::optional<QString>& court = std::nullopt);
+    ~RightsAnalysisDialog() override;
+
+    struct TenantRow {
+        QWidget* row = nullptr;
+        QLineEdit* name = nullptr;
+        DateField* move_in = nullptr;
+        DateField* confirmed = nullptr;
+        QCheckBox* dividend = nullptr;
+        QLineEdit* deposit = nullptr;
+        QPushButton* remove = nullptr;
+    };
+
+    // The tenant rows in window order.
+    const std::vector<TenantRow>& tenant_rows() const { return rows_; }
+    DateField* baseline_field() const { return baseline_; }
+    QPushButton* document_button() const { return document_button_; }
+    QLabel* document_status() const { return document_status_; }
+    QWidget* results_area() const { return results_; }
+    // The texts shown in the results area, in order (the tests read them).
+    QStringList result_texts() const;
+
+    DateField* _date_widget(QWidget* parent, int chars);
+    TenantRow& _add_tenant_row();
+    void _remove_tenant_row(QWidget* row);
+    // The date of a field's text; nullopt for an empty field; throws nothing: an
+    // invalid text gives Kind::Invalid.
+    static 권리분석::DateReading _parse_date(const DateField* field);
+    void _run_analysis();
+    void _open_document_viewer();
+    // The end of the document job: its output read once the worker has exited.
+    void _poll_document_check(const platform::Json& out);
+    void _open_registry_office();
+
+    // Tests: the kind of the document job (the worker and its time limit).
+    void set_document_job_kind(const jobs::WorkerJobKind& kind) { document_kind_ = kind; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build_facts(QVBoxLayout* body);
+    void show_results(const std::vector<권리분석::JudgedTenant>& judged);
+    void clear_results();
+    void end_document_job();
+    void document_failed(const QString& error);
+
+    QString case_no_;
+    권리분석::RightsInfo info_;
+    std::optional<QString> addr_, court_;
+
+    QScrollArea* scroll_ = nullptr;
+    DateField* baseline_ = nullptr;
+    QVBoxLayout* rows_layout_ = nullptr;
+    std::vector<TenantRow> rows_;
+    QWidget* results_ = nullptr;
+    QVBoxLayout* results_layout_ = nullptr;
+    QPushButton* document_button_ = nullptr;
+    QLabel* document_status_ = nullptr;
+    jobs::WorkerJobKind document_kind_;
+    QPointer<jobs::WorkerJob> document_job_;
+};
+
+}  // namespace app

@@ -1,0 +1,132 @@
+#include "app/rights_feature.h"
+
+#include <QPushButton>
+
+#include "app/dialogs.h"
+#include "app/main_window.h"
+#include "app/results_model.h"
+#include "app/results_view.h"
+#include "app/rights_dialog.h"
+#include "app/selected_item_row.h"
+#include "platform/debug_log.h"
+#include "rights/rights_job.h"
+#include "search/auction_item.h"
+
+namespace app {
+
+using 경매검색::Col;
+
+namespace {
+
+jobs::WorkerJobKind rights_kind() {
+    jobs::WorkerJobKind k;
+    k.worker_name = QString::fromUtf8(권리분석_워커::WORKER_NAME);
+    k.first_poll_ms = 500;
+    k.poll_interval_ms = 700;
+    k.time_limit_s = 60.0;
+    return k;
+}
+
+std::optional<QString> cell_or_absent(const ResultsModel& m, int row, Col c) {
+    const QString t = m.cell(row, c).trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    return t;
+}
+
+}  // namespace
+
+RightsController::RightsController(MainWindowContext& context, jobs::WorkerJobKind kind,
+                                   QObject* parent)
+    : QObject(parent),
+      window_(context.window),
+      results_(context.results),
+      view_(context.results_view),
+      button_(context.selected_item->findChild<QPushButton*>(QStringLiteral("rights_button"))),
+      kind_(std::move(kind)) {
+    setObjectName(QStringLiteral("rights_controller"));
+}
+
+void RightsController::open_rights_analysis() {
+    if (job_) return;
+    const std::optional<int> row = view_->first_selected_row();
+    if (!row || *row < 0 || *row >= results_->row_count()) {
+        dialogs().info(window_, QStringLiteral("안내"),
+                       QStringLiteral("먼저 표에서 물건을 선택하세요."));
+        return;
+    }
+    const QString case_no = results_->cell(*row, Col::사건번호).trimmed();
+    if (case_no.isEmpty() || case_no == QLatin1String("-")) {
+        dialogs().info(window_, QStringLiteral("안내"),
+                       QStringLiteral("이 물건은 사건번호 정보가 없습니다."));
+        return;
+    }
+    case_no_ = case_no;
+    addr_ = cell_or_absent(*results_, *row, Col::소재지);
+    court_ = cell_or_absent(*results_, *row, Col::법원);
+
+    if (button_) button_->setEnabled(false);
+    auto* job = new jobs::WorkerJob(kind_, this);
+    job_ = job;
+    connect(job, &jobs::WorkerJob::finished, this, [this, job](const platform::Json& out) {
+        if (job != job_) return;
+        _poll_rights_check(out);
+    });
+    connect(job, &jobs::WorkerJob::failed, this, [this, job](const QString&) {
+        if (job != job_) return;
+        end_job();
+        dialogs().error(window_, QStringLiteral("조회 실패"),
+                        QStringLiteral("권리분석 조회 프로세스가 비정상 종료됐습니다."));
+    });
+    connect(job, &jobs::WorkerJob::timed_out, this, [this, job] {
+        if (job != job_) return;
+        end_job();
+        dialogs().error(
+            window_, QStringLiteral("시간 초과"),
+            QStringLiteral("권리분석 조회가 너무 오래 걸려 중단했습니다. 다시 시도해주세요."));
+    });
+    platform::append_debug_log(
+        QStringLiteral("gui"),
+        QStringLiteral("launching rights-analysis worker, case_no=%1").arg(case_no));
+    const 권리분석_워커::RightsRequest request{case_no_, addr_, court_};
+    QString error;
+    if (!job->start(권리분석_워커::to_json(권리분석_워커::Request(request)), &error)) {
+        end_job();
+        dialogs().error(window_, QStringLiteral("조회 실패"),
+                        QStringLiteral("권리분석 조회 프로세스가 비정상 종료됐습니다."));
+    }
+}
+
+void RightsController::_poll_rights_check(const platform::Json& out) {
+    end_job();
+    const platform::Json result = 권리분석_워커::result_of(out);
+    const 권리분석::RightsInfo info =
+        result.is_null() ? 권리분석::RightsInfo::failure(
+                               QStringLiteral("권리분석 조회 프로세스가 비정상 종료됐습니다."))
+                         : 권리분석_워커::rights_info_from_json(result);
+    if (!info.ok) {
+        dialogs().error(window_, QStringLiteral("조회 실패"),
+                        info.error.isEmpty() ? QStringLiteral("알 수 없는 오류") : info.error);
+        return;
+    }
+    auto* dialog = new RightsAnalysisDialog(window_, case_no_, info, addr_, court_);
+    dialog->show();
+}
+
+void RightsController::end_job() {
+    if (job_) job_->deleteLater();
+    job_ = nullptr;
+    if (button_) button_->setEnabled(true);
+}
+
+RightsFeature::RightsFeature() : RightsFeature(rights_kind()) {}
+
+RightsFeature::RightsFeature(jobs::WorkerJobKind kind) : kind_(std::move(kind)) {}
+
+void RightsFeature::attach(MainWindowContext& context) {
+    controller_ = new RightsController(context, kind_, context.window);
+    RightsController* c = controller_;
+    QObject::connect(context.selected_item, &SelectedItemRow::rights_requested, c,
+                     [c] { c->open_rights_analysis(); });
+}
+
+}  // namespace app

@@ -1,0 +1,118 @@
+#include "rights/rights_job.h"
+
+namespace 권리분석_워커 {
+
+using 권리분석::DocumentUrl;
+using 권리분석::RightsInfo;
+
+namespace {
+
+std::optional<QString> text_of(const Json& j, const char* key) {
+    if (!j.is_object()) return std::nullopt;
+    const auto it = j.find(key);
+    if (it == j.end() || !it->is_string()) return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+Json text_or_null(const std::optional<QString>& t) {
+    return t ? Json(t->toStdString()) : Json();
+}
+
+QStringList texts_of(const Json& j, const char* key) {
+    QStringList out;
+    if (!j.is_object() || !j.contains(key) || !j[key].is_array()) return out;
+    for (const Json& e : j[key])
+        if (e.is_string()) out << QString::fromStdString(e.get<std::string>());
+    return out;
+}
+
+bool ok_of(const Json& j) {
+    return j.is_object() && j.contains("ok") && j["ok"] == true;
+}
+
+}  // namespace
+
+Json to_json(const Request& request) {
+    if (const auto* d = std::get_if<DocumentRequest>(&request)) {
+        return Json{{"모드", DOCUMENT_MODE},
+                    {"사건번호", d->사건번호.toStdString()},
+                    {"소재지", text_or_null(d->소재지)},
+                    {"법원", text_or_null(d->법원)},
+                    {"문서종류", d->문서종류.toStdString()}};
+    }
+    const auto& r = std::get<RightsRequest>(request);
+    return Json{{"사건번호", r.사건번호.toStdString()},
+                {"소재지", text_or_null(r.소재지)},
+                {"법원", text_or_null(r.법원)}};
+}
+
+Request request_from_json(const Json& input) {
+    const QString case_no = text_of(input, "사건번호").value_or(QString());
+    if (text_of(input, "모드") == QString::fromUtf8(DOCUMENT_MODE)) {
+        DocumentRequest d{case_no, text_of(input, "소재지"), text_of(input, "법원")};
+        if (const auto t = text_of(input, "문서종류")) d.문서종류 = *t;
+        return d;
+    }
+    return RightsRequest{case_no, text_of(input, "소재지"), text_of(input, "법원")};
+}
+
+Json to_json(const RightsInfo& info) {
+    if (!info.ok) return Json{{"ok", false}, {"error", info.error.toStdString()}};
+    Json keywords = Json::array();
+    for (const QString& k : info.위험키워드) keywords.push_back(k.toStdString());
+    return Json{
+        {"ok", true},
+        {"감정가", info.감정가},
+        {"최저매각가", info.최저매각가},
+        {"매각기일", text_or_null(info.매각기일)},
+        {"선순위담보권_원문", info.선순위담보권_원문.toStdString()},
+        {"선순위담보권_추정일",
+         info.선순위담보권_추정일
+             ? Json(info.선순위담보권_추정일->toString(QStringLiteral("yyyy-MM-dd")).toStdString())
+             : Json()},
+        {"배당요구종기", text_or_null(info.배당요구종기)},
+        {"물건특이사항", info.물건특이사항.toStdString()},
+        {"위험키워드", keywords}};
+}
+
+Json to_json(const DocumentUrl& url) {
+    if (!url.ok) return Json{{"ok", false}, {"error", url.error.toStdString()}};
+    return Json{{"ok", true}, {"url", url.url.toStdString()}};
+}
+
+RightsInfo rights_info_from_json(const Json& result) {
+    if (!ok_of(result)) return RightsInfo::failure(text_of(result, "error").value_or(QString()));
+    RightsInfo r;
+    r.ok = true;
+    r.감정가 = result.value("감정가", Json());
+    r.최저매각가 = result.value("최저매각가", Json());
+    r.매각기일 = text_of(result, "매각기일");
+    r.선순위담보권_원문 = text_of(result, "선순위담보권_원문").value_or(QString());
+    if (const auto d = text_of(result, "선순위담보권_추정일")) {
+        const QDate date = QDate::fromString(*d, QStringLiteral("yyyy-MM-dd"));
+        if (date.isValid()) r.선순위담보권_추정일 = date;
+    }
+    r.배당요구종기 = text_of(result, "배당요구종기");
+    r.물건특이사항 = text_of(result, "물건특이사항").value_or(QString());
+    r.위험키워드 = texts_of(result, "위험키워드");
+    return r;
+}
+
+DocumentUrl document_url_from_json(const Json& result) {
+    if (!ok_of(result)) return DocumentUrl::failure(text_of(result, "error").value_or(QString()));
+    DocumentUrl d;
+    d.ok = true;
+    d.url = text_of(result, "url").value_or(QString());
+    return d;
+}
+
+Json output(const Json& result) {
+    return Json{{"done", true}, {"result", result}};
+}
+
+Json result_of(const Json& out) {
+    if (!out.is_object() || !out.contains("result")) return nullptr;
+    return out["result"];
+}
+
+}  // namespace 권리분석_워커

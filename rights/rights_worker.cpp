@@ -1,0 +1,61 @@
+#include "rights/rights_worker.h"
+
+#include <exception>
+
+#include "jobs/exit_status.h"
+#include "platform/debug_log.h"
+#include "platform/json_file.h"
+#include "rights/case_rights.h"
+#include "rights/rights_job.h"
+
+namespace 권리분석_워커 {
+
+namespace {
+
+void dlog(const QString& message) {
+    platform::append_debug_log(platform::pid_tag("worker"), message);
+}
+
+}  // namespace
+
+int main(const QStringList& argv) {
+    if (argv.size() < 3) {
+        dlog(QStringLiteral("rights worker needs <in.json> <out.json>"));
+        return jobs::exit_code(jobs::ExitStatus::MissingArguments);
+    }
+    const QString& in_path = argv.at(1);
+    const QString& out_path = argv.at(2);
+    const Json input = platform::read_json_file(in_path);
+    if (!input.is_object()) {
+        dlog(QStringLiteral("cannot read the input object from %1").arg(in_path));
+        return jobs::exit_code(jobs::ExitStatus::InputUnreadable);
+    }
+    const Request request = request_from_json(input);
+    Json result;
+    try {
+        if (const auto* d = std::get_if<DocumentRequest>(&request)) {
+            dlog(QStringLiteral("rights worker: document %1 of %2").arg(d->문서종류, d->사건번호));
+            result = to_json(
+                권리분석::fetch_case_document_url(d->사건번호, d->소재지, d->법원, d->문서종류));
+        } else {
+            const auto& r = std::get<RightsRequest>(request);
+            dlog(QStringLiteral("rights worker: rights of %1").arg(r.사건번호));
+            result = to_json(권리분석::fetch_case_rights_info(r.사건번호, r.소재지, r.법원));
+        }
+    } catch (const std::exception& e) {
+        dlog(QStringLiteral("rights worker: failed: %1").arg(QString::fromUtf8(e.what())));
+        result = to_json(권리분석::RightsInfo::failure(QString::fromUtf8(e.what())));
+    } catch (...) {
+        result = to_json(권리분석::RightsInfo::failure(QStringLiteral("알 수 없는 오류")));
+    }
+    try {
+        platform::write_json_file(out_path, output(result), platform::JsonStyle::Job);
+    } catch (const std::exception& e) {
+        dlog(QStringLiteral("cannot write %1: %2").arg(out_path, QString::fromUtf8(e.what())));
+        return jobs::exit_code(jobs::ExitStatus::OutputUnwritable);
+    }
+    dlog(QStringLiteral("rights worker finished, wrote %1").arg(out_path));
+    return jobs::exit_code(jobs::ExitStatus::Ok);
+}
+
+}  // namespace 권리분석_워커

@@ -1,0 +1,117 @@
+// The rights analysis of the real window end to end: the real executable as the
+// rights worker, headless Chromium and the simulated court site. A row of a simulated
+// item is pressed through "권리분석"; the window opens with the item's facts and the
+// baseline prefilled, and its statement shortcut hands the viewer's address to the
+// browser seam. No worker or browser outlives the test.
+#include <httplib.h>
+
+#include <QLabel>
+#include <set>
+
+#include "app/rights_dialog.h"
+#include "app/rights_feature.h"
+#include "platform/process_tree.h"
+#include "tests/app/window_fixture.h"
+#include "tests/support/sim_process.h"
+
+using namespace windowtest;
+using testsupport::wait_until;
+
+namespace {
+
+QString u(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+class RightsEndToEndTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        sim_ = std::make_unique<testsupport::SimProcess>(TODAY.toString(Qt::ISODate));
+        sim_->point(*folder_);
+        qputenv("NURIGOM_TODAY", TODAY.toString(Qt::ISODate).toUtf8());
+        jobs::set_worker_executable(folder_->executable());
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        for (qint64 pid : seen_pids_) {
+            EXPECT_TRUE(wait_until([&] { return !platform::process_alive(pid); }, 10000))
+                << "process " << pid << " outlived the test";
+            platform::kill_process_tree(pid);
+        }
+        qunsetenv("NURIGOM_TODAY");
+        sim_.reset();
+    }
+    void note_processes(jobs::WorkerJob* job) {
+        if (!job || job->pid() <= 0) return;
+        seen_pids_.insert(job->pid());
+        for (qint64 pid : platform::descendant_pids(job->pid())) seen_pids_.insert(pid);
+    }
+    Json sim_get(const std::string& path) const {
+        httplib::Client client("127.0.0.1", sim_->port());
+        client.set_read_timeout(30, 0);
+        const QByteArray encoded = QByteArray::fromStdString(path).toPercentEncoding("/?&=");
+        auto res = client.Get(encoded.toStdString());
+        return res && res->status == 200 ? platform::parse_json(res->body) : Json();
+    }
+
+    std::unique_ptr<testsupport::SimProcess> sim_;
+    std::set<qint64> seen_pids_;
+};
+
+TEST_F(RightsEndToEndTest, TheButtonOpensTheFactsAndTheShortcutTheViewer) {
+    // The estimate each senior-rights form gives, worked out by hand.
+    const std::map<std::string, const char*> estimate = {
+        {"several", "2001-01-07"}, {"spaced", "2012-11-30"}, {"one", "2018-06-12"}};
+    const Json details = sim_get("/__sim/court/details?sido=서울특별시&sigungu=강남구");
+    std::map<std::string, int> per_case;
+    for (const Json& i : details.value("items", Json::array())) ++per_case[i["srnSaNo"]];
+    Json chosen;
+    for (const Json& i : details.value("items", Json::array())) {
+        if (per_case[i["srnSaNo"]] == 1 && estimate.count(i["rights_form"]) &&
+            i["statement"] == "visible" && i["remark_form"] == "land") {
+            chosen = i;
+            break;
+        }
+    }
+    ASSERT_TRUE(chosen.is_object()) << "no item of that kind in the district";
+
+    open_main();
+    const std::string case_no = chosen["srnSaNo"];
+    model()->append_rows({{u(case_no), u(chosen["printSt"]).trimmed(), "아파트", "-", "-", "-", "-",
+                           u(chosen["jiwonNm"]), "-", "-", "-", "-", "-", "-", "-"}});
+    tree()->set_row_selected(0, true);
+    click(QStringLiteral("rights_button"));
+    auto* controller = app_->findChild<app::RightsController*>(QStringLiteral("rights_controller"));
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            note_processes(controller->job());
+            return controller->job() == nullptr;
+        },
+        90000));
+    EXPECT_TRUE(boxes().empty()) << boxes().front();
+    auto* d = app_->findChild<app::RightsAnalysisDialog*>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), u("권리분석 - " + case_no));
+    EXPECT_EQ(d->baseline_field()->text(), QString::fromUtf8(estimate.at(chosen["rights_form"])));
+    auto* risk = d->findChild<QLabel*>(QStringLiteral("risk_label"));
+    ASSERT_NE(risk, nullptr);
+    EXPECT_EQ(risk->text(),
+              QStringLiteral("⚠ 위 특이사항에서 감지된 위험 키워드: 별도등기, 토지별도등기"));
+
+    QTest::mouseClick(d->document_button(), Qt::LeftButton);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            for (auto* job : d->findChildren<jobs::WorkerJob*>()) note_processes(job);
+            return d->document_button()->isEnabled();
+        },
+        90000));
+    EXPECT_TRUE(boxes().empty()) << boxes().front();
+    EXPECT_EQ(fake_.opened_urls,
+              (std::vector<QString>{sim_->base_url() + u("/pgj/pgjview/dspslGdsSpcfc.on?docid=" +
+                                                         chosen["docid"].get<std::string>())}));
+    d->close();
+}
+
+}  // namespace

@@ -1,0 +1,410 @@
+// The rights analysis on the real main window and the rights window: the button's
+// job (with the test worker in the rights worker's place), its refusals, failure and
+// time-out; the window's facts and prefilled baseline, several tenants judged, the
+// input checks that leave earlier results alone, rows removed and runs repeated
+// without losing what was typed, and the statement shortcut's address check.
+#include <QCheckBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include "app/rights_dialog.h"
+#include "app/rights_feature.h"
+#include "rights/rights_job.h"
+#include "tests/app/window_fixture.h"
+
+using namespace windowtest;
+using testsupport::wait_until;
+
+namespace {
+
+QString u(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+QStringList row_texts(const char* case_no, const char* address, const char* court) {
+    return {u(case_no), u(address),   "아파트", "714,000,000", "571,200,000",
+            "80%",      "2026-03-16", u(court), "경매1계",     "신건",
+            "-",        "-",          "-",      "-",           "84.9㎡"};
+}
+
+// The facts of one item as the worker hands them over.
+Json facts(bool with_estimate = true) {
+    Json r{{"ok", true},
+           {"감정가", 714000000},
+           {"최저매각가", 571200000},
+           {"매각기일", "20260316"},
+           {"선순위담보권_원문", "2003.05.23 근저당, 2001-1-7 가압류"},
+           {"선순위담보권_추정일", "2001-01-07"},
+           {"배당요구종기", "20251201"},
+           {"물건특이사항", "유치권 신고 있음, 매수인이 인수할 수 있음"},
+           {"위험키워드", {"유치권", "인수"}}};
+    if (!with_estimate) {
+        r["선순위담보권_원문"] = "";
+        r["선순위담보권_추정일"] = nullptr;
+        r["배당요구종기"] = nullptr;
+        r["물건특이사항"] = "";
+        r["위험키워드"] = Json::array();
+        r["감정가"] = "미정";
+    }
+    return r;
+}
+
+Json done_with(const Json& result) {
+    return Json{{"done", true}, {"result", result}};
+}
+
+class RightsWindowTest : public WindowTest {
+protected:
+    void TearDown() override {
+        if (controller() && controller()->job()) controller()->job()->cancel();
+        WindowTest::TearDown();
+    }
+    app::RightsController* controller() const {
+        return app_ ? app_->findChild<app::RightsController*>(QStringLiteral("rights_controller"))
+                    : nullptr;
+    }
+    void open_with_row(const QStringList& texts) {
+        open_main();
+        model()->append_rows({texts});
+        tree()->set_row_selected(0, true);
+        settle();
+    }
+    bool run_rights_job() {
+        click(QStringLiteral("rights_button"));
+        return wait_until([&] { return controller()->job() == nullptr; }, 30000);
+    }
+    app::RightsAnalysisDialog* dialog() const {
+        return app_->findChild<app::RightsAnalysisDialog*>();
+    }
+};
+
+// Types into a tenant row of a rights window.
+void fill(const app::RightsAnalysisDialog::TenantRow& r, const char* name, const char* move_in,
+          bool dividend, const char* deposit, const char* confirmed = "") {
+    r.name->setText(u(name));
+    r.move_in->set_text(u(move_in));
+    r.confirmed->set_text(u(confirmed));
+    r.dividend->setChecked(dividend);
+    r.deposit->setText(u(deposit));
+}
+
+TEST_F(RightsWindowTest, TheButtonRunsTheJobForTheSelectedRowAndOpensTheWindow) {
+    open_with_row(
+        row_texts("2024타경6625", "서울특별시 강남구 도안공원로 37, 3층305호", "서울중앙지방법원"));
+    write_script(Json{{"record_input", record_path().toStdString()},
+                      {"out", {{"done", true}, {"result", facts()}}}});
+    ASSERT_TRUE(run_rights_job());
+    EXPECT_EQ(recorded_inputs(),
+              (std::vector<Json>{{{"사건번호", "2024타경6625"},
+                                  {"소재지", "서울특별시 강남구 도안공원로 37, 3층305호"},
+                                  {"법원", "서울중앙지방법원"}}}));
+    EXPECT_TRUE(find<QPushButton>(QStringLiteral("rights_button"))->isEnabled());
+    EXPECT_TRUE(boxes().empty()) << boxes().front();
+    app::RightsAnalysisDialog* d = dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), u("권리분석 - 2024타경6625"));
+    EXPECT_EQ(d->baseline_field()->text(), u("2001-01-07"));
+    const QStringList labels = [&] {
+        QStringList out;
+        for (QLabel* l :
+             d->findChild<QWidget*>(QStringLiteral("facts_frame"))->findChildren<QLabel*>())
+            out << l->text();
+        return out;
+    }();
+    EXPECT_EQ(
+        labels,
+        (QStringList{u("자동으로 가져온 정보"),
+                     u("감정가: 714,000,000원   최저매각가: 571,200,000원   매각기일: 20260316"),
+                     u("선순위 담보권 설정일자(원문):"), u("2003.05.23 근저당, 2001-1-7 가압류"),
+                     u("→ 이 중 가장 이른 날짜(추정): 2001-01-07"), u("배당요구종기: 20251201"),
+                     u("물건 특이사항(법원 기재 원문):"),
+                     u("유치권 신고 있음, 매수인이 인수할 수 있음"),
+                     u("⚠ 위 특이사항에서 감지된 위험 키워드: 유치권, 인수")}));
+    EXPECT_EQ(d->tenant_rows().size(), 1u);
+    d->close();
+}
+
+TEST_F(RightsWindowTest, RefusalsFailuresAndTheTimeOut) {
+    open_main();
+    click(QStringLiteral("rights_button"));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|먼저 표에서 물건을 선택하세요."}));
+    fake_.shown.clear();
+
+    model()->append_rows({row_texts("-", "서울특별시 강남구 역삼동 1", "서울중앙지방법원")});
+    tree()->set_row_selected(0, true);
+    click(QStringLiteral("rights_button"));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|이 물건은 사건번호 정보가 없습니다."}));
+    EXPECT_EQ(controller()->job(), nullptr);
+    fake_.shown.clear();
+
+    model()->clear();
+    model()->append_rows(
+        {row_texts("2024타경1", "서울특별시 강남구 역삼동 1", "서울중앙지방법원")});
+    tree()->set_row_selected(0, true);
+    const struct {
+        Json script;
+        std::string box;
+    } cases[] = {
+        {Json{{"out", done_with(Json{{"ok", false},
+                                     {"error",
+                                      "'2024타경1' 사건을 찾을 수 없습니다. 사건번호를 "
+                                      "확인해주세요."}})}},
+         "error|조회 실패|'2024타경1' 사건을 찾을 수 없습니다. 사건번호를 확인해주세요."},
+        {Json{{"out", done_with(Json{{"ok", false}})}}, "error|조회 실패|알 수 없는 오류"},
+        {Json{{"out", Json{{"done", true}}}},
+         "error|조회 실패|권리분석 조회 프로세스가 비정상 종료됐습니다."},
+        {Json{{"exit", 1}}, "error|조회 실패|권리분석 조회 프로세스가 비정상 종료됐습니다."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        fake_.shown.clear();
+        write_script(c.script);
+        ASSERT_TRUE(run_rights_job());
+        EXPECT_EQ(boxes(), (std::vector<std::string>{c.box}));
+        EXPECT_EQ(dialog(), nullptr);
+        EXPECT_TRUE(find<QPushButton>(QStringLiteral("rights_button"))->isEnabled());
+    }
+
+    // The limit: a worker that never ends is stopped, the button comes back.
+    fake_.shown.clear();
+    jobs::WorkerJobKind kind;
+    kind.worker_name = QStringLiteral("권리분석_워커");
+    kind.first_poll_ms = 100;
+    kind.poll_interval_ms = 100;
+    kind.time_limit_s = 1.0;
+    controller()->set_job_kind(kind);
+    write_script(Json{{"hang", true}});
+    click(QStringLiteral("rights_button"));
+    EXPECT_FALSE(find<QPushButton>(QStringLiteral("rights_button"))->isEnabled());
+    ASSERT_TRUE(wait_until([&] { return controller()->job() == nullptr; }, 30000));
+    EXPECT_EQ(
+        boxes(),
+        (std::vector<std::string>{
+            "error|시간 초과|권리분석 조회가 너무 오래 걸려 중단했습니다. 다시 시도해주세요."}));
+    EXPECT_TRUE(find<QPushButton>(QStringLiteral("rights_button"))->isEnabled());
+    EXPECT_EQ(dialog(), nullptr);
+}
+
+TEST_F(RightsWindowTest, SeveralTenantsJudgedWithTheConfirmedTotal) {
+    open_main();
+    Json f = facts();
+    auto* d = new app::RightsAnalysisDialog(app_.get(), u("2024타경1"),
+                                            권리분석_워커::rights_info_from_json(f));
+    d->show();
+    d->baseline_field()->set_text(u("2020-03-10"));
+    fill(d->tenant_rows()[0], "김갑", "2020-03-09", false, "50,000,000");
+    fill(d->_add_tenant_row(), "이을", "2020-3-10", true, "30000000", "2020-03-11");
+    fill(d->_add_tenant_row(), "박병", "2019-01-05", true, "120,000,000");
+    fill(d->_add_tenant_row(), "최정", "", false, "1000");
+    d->_add_tenant_row();  // left empty: no tenant
+    settle();
+    fake_.shown.clear();
+    d->_run_analysis();
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(
+        d->result_texts(),
+        (QStringList{
+            u("김갑 — 대항력: 있음  /  인수금액: 50,000,000원"),
+            u("대항력이 있는데 배당요구를 하지 않아, 보증금 전액을 매수인이 인수해야 합니다."),
+            u("이을 — 대항력: 없음  /  인수금액: 0원"),
+            u("전입일(2020-03-10)이 말소기준권리일(2020-03-10) 이후라 대항력이 없습니다. 매각으로 "
+              "임차권이 소멸되어 매수인이 추가로 인수할 금액이 없습니다."),
+            u("박병 — 대항력: 있음  /  인수금액: 배당순위에 따라 달라짐 (참고용)"),
+            u("대항력이 있고 배당요구도 했습니다. 확정일자에 따른 배당순위에서 보증금을 못 받는 "
+              "부분만 매수인이 인수합니다 — 다른 채권자 순위까지 확인해야 정확한 금액을 알 수 "
+              "있어 참고용입니다(최악의 경우 보증금 120,000,000원 전액이 인수될 수 있습니다)."),
+            u("최정 — 대항력: 없음  /  인수금액: 배당순위에 따라 달라짐 (참고용)"),
+            u("전입일자가 입력되지 않았습니다."),
+            u("확정 인수금액 합계: 50,000,000원 (배당순위 확인이 필요한 항목은 제외 — 참고용 "
+              "별도 표시된 금액까지 더하면 더 커질 수 있습니다)")}));
+    const QStringList first_run = d->result_texts();
+
+    // Input errors: a warning each, the earlier results stay, nothing typed changes.
+    const struct {
+        const char* baseline;
+        int row;
+        const char* move_in;
+        const char* confirmed;
+        const char* deposit;
+        const char* box;
+    } errors[] = {
+        {"2020.03.10", -1, "", "", "",
+         "warning|입력 오류|말소기준권리일 형식이 올바르지 않습니다 (예: 2003-05-23)."},
+        {" ", -1, "", "", "", "warning|입력 필요|말소기준권리일을 입력해주세요."},
+        {"2020-03-10", 1, "2020-02-30", "", "1",
+         "warning|입력 오류|'이을' 전입일자 형식이 올바르지 않습니다."},
+        {"2020-03-10", 1, "2020-02-03", "2020.02.04", "1",
+         "warning|입력 오류|'이을' 확정일자 형식이 올바르지 않습니다."},
+        {"2020-03-10", 1, "2020-02-03", "", "5천만",
+         "warning|입력 오류|'이을' 보증금은 숫자로 입력해주세요."},
+    };
+    for (const auto& e : errors) {
+        SCOPED_TRACE(e.box);
+        fake_.shown.clear();
+        d->baseline_field()->set_text(u(e.baseline));
+        if (e.row >= 0) {
+            const auto& r = d->tenant_rows()[static_cast<size_t>(e.row)];
+            r.move_in->set_text(u(e.move_in));
+            r.confirmed->set_text(u(e.confirmed));
+            r.deposit->setText(u(e.deposit));
+        }
+        d->_run_analysis();
+        EXPECT_EQ(boxes(), (std::vector<std::string>{e.box}));
+        EXPECT_EQ(d->result_texts(), first_run);
+    }
+
+    // Removing a row takes out that row only; the others keep what was typed.
+    fake_.shown.clear();
+    d->baseline_field()->set_text(u("2020-03-10"));
+    d->_remove_tenant_row(d->tenant_rows()[1].row);
+    WindowTest::settle();
+    ASSERT_EQ(d->tenant_rows().size(), 4u);
+    EXPECT_EQ(d->tenant_rows()[0].name->text(), u("김갑"));
+    EXPECT_EQ(d->tenant_rows()[1].name->text(), u("박병"));
+    EXPECT_EQ(d->tenant_rows()[1].deposit->text(), u("120,000,000"));
+    EXPECT_EQ(d->tenant_rows()[2].name->text(), u("최정"));
+    d->_run_analysis();
+    d->_run_analysis();  // again: the rows stay as typed, the results are shown once
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(d->tenant_rows()[0].move_in->text(), u("2020-03-09"));
+    EXPECT_EQ(d->result_texts().size(), 7);
+    EXPECT_EQ(d->result_texts().front(), u("김갑 — 대항력: 있음  /  인수금액: 50,000,000원"));
+    EXPECT_EQ(d->result_texts().back(),
+              u("확정 인수금액 합계: 50,000,000원 (배당순위 확인이 필요한 항목은 제외 — 참고용 "
+                "별도 표시된 금액까지 더하면 더 커질 수 있습니다)"));
+    d->close();
+}
+
+TEST_F(RightsWindowTest, WithoutAnEstimateTheBaselineIsEmptyAndAnEmptyHouseHasNoTotal) {
+    open_main();
+    auto* d = new app::RightsAnalysisDialog(app_.get(), u("2024타경2"),
+                                            권리분석_워커::rights_info_from_json(facts(false)));
+    d->show();
+    EXPECT_EQ(d->baseline_field()->text(), QString());
+    QLabel* raw = d->findChild<QLabel*>(QStringLiteral("senior_rights_text"));
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(raw->text(), u("(정보 없음)"));
+    EXPECT_TRUE(d->findChildren<QLabel*>(QStringLiteral("estimate_label")).isEmpty());
+    EXPECT_TRUE(d->findChildren<QLabel*>(QStringLiteral("risk_label")).isEmpty());
+    d->_run_analysis();
+    EXPECT_EQ(boxes(),
+              (std::vector<std::string>{"warning|입력 필요|말소기준권리일을 입력해주세요."}));
+    d->baseline_field()->set_text(u("2021-01-01"));
+    d->_run_analysis();  // the one row is untouched: no tenant
+    EXPECT_EQ(d->result_texts(),
+              (QStringList{u("임차인이 없으면(공실) 인수할 임차보증금이 없습니다.")}));
+    d->close();
+}
+
+TEST_F(RightsWindowTest, TheStatementShortcutOpensOnlyTheCourtSitesAddress) {
+    folder_->write_json(
+        QStringLiteral("서비스_주소.json"),
+        Json{{"court_auction", "http://127.0.0.1:45678"}, {"iros", "http://127.0.0.1:45679"}});
+    open_main();
+    auto* d = new app::RightsAnalysisDialog(app_.get(), u("2024타경3"),
+                                            권리분석_워커::rights_info_from_json(facts()),
+                                            u("서울특별시 강남구 역삼동 1"), u("서울중앙지방법원"));
+    d->show();
+    const auto press = [&](const Json& out) {
+        fake_.shown.clear();
+        fake_.opened_urls.clear();
+        write_script(Json{{"record_input", record_path().toStdString()}, {"out", out}});
+        QTest::mouseClick(d->document_button(), Qt::LeftButton);
+        EXPECT_FALSE(d->document_button()->isEnabled());
+        EXPECT_EQ(d->document_status()->text(), u("여는 중... (몇 초 걸릴 수 있습니다)"));
+        EXPECT_TRUE(wait_until([&] { return d->document_button()->isEnabled(); }, 30000));
+        EXPECT_EQ(d->document_status()->text(), QString());
+    };
+    press(done_with(Json{{"ok", true},
+                         {"url", "http://127.0.0.1:45678/pgj/pgjview/dspslGdsSpcfc.on?docid=1"}}));
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(
+        fake_.opened_urls,
+        (std::vector<QString>{u("http://127.0.0.1:45678/pgj/pgjview/dspslGdsSpcfc.on?docid=1")}));
+    EXPECT_EQ(recorded_inputs().back(), (Json{{"모드", "문서URL"},
+                                              {"사건번호", "2024타경3"},
+                                              {"소재지", "서울특별시 강남구 역삼동 1"},
+                                              {"법원", "서울중앙지방법원"},
+                                              {"문서종류", "매각물건명세서"}}));
+
+    const struct {
+        Json out;
+        const char* first_part;
+    } refusals[] = {
+        {done_with(Json{{"ok", true}, {"url", "http://evil.example/x"}}),
+         "문서 창의 주소가 법원경매정보 사이트의 주소가 아니어서 열지 않았습니다."},
+        {done_with(Json{{"ok", true}, {"url", "file:///etc/passwd"}}),
+         "문서 창의 주소가 법원경매정보 사이트의 주소가 아니어서 열지 않았습니다."},
+        {done_with(Json{{"ok", false},
+                        {"error",
+                         "매각물건명세서 버튼을 화면에서 찾지 못했습니다. 법원경매정보 "
+                         "사이트에서 직접 확인해주세요."}}),
+         "매각물건명세서 버튼을 화면에서 찾지 못했습니다. 법원경매정보 사이트에서 직접 "
+         "확인해주세요."},
+        {Json{{"done", true}}, "문서 조회 프로세스가 비정상 종료됐습니다."},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.first_part);
+        press(r.out);
+        EXPECT_TRUE(fake_.opened_urls.empty());
+        EXPECT_EQ(boxes(), (std::vector<std::string>{
+                               std::string("error|열기 실패|") + r.first_part +
+                               "\n\n법원경매정보 사이트(127.0.0.1:45678)에서 직접 검색해주세요."}));
+    }
+
+    fake_.opened_urls.clear();
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("registry_button")),
+                      Qt::LeftButton);
+    EXPECT_EQ(fake_.opened_urls, (std::vector<QString>{u("http://127.0.0.1:45679")}));
+
+    // The shortcut's limit.
+    fake_.shown.clear();
+    jobs::WorkerJobKind kind;
+    kind.worker_name = QStringLiteral("권리분석_워커");
+    kind.first_poll_ms = 100;
+    kind.poll_interval_ms = 100;
+    kind.time_limit_s = 1.0;
+    d->set_document_job_kind(kind);
+    write_script(Json{{"hang", true}});
+    QTest::mouseClick(d->document_button(), Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return d->document_button()->isEnabled(); }, 30000));
+    EXPECT_EQ(
+        boxes(),
+        (std::vector<std::string>{
+            "error|시간 초과|문서를 여는 데 너무 오래 걸려 중단했습니다. 다시 시도해주세요."}));
+    EXPECT_EQ(d->document_status()->text(), QString());
+    d->close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RightsWindowTest, OneWheelNotchScrollsTheBodyByOneUnit) {
+    open_main();
+    auto* d = new app::RightsAnalysisDialog(app_.get(), u("2024타경4"),
+                                            권리분석_워커::rights_info_from_json(facts()));
+    for (int i = 0; i < 30; ++i) d->_add_tenant_row();
+    d->show();
+    settle();
+    auto* scroll = d->findChild<QScrollArea*>(QStringLiteral("rights_scroll"));
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    const int unit = bar->singleStep();
+    const auto wheel = [&](int notches) {
+        const QPointF at(20, 20);
+        QWheelEvent e(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroll->viewport(), &e);
+    };
+    wheel(-2);
+    EXPECT_EQ(bar->value(), 2 * unit);
+    wheel(1);
+    EXPECT_EQ(bar->value(), unit);
+    d->close();
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// The rights retrieval's rules in process: the case number, the date pattern, the
+// risk words, the record made from a detail answer (hand-made answers), the choice of
+// the item to open, the failure text's scrubbing, the viewer-address check, and the
+// job contract's round trip.
+#include <gtest/gtest.h>
+
+#include "platform/paths.h"
+#include "rights/case_rights.h"
+#include "rights/case_rights_p.h"
+#include "rights/rights_job.h"
+
+namespace {
+
+using namespace 권리분석;
+using platform::Json;
+
+QString u(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+TEST(CaseNumber, YearAndNumberAtTheStart) {
+    const struct {
+        const char* text;
+        std::optional<CaseNo> want;
+    } cases[] = {
+        {"2008타경25092", CaseNo{u("2008"), u("25092")}},
+        {"2008 타경 25092", CaseNo{u("2008"), u("25092")}},
+        {"  2008타경 25092(1)", CaseNo{u("2008"), u("25092")}},
+        {"2023타경1234 / 2024타경567", CaseNo{u("2023"), u("1234")}},
+        {"2008-25092", std::nullopt},
+        {"08타경25092", std::nullopt},
+        {"사건 2008타경25092", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(_parse_case_no(u(c.text)), c.want);
+    }
+    EXPECT_EQ(_case_no_message(u("2008-25092")),
+              u("사건번호 형식을 인식하지 못했습니다: '2008-25092' (예: 2008타경25092)"));
+}
+
+TEST(Dates, ThePatternSkipsWhatIsNoCalendarDate) {
+    const struct {
+        const char* text;
+        std::vector<QDate> want;
+    } cases[] = {
+        {"2003.05.23 근저당, 2001-1-7 가압류", {QDate(2003, 5, 23), QDate(2001, 1, 7)}},
+        {"2003.02.30 근저당", {}},
+        {"", {}},
+        {"2015. 3. 4 근저당권, 2012 - 11 - 30 전세권", {QDate(2015, 3, 4), QDate(2012, 11, 30)}},
+        {"2019-07.15 가압류", {QDate(2019, 7, 15)}},
+        {"2019/07/15, 2019.7, 19.07.15", {}},
+        {"접수 2020.1.2.", {QDate(2020, 1, 2)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(_extract_dates(u(c.text)), c.want);
+    }
+}
+
+TEST(RiskWords, InTheListsOrderAnywhereInTheText) {
+    const struct {
+        const char* text;
+        std::vector<const char*> want;
+    } cases[] = {
+        {"토지별도등기 있음", {"별도등기", "토지별도등기"}},
+        {"매수인인수조건", {"인수"}},
+        {"대항력 있는 임차인, 유치권 신고", {"유치권", "대항력"}},
+        {"일괄매각", {}},
+        {"", {}},
+        {"맹지이며 무허가 건물, 법정지상권 성립 여지", {"법정지상권", "무허가", "맹지"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QStringList want;
+        for (const char* w : c.want) want << u(w);
+        EXPECT_EQ(_find_risk_keywords(u(c.text)), want);
+    }
+}
+
+Json answer(const Json& info, const Json& demands, bool with_demands = true) {
+    Json result{{"csBaseInfo", {{"userCsNo", "2024타경1"}}}, {"dspslGdsDxdyInfo", info}};
+    if (with_demands) result["dstrtDemnInfo"] = demands;
+    return Json{{"status", 200}, {"data", {{"dma_result", result}}}};
+}
+
+TEST(RightsRecord, FieldByFieldFromTheDetailAnswer) {
+    const Json info{{"aeeEvlAmt", 714000000},
+                    {"fstPbancLwsDspslPrc", 571200000},
+                    {"dspslDxdyYmd", "20260316"},
+                    {"tprtyRnkHypthcStngDts", "  2003.05.23 근저당, 2001-1-7 가압류 "},
+                    {"gdsSpcfcRmk", " 토지별도등기 있음 "}};
+    const RightsInfo r = _rights_record(answer(
+        info, Json::array({{{"dstrtDemnLstprdYmd", "20251201"}}, {{"dstrtDemnLstprdYmd", "1"}}})));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.감정가, Json(714000000));
+    EXPECT_EQ(r.최저매각가, Json(571200000));
+    EXPECT_EQ(r.매각기일, u("20260316"));
+    EXPECT_EQ(r.선순위담보권_원문, u("2003.05.23 근저당, 2001-1-7 가압류"));
+    EXPECT_EQ(r.선순위담보권_추정일, QDate(2001, 1, 7));
+    EXPECT_EQ(r.배당요구종기, u("20251201"));
+    EXPECT_EQ(r.물건특이사항, u("토지별도등기 있음"));
+    EXPECT_EQ(r.위험키워드, (QStringList{u("별도등기"), u("토지별도등기")}));
+
+    // No deadline list, an empty one, no dates, no facts at all: still ok.
+    const RightsInfo absent =
+        _rights_record(answer({{"tprtyRnkHypthcStngDts", "2003.02.30"}}, nullptr, false));
+    EXPECT_TRUE(absent.ok);
+    EXPECT_EQ(absent.배당요구종기, std::nullopt);
+    EXPECT_EQ(absent.선순위담보권_추정일, std::nullopt);
+    EXPECT_EQ(absent.감정가, Json());
+    EXPECT_EQ(absent.매각기일, std::nullopt);
+    const RightsInfo empty = _rights_record(answer(Json::object(), Json::array()));
+    EXPECT_TRUE(empty.ok);
+    EXPECT_EQ(empty.배당요구종기, std::nullopt);
+    EXPECT_EQ(empty.선순위담보권_원문, QString());
+    EXPECT_TRUE(empty.위험키워드.isEmpty());
+    EXPECT_TRUE(_rights_record(Json{{"data", nullptr}}).ok);
+}
+
+TEST(RightsRecord, AShapeTheSiteNeverSendsThrows) {
+    const Json odd[] = {
+        Json::array({1}),
+        Json{{"data", "x"}},
+        Json{{"data", {{"dma_result", Json::array()}}}},
+        answer(Json::array({Json::object()}), Json::array()),
+        answer(Json::object(), Json{{"dstrtDemnLstprdYmd", "20250101"}}),
+        answer(Json::object(), Json::array({"20250101"})),
+        answer(Json{{"gdsSpcfcRmk", Json::array()}}, Json::array()),
+    };
+    for (const Json& j : odd) {
+        SCOPED_TRACE(j.dump());
+        EXPECT_THROW(_rights_record(j), DetailShapeError);
+    }
+}
+
+TEST(ItemChoice, TheHintPicksAmongSeveralItems) {
+    const Json rows =
+        Json::array({{{"buldList", "서울 강남구 역삼동 10"}, {"daepyoLotno", "역삼동 10"}},
+                     {{"buldList", " 서울 강남구 역삼동 12 "}, {"daepyoLotno", "역삼동 12"}},
+                     {{"buldList", ""}, {"daepyoLotno", "역삼동 14"}}});
+    const struct {
+        const char* what;
+        Json rows;
+        std::optional<QString> hint;
+        const char* want;
+    } cases[] = {
+        {"hint names the second", rows, u("서울 강남구 역삼동 12 (역삼동)"),
+         "서울 강남구 역삼동 12"},
+        {"hint names none", rows, u("부산 해운대구 우동 1"), "서울 강남구 역삼동 10"},
+        {"no hint", rows, std::nullopt, "서울 강남구 역삼동 10"},
+        {"a single item ignores the hint", Json::array({rows[1]}), u("서울 강남구 역삼동 10"),
+         "서울 강남구 역삼동 12"},
+        {"first without buldList: its lot", Json::array({rows[2], rows[0]}), std::nullopt,
+         "역삼동 14"},
+        {"nothing to read: the first # link", Json::array({Json::object()}), std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(_choose_item(c.rows, c.hint).text, u(c.want));
+    }
+}
+
+TEST(FailureText, NoForeignPathsAndNoSecrets) {
+    const QString own = u("/opt/누리곰/경매");
+    const struct {
+        const char* text;
+        const char* want;
+    } cases[] = {
+        {"LaunchError: no browser: /usr/bin/chromium, /home/kim/.local/bin/chrome",
+         "LaunchError: no browser: <로컬 경로>, <로컬 경로>"},
+        {"wrote /opt/누리곰/경매/_debug.log", "wrote /opt/누리곰/경매/_debug.log"},
+        {"near /opt/누리곰/경매2/x", "near <로컬 경로>"},
+        {"profile C:\\Users\\kim\\AppData\\Local\\Temp\\x", "profile <로컬 경로>"},
+        {"page: http://127.0.0.1:8080/pgj/index.on", "page: http://127.0.0.1:8080/pgj/index.on"},
+        {"GET https://x.kr/a?serviceKey=abc123&b=2", "GET https://x.kr/a?serviceKey=***&b=2"},
+        {"Authorization: Bearer xyz.abc", "Authorization: ***"},
+        {"token=t0k, password: hunter2", "token=***, password: ***"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(_scrub_for_user(u(c.text), own), u(c.want));
+    }
+    const QString general = _general_failure(u("Timeout 10000ms exceeded."),
+                                             {u("TimeoutError: x"), u("steps:"), u("  - search")});
+    EXPECT_EQ(general, u("조회 중 오류가 발생했습니다: Timeout 10000ms exceeded.\n\n[상세]\n"
+                         "TimeoutError: x\nsteps:\n  - search"));
+}
+
+TEST(ViewerAddress, OnlyHttpOnTheCourtSitesHost) {
+    const QString base = u("https://www.courtauction.go.kr");
+    const struct {
+        const char* url;
+        bool ok;
+    } cases[] = {
+        {"https://www.courtauction.go.kr/pgj/pgjview/dspslGdsSpcfc.on?docid=1", true},
+        {"https://WWW.courtauction.go.kr/x", true},
+        {"http://www.courtauction.go.kr/x", false},  // another port (80)
+        {"https://www.courtauction.go.kr:8443/x", false},
+        {"https://evil.example/x", false},
+        {"https://www.courtauction.go.kr.evil.example/x", false},
+        {"https://user@www.courtauction.go.kr/x", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"about:blank", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(viewer_address_allowed(u(c.url), base), c.ok);
+    }
+    EXPECT_TRUE(
+        viewer_address_allowed(u("http://127.0.0.1:5000/pgj/v.on"), u("http://127.0.0.1:5000")));
+    EXPECT_FALSE(
+        viewer_address_allowed(u("http://127.0.0.1:5001/pgj/v.on"), u("http://127.0.0.1:5000")));
+}
+
+TEST(JobContract, RequestsAndResultsRoundTrip) {
+    using namespace 권리분석_워커;
+    const Request rights = RightsRequest{u("2024타경1"), u("서울 강남구"), std::nullopt};
+    const Json rj = to_json(rights);
+    EXPECT_EQ(rj, (Json{{"사건번호", "2024타경1"}, {"소재지", "서울 강남구"}, {"법원", nullptr}}));
+    EXPECT_EQ(request_from_json(rj), rights);
+    const Request doc = DocumentRequest{u("2024타경1"), std::nullopt, u("서울중앙지방법원")};
+    const Json dj = to_json(doc);
+    EXPECT_EQ(dj["모드"], "문서URL");
+    EXPECT_EQ(dj["문서종류"], "매각물건명세서");
+    EXPECT_EQ(request_from_json(dj), doc);
+    // Defaults: an empty case number, no document type given, members of wrong types.
+    EXPECT_EQ(request_from_json(Json{{"모드", "문서URL"}, {"소재지", 3}}),
+              Request(DocumentRequest{QString(), std::nullopt, std::nullopt}));
+    EXPECT_EQ(request_from_json(Json{{"모드", "기타"}}), Request(RightsRequest{}));
+
+    RightsInfo info;
+    info.ok = true;
+    info.감정가 = 1000;
+    info.최저매각가 = nullptr;
+    info.매각기일 = u("20260316");
+    info.선순위담보권_원문 = u("2001-1-7");
+    info.선순위담보권_추정일 = QDate(2001, 1, 7);
+    info.위험키워드 = {u("인수")};
+    const Json out = output(to_json(info));
+    EXPECT_EQ(out["done"], true);
+    EXPECT_EQ(out["result"]["선순위담보권_추정일"], "2001-01-07");
+    EXPECT_EQ(out["result"]["배당요구종기"], Json());
+    EXPECT_EQ(rights_info_from_json(result_of(out)), info);
+    EXPECT_EQ(rights_info_from_json(Json{{"ok", false}}), RightsInfo::failure(QString()));
+    EXPECT_EQ(document_url_from_json(to_json(DocumentUrl{true, {}, u("http://h/x")})).url,
+              u("http://h/x"));
+    EXPECT_EQ(result_of(Json{{"done", true}}), Json());
+}
+
+}  // namespace
