@@ -10,10 +10,12 @@
 #include <QVBoxLayout>
 
 #include "app/acquisition_tax_dialog.h"
+#include "app/backup_feature.h"
 #include "app/case_number_row.h"
 #include "app/condition_panel.h"
 #include "app/data_file_check.h"
 #include "app/dialogs.h"
+#include "app/health_feature.h"
 #include "app/login_screen.h"
 #include "app/manual_lookup_panel.h"
 #include "app/panel_parts.h"
@@ -22,6 +24,7 @@
 #include "app/search_controller.h"
 #include "app/selected_item_row.h"
 #include "app/shortcut_row.h"
+#include "app/shortcuts_feature.h"
 #include "app/theme.h"
 #include "app/watchlist_feature.h"
 #include "platform/service_addresses.h"
@@ -36,6 +39,9 @@ void register_built_in_features(App& window) {
     // The detail window's "취득세 계산" opens the tax window over the main window.
     window.add_feature(std::make_unique<WatchlistFeature>(
         [&window](const platform::Json& row) { open_acquisition_tax_window(&window, row); }));
+    window.add_feature(std::make_unique<BackupFeature>());
+    window.add_feature(std::make_unique<HealthFeature>());
+    window.add_feature(std::make_unique<ShortcutsFeature>());
 }
 
 void run_hooks(const std::vector<std::function<void()>>& hooks) {

@@ -543,7 +543,10 @@ TEST_F(MainWindowTest, FeaturesAttachAfterTheBuildAndRunTheirStartUpHooksInOrder
     click(QStringLiteral("rights_button"));
     f->context_.settings_menu.backup->trigger();
     EXPECT_EQ(log.mid(5), (QStringList{"rights", "backup"}));
-    EXPECT_TRUE(fake_.shown.empty());
+    // The built-in backup feature answers the same action: nothing to back up yet.
+    EXPECT_EQ(boxes(),
+              (std::vector<std::string>{
+                  "warning|백업할 항목 없음|아직 저장된 설정이 없어 백업할 내용이 없습니다."}));
 }
 
 TEST_F(MainWindowTest, OnlyAnAddressOnThisMachineCountsAsSimulated) {
