@@ -72,7 +72,7 @@ ServiceAdPopup::ServiceAdPopup(QWidget* app) : QDialog(app) {
     text->setObjectName(QStringLiteral("service_ad_text"));
     text->setStyleSheet(QStringLiteral("QLabel { color: #444444; }"));
     layout->addWidget(text);
-    layout->addStretch(1);
+    layout->addSpacing(20);
 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
@@ -97,6 +97,7 @@ ServiceAdPopup::ServiceAdPopup(QWidget* app) : QDialog(app) {
     row->addWidget(close);
     row->addStretch(1);
     layout->addLayout(row);
+    layout->addStretch(1);
 
     connect(kakao, &QPushButton::clicked, this, &ServiceAdPopup::_open_kakao);
     connect(close, &QPushButton::clicked, this, &QDialog::close);

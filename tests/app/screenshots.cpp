@@ -1,28 +1,33 @@
 // nurigom_screenshots <out_dir>: drives the real window against the simulator and
 // saves what a user sees as PNG files: the login screen, the main window with a
 // filled table, the case detail window, the watchlist window, the district checklist
-// popup, the change-password screen and the acquisition-tax window of the first
-// result row.
+// popup, the change-password screen, the acquisition-tax window of the first
+// result row, the settings backup's completion box and restore question, and the
+// service popup.
 // Run it under a display (scripts/screenshots uses xvfb-run). It starts the
 // simulator, a throw-away program folder pointed at it (the real executable in it
 // runs the search worker) and a per-user folder of its own, and exits non-zero when
 // a step does not come out as a user would expect.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <cstdio>
 
 #include "app/acquisition_tax_dialog.h"
+#include "app/backup_feature.h"
 #include "app/case_detail_dialog.h"
 #include "app/checklist_popup.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/results_view.h"
 #include "app/search_controller.h"
+#include "app/service_ad_popup.h"
 #include "app/theme.h"
 #include "app/watchlist_dialog.h"
 #include "app/widgets.h"
@@ -82,6 +87,51 @@ void save(QWidget* w, const QDir& out, const char* name) {
 
 }  // namespace
 
+// The settings backup's completion box, the restore question and the service popup,
+// as the real message boxes show the texts the backup feature hands the dialog seam.
+void shoot_backup_and_service_popup(app::App& window, testsupport::FakeDialogs& dialogs,
+                                    const QDir& out) {
+    const auto box_of = [&](const testsupport::FakeDialogs::Shown& shown, const char* file) {
+        const bool question = shown.kind == QStringLiteral("question");
+        QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, shown.title,
+                        shown.text,
+                        question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, &window);
+        box.show();
+        settle();
+        save(&box, out, file);
+        box.close();
+    };
+    const QString zip = out.absoluteFilePath(QStringLiteral("backup_shot.zip"));
+    dialogs.shown.clear();
+    dialogs.file_answers.push_back(zip);
+    app::backup_settings(&window);
+    if (dialogs.shown.size() != 1 || dialogs.shown[0].title != QStringLiteral("백업 완료"))
+        fail(QStringLiteral("the backup did not end in its completion box"));
+    else
+        box_of(dialogs.shown[0], "9_backup_done.png");
+
+    dialogs.shown.clear();
+    dialogs.file_answers.push_back(zip);
+    dialogs.yes_no_answers.push_back(false);
+    app::restore_settings(&window);
+    if (dialogs.shown.size() != 1 || dialogs.shown[0].kind != QStringLiteral("question"))
+        fail(QStringLiteral("the restore did not ask its question"));
+    else
+        box_of(dialogs.shown[0], "9_restore_question.png");
+    QFile::remove(zip);
+    dialogs.shown.clear();
+
+    click(child<QPushButton>(&window, "service_ad_button"));
+    settle();
+    auto* popup = window.findChild<app::ServiceAdPopup*>();
+    if (!popup) {
+        fail(QStringLiteral("제작 대행 문의 did not open the service popup"));
+    } else {
+        save(popup, out, "10_service_popup.png");
+        popup->close();
+    }
+}
+
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
@@ -105,6 +155,7 @@ int main(int argc, char** argv) {
             {"sido", "서울특별시"}, {"sigungu", {"강남구", "서초구"}}, {"대분류", "건물"}});
     testsupport::FakeDialogs dialogs;
     app::install_dialogs(&dialogs);
+    folder.write_text(QStringLiteral("_backup_tip_shown.flag"), "shown");  // no tip over the shots
 
     {
         app::App window;
@@ -203,6 +254,7 @@ int main(int argc, char** argv) {
                 tax->close();
             }
         }
+        shoot_backup_and_service_popup(window, dialogs, out);
         if (auto* job = window.searches().search_job()) job->cancel();
         if (auto* job = window.searches().case_no_job()) job->cancel();
     }
