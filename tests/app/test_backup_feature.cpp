@@ -53,6 +53,18 @@ TEST_F(BackupFeatureTest, NothingToBackUpOnlyWarns) {
     EXPECT_TRUE(fake_.file_dialogs.empty());
 }
 
+TEST_F(BackupFeatureTest, AFailedBackupSaysWhy) {
+    folder_->write_json(QStringLiteral("검색조건.json"), Json::object());
+    open_main();
+    fake_.file_answers.push_back(out("no such folder/backup.zip"));
+    trigger("설정 백업(내보내기)");
+    ASSERT_EQ(fake_.shown.size(), 1U);
+    EXPECT_EQ(fake_.shown[0].kind + "|" + fake_.shown[0].title, QStringLiteral("error|백업 실패"));
+    EXPECT_TRUE(fake_.shown[0].text.startsWith(QStringLiteral("설정 백업 중 오류가 발생했습니다: ")))
+        << fake_.shown[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out("no such folder/backup.zip")));
+}
+
 TEST_F(BackupFeatureTest, BackUpChangeRestoreAndFindTheOldSettingBack) {
     folder_->write_json(QStringLiteral("관심물건.json"),
                         Json::array({Json{{"사건번호", "2024타경1"}}}));
