@@ -138,7 +138,7 @@ HealthResult _check_court_search() {
         const QStringList provinces = 경매검색::option_provinces(경매검색::load_options());
         if (provinces.isEmpty())
             return HealthResult{name, std::nullopt, QStringLiteral("지역 캐시가 없어 점검 생략")};
-        const QString sido = provinces.front();
+        const QString& sido = provinces.front();
         const 경매검색::SearchResult result =
             경매검색::search_auctions(sido, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                       std::nullopt, std::nullopt, std::nullopt, std::nullopt, 5);

@@ -38,7 +38,7 @@ struct ZipFileCloser {
 QString zip_error_text(int code) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    QString text = QString::fromUtf8(zip_error_strerror(&error));
     zip_error_fini(&error);
     return text;
 }
@@ -114,7 +114,7 @@ void write_archive(const QString& zip_path,
             throw BackupError(archive_error(z.get()));
     }
     if (zip_close(z.get()) != 0) throw BackupError(archive_error(z.get()));
-    z.release();  // closed, and freed by zip_close
+    (void)z.release();  // closed, and freed by zip_close
 }
 
 struct Staged {
@@ -140,10 +140,10 @@ QByteArray inflate_member(zip_t* z, zip_uint64_t index, const QString& name, qin
         if (out.size() > MAX_MEMBER_BYTES)
             throw BackupError(QStringLiteral("%1 항목이 너무 큽니다 (한 항목은 %2MB까지)")
                                   .arg(name)
-                                  .arg(MAX_MEMBER_BYTES / (1024 * 1024)));
+                                  .arg(MAX_MEMBER_BYTES / (qint64{1024} * 1024)));
         if (total_so_far + out.size() > MAX_ARCHIVE_BYTES)
             throw BackupError(QStringLiteral("백업 파일의 내용이 너무 큽니다 (모두 합쳐 %1MB까지)")
-                                  .arg(MAX_ARCHIVE_BYTES / (1024 * 1024)));
+                                  .arg(MAX_ARCHIVE_BYTES / (qint64{1024} * 1024)));
     }
     return out;
 }

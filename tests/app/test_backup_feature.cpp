@@ -60,7 +60,8 @@ TEST_F(BackupFeatureTest, AFailedBackupSaysWhy) {
     trigger("설정 백업(내보내기)");
     ASSERT_EQ(fake_.shown.size(), 1U);
     EXPECT_EQ(fake_.shown[0].kind + "|" + fake_.shown[0].title, QStringLiteral("error|백업 실패"));
-    EXPECT_TRUE(fake_.shown[0].text.startsWith(QStringLiteral("설정 백업 중 오류가 발생했습니다: ")))
+    EXPECT_TRUE(
+        fake_.shown[0].text.startsWith(QStringLiteral("설정 백업 중 오류가 발생했습니다: ")))
         << fake_.shown[0].text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(out("no such folder/backup.zip")));
 }

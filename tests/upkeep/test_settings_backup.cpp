@@ -316,7 +316,8 @@ TEST_F(SettingsBackup, ADamagedArchiveBodyLeavesEveryFileAsItWas) {
 TEST_F(SettingsBackup, MembersAboveFiftyMebibytesInAllAreRefused) {
     // Six members of 9 MiB each: every one below its own limit, 54 MiB together.
     std::vector<Member> members;
-    QByteArray big = "[" + QByteArray(9 * 1024 * 1024 - 2, ' ') + "]";
+    members.reserve(BACKUP_FILES.size());
+    const QByteArray big = "[" + QByteArray(9 * 1024 * 1024 - 2, ' ') + "]";
     for (const char* f : BACKUP_FILES) members.push_back({f, big});
     write_zip(zip_path(), members);
     try {
