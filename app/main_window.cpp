@@ -10,11 +10,13 @@
 #include <QVBoxLayout>
 
 #include "app/acquisition_tax_dialog.h"
+#include "app/backup_feature.h"
 #include "app/case_number_row.h"
 #include "app/condition_panel.h"
 #include "app/data_file_check.h"
 #include "app/dialogs.h"
 #include "app/facility_feature.h"
+#include "app/health_feature.h"
 #include "app/kakao_feature.h"
 #include "app/login_screen.h"
 #include "app/manual_lookup_panel.h"
@@ -25,9 +27,11 @@
 #include "app/search_controller.h"
 #include "app/selected_item_row.h"
 #include "app/shortcut_row.h"
+#include "app/shortcuts_feature.h"
 #include "app/theme.h"
 #include "app/watch_feature.h"
 #include "app/watchlist_feature.h"
+#include "kakao/kakao_link.h"
 #include "platform/service_addresses.h"
 #include "search/options.h"
 
@@ -44,6 +48,12 @@ void register_built_in_features(App& window) {
     window.add_feature(std::make_unique<WatchFeature>());
     window.add_feature(std::make_unique<FacilityFeature>());
     window.add_feature(std::make_unique<RightsFeature>());
+    window.add_feature(std::make_unique<BackupFeature>());
+    // The maintainer's notice of failed checks goes to KakaoTalk; a failed send only
+    // means no notice.
+    window.add_feature(std::make_unique<HealthFeature>(
+        [](const QString& text) { (void)카카오알림::send_to_me(text); }));
+    window.add_feature(std::make_unique<ShortcutsFeature>());
 }
 
 void run_hooks(const std::vector<std::function<void()>>& hooks) {

@@ -3,8 +3,9 @@
 // filled table, the case detail window, the watchlist window, the district checklist
 // popup, the change-password screen, the acquisition-tax window of the first
 // result row, the watch window with the summary line it gives, the land-use check
-// filling its column, and the rights window of a row whose court facts carry a
-// baseline estimate and risk words, with a judged tenant list.
+// filling its column, the rights window of a row whose court facts carry a
+// baseline estimate and risk words, with a judged tenant list, the settings backup's
+// completion box and restore question, and the service popup.
 // Run it under a display (scripts/screenshots uses xvfb-run). It starts the
 // simulator, a throw-away program folder pointed at it (the real executable in it
 // runs the search worker) and a per-user folder of its own, and exits non-zero when
@@ -15,9 +16,11 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -27,6 +30,7 @@
 #include <cstdio>
 
 #include "app/acquisition_tax_dialog.h"
+#include "app/backup_feature.h"
 #include "app/case_detail_dialog.h"
 #include "app/checklist_popup.h"
 #include "app/dialogs.h"
@@ -35,6 +39,7 @@
 #include "app/rights_dialog.h"
 #include "app/rights_feature.h"
 #include "app/search_controller.h"
+#include "app/service_ad_popup.h"
 #include "app/theme.h"
 #include "app/watch_settings_dialog.h"
 #include "app/watchlist_dialog.h"
@@ -246,6 +251,51 @@ void shoot_rights(app::App& window, app::ResultsView* tree, const testsupport::S
     settle();
 }
 
+// The settings backup's completion box, the restore question and the service popup,
+// as the real message boxes show the texts the backup feature hands the dialog seam.
+void shoot_backup_and_service_popup(app::App& window, testsupport::FakeDialogs& dialogs,
+                                    const QDir& out) {
+    const auto box_of = [&](const testsupport::FakeDialogs::Shown& shown, const char* file) {
+        const bool question = shown.kind == QStringLiteral("question");
+        QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, shown.title,
+                        shown.text,
+                        question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, &window);
+        box.show();
+        settle();
+        save(&box, out, file);
+        box.close();
+    };
+    const QString zip = out.absoluteFilePath(QStringLiteral("backup_shot.zip"));
+    dialogs.shown.clear();
+    dialogs.file_answers.push_back(zip);
+    app::backup_settings(&window);
+    if (dialogs.shown.size() != 1 || dialogs.shown[0].title != QStringLiteral("백업 완료"))
+        fail(QStringLiteral("the backup did not end in its completion box"));
+    else
+        box_of(dialogs.shown[0], "9_backup_done.png");
+
+    dialogs.shown.clear();
+    dialogs.file_answers.push_back(zip);
+    dialogs.yes_no_answers.push_back(false);
+    app::restore_settings(&window);
+    if (dialogs.shown.size() != 1 || dialogs.shown[0].kind != QStringLiteral("question"))
+        fail(QStringLiteral("the restore did not ask its question"));
+    else
+        box_of(dialogs.shown[0], "9_restore_question.png");
+    QFile::remove(zip);
+    dialogs.shown.clear();
+
+    click(child<QPushButton>(&window, "service_ad_button"));
+    settle();
+    auto* popup = window.findChild<app::ServiceAdPopup*>();
+    if (!popup) {
+        fail(QStringLiteral("제작 대행 문의 did not open the service popup"));
+    } else {
+        save(popup, out, "12_service_popup.png");
+        popup->close();
+    }
+}
+
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
@@ -269,6 +319,7 @@ int main(int argc, char** argv) {
             {"sido", "서울특별시"}, {"sigungu", {"강남구", "서초구"}}, {"대분류", "건물"}});
     testsupport::FakeDialogs dialogs;
     app::install_dialogs(&dialogs);
+    folder.write_text(QStringLiteral("_backup_tip_shown.flag"), "shown");  // no tip over the shots
 
     {
         app::App window;
@@ -369,6 +420,7 @@ int main(int argc, char** argv) {
         }
         shoot_rights(window, tree, sim, dialogs, out);
         shoot_watch_window(window, out);
+        shoot_backup_and_service_popup(window, dialogs, out);
         shoot_facility_check(window, out);  // last: it narrows the table to its first rows
         if (auto* job = window.searches().search_job()) job->cancel();
         if (auto* job = window.searches().case_no_job()) job->cancel();

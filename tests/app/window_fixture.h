@@ -46,6 +46,9 @@ protected:
         }();
         (void)themed;
         folder_ = std::make_unique<testsupport::ProgramFolder>();
+        // The one-time backup tip counts as seen, so that it never joins the boxes a
+        // test expects; its own test removes the flag.
+        folder_->write_text(QStringLiteral("_backup_tip_shown.flag"), "shown");
         qputenv("LOCALAPPDATA", folder_->local_app_data().toUtf8());
         platform::override_program_dir(folder_->path());
         platform::set_today(TODAY);

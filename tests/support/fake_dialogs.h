@@ -22,6 +22,15 @@ public:
     std::deque<QString> file_answers;  // empty: cancelled
     std::vector<QString> opened_urls;
     QString clipboard;
+    // The file dialogs asked so far: kind save or open, the title, the proposed name
+    // (save) and the filter.
+    struct FileAsked {
+        QString kind;
+        QString title;
+        QString suggested_name;
+        QString filter;
+    };
+    std::vector<FileAsked> file_dialogs;
 
     void info(QWidget*, const QString& t, const QString& x) override {
         shown.push_back({"info", t, x});
@@ -39,10 +48,14 @@ public:
         yes_no_answers.pop_front();
         return a;
     }
-    QString save_file(QWidget*, const QString&, const QString&, const QString&) override {
+    QString save_file(QWidget*, const QString& t, const QString& name, const QString& f) override {
+        file_dialogs.push_back({"save", t, name, f});
         return next_file();
     }
-    QString open_file(QWidget*, const QString&, const QString&) override { return next_file(); }
+    QString open_file(QWidget*, const QString& t, const QString& f) override {
+        file_dialogs.push_back({"open", t, {}, f});
+        return next_file();
+    }
     bool open_url(const QString& url) override {
         opened_urls.push_back(url);
         return true;

@@ -1,0 +1,21 @@
+// The data source health check after each login: 데이터상태점검::run_and_log on a
+// background thread that never keeps the program alive, sharing no memory with the
+// window and showing nothing. The maintainer's notice goes through the given sender
+// (Kakao's send-to-me); while it is empty, no notice is sent.
+#pragma once
+
+#include "app/main_window_feature.h"
+#include "health/health_check.h"
+
+namespace app {
+
+class HealthFeature : public MainWindowFeature {
+public:
+    explicit HealthFeature(데이터상태점검::NoticeSender send = {});
+    void attach(MainWindowContext& context) override;
+
+private:
+    데이터상태점검::NoticeSender send_;
+};
+
+}  // namespace app

@@ -1,0 +1,32 @@
+// The service popup "제작 대행 문의": a small notice about custom development work,
+// opened only by "🛠️ 제작 대행 문의" on the main window's top strip. It stays above the
+// main window without blocking it; "카카오톡으로 문의하기" opens the contact link
+// (outside_pages.h) in the default browser and closes the popup, "닫기" closes it.
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+namespace app {
+
+class ServiceAdPopup : public QDialog {
+    Q_OBJECT
+public:
+    explicit ServiceAdPopup(QWidget* app);
+
+    // Centres the popup over the window (see _centred_position).
+    void _center_on_parent(QWidget* app);
+    void _open_kakao();
+};
+
+// The top-left corner that centres a window of the given size over `parent` (its frame
+// on the screen): half the difference of the widths and of the heights, whole pixels
+// rounded towards the smaller number, never negative.
+QPoint _centred_position(const QRect& parent, const QSize& size);
+
+// The handler of "🛠️ 제작 대행 문의": a new popup over the window (nothing without one).
+void _show_service_ad_popup(QWidget* app);
+
+}  // namespace app
