@@ -23,6 +23,7 @@
 #include "app/selected_item_row.h"
 #include "app/shortcut_row.h"
 #include "app/theme.h"
+#include "app/update_feature.h"
 #include "app/watchlist_feature.h"
 #include "platform/service_addresses.h"
 #include "search/options.h"
@@ -36,6 +37,7 @@ void register_built_in_features(App& window) {
     // The detail window's "취득세 계산" opens the tax window over the main window.
     window.add_feature(std::make_unique<WatchlistFeature>(
         [&window](const platform::Json& row) { open_acquisition_tax_window(&window, row); }));
+    window.add_feature(std::make_unique<UpdateFeature>());
 }
 
 void run_hooks(const std::vector<std::function<void()>>& hooks) {
