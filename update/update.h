@@ -45,10 +45,12 @@ inline constexpr std::uint64_t MAX_UNPACKED_BYTES = std::uint64_t{2} * 1024 * 10
 // program's main runtime library (Qt Core) and the base archive of the support files
 // (the data files as shipped), both written by scripts/package.
 inline constexpr const char* SUPPORT_FOLDER = "_internal";
+inline constexpr const char* WINDOWS_RUNTIME_MARKER = "Qt6Core.dll";
+inline constexpr const char* POSIX_RUNTIME_MARKER = "lib/libQt6Core.so.6";
 #ifdef Q_OS_WIN
-inline constexpr const char* RUNTIME_MARKER = "Qt6Core.dll";
+inline constexpr const char* RUNTIME_MARKER = WINDOWS_RUNTIME_MARKER;
 #else
-inline constexpr const char* RUNTIME_MARKER = "lib/libQt6Core.so.6";
+inline constexpr const char* RUNTIME_MARKER = POSIX_RUNTIME_MARKER;
 #endif
 inline constexpr const char* BASE_ARCHIVE_MARKER = "base_support.zip";
 
