@@ -28,7 +28,9 @@ void on_window_thread(F f) {
     QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection);
 }
 
-QDialog* open_progress_window(QWidget* root, const QString& version) {
+}  // namespace
+
+QDialog* open_update_progress_window(QWidget* root, const QString& version) {
     auto* dialog = new QDialog(root);
     dialog->setObjectName(QStringLiteral("update_progress"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -37,7 +39,8 @@ QDialog* open_progress_window(QWidget* root, const QString& version) {
     dialog->setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(dialog);
     auto* label = new QLabel(
-        QStringLiteral("새 버전(%1)을 내려받는 중입니다...\n잠시만 기다려주세요.").arg(version), dialog);
+        QStringLiteral("새 버전(%1)을 내려받는 중입니다...\n잠시만 기다려주세요.").arg(version),
+        dialog);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(ui_font(10));
     label->setWordWrap(true);
@@ -48,22 +51,23 @@ QDialog* open_progress_window(QWidget* root, const QString& version) {
     return dialog;
 }
 
-}  // namespace
-
 QString download_failed_text(const QString& err) {
-    return QStringLiteral("새 버전을 내려받지 못했습니다.\n(%1)\n\n홈페이지에서 직접 다운로드해주세요.")
+    return QStringLiteral(
+               "새 버전을 내려받지 못했습니다.\n(%1)\n\n홈페이지에서 직접 다운로드해주세요.")
         .arg(err);
 }
 
 QString incomplete_text() {
     return QStringLiteral(
-        "받은 파일이 불완전해 업데이트를 진행할 수 없습니다(내려받기가 중간에 끊겼을 수 있습니다).\n"
+        "받은 파일이 불완전해 업데이트를 진행할 수 없습니다(내려받기가 중간에 끊겼을 수 "
+        "있습니다).\n"
         "잠시 후 다시 시도하거나, 홈페이지에서 직접 다운로드해주세요.");
 }
 
 QString ready_text(const QString& version) {
     return QStringLiteral(
-               "새 버전(%1) 다운로드를 완료했습니다.\n확인을 누르면 프로그램이 종료되고, 잠시 후 새 버전이 "
+               "새 버전(%1) 다운로드를 완료했습니다.\n확인을 누르면 프로그램이 종료되고, 잠시 후 "
+               "새 버전이 "
                "자동으로 다시 실행됩니다.")
         .arg(version);
 }
@@ -75,8 +79,14 @@ void _check_for_update(QWidget* root, std::function<void()> end_process) {
         if (!offer) return;
         on_window_thread([window, offer = *offer, end_process] {
             if (!window) return;
-            const QString text = u::question_text(
-                offer.version, QString::fromUtf8(u::APP_VERSION), offer.change_text);
+            const QString current = QString::fromUtf8(u::APP_VERSION);
+            if (u::is_system_package(QCoreApplication::applicationDirPath())) {
+                dialogs().info(window, QStringLiteral("업데이트 안내"),
+                               u::system_package_text(offer.version, current, offer.change_text));
+                return;
+            }
+            const QString text = u::question_text(offer.version, QString::fromUtf8(u::APP_VERSION),
+                                                  offer.change_text);
             if (dialogs().ask_yes_no(window, QStringLiteral("업데이트 안내"), text))
                 _apply_auto_update(window, offer, end_process);
         });
@@ -86,12 +96,13 @@ void _check_for_update(QWidget* root, std::function<void()> end_process) {
 void _apply_auto_update(QWidget* root, const u::Offer& offer, std::function<void()> end_process) {
     const u::UpdatePaths paths = u::update_paths(QCoreApplication::applicationFilePath());
     if (!u::is_packaged_run(paths.app_dir)) {
-        dialogs().info(root, QStringLiteral("안내"),
-                       QStringLiteral("개발 버전(소스 실행)에서는 자동 업데이트를 지원하지 않습니다.\n"
-                                      "소스 파일을 직접 갱신해주세요."));
+        dialogs().info(
+            root, QStringLiteral("안내"),
+            QStringLiteral("개발 버전(소스 실행)에서는 자동 업데이트를 지원하지 않습니다.\n"
+                           "소스 파일을 직접 갱신해주세요."));
         return;
     }
-    QPointer<QDialog> progress = open_progress_window(root, offer.version);
+    QPointer<QDialog> progress = open_update_progress_window(root, offer.version);
     QPointer<QWidget> window(root);
     std::thread([window, progress, paths, offer, end_process = std::move(end_process)] {
         const u::DownloadOutcome outcome = u::do_download(paths, offer);
@@ -127,8 +138,9 @@ void _on_download_done(QWidget* root, const u::UpdatePaths& paths, const u::Offe
     if (!u::start_replacement_script(paths)) {
         u::cleanup_download_artifacts(paths);
         QFile::remove(paths.script_path);
-        dialogs().error(root, failed,
-                        download_failed_text(QStringLiteral("업데이트 스크립트를 시작할 수 없습니다")));
+        dialogs().error(
+            root, failed,
+            download_failed_text(QStringLiteral("업데이트 스크립트를 시작할 수 없습니다")));
         return;
     }
     const std::function<void()> end = end_process ? end_process : [] { std::_Exit(0); };

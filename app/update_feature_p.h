@@ -6,6 +6,7 @@
 
 #include "update/update.h"
 
+class QDialog;
 class QWidget;
 
 namespace app {
@@ -22,6 +23,10 @@ void _apply_auto_update(QWidget* root, const 자동업데이트::Offer& offer,
 void _on_download_done(QWidget* root, const 자동업데이트::UpdatePaths& paths,
                        const 자동업데이트::Offer& offer, bool ok, const QString& err,
                        const std::function<void()>& end_process);
+
+// The progress window "업데이트" (360 × 120, not resizable, taking all input), drawn at
+// once; it deletes itself when closed.
+QDialog* open_update_progress_window(QWidget* root, const QString& version);
 
 // The texts of the boxes.
 QString download_failed_text(const QString& err);

@@ -377,7 +377,6 @@ HttpResponse http_download(const std::string& url, const QString& file_path, con
     return r;
 }
 
-
 namespace {
 
 struct StreamTransfer {
@@ -417,10 +416,8 @@ HttpResponse http_stream(const std::string& url, const BodySink& sink, const Hea
         list = curl_slist_append(list, std::string(k).append(": ").append(v).c_str());
     const long connect_ms =
         static_cast<long>(std::max<std::chrono::milliseconds::rep>(1, connect_timeout.count()));
-    const long stall_s = static_cast<long>(
-        std::max<std::chrono::seconds::rep>(1, std::chrono::duration_cast<std::chrono::seconds>(
-                                                   stall_timeout)
-                                                   .count()));
+    const long stall_s = static_cast<long>(std::max<std::chrono::seconds::rep>(
+        1, std::chrono::duration_cast<std::chrono::seconds>(stall_timeout).count()));
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);

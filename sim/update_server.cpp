@@ -62,8 +62,8 @@ Identity make_identity() {
     X509_set_pubkey(id.cert, id.key);
     X509_NAME* name = X509_get_subject_name(id.cert);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("nurigom-sim update"), -1,
-                               -1, 0);
+                               reinterpret_cast<const unsigned char*>("nurigom-sim update"), -1, -1,
+                               0);
     X509_set_issuer_name(id.cert, name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
@@ -94,8 +94,8 @@ struct UpdateServer {
         const bool traversal = context->scenario.flag("update_traversal_member");
         const bool link = context->scenario.flag("update_link_member");
         if (!traversal && !link) return package();
-        const QString variant = work.filePath(traversal ? QStringLiteral("traversal.zip")
-                                                        : QStringLiteral("link.zip"));
+        const QString variant =
+            work.filePath(traversal ? QStringLiteral("traversal.zip") : QStringLiteral("link.zip"));
         if (QFileInfo::exists(variant)) return variant;
         QFile::copy(package(), variant);
         int err = 0;
@@ -109,8 +109,7 @@ struct UpdateServer {
             static const char target[] = "/etc/passwd";
             zip_source_t* t = zip_source_buffer(z, target, sizeof target - 1, 0);
             zip_file_replace(z, static_cast<zip_uint64_t>(index), t, 0);
-            zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(index), 0,
-                                             ZIP_OPSYS_UNIX,
+            zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
                                              static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
         }
         zip_close(z);
@@ -119,7 +118,8 @@ struct UpdateServer {
 
     Json manifest() {
         const QString served = served_package();
-        const std::string offered = context->scenario.get("update_version", version).get<std::string>();
+        const std::string offered =
+            context->scenario.get("update_version", version).get<std::string>();
         Json auction = Json::object();
         auction["version"] = offered;
         auction["changes"] = context->scenario.get(
@@ -135,8 +135,7 @@ struct UpdateServer {
             auction = 자동업데이트::signed_auction(auction, key);
         }
         if (context->scenario.flag("update_tampered_manifest")) auction["version"] = "9.9.9";
-        return Json{{"auction", auction},
-                    {"other_program", {{"version", "3.0.0"}}}};
+        return Json{{"auction", auction}, {"other_program", {{"version", "3.0.0"}}}};
     }
 
     void serve_package(httplib::Response& res) {
@@ -160,7 +159,8 @@ struct UpdateServer {
                 QByteArray piece = file->read(static_cast<qint64>(length));
                 if (piece.isEmpty()) return false;
                 const std::size_t middle = size / 2;
-                if (tamper && middle >= offset && middle < offset + static_cast<std::size_t>(piece.size()))
+                if (tamper && middle >= offset &&
+                    middle < offset + static_cast<std::size_t>(piece.size()))
                     piece[static_cast<qsizetype>(middle - offset)] ^= 0x5a;
                 return sink.write(piece.constData(), static_cast<std::size_t>(piece.size()));
             });

@@ -54,8 +54,9 @@ bool signature_valid(const Json& auction, const std::string& public_key_b64) {
     if (sig == auction.end() || !sig->is_string()) return false;
     const QByteArray key = QByteArray::fromBase64(QByteArray::fromStdString(public_key_b64),
                                                   QByteArray::AbortOnBase64DecodingErrors);
-    const QByteArray signature = QByteArray::fromBase64(
-        QByteArray::fromStdString(sig->get<std::string>()), QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray signature =
+        QByteArray::fromBase64(QByteArray::fromStdString(sig->get<std::string>()),
+                               QByteArray::AbortOnBase64DecodingErrors);
     if (key.size() != 32 || signature.size() != 64) return false;
     Pkey pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
                                           reinterpret_cast<const unsigned char*>(key.constData()),
@@ -70,10 +71,10 @@ bool signature_valid(const Json& auction, const std::string& public_key_b64) {
     } catch (const std::exception&) {
         return false;
     }
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
-                            static_cast<size_t>(signature.size()),
-                            reinterpret_cast<const unsigned char*>(message.data()),
-                            message.size()) == 1;
+    return EVP_DigestVerify(
+               ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
+               static_cast<size_t>(signature.size()),
+               reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
 }
 
 std::optional<Offer> read_manifest(const std::string& body, const QString& current,
@@ -111,8 +112,8 @@ KeyPair make_key_pair() {
         return pair;
     Pkey key(raw);
     std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
-    if (!bio || PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr,
-                                         nullptr) != 1)
+    if (!bio ||
+        PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
         return pair;
     char* data = nullptr;
     const long n = BIO_get_mem_data(bio.get(), &data);
@@ -137,7 +138,8 @@ std::string sign_canonical(const std::string& canonical, const std::string& priv
     if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return {};
     unsigned char sig[64];
     size_t len = sizeof sig;
-    if (EVP_DigestSign(ctx.get(), sig, &len, reinterpret_cast<const unsigned char*>(canonical.data()),
+    if (EVP_DigestSign(ctx.get(), sig, &len,
+                       reinterpret_cast<const unsigned char*>(canonical.data()),
                        canonical.size()) != 1 ||
         len != 64)
         return {};

@@ -16,7 +16,9 @@
 namespace 자동업데이트 {
 namespace {
 
-QString join(const QString& dir, const QString& name) { return QDir(dir).filePath(name); }
+QString join(const QString& dir, const QString& name) {
+    return QDir(dir).filePath(name);
+}
 
 // A member's name is safe when it is relative, has no back-slash, no drive name and
 // no "." or ".." component.
@@ -38,7 +40,9 @@ struct ZipFileClose {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
-QString size_text(std::uint64_t n) { return QString::number(n); }
+QString size_text(std::uint64_t n) {
+    return QString::number(n);
+}
 
 }  // namespace
 
@@ -46,6 +50,12 @@ bool is_packaged_run(const QString& app_dir) {
     const QString internal = join(app_dir, QString::fromUtf8(SUPPORT_FOLDER));
     return QFileInfo(join(internal, QString::fromUtf8(RUNTIME_MARKER))).isFile() &&
            QFileInfo(join(internal, QString::fromUtf8(BASE_ARCHIVE_MARKER))).isFile();
+}
+
+bool is_system_package(const QString& app_dir) {
+    return QFileInfo(join(join(app_dir, QString::fromUtf8(SUPPORT_FOLDER)),
+                          QString::fromUtf8(SYSTEM_PACKAGE_MARKER)))
+        .isFile();
 }
 
 UpdatePaths update_paths(const QString& exe_path) {
@@ -108,7 +118,8 @@ std::optional<QString> unpack_archive(const QString& zip_path, const QString& de
         const QString target = QDir::cleanPath(join(root, name));
         if (!target.startsWith(root + QLatin1Char('/'))) return refused();
         if (is_dir) {
-            if (!QDir().mkpath(target)) return QStringLiteral("폴더를 만들 수 없습니다 (%1)").arg(name);
+            if (!QDir().mkpath(target))
+                return QStringLiteral("폴더를 만들 수 없습니다 (%1)").arg(name);
             continue;
         }
         if (!QDir().mkpath(QFileInfo(target).absolutePath()))
@@ -120,23 +131,24 @@ std::optional<QString> unpack_archive(const QString& zip_path, const QString& de
         if (!out.open(QIODevice::WriteOnly))
             return QStringLiteral("파일을 쓸 수 없습니다 (%1)").arg(name);
         for (;;) {
-            const zip_int64_t n = zip_fread(member.get(), buffer.data(),
-                                            static_cast<zip_uint64_t>(buffer.size()));
+            const zip_int64_t n =
+                zip_fread(member.get(), buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
             if (n < 0) return QStringLiteral("압축 파일이 손상되었습니다 (%1)").arg(name);
             if (n == 0) break;
             inflated += static_cast<std::uint64_t>(n);
             if (inflated > max_bytes)
-                return QStringLiteral("압축을 푼 크기가 한도(%1바이트)를 넘습니다").arg(size_text(max_bytes));
+                return QStringLiteral("압축을 푼 크기가 한도(%1바이트)를 넘습니다")
+                    .arg(size_text(max_bytes));
             if (out.write(buffer.constData(), n) != n)
                 return QStringLiteral("파일을 쓸 수 없습니다 (%1)").arg(name);
         }
         out.close();
         const bool executable = (mode & S_IXUSR) != 0;
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                           QFileDevice::ReadGroup | QFileDevice::ReadOther |
-                           (executable ? QFileDevice::ExeOwner | QFileDevice::ExeGroup |
-                                             QFileDevice::ExeOther
-                                       : QFileDevice::Permissions()));
+        out.setPermissions(
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+            QFileDevice::ReadOther |
+            (executable ? QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther
+                        : QFileDevice::Permissions()));
     }
     return std::nullopt;
 }
@@ -148,7 +160,8 @@ DownloadOutcome do_download(const UpdatePaths& paths, const Offer& offer,
         cleanup_download_artifacts(paths);
         outcome.ok = false;
         outcome.error = text;
-        platform::append_debug_log(QStringLiteral("update"), QStringLiteral("download failed: %1").arg(text));
+        platform::append_debug_log(QStringLiteral("update"),
+                                   QStringLiteral("download failed: %1").arg(text));
         return outcome;
     };
     const QString base = update_server_base();
@@ -191,8 +204,8 @@ DownloadOutcome do_download(const UpdatePaths& paths, const Offer& offer,
         }
         return true;
     };
-    const platform::HttpResponse r = platform::http_stream(
-        url, sink, {}, std::chrono::seconds(60), std::chrono::seconds(60));
+    const platform::HttpResponse r =
+        platform::http_stream(url, sink, {}, std::chrono::seconds(60), std::chrono::seconds(60));
     if (!write_failed && !flush()) write_failed = true;
     file.close();
 
@@ -200,13 +213,16 @@ DownloadOutcome do_download(const UpdatePaths& paths, const Offer& offer,
     bool compressed = false;
     for (const auto& [k, v] : r.headers) {
         const QString key = QString::fromStdString(k).toLower();
-        if (key == QLatin1String("content-length")) content_length = QString::fromStdString(v).trimmed();
+        if (key == QLatin1String("content-length"))
+            content_length = QString::fromStdString(v).trimmed();
         if (key == QLatin1String("content-encoding")) compressed = true;
     }
     if (write_failed) return fail(QStringLiteral("내려받은 파일을 저장할 수 없습니다"));
     if (too_large)
-        return fail(QStringLiteral("받은 파일이 검증을 통과하지 못했습니다 (크기가 서명된 크기 %1바이트를 넘습니다)")
-                        .arg(size_text(offer.package_size)));
+        return fail(
+            QStringLiteral(
+                "받은 파일이 검증을 통과하지 못했습니다 (크기가 서명된 크기 %1바이트를 넘습니다)")
+                .arg(size_text(offer.package_size)));
     bool have_length = false;
     const qulonglong expected = content_length.toULongLong(&have_length);
     if (r.ok && r.status >= 400)
@@ -218,14 +234,17 @@ DownloadOutcome do_download(const UpdatePaths& paths, const Offer& offer,
         return fail(QStringLiteral("서버에 연결하지 못했거나 전송이 끊겼습니다: %1")
                         .arg(QString::fromStdString(r.error)));
     if (total < MIN_PACKAGE_BYTES)
-        return fail(QStringLiteral("다운로드된 파일 크기가 비정상적으로 작습니다 (%1바이트)").arg(size_text(total)));
+        return fail(QStringLiteral("다운로드된 파일 크기가 비정상적으로 작습니다 (%1바이트)")
+                        .arg(size_text(total)));
     unsigned char digest[32];
     unsigned int len = 0;
     EVP_DigestFinal_ex(sha.get(), digest, &len);
-    const std::string got =
-        QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(len)).toHex().toStdString();
+    const std::string got = QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(len))
+                                .toHex()
+                                .toStdString();
     if (total != offer.package_size || got != offer.package_sha256)
-        return fail(QStringLiteral("받은 파일이 검증을 통과하지 못했습니다 (크기 또는 SHA-256이 서명된 값과 다릅니다)"));
+        return fail(QStringLiteral(
+            "받은 파일이 검증을 통과하지 못했습니다 (크기 또는 SHA-256이 서명된 값과 다릅니다)"));
 
     if (QFileInfo::exists(paths.extracted_dir) && !QDir(paths.extracted_dir).removeRecursively())
         return fail(QStringLiteral("이전 업데이트 폴더(_update_extracted)를 지울 수 없습니다"));
@@ -248,8 +267,8 @@ void update_manual_quietly(const QString& manual_path) {
     platform::HttpOptions options;
     options.timeout = std::chrono::seconds(30);
     options.max_body_bytes = std::size_t{64} * 1024 * 1024;
-    const platform::HttpResponse r =
-        platform::http_get((base + QString::fromUtf8(UPDATE_MANUAL_PATH)).toStdString(), {}, {}, options);
+    const platform::HttpResponse r = platform::http_get(
+        (base + QString::fromUtf8(UPDATE_MANUAL_PATH)).toStdString(), {}, {}, options);
     if (!r.ok || r.status >= 400 || r.body.size() <= MIN_MANUAL_BYTES) return;
     QFile f(manual_path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;

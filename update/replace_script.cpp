@@ -181,14 +181,14 @@ bool start_replacement_script(const UpdatePaths& paths) {
     QProcess process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(paths.app_dir);
-    const QStringList five{QDir::toNativeSeparators(paths.exe_path),
-                           QDir::toNativeSeparators(paths.new_exe),
-                           QDir::toNativeSeparators(paths.old_internal),
-                           QDir::toNativeSeparators(paths.new_internal),
-                           QDir::toNativeSeparators(paths.extracted_dir)};
+    const QStringList five{
+        QDir::toNativeSeparators(paths.exe_path), QDir::toNativeSeparators(paths.new_exe),
+        QDir::toNativeSeparators(paths.old_internal), QDir::toNativeSeparators(paths.new_internal),
+        QDir::toNativeSeparators(paths.extracted_dir)};
 #ifdef Q_OS_WIN
     // cmd /c "script" "a" "b" …, every argument in double quotes, no console window.
-    QString command = QStringLiteral("/c \"\"%1\"").arg(QDir::toNativeSeparators(paths.script_path));
+    QString command =
+        QStringLiteral("/c \"\"%1\"").arg(QDir::toNativeSeparators(paths.script_path));
     for (const QString& a : five) command += QStringLiteral(" \"%1\"").arg(a);
     command += QLatin1Char('"');
     process.setProgram(QStringLiteral("cmd.exe"));
@@ -206,8 +206,9 @@ bool start_replacement_script(const UpdatePaths& paths) {
     qint64 pid = 0;
     const bool started = process.startDetached(&pid);
     platform::append_debug_log(QStringLiteral("update"),
-                               started ? QStringLiteral("replacement script started (pid %1)").arg(pid)
-                                       : QStringLiteral("replacement script did not start"));
+                               started
+                                   ? QStringLiteral("replacement script started (pid %1)").arg(pid)
+                                   : QStringLiteral("replacement script did not start"));
     return started;
 }
 

@@ -59,6 +59,14 @@ inline constexpr const char* BASE_ARCHIVE_MARKER = "base_support.zip";
 // itself.
 bool is_packaged_run(const QString& app_dir);
 
+// A folder installed by the system's package manager (the .deb) holds the marker
+// _internal/system_package: the package manager brings its new versions, so the check
+// only tells the user about them (system_package_text) and downloads nothing.
+inline constexpr const char* SYSTEM_PACKAGE_MARKER = "system_package";
+bool is_system_package(const QString& app_dir);
+QString system_package_text(const QString& latest, const QString& current,
+                            const QString& change_text);
+
 // The work files of one update, all in the program folder.
 struct UpdatePaths {
     QString exe_path;       // the running executable, absolute

@@ -27,7 +27,9 @@ std::vector<std::uint64_t> _ver(const QString& text) {
     return parts;
 }
 
-bool is_newer(const QString& a, const QString& b) { return _ver(b) < _ver(a); }
+bool is_newer(const QString& a, const QString& b) {
+    return _ver(b) < _ver(a);
+}
 
 QString _change_lines(const Json& info, const QString& current, int limit) {
     QStringList lines;
@@ -58,8 +60,7 @@ QString _change_lines(const Json& info, const QString& current, int limit) {
     }
     const int shown = std::max(0, std::min(limit, static_cast<int>(lines.size())));
     QString text = QStringLiteral("[바뀐 내용]\n") + lines.mid(0, shown).join(QLatin1Char('\n'));
-    if (lines.size() > shown)
-        text += QStringLiteral("\n  …외 %1건").arg(lines.size() - shown);
+    if (lines.size() > shown) text += QStringLiteral("\n  …외 %1건").arg(lines.size() - shown);
     return text;
 }
 
@@ -71,6 +72,18 @@ QString question_text(const QString& latest, const QString& current, const QStri
         QString(),
         QStringLiteral("지금 자동으로 업데이트하시겠습니까?"),
         QStringLiteral("(검색조건 등 기존에 등록해두신 설정은 그대로 유지됩니다)")};
+    return lines.join(QLatin1Char('\n')).trimmed();
+}
+
+QString system_package_text(const QString& latest, const QString& current,
+                            const QString& change_text) {
+    const QStringList lines{
+        QStringLiteral("새 버전(%1)이 있습니다. (현재 버전: %2)").arg(latest, current),
+        QString(),
+        change_text,
+        QString(),
+        QStringLiteral("이 프로그램은 시스템의 패키지 관리자로 설치되었습니다."),
+        QStringLiteral("패키지 관리자에서 업데이트해주세요.")};
     return lines.join(QLatin1Char('\n')).trimmed();
 }
 

@@ -8,6 +8,7 @@
 // runs the search worker) and a per-user folder of its own, and exits non-zero when
 // a step does not come out as a user would expect.
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include "app/results_view.h"
 #include "app/search_controller.h"
 #include "app/theme.h"
+#include "app/update_feature_p.h"
 #include "app/watchlist_dialog.h"
 #include "app/widgets.h"
 #include "jobs/worker_job.h"
@@ -202,6 +204,12 @@ int main(int argc, char** argv) {
                 save(tax, out, "8_acquisition_tax.png");
                 tax->close();
             }
+        }
+        {
+            QDialog* progress = app::open_update_progress_window(&window, QStringLiteral("1.8.0"));
+            settle();
+            save(progress, out, "9_update_progress.png");
+            progress->close();
         }
         if (auto* job = window.searches().search_job()) job->cancel();
         if (auto* job = window.searches().case_no_job()) job->cancel();

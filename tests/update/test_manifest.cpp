@@ -24,15 +24,17 @@ std::string manifest_text(const u::Json& map) {
 TEST(Manifest, CanonicalFormSortsKeysAndDropsTheSignature) {
     const u::Json map = u::Json::parse(
         R"({"version":"1.8","signature":"x","package":{"size":5,"sha256":"ab"},"changes":[{"v":"1.8","t":"한글 \"따옴표\""}]})");
-    EXPECT_EQ(u::canonical_form(map),
-              R"({"changes":[{"t":"한글 \"따옴표\"","v":"1.8"}],"package":{"sha256":"ab","size":5},"version":"1.8"})");
+    EXPECT_EQ(
+        u::canonical_form(map),
+        R"({"changes":[{"t":"한글 \"따옴표\"","v":"1.8"}],"package":{"sha256":"ab","size":5},"version":"1.8"})");
 }
 
 TEST(Manifest, SignedManifestOffersANewerVersion) {
     const u::KeyPair key = u::make_key_pair();
     ASSERT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(key.public_b64)).size(), 32);
-    const auto offer = u::read_manifest(manifest_text(u::signed_auction(auction("1.8.0"), key.private_pem)),
-                                        QStringLiteral("1.7.3"), key.public_b64);
+    const auto offer =
+        u::read_manifest(manifest_text(u::signed_auction(auction("1.8.0"), key.private_pem)),
+                         QStringLiteral("1.7.3"), key.public_b64);
     ASSERT_TRUE(offer.has_value());
     EXPECT_EQ(offer->version, QStringLiteral("1.8.0"));
     EXPECT_EQ(offer->package_size, 40000000u);
@@ -60,17 +62,20 @@ TEST(Manifest, RefusedManifests) {
         {"same version", manifest_text(u::signed_auction(auction("1.7.3"), key.private_pem))},
         {"older version (a replayed manifest)",
          manifest_text(u::signed_auction(auction("1.6.9"), key.private_pem))},
-        {"signed by another key", manifest_text(u::signed_auction(auction("1.8.0"), other.private_pem))},
+        {"signed by another key",
+         manifest_text(u::signed_auction(auction("1.8.0"), other.private_pem))},
         {"version changed after signing", manifest_text(changed_after)},
         {"package size changed after signing", manifest_text(bigger_package)},
         {"unsigned", manifest_text(unsigned_map)},
         {"signed without a package", manifest_text(u::signed_auction(no_package, key.private_pem))},
-        {"signed with a malformed hash", manifest_text(u::signed_auction(bad_sha, key.private_pem))},
+        {"signed with a malformed hash",
+         manifest_text(u::signed_auction(bad_sha, key.private_pem))},
         {"not JSON", "<html>"},
         {"no auction map", R"({"other":{"version":"9"}})"},
     };
     for (const auto& c : cases)
         EXPECT_FALSE(u::read_manifest(c.text, QStringLiteral("1.7.3"), key.public_b64).has_value())
             << c.name;
-    EXPECT_FALSE(u::read_manifest(manifest_text(good), QStringLiteral("1.7.3"), "not a key").has_value());
+    EXPECT_FALSE(
+        u::read_manifest(manifest_text(good), QStringLiteral("1.7.3"), "not a key").has_value());
 }

@@ -38,7 +38,8 @@ TEST(WindowsScript, AsciiWithCrLfLineEnds) {
 }
 
 TEST(WindowsScript, StepsOfTheSwapInOrder) {
-    const QStringList lines = QString::fromLatin1(u::windows_script()).split(QStringLiteral("\r\n"));
+    const QStringList lines =
+        QString::fromLatin1(u::windows_script()).split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines.first(), QStringLiteral("@echo off"));
     // Each step: the parts its line must hold, in the order the script runs them.
     const QList<QStringList> steps = {

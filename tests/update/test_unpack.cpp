@@ -59,17 +59,26 @@ TEST(Unpack, RefusedMembersWriteNothingOutside) {
         Member bad;
         const char* message;
     } cases[] = {
-        {"parent", {"../escaped.txt", "x"}, "압축 파일에 허용되지 않는 항목이 있습니다 (../escaped.txt)"},
-        {"parent inside", {"_internal/../../escaped.txt", "x"},
+        {"parent",
+         {"../escaped.txt", "x"},
+         "압축 파일에 허용되지 않는 항목이 있습니다 (../escaped.txt)"},
+        {"parent inside",
+         {"_internal/../../escaped.txt", "x"},
          "압축 파일에 허용되지 않는 항목이 있습니다 (_internal/../../escaped.txt)"},
-        {"absolute", {"/tmp/escaped.txt", "x"},
+        {"absolute",
+         {"/tmp/escaped.txt", "x"},
          "압축 파일에 허용되지 않는 항목이 있습니다 (/tmp/escaped.txt)"},
-        {"back-slash", {"..\\escaped.txt", "x"},
+        {"back-slash",
+         {"..\\escaped.txt", "x"},
          "압축 파일에 허용되지 않는 항목이 있습니다 (..\\escaped.txt)"},
-        {"drive", {"C:/escaped.txt", "x"}, "압축 파일에 허용되지 않는 항목이 있습니다 (C:/escaped.txt)"},
-        {"symbolic link", {"_internal/passwd", "/etc/passwd", S_IFLNK | 0777},
+        {"drive",
+         {"C:/escaped.txt", "x"},
+         "압축 파일에 허용되지 않는 항목이 있습니다 (C:/escaped.txt)"},
+        {"symbolic link",
+         {"_internal/passwd", "/etc/passwd", S_IFLNK | 0777},
          "압축 파일에 허용되지 않는 항목이 있습니다 (_internal/passwd)"},
-        {"device", {"_internal/dev", "", S_IFCHR | 0644},
+        {"device",
+         {"_internal/dev", "", S_IFCHR | 0644},
          "압축 파일에 허용되지 않는 항목이 있습니다 (_internal/dev)"},
     };
     for (const auto& c : cases) {

@@ -72,7 +72,8 @@ protected:
             f.write("1.8.0");
         }
         QFile::remove(package_path());
-        ASSERT_TRUE(run("zip", {"-q", "-r", "-X", package_path(), "nurigom-auction", "_internal"}, newer));
+        ASSERT_TRUE(
+            run("zip", {"-q", "-r", "-X", package_path(), "nurigom-auction", "_internal"}, newer));
         point_update_server(old_);
         platform::override_program_dir(old_);
         // Settings of the user beside the program stay as they are.
@@ -123,7 +124,8 @@ TEST_F(UpdateEndToEnd, PackagedFolderUpdatesItselfAndStartsTheNewVersion) {
     EXPECT_EQ(QFileInfo(paths.manual_path).size(), 20000);
     ASSERT_TRUE(u::start_replacement_script(paths));
     ASSERT_TRUE(testsupport::wait_until(
-        [&] { return !QFileInfo::exists(paths.script_path) && !running(old_exe_).empty(); }, 60000));
+        [&] { return !QFileInfo::exists(paths.script_path) && !running(old_exe_).empty(); },
+        60000));
     EXPECT_EQ(read_file(old_exe_), old_exe_bytes_ + NEW_TAIL);
     EXPECT_EQ(read_file(QDir(old_).filePath("_internal/new_version.txt")), "1.8.0");
     EXPECT_TRUE(u::is_packaged_run(old_));

@@ -52,10 +52,11 @@ TEST_F(UpdateWindow, NewerVersionAsksAndADevelopmentRunCannotUpdate) {
     ASSERT_TRUE(testsupport::wait_until([&] { return fake_.shown.size() >= 2; }, 15000));
     EXPECT_EQ(fake_.shown[0].kind, "question");
     EXPECT_EQ(fake_.shown[0].title, "업데이트 안내");
-    EXPECT_EQ(fake_.shown[0].text.toStdString(),
-              "새 버전(1.8.0)이 있습니다. (현재 버전: 1.7.3)\n\n[바뀐 내용]\n• v1.8.0: 시뮬레이터의 새 "
-              "버전\n\n지금 자동으로 업데이트하시겠습니까?\n(검색조건 등 기존에 등록해두신 설정은 "
-              "그대로 유지됩니다)");
+    EXPECT_EQ(
+        fake_.shown[0].text.toStdString(),
+        "새 버전(1.8.0)이 있습니다. (현재 버전: 1.7.3)\n\n[바뀐 내용]\n• v1.8.0: 시뮬레이터의 새 "
+        "버전\n\n지금 자동으로 업데이트하시겠습니까?\n(검색조건 등 기존에 등록해두신 설정은 "
+        "그대로 유지됩니다)");
     // The test program runs from the build folder: a development run.
     EXPECT_EQ(fake_.shown[1].kind, "info");
     EXPECT_EQ(fake_.shown[1].title, "안내");
@@ -90,7 +91,8 @@ TEST_F(UpdateWindow, FailureBoxesRemoveTheWorkFiles) {
     EXPECT_EQ(fake_.shown[0].kind, "error");
     EXPECT_EQ(fake_.shown[0].title, "업데이트 실패");
     EXPECT_EQ(fake_.shown[0].text.toStdString(),
-              "새 버전을 내려받지 못했습니다.\n(다운로드가 중간에 끊겼습니다 (10/20바이트))\n\n홈페이지에서 "
+              "새 버전을 내려받지 못했습니다.\n(다운로드가 중간에 끊겼습니다 "
+              "(10/20바이트))\n\n홈페이지에서 "
               "직접 다운로드해주세요.");
     EXPECT_FALSE(QFileInfo::exists(path("_update_new.zip")));
     EXPECT_FALSE(QFileInfo::exists(path("_update_extracted")));
@@ -122,13 +124,17 @@ TEST_F(UpdateWindow, CompleteDownloadRefreshesTheManualAndHandsOverToTheScript) 
                            [&] { ended = true; });
     ASSERT_EQ(fake_.shown.size(), 1u);
     EXPECT_EQ(fake_.shown[0].title, "업데이트 준비 완료");
-    EXPECT_EQ(fake_.shown[0].text.toStdString(),
-              "새 버전(1.8.0) 다운로드를 완료했습니다.\n확인을 누르면 프로그램이 종료되고, 잠시 후 새 "
-              "버전이 자동으로 다시 실행됩니다.");
+    EXPECT_EQ(
+        fake_.shown[0].text.toStdString(),
+        "새 버전(1.8.0) 다운로드를 완료했습니다.\n확인을 누르면 프로그램이 종료되고, 잠시 후 새 "
+        "버전이 자동으로 다시 실행됩니다.");
     EXPECT_EQ(QFileInfo(path("사용설명서.pdf")).size(), 20000);
     ASSERT_TRUE(testsupport::wait_until([&] { return ended; }, 5000));
     ASSERT_TRUE(testsupport::wait_until(
-        [&] { return QFileInfo(path("started.txt")).size() > 0 && !QFileInfo::exists(path("_update_apply.sh")); },
+        [&] {
+            return QFileInfo(path("started.txt")).size() > 0 &&
+                   !QFileInfo::exists(path("_update_apply.sh"));
+        },
         30000));
     QFile started(path("started.txt"));
     ASSERT_TRUE(started.open(QIODevice::ReadOnly));

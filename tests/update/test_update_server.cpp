@@ -52,7 +52,8 @@ TEST_F(UpdateServer, CheckOffersOnlyNewerSignedVersions) {
         } else {
             ASSERT_TRUE(o.has_value()) << c.name;
             EXPECT_EQ(o->version.toStdString(), c.offered) << c.name;
-            EXPECT_EQ(o->package_size, static_cast<std::uint64_t>(QFileInfo(package_path()).size()));
+            EXPECT_EQ(o->package_size,
+                      static_cast<std::uint64_t>(QFileInfo(package_path()).size()));
         }
         sim_->reset();
     }
@@ -69,24 +70,23 @@ TEST_F(UpdateServer, ChangeTextComesFromTheSignedManifest) {
 
 TEST_F(UpdateServer, OnlyHttpsWithAVerifiedCertificate) {
     // The same server, but the setting names http://: refused before any request.
-    platform::write_json_file(
-        path(platform::SERVICE_ADDRESSES_FILE),
-        platform::Json{{"update_server", sim_->base_url().toStdString()},
-                       {"update_public_key", public_key()}},
-        platform::JsonStyle::Settings);
+    platform::write_json_file(path(platform::SERVICE_ADDRESSES_FILE),
+                              platform::Json{{"update_server", sim_->base_url().toStdString()},
+                                             {"update_public_key", public_key()}},
+                              platform::JsonStyle::Settings);
     EXPECT_FALSE(u::check_for_update(QStringLiteral("1.7.3")).has_value());
     // https:// without the test certificate trusted: the TLS check refuses the server.
-    platform::write_json_file(
-        path(platform::SERVICE_ADDRESSES_FILE),
-        platform::Json{{"update_server", update_base().toStdString()},
-                       {"update_public_key", public_key()}},
-        platform::JsonStyle::Settings);
+    platform::write_json_file(path(platform::SERVICE_ADDRESSES_FILE),
+                              platform::Json{{"update_server", update_base().toStdString()},
+                                             {"update_public_key", public_key()}},
+                              platform::JsonStyle::Settings);
     EXPECT_FALSE(u::check_for_update(QStringLiteral("1.7.3")).has_value());
     // The built-in maker's key does not verify the simulator's signature.
     platform::write_json_file(
         path(platform::SERVICE_ADDRESSES_FILE),
-        platform::Json{{"update_server", update_base().toStdString()},
-                       {"ca_bundle", QFileInfo(package_path()).dir().filePath("cert.pem").toStdString()}},
+        platform::Json{
+            {"update_server", update_base().toStdString()},
+            {"ca_bundle", QFileInfo(package_path()).dir().filePath("cert.pem").toStdString()}},
         platform::JsonStyle::Settings);
     EXPECT_EQ(u::maker_public_key(), u::MAKER_PUBLIC_KEY);
     EXPECT_FALSE(u::check_for_update(QStringLiteral("1.7.3")).has_value());
@@ -109,13 +109,17 @@ TEST_F(UpdateServer, RefusedDownloadsLeaveNoWorkFiles) {
         platform::Json scenario;
         QString error;
     } cases[] = {
-        {"one byte changed", {{"update_tampered_package", true}},
+        {"one byte changed",
+         {{"update_tampered_package", true}},
          "받은 파일이 검증을 통과하지 못했습니다 (크기 또는 SHA-256이 서명된 값과 다릅니다)"},
-        {"connection closed half-way", {{"update_truncated", true}},
+        {"connection closed half-way",
+         {{"update_truncated", true}},
          QStringLiteral("다운로드가 중간에 끊겼습니다 (%1/%2바이트)").arg(size / 2).arg(size)},
-        {"member outside the folder", {{"update_traversal_member", true}},
+        {"member outside the folder",
+         {{"update_traversal_member", true}},
          "압축 파일에 허용되지 않는 항목이 있습니다 (../escaped.txt)"},
-        {"symbolic link member", {{"update_link_member", true}},
+        {"symbolic link member",
+         {{"update_link_member", true}},
          "압축 파일에 허용되지 않는 항목이 있습니다 (_internal/link_to_passwd)"},
     };
     for (const auto& c : cases) {
@@ -140,7 +144,8 @@ TEST_F(UpdateServer, AnOfferForAnotherPackageFailsItsCheck) {
     o = offer();
     o.package_size -= 1000;  // the server sends more than was signed: stopped at once
     EXPECT_EQ(u::do_download(paths(), o).error.toStdString(),
-              QStringLiteral("받은 파일이 검증을 통과하지 못했습니다 (크기가 서명된 크기 %1바이트를 넘습니다)")
+              QStringLiteral(
+                  "받은 파일이 검증을 통과하지 못했습니다 (크기가 서명된 크기 %1바이트를 넘습니다)")
                   .arg(o.package_size)
                   .toStdString());
     expect_no_work_files("larger");
@@ -155,7 +160,9 @@ TEST_F(UpdateServer, SmallPackageFailsWithItsSize) {
     QFile::remove(package_path());
     ASSERT_TRUE(QFile::rename(saved, package_path()));
     EXPECT_EQ(outcome.error.toStdString(),
-              QStringLiteral("다운로드된 파일 크기가 비정상적으로 작습니다 (%1바이트)").arg(size).toStdString());
+              QStringLiteral("다운로드된 파일 크기가 비정상적으로 작습니다 (%1바이트)")
+                  .arg(size)
+                  .toStdString());
     expect_no_work_files("small");
 }
 

@@ -97,15 +97,22 @@ void UpdateSimTest::point_update_server(const QString& folder) const {
     const platform::Json addresses{{"update_server", update_base().toStdString()},
                                    {"ca_bundle", server_dir_->filePath("cert.pem").toStdString()},
                                    {"update_public_key", public_key_}};
-    platform::write_json_file(QDir(dir).filePath(QString::fromUtf8(platform::SERVICE_ADDRESSES_FILE)),
-                              addresses, platform::JsonStyle::Settings);
+    platform::write_json_file(
+        QDir(dir).filePath(QString::fromUtf8(platform::SERVICE_ADDRESSES_FILE)), addresses,
+        platform::JsonStyle::Settings);
 }
 
-QString UpdateSimTest::package_path() { return server_dir_->filePath("package.zip"); }
+QString UpdateSimTest::package_path() {
+    return server_dir_->filePath("package.zip");
+}
 QString UpdateSimTest::update_base() {
     return QStringLiteral("https://127.0.0.1:%1").arg(update_port_);
 }
-std::string UpdateSimTest::public_key() { return public_key_; }
-std::string UpdateSimTest::private_key_pem() { return private_pem_; }
+std::string UpdateSimTest::public_key() {
+    return public_key_;
+}
+std::string UpdateSimTest::private_key_pem() {
+    return private_pem_;
+}
 
 }  // namespace testsupport
