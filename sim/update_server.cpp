@@ -22,6 +22,8 @@
 //                                connection closes
 //   update_traversal_member: true   the package served has an extra "../escaped.txt"
 //                                   (the manifest describes that archive honestly)
+//   update_deflate: true         the package sent compressed (Content-Encoding: deflate),
+//                                Content-Length the compressed size
 //   update_link_member: true     the package served has an extra symbolic link member
 //   update_manual_bytes: N       the manual's size (default 20000)
 //   update_manual_status: N      the manual's HTTP status (default 200)
@@ -140,6 +142,18 @@ struct UpdateServer {
 
     void serve_package(httplib::Response& res) {
         const QString path = served_package();
+        if (context->scenario.flag("update_deflate")) {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly)) {
+                res.status = 404;
+                return;
+            }
+            // qCompress: a 4-byte length, then a zlib stream, which "deflate" names in HTTP.
+            const QByteArray packed = qCompress(f.readAll(), 9).mid(4);
+            res.set_header("Content-Encoding", "deflate");
+            res.set_content(packed.toStdString(), "application/zip");
+            return;
+        }
         const auto size = static_cast<std::size_t>(QFileInfo(path).size());
         const bool tamper = context->scenario.flag("update_tampered_package");
         const bool truncate = context->scenario.flag("update_truncated");

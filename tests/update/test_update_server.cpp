@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/http_client.h"
 #include "platform/service_addresses.h"
 #include "tests/update/update_fixture.h"
 #include "update/update_p.h"
@@ -100,6 +101,36 @@ TEST_F(UpdateServer, DownloadUnpacksAndRemovesTheZip) {
     EXPECT_TRUE(QFileInfo(path("_update_extracted/nurigom-auction")).isExecutable());
     EXPECT_EQ(QFileInfo(path("_update_extracted/_internal/padding.bin")).size(),
               31 * 1024 * 1024 + 12345);
+}
+
+TEST_F(UpdateServer, CompressedAnswerIsNotTakenForABreak) {
+    // The package is mostly random bytes: compressed, it is still a little larger or
+    // smaller than itself, never the same length, so Content-Length differs from the
+    // count of inflated bytes.
+    set_scenario({{"update_deflate", true}});
+    const u::DownloadOutcome outcome = u::do_download(paths(), offer());
+    EXPECT_TRUE(outcome.ok) << outcome.error.toStdString();
+    EXPECT_TRUE(u::package_complete(paths()));
+    // The answer itself: compressed, with the compressed length announced.
+    std::uint64_t inflated = 0;
+    const platform::HttpResponse r =
+        platform::http_stream((update_base() + QString::fromUtf8(u::UPDATE_ZIP_PATH)).toStdString(),
+                              [&](const char*, std::size_t n) {
+                                  inflated += n;
+                                  return true;
+                              },
+                              {}, std::chrono::seconds(10), std::chrono::seconds(10));
+    ASSERT_TRUE(r.ok) << r.error;
+    std::string encoding, length;
+    for (const auto& [k, v] : r.headers) {
+        if (QString::fromStdString(k).compare("Content-Encoding", Qt::CaseInsensitive) == 0)
+            encoding = v;
+        if (QString::fromStdString(k).compare("Content-Length", Qt::CaseInsensitive) == 0)
+            length = v;
+    }
+    EXPECT_EQ(encoding, "deflate");
+    EXPECT_EQ(inflated, static_cast<std::uint64_t>(QFileInfo(package_path()).size()));
+    EXPECT_NE(length, std::to_string(inflated));
 }
 
 TEST_F(UpdateServer, RefusedDownloadsLeaveNoWorkFiles) {
