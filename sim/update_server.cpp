@@ -96,7 +96,7 @@ struct UpdateServer {
         const bool traversal = context->scenario.flag("update_traversal_member");
         const bool link = context->scenario.flag("update_link_member");
         if (!traversal && !link) return package();
-        const QString variant =
+        QString variant =
             work.filePath(traversal ? QStringLiteral("traversal.zip") : QStringLiteral("link.zip"));
         if (QFileInfo::exists(variant)) return variant;
         QFile::copy(package(), variant);

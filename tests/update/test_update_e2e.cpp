@@ -92,7 +92,7 @@ protected:
         EXPECT_TRUE(offer.has_value());
         if (!offer) return {};
         EXPECT_EQ(offer->version, QStringLiteral("1.8.0"));
-        const u::UpdatePaths paths = u::update_paths(old_exe_);
+        u::UpdatePaths paths = u::update_paths(old_exe_);
         const u::DownloadOutcome outcome = u::do_download(paths, *offer);
         EXPECT_TRUE(outcome.ok) << outcome.error.toStdString();
         EXPECT_TRUE(u::package_complete(paths));

@@ -185,7 +185,8 @@ TEST_F(UpdateServer, AnOfferForAnotherPackageFailsItsCheck) {
 TEST_F(UpdateServer, SmallPackageFailsWithItsSize) {
     const QString saved = package_path() + ".saved";
     ASSERT_TRUE(QFile::rename(package_path(), saved));
-    testsupport::make_package(package_path(), testsupport::complete_package_files(), 1024 * 1024);
+    testsupport::make_package(package_path(), testsupport::complete_package_files(),
+                              std::size_t{1024} * 1024);
     const qint64 size = QFileInfo(package_path()).size();
     const u::DownloadOutcome outcome = u::do_download(paths(), offer());
     QFile::remove(package_path());
