@@ -21,7 +21,7 @@ QStringList damaged_data_files() {
     };
     QStringList damaged;
     for (const DataFile& f : files) {
-        const QString path = platform::program_file(QString::fromUtf8(f.name));
+        const QString path = platform::support_file(QString::fromUtf8(f.name));
         if (!QFile::exists(path)) continue;
         if (!f.expected(platform::read_json_file(path))) damaged << QString::fromUtf8(f.name);
     }

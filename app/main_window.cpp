@@ -29,6 +29,7 @@
 #include "app/shortcut_row.h"
 #include "app/shortcuts_feature.h"
 #include "app/theme.h"
+#include "app/update_feature.h"
 #include "app/watch_feature.h"
 #include "app/watchlist_feature.h"
 #include "kakao/kakao_link.h"
@@ -54,6 +55,7 @@ void register_built_in_features(App& window) {
     window.add_feature(std::make_unique<HealthFeature>(
         [](const QString& text) { (void)카카오알림::send_to_me(text); }));
     window.add_feature(std::make_unique<ShortcutsFeature>());
+    window.add_feature(std::make_unique<UpdateFeature>());
 }
 
 void run_hooks(const std::vector<std::function<void()>>& hooks) {

@@ -34,7 +34,7 @@ QStringList remove_left_behind_folders(const QString& temp_dir) {
 }
 
 int run_window_role() {
-    if (!QFile::exists(platform::program_file(QString::fromUtf8(경매검색::OPTIONS_PATH)))) {
+    if (!QFile::exists(platform::support_file(QString::fromUtf8(경매검색::OPTIONS_PATH)))) {
         dialogs().error(nullptr, QStringLiteral("초기 설정 필요"),
                         QStringLiteral("지역_용도_목록.json 파일이 없습니다."));
         return 1;

@@ -377,4 +377,101 @@ HttpResponse http_download(const std::string& url, const QString& file_path, con
     return r;
 }
 
+namespace {
+
+struct StreamTransfer {
+    Transfer t;  // headers and the status line
+    const BodySink* sink = nullptr;
+    bool stopped = false;
+};
+
+size_t on_stream_body(char* data, size_t size, size_t count, void* user) {
+    auto* st = static_cast<StreamTransfer*>(user);
+    const size_t n = size * count;
+    if (!(*st->sink)(data, n)) {
+        st->stopped = true;
+        return 0;  // aborts the transfer
+    }
+    return n;
+}
+
+}  // namespace
+
+HttpResponse http_stream(const std::string& url, const BodySink& sink, const Headers& headers,
+                         std::chrono::milliseconds connect_timeout,
+                         std::chrono::milliseconds stall_timeout) {
+    global_init_once();
+    const std::vector<std::string> secrets = secret_values({}, headers);
+    StreamTransfer st;
+    st.sink = &sink;
+    CURL* h = curl_easy_init();
+    if (h == nullptr) {
+        st.t.response.error = "cannot create an HTTP handle (GET " + safe_text(url, secrets) + ")";
+        return st.t.response;
+    }
+    st.t.handle = h;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    curl_slist* list = nullptr;
+    for (const auto& [k, v] : headers)
+        list = curl_slist_append(list, std::string(k).append(": ").append(v).c_str());
+    const long connect_ms =
+        static_cast<long>(std::max<std::chrono::milliseconds::rep>(1, connect_timeout.count()));
+    const long stall_s = static_cast<long>(std::max<std::chrono::seconds::rep>(
+        1, std::chrono::duration_cast<std::chrono::seconds>(stall_timeout).count()));
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall_s);
+    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string ca_bundle = ca_bundle_setting().toStdString();
+    if (!ca_bundle.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, ca_bundle.c_str());
+    const std::string no_proxy = loopback_no_proxy();
+    curl_easy_setopt(h, CURLOPT_NOPROXY, no_proxy.c_str());
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(h, CURLOPT_USERAGENT, "nurigom-auction");
+    if (list != nullptr) curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_stream_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &st);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &st.t);
+
+    const CURLcode rc = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(list);
+    curl_easy_cleanup(h);
+
+    HttpResponse& r = st.t.response;
+    r.status = status;
+    if (rc == CURLE_OK || rc == CURLE_HTTP_RETURNED_ERROR) {
+        r.ok = true;
+        r.error.clear();
+        return r;
+    }
+    std::string reason;
+    if (st.stopped)
+        reason = "transfer stopped by the receiver";
+    else if (rc == CURLE_PARTIAL_FILE)
+        reason = "partial";
+    else if (rc == CURLE_OPERATION_TIMEDOUT)
+        reason = "timed out";
+    else if (rc == CURLE_COULDNT_CONNECT)
+        reason = "connection refused or host unreachable";
+    else
+        reason = curl_easy_strerror(rc);
+    if (errbuf[0] != '\0' && rc != CURLE_PARTIAL_FILE) reason += ": " + std::string(errbuf);
+    r.ok = false;
+    r.error = safe_text(reason + " (GET " + url + ")", secrets);
+    return r;
+}
+
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,18 @@ HttpResponse http_post_form(const std::string& url, const Params& form, const He
 HttpResponse http_download(const std::string& url, const QString& file_path,
                            const Headers& headers = {}, const HttpOptions& options = {},
                            std::uint64_t max_file_bytes = MAX_DOWNLOAD_BYTES);
+
+// GET whose body goes to `sink` piece by piece as it arrives, for files too large to
+// hold in memory; the sink returns false to stop the transfer. connect_timeout bounds
+// the connection, stall_timeout any wait for the next bytes; the whole transfer has no
+// limit. The response's body stays empty. An answer with status 400 or above is ok
+// with its status, its body never given to the sink. ok is false on a network
+// failure, a stall, a stopped sink, or a body shorter than the Content-Length the
+// server announced ("partial" in error; headers and the status line are kept).
+using BodySink = std::function<bool(const char* data, std::size_t size)>;
+HttpResponse http_stream(const std::string& url, const BodySink& sink, const Headers& headers,
+                         std::chrono::milliseconds connect_timeout,
+                         std::chrono::milliseconds stall_timeout);
 
 // Percent-encoding of one query value.
 std::string url_encode(const std::string& value);

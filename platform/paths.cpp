@@ -71,6 +71,11 @@ QString program_file(const QString& name) {
     return QDir(program_dir()).filePath(name);
 }
 
+QString support_file(const QString& name) {
+    const QString packaged = QDir(program_file(QStringLiteral("_internal"))).filePath(name);
+    return QFileInfo::exists(packaged) ? packaged : program_file(name);
+}
+
 QString shared_settings_dir() {
     const QString base = local_app_data();
     return QDir(base.isEmpty() ? program_dir() : base).filePath(QStringLiteral("누리곰랩"));

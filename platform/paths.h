@@ -16,6 +16,10 @@ QString program_dir();
 void override_program_dir(const QString& dir);
 // program_dir() joined with a file name.
 QString program_file(const QString& name);
+// A data file shipped with the program (never written by it): in the packaged form it
+// lies in the support folder _internal beside the executable, which an update replaces
+// whole; in a development run beside the executable. The _internal copy wins when both exist.
+QString support_file(const QString& name);
 
 QString user_data_dir();
 QString shared_settings_dir();

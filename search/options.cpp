@@ -32,7 +32,7 @@ const platform::Json& member(const platform::Json& object, const std::string& ke
 
 platform::Json load_options() {
     platform::Json options =
-        platform::read_json_file(platform::program_file(QString::fromUtf8(OPTIONS_PATH)));
+        platform::read_json_file(platform::support_file(QString::fromUtf8(OPTIONS_PATH)));
     if (!options.is_object()) {
         options = platform::Json::object();
         options["regions"] = platform::Json::object();
@@ -43,7 +43,7 @@ platform::Json load_options() {
 
 QStringList load_court_list() {
     return strings_of(
-        platform::read_json_array(platform::program_file(QString::fromUtf8(COURT_LIST_PATH))));
+        platform::read_json_array(platform::support_file(QString::fromUtf8(COURT_LIST_PATH))));
 }
 
 QStringList option_provinces(const platform::Json& options) {

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int port = 0;
     QString port_file, data_dir, scenario_text;
+    std::map<QString, QString> update_options;
     QDate today = platform::today();
     const QStringList a = app.arguments();
     for (int i = 1; i + 1 < a.size(); i += 2) {
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
             today = QDate::fromString(a[i + 1], Qt::ISODate);
         else if (a[i] == "--scenario")
             scenario_text = a[i + 1];
+        else if (a[i].startsWith("--update-"))
+            update_options[a[i]] = a[i + 1];
         else {
             std::fprintf(stderr, "unknown option %s\n", a[i].toUtf8().constData());
             return 2;
@@ -145,6 +148,10 @@ int main(int argc, char** argv) {
     sim::register_molit_api(server, context);
     sim::register_kakao(server, context);
     sim::register_land_use(server, context);
+    if (!sim::start_update_server(context, update_options)) {
+        std::fprintf(stderr, "cannot start the update server\n");
+        return 1;
+    }
 
     if (!port_file.isEmpty()) {
         QSaveFile f(port_file);

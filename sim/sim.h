@@ -16,6 +16,8 @@
 #include <httplib.h>
 
 #include <QDate>
+#include <QString>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -64,5 +66,8 @@ void register_court_site(httplib::Server& server, Context& context);
 void register_molit_api(httplib::Server& server, Context& context);
 void register_kakao(httplib::Server& server, Context& context);
 void register_land_use(httplib::Server& server, Context& context);
+// The update server on a TLS port of its own, from the --update-* options
+// (sim/update_server.cpp); true when none was asked for or it listens.
+bool start_update_server(Context& context, const std::map<QString, QString>& options);
 
 }  // namespace sim

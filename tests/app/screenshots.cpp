@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -41,6 +42,7 @@
 #include "app/search_controller.h"
 #include "app/service_ad_popup.h"
 #include "app/theme.h"
+#include "app/update_feature_p.h"
 #include "app/watch_settings_dialog.h"
 #include "app/watchlist_dialog.h"
 #include "app/widgets.h"
@@ -422,6 +424,12 @@ int main(int argc, char** argv) {
         shoot_watch_window(window, out);
         shoot_backup_and_service_popup(window, dialogs, out);
         shoot_facility_check(window, out);  // last: it narrows the table to its first rows
+        {
+            QDialog* progress = app::open_update_progress_window(&window, QStringLiteral("1.8.0"));
+            settle();
+            save(progress, out, "13_update_progress.png");
+            progress->close();
+        }
         if (auto* job = window.searches().search_job()) job->cancel();
         if (auto* job = window.searches().case_no_job()) job->cancel();
     }

@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/json_file.h"
 #include "platform/paths.h"
+#include "platform/service_addresses.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/program_folder.h"
 
@@ -51,6 +52,9 @@ protected:
         folder_->write_text(QStringLiteral("_backup_tip_shown.flag"), "shown");
         qputenv("LOCALAPPDATA", folder_->local_app_data().toUtf8());
         platform::override_program_dir(folder_->path());
+        // The update check after each login asks this machine only (port 9: refused).
+        folder_->write_json(QString::fromUtf8(platform::SERVICE_ADDRESSES_FILE),
+                            Json{{"update_server", "https://127.0.0.1:9"}});
         platform::set_today(TODAY);
         app::install_dialogs(&fake_);
         qApp->setQuitOnLastWindowClosed(false);

@@ -12,13 +12,15 @@
 
 namespace testsupport {
 
-SimProcess::SimProcess(const QString& today, const platform::Json& scenario) {
+SimProcess::SimProcess(const QString& today, const platform::Json& scenario,
+                       const QStringList& extra_args) {
     const QString port_file = dir_.filePath(QStringLiteral("port"));
     QStringList args{QStringLiteral("--port-file"), port_file, QStringLiteral("--data-dir"),
                      bin_dir()};
     if (!today.isEmpty()) args << QStringLiteral("--today") << today;
     if (!scenario.empty())
         args << QStringLiteral("--scenario") << QString::fromStdString(scenario.dump());
+    args << extra_args;
     process_ = std::make_unique<QProcess>();
     process_->setProgram(built_executable(QStringLiteral("nurigom-sim")));
     process_->setArguments(args);

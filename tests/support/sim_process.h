@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -16,8 +17,10 @@ class ProgramFolder;
 class SimProcess {
 public:
     // today: the simulator's date (sale dates and trade months count from it); empty: today.
+    // extra_args: more options for the simulator (e.g. the update server's --update-*).
     explicit SimProcess(const QString& today = {},
-                        const platform::Json& scenario = platform::Json::object());
+                        const platform::Json& scenario = platform::Json::object(),
+                        const QStringList& extra_args = {});
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;

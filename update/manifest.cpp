@@ -1,0 +1,171 @@
+// The manifest: its canonical form, the Ed25519 signature and the offer it makes.
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "update/update_p.h"
+
+namespace 자동업데이트 {
+namespace {
+
+struct PkeyFree {
+    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct MdCtxFree {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+struct BioFree {
+    void operator()(BIO* b) const { BIO_free(b); }
+};
+using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
+
+Pkey private_key_from_pem(const std::string& pem) {
+    std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    if (!bio) return nullptr;
+    Pkey key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
+    if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519) return nullptr;
+    return key;
+}
+
+bool is_hex_sha256(const std::string& s) {
+    if (s.size() != 64) return false;
+    for (const char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string canonical_form(const Json& auction) {
+    Json copy = auction;
+    if (copy.is_object()) copy.erase("signature");
+    // nlohmann::json keeps object keys in a std::map: byte order of the UTF-8 names.
+    const nlohmann::json sorted = nlohmann::json::parse(copy.dump());
+    return sorted.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+}
+
+bool signature_valid(const Json& auction, const std::string& public_key_b64) {
+    if (!auction.is_object()) return false;
+    const auto sig = auction.find("signature");
+    if (sig == auction.end() || !sig->is_string()) return false;
+    const QByteArray key = QByteArray::fromBase64(QByteArray::fromStdString(public_key_b64),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray signature =
+        QByteArray::fromBase64(QByteArray::fromStdString(sig->get<std::string>()),
+                               QByteArray::AbortOnBase64DecodingErrors);
+    if (key.size() != 32 || signature.size() != 64) return false;
+    Pkey pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                          reinterpret_cast<const unsigned char*>(key.constData()),
+                                          static_cast<size_t>(key.size())));
+    if (!pkey) return false;
+    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
+        return false;
+    std::string message;
+    try {
+        message = canonical_form(auction);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return EVP_DigestVerify(
+               ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
+               static_cast<size_t>(signature.size()),
+               reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+}
+
+std::optional<Offer> read_manifest(const std::string& body, const QString& current,
+                                   const std::string& public_key_b64) {
+    const Json manifest = Json::parse(body, nullptr, false);
+    if (manifest.is_discarded() || !manifest.is_object()) return std::nullopt;
+    const auto it = manifest.find("auction");
+    if (it == manifest.end() || !it->is_object()) return std::nullopt;
+    const Json& auction = *it;
+    if (!signature_valid(auction, public_key_b64)) return std::nullopt;
+    const auto version = auction.find("version");
+    if (version == auction.end() || !version->is_string()) return std::nullopt;
+    const auto package = auction.find("package");
+    if (package == auction.end() || !package->is_object()) return std::nullopt;
+    const auto size = package->find("size");
+    const auto sha = package->find("sha256");
+    if (size == package->end() || !size->is_number_unsigned() || sha == package->end() ||
+        !sha->is_string() || !is_hex_sha256(sha->get<std::string>()))
+        return std::nullopt;
+    Offer offer;
+    offer.version = QString::fromStdString(version->get<std::string>());
+    if (offer.version.isEmpty() || !is_newer(offer.version, current)) return std::nullopt;
+    offer.change_text = _change_lines(auction, current);
+    offer.package_size = size->get<std::uint64_t>();
+    offer.package_sha256 = sha->get<std::string>();
+    return offer;
+}
+
+KeyPair make_key_pair() {
+    KeyPair pair;
+    EVP_PKEY* raw = nullptr;
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(
+        EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr), &EVP_PKEY_CTX_free);
+    if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_keygen(ctx.get(), &raw) != 1)
+        return pair;
+    Pkey key(raw);
+    std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
+    if (!bio ||
+        PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
+        return pair;
+    char* data = nullptr;
+    const long n = BIO_get_mem_data(bio.get(), &data);
+    pair.private_pem.assign(data, static_cast<size_t>(n));
+    pair.public_b64 = public_key_of(pair.private_pem);
+    return pair;
+}
+
+std::string public_key_of(const std::string& private_pem) {
+    const Pkey key = private_key_from_pem(private_pem);
+    if (!key) return {};
+    unsigned char raw[32];
+    size_t len = sizeof raw;
+    if (EVP_PKEY_get_raw_public_key(key.get(), raw, &len) != 1 || len != 32) return {};
+    return QByteArray(reinterpret_cast<const char*>(raw), 32).toBase64().toStdString();
+}
+
+std::string sign_canonical(const std::string& canonical, const std::string& private_pem) {
+    const Pkey key = private_key_from_pem(private_pem);
+    if (!key) return {};
+    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return {};
+    unsigned char sig[64];
+    size_t len = sizeof sig;
+    if (EVP_DigestSign(ctx.get(), sig, &len,
+                       reinterpret_cast<const unsigned char*>(canonical.data()),
+                       canonical.size()) != 1 ||
+        len != 64)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(sig), 64).toBase64().toStdString();
+}
+
+Json signed_auction(Json auction, const std::string& private_pem) {
+    auction.erase("signature");
+    auction["signature"] = sign_canonical(canonical_form(auction), private_pem);
+    return auction;
+}
+
+std::string file_sha256(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return {};
+    QByteArray piece;
+    while (!(piece = f.read(DOWNLOAD_PIECE_BYTES)).isEmpty())
+        EVP_DigestUpdate(ctx.get(), piece.constData(), static_cast<size_t>(piece.size()));
+    unsigned char digest[32];
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), digest, &len) != 1) return {};
+    return QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(len))
+        .toHex()
+        .toStdString();
+}
+
+}  // namespace 자동업데이트
