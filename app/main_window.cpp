@@ -17,6 +17,7 @@
 #include "app/login_screen.h"
 #include "app/manual_lookup_panel.h"
 #include "app/panel_parts.h"
+#include "app/price_feature.h"
 #include "app/results_model.h"
 #include "app/results_view.h"
 #include "app/search_controller.h"
@@ -36,6 +37,7 @@ void register_built_in_features(App& window) {
     // The detail window's "취득세 계산" opens the tax window over the main window.
     window.add_feature(std::make_unique<WatchlistFeature>(
         [&window](const platform::Json& row) { open_acquisition_tax_window(&window, row); }));
+    window.add_feature(std::make_unique<PriceFeature>());
 }
 
 void run_hooks(const std::vector<std::function<void()>>& hooks) {
