@@ -54,7 +54,8 @@ QWidget* step(int number, const QString& title, const QString& description, QWid
 }  // namespace
 
 QString _search_url(const QString& keyword) {
-    return platform::service_url("data_portal_site", QStringLiteral("/tcs/dss/selectDataSetList.do")) +
+    return platform::service_url("data_portal_site",
+                                 QStringLiteral("/tcs/dss/selectDataSetList.do")) +
            QStringLiteral("?keyword=") + QString::fromLatin1(QUrl::toPercentEncoding(keyword));
 }
 
@@ -82,20 +83,22 @@ MolitSetupDialog::MolitSetupDialog(QWidget* parent, std::function<void()> on_don
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(18, 18, 18, 18);
     v->setSpacing(14);
-    v->addWidget(wrapped(QStringLiteral("국토부 실거래가 조회는 공공데이터포털의 무료 API 키가 필요합니다."),
-                         body, 560, nullptr, 11));
+    v->addWidget(
+        wrapped(QStringLiteral("국토부 실거래가 조회는 공공데이터포털의 무료 API 키가 필요합니다."),
+                body, 560, nullptr, 11));
 
     const QString portal = platform::service_host("data_portal_site");
     const QString first_dataset = QString::fromUtf8(PROPERTY_DATASETS[0].dataset);
-    v->addWidget(step(1, QStringLiteral("신청 페이지 열기"),
-                      QStringLiteral("맨 아래 [아파트 실거래가 신청 페이지 바로가기] 버튼 클릭 → %1 "
-                                     "회원가입/로그인\n(검색창에 따로 입력할 필요 없이 바로 해당 "
-                                     "데이터가 뜹니다)")
-                          .arg(portal),
-                      body));
-    v->addWidget(step(2, QStringLiteral("[활용신청] 클릭"),
-                      QStringLiteral("\"%1\" 옆의 [활용신청] 버튼을 클릭하세요.").arg(first_dataset),
-                      body));
+    v->addWidget(
+        step(1, QStringLiteral("신청 페이지 열기"),
+             QStringLiteral("맨 아래 [아파트 실거래가 신청 페이지 바로가기] 버튼 클릭 → %1 "
+                            "회원가입/로그인\n(검색창에 따로 입력할 필요 없이 바로 해당 "
+                            "데이터가 뜹니다)")
+                 .arg(portal),
+             body));
+    v->addWidget(
+        step(2, QStringLiteral("[활용신청] 클릭"),
+             QStringLiteral("\"%1\" 옆의 [활용신청] 버튼을 클릭하세요.").arg(first_dataset), body));
     v->addWidget(step(3, QStringLiteral("간단히 입력 후 신청"),
                       QStringLiteral("활용목적 등을 간단히 적고 신청하면, 개인은 대부분 즉시 "
                                      "자동승인됩니다."),
@@ -104,10 +107,11 @@ MolitSetupDialog::MolitSetupDialog(QWidget* parent, std::function<void()> on_don
                       QStringLiteral("마이페이지 > 데이터활용 > Open API > 개발계정 상세보기에서\n"
                                      "\"일반 인증키(Encoding)\"를 복사하세요."),
                       body));
-    v->addWidget(step(5, QStringLiteral("이 창에 붙여넣고 저장"),
-                      QStringLiteral("복사한 인증키를 이 창 맨 아래 입력칸에 붙여넣고 [저장] 버튼을 "
-                                     "누르세요."),
-                      body));
+    v->addWidget(
+        step(5, QStringLiteral("이 창에 붙여넣고 저장"),
+             QStringLiteral("복사한 인증키를 이 창 맨 아래 입력칸에 붙여넣고 [저장] 버튼을 "
+                            "누르세요."),
+             body));
 
     auto* box = new QFrame(body);
     box->setObjectName(QStringLiteral("molit_dataset_box"));
@@ -116,8 +120,8 @@ MolitSetupDialog::MolitSetupDialog(QWidget* parent, std::function<void()> on_don
     auto* bv = new QVBoxLayout(box);
     bv->setContentsMargins(12, 12, 12, 12);
     bv->setSpacing(4);
-    bv->addWidget(wrapped(QStringLiteral("※ 물건종류별로 신청이 따로 필요합니다"), box, 536,
-                          "#a83232", 10));
+    bv->addWidget(
+        wrapped(QStringLiteral("※ 물건종류별로 신청이 따로 필요합니다"), box, 536, "#a83232", 10));
     bv->addWidget(wrapped(
         QStringLiteral("이 프로그램은 경매 물건의 종류(아파트/토지/건물 등)에 따라 국토부의\n"
                        "서로 다른 API를 씁니다. 위 2~3단계에서 \"아파트\"만 신청하면 아파트\n"
@@ -140,15 +144,17 @@ MolitSetupDialog::MolitSetupDialog(QWidget* parent, std::function<void()> on_don
         auto* go = make_button(QStringLiteral("바로가기"),
                                QStringLiteral("molit_dataset_link_%1").arg(index++), box);
         const QString keyword = QString::fromUtf8(d.keyword);
-        connect(go, &QPushButton::clicked, this, [keyword] { dialogs().open_url(_search_url(keyword)); });
+        connect(go, &QPushButton::clicked, this,
+                [keyword] { dialogs().open_url(_search_url(keyword)); });
         row->addWidget(go);
         bv->addLayout(row);
     }
     v->addWidget(box);
-    v->addWidget(wrapped(QStringLiteral("※ 승인까지 최대 1~2시간 걸릴 수 있습니다. 승인 전에는 조회 시 "
-                                        "오류가\n    날 수 있으니, 승인 완료 메일을 받은 뒤 다시 "
-                                        "시도해주세요."),
-                         body, 560, MUTED));
+    v->addWidget(
+        wrapped(QStringLiteral("※ 승인까지 최대 1~2시간 걸릴 수 있습니다. 승인 전에는 조회 시 "
+                               "오류가\n    날 수 있으니, 승인 완료 메일을 받은 뒤 다시 "
+                               "시도해주세요."),
+                body, 560, MUTED));
     auto* apply = make_button(QStringLiteral("아파트 실거래가 신청 페이지 바로가기"),
                               QStringLiteral("molit_apply_button"), body);
     const QString first_keyword = QString::fromUtf8(PROPERTY_DATASETS[0].keyword);
@@ -175,8 +181,9 @@ MolitSetupDialog::MolitSetupDialog(QWidget* parent, std::function<void()> on_don
     key_entry_->setMinimumWidth(std::min(char_width_pixels(key_entry_, 64), 520));
     sv->addWidget(key_entry_);
     if (국토부실거래가::is_configured()) {
-        auto* note = grey_label(
-            QStringLiteral("(이미 키가 설정되어 있습니다 — 새로 붙여넣으면 교체됩니다)"), MUTED, strip);
+        auto* note =
+            grey_label(QStringLiteral("(이미 키가 설정되어 있습니다 — 새로 붙여넣으면 교체됩니다)"),
+                       MUTED, strip);
         note->setObjectName(QStringLiteral("molit_key_replace_note"));
         sv->addWidget(note);
     }
@@ -192,7 +199,8 @@ MolitSetupDialog::MolitSetupDialog(QWidget* parent, std::function<void()> on_don
 void MolitSetupDialog::_save() {
     const QString key = key_entry_->text().trimmed();
     if (key.isEmpty()) {
-        dialogs().warning(this, QStringLiteral("입력 필요"), QStringLiteral("발급받은 인증키를 붙여넣어주세요."));
+        dialogs().warning(this, QStringLiteral("입력 필요"),
+                          QStringLiteral("발급받은 인증키를 붙여넣어주세요."));
         return;
     }
     try {
@@ -203,7 +211,8 @@ void MolitSetupDialog::_save() {
                                        "있는지 확인해주세요."));
         return;
     }
-    dialogs().info(this, QStringLiteral("저장 완료"), QStringLiteral("국토부 API 키가 저장되었습니다."));
+    dialogs().info(this, QStringLiteral("저장 완료"),
+                   QStringLiteral("국토부 API 키가 저장되었습니다."));
     const std::function<void()> done = on_done_;
     if (done) done();
     close();

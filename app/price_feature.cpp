@@ -122,10 +122,10 @@ void PriceFeature::run_molit_check() {
     batch_ = std::make_shared<CheckBatch>();
     std::thread([batch = batch_, items = std::move(items), months] {
         국토부실거래가::fetch_stats_each(items, months, CHECK_ROWS_AT_ONCE,
-                                        [&](std::size_t i, Json r) {
-                                            std::lock_guard lock(batch->mutex);
-                                            batch->done.emplace_back(i, std::move(r));
-                                        });
+                                         [&](std::size_t i, Json r) {
+                                             std::lock_guard lock(batch->mutex);
+                                             batch->done.emplace_back(i, std::move(r));
+                                         });
     }).detach();
     poll_timer_->start();
 }
@@ -202,7 +202,8 @@ void PriceFeature::open_molit_site() {
 void PriceFeature::_open_molit_url(const QString& address, const std::optional<std::string>& type) {
     _copy_and_open(address, price_map_url(type));
     if (auto* status = context_.window->findChild<QLabel*>(QStringLiteral("status_lbl")))
-        status->setText(QStringLiteral("'%1' 복사됨 — 국토부 실거래가 사이트에서 검색해보세요").arg(address));
+        status->setText(
+            QStringLiteral("'%1' 복사됨 — 국토부 실거래가 사이트에서 검색해보세요").arg(address));
 }
 
 // ---- the detail window ------------------------------------------------------------------------
@@ -239,9 +240,10 @@ void PriceFeature::show_realprice_detail_manual(int area) {
     QString complex = p.complex_combo()->currentText().trimmed();
     if (complex == u"(아파트 목록 불러오는 중...)") complex.clear();
     if (address.isEmpty() && complex.isEmpty()) {
-        dialogs().info(context_.window, s(INFO),
-                       QStringLiteral("지역(시/도, 시/군/구)을 선택하거나 상세주소/아파트 단지명 중 "
-                                      "하나는 입력하세요."));
+        dialogs().info(
+            context_.window, s(INFO),
+            QStringLiteral("지역(시/도, 시/군/구)을 선택하거나 상세주소/아파트 단지명 중 "
+                           "하나는 입력하세요."));
         return;
     }
     DetailRequest request{address, p.type_combo()->value().toStdString(), double(area),
@@ -259,13 +261,14 @@ void PriceFeature::open_molit_setup(bool check_after) {
 
 void PriceFeature::_maybe_prompt_molit_setup() {
     if (국토부실거래가::is_configured()) return;
-    if (dialogs().ask_yes_no(context_.window, QStringLiteral("국토부 실거래가 API 키 설정"),
-                             QStringLiteral("경매 물건의 국토부 실거래가(최저/평균/최고)를 조회하려면\n"
-                                            "공공데이터포털의 무료 API 키가 필요합니다.\n"
-                                            "지금 바로 설정하시겠습니까?\n"
-                                            "\n"
-                                            "(나중에 하시려면 상단 메뉴 설정 > \"국토부 실거래가 "
-                                            "API 키 설정\"에서도 가능합니다)")))
+    if (dialogs().ask_yes_no(
+            context_.window, QStringLiteral("국토부 실거래가 API 키 설정"),
+            QStringLiteral("경매 물건의 국토부 실거래가(최저/평균/최고)를 조회하려면\n"
+                           "공공데이터포털의 무료 API 키가 필요합니다.\n"
+                           "지금 바로 설정하시겠습니까?\n"
+                           "\n"
+                           "(나중에 하시려면 상단 메뉴 설정 > \"국토부 실거래가 "
+                           "API 키 설정\"에서도 가능합니다)")))
         open_molit_setup(false);
 }
 
@@ -290,7 +293,7 @@ void PriceFeature::_on_manual_sigungu_change() {
         std::optional<Json> result;
         try {
             result = 국토부실거래가::get_apartment_names_in_region(sido.toStdString(),
-                                                                 sigungu.toStdString(), 12);
+                                                                   sigungu.toStdString(), 12);
         } catch (...) {
         }
         // Handed to the window thread through the application, which outlives the

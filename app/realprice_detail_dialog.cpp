@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -28,6 +29,8 @@ struct DetailHolder {
 };
 
 namespace {
+
+std::atomic<int> g_running{0};
 
 QLabel* wrapped(const QString& text, QWidget* parent, const char* colour, int width) {
     auto* l = new QLabel(text, parent);
@@ -87,7 +90,11 @@ RealpriceDetailDialog::RealpriceDetailDialog(QWidget* parent, DetailRequest requ
     outer->addWidget(scroll);
 
     // The thread shares only the holder; a window closed early leaves its results there.
+    ++g_running;
     std::thread([holder = holder_, r = request_] {
+        struct Done {
+            ~Done() { --g_running; }
+        } done;
         const Json area = r.area ? Json(*r.area) : Json(nullptr);
         const std::optional<std::string> complex =
             r.complex_name.isEmpty() ? std::nullopt
@@ -113,6 +120,10 @@ RealpriceDetailDialog::RealpriceDetailDialog(QWidget* parent, DetailRequest requ
 }
 
 RealpriceDetailDialog::~RealpriceDetailDialog() = default;
+
+int RealpriceDetailDialog::lookups_running() {
+    return g_running.load();
+}
 
 void RealpriceDetailDialog::poll() {
     Json result, breakdown;
@@ -174,10 +185,10 @@ void RealpriceDetailDialog::_render_area_breakdown(const Json& breakdown) {
     if (!groups.is_array() || groups.size() < 2) return;
     QWidget* parent = body_->parentWidget();
     body_->addSpacing(10);
-    body_->addWidget(make_label(
-        QStringLiteral("%1 평형별 매매 시세")
-            .arg(QString::fromStdString(breakdown.value("단지명", std::string()))),
-        parent, 11));
+    body_->addWidget(
+        make_label(QStringLiteral("%1 평형별 매매 시세")
+                       .arg(QString::fromStdString(breakdown.value("단지명", std::string()))),
+                   parent, 11));
     auto* table = new QTableWidget(static_cast<int>(groups.size()), 5, parent);
     table->setObjectName(QStringLiteral("detail_breakdown_table"));
     table->setHorizontalHeaderLabels({QStringLiteral("면적"), QStringLiteral("건수"),

@@ -40,6 +40,8 @@ public:
 
     // The results have arrived and are drawn.
     bool drawn() const { return drawn_; }
+    // Lookup threads of detail windows still running (also of windows closed early).
+    static int lookups_running();
 
     // Draws a lookup result and a breakdown into the body (the window does this itself
     // when its lookups are done).

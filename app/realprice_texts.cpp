@@ -66,8 +66,9 @@ QString remark(const Json& stats, const Json& complex_name) {
         auto it = stats.find("조회기간_개월");
         if (it != stats.end() && it->is_number())
             period = QStringLiteral(" / 최근 %1개월로 확장조회").arg(it->get<long long>());
-        const QString name =
-            complex_name.is_string() ? QString::fromStdString(complex_name.get<std::string>()) : QString();
+        const QString name = complex_name.is_string()
+                                 ? QString::fromStdString(complex_name.get<std::string>())
+                                 : QString();
         return QStringLiteral(" (%1 단지 기준%2)").arg(name, period);
     }
     if (stats.is_object() && stats.contains("면적기준") && !flag(stats, "면적기준"))
@@ -84,9 +85,10 @@ std::vector<DetailLine> realprice_lines(const Json& result, int months) {
 
     out.push_back({DetailLine::Heading, QStringLiteral("매매 (클릭하면 국토부 사이트로 이동)")});
     if (ok(sale)) {
-        out.push_back({DetailLine::Figure, min_avg_max(sale, "min", "avg", "max") +
-                                               QStringLiteral(" (%1건)").arg(integer(sale, "count")) +
-                                               remark(sale, sale_name)});
+        out.push_back(
+            {DetailLine::Figure, min_avg_max(sale, "min", "avg", "max") +
+                                     QStringLiteral(" (%1건)").arg(integer(sale, "count")) +
+                                     remark(sale, sale_name)});
     } else {
         const QString e = text(sale, "error");
         out.push_back({DetailLine::Message, e.isEmpty() ? QStringLiteral("데이터 없음") : e});
@@ -95,13 +97,15 @@ std::vector<DetailLine> realprice_lines(const Json& result, int months) {
     const Json jeonse = rent.is_object() ? rent.value("전세", Json()) : Json();
     out.push_back({DetailLine::Heading, QStringLiteral("전세")});
     if (ok(rent) && jeonse.is_object()) {
-        out.push_back({DetailLine::Figure, min_avg_max(jeonse, "min", "avg", "max") +
-                                               QStringLiteral(" (%1건)").arg(integer(jeonse, "count")) +
-                                               remark(jeonse, rent_name)});
+        out.push_back(
+            {DetailLine::Figure, min_avg_max(jeonse, "min", "avg", "max") +
+                                     QStringLiteral(" (%1건)").arg(integer(jeonse, "count")) +
+                                     remark(jeonse, rent_name)});
     } else if (flag(rent, "전세_단지확인_평형없음")) {
-        out.push_back({DetailLine::Message,
-                       QStringLiteral("'%1' 단지로 확인됐으나, 물건과 동일한 평형 전세 거래 내역이 없습니다.")
-                           .arg(text(rent, "단지명"))});
+        out.push_back(
+            {DetailLine::Message,
+             QStringLiteral("'%1' 단지로 확인됐으나, 물건과 동일한 평형 전세 거래 내역이 없습니다.")
+                 .arg(text(rent, "단지명"))});
     } else {
         const QString e = text(rent, "error");
         out.push_back({DetailLine::Message, e.isEmpty() ? QStringLiteral("전세 거래 없음") : e});
@@ -110,33 +114,34 @@ std::vector<DetailLine> realprice_lines(const Json& result, int months) {
     const Json monthly = rent.is_object() ? rent.value("월세", Json()) : Json();
     out.push_back({DetailLine::Heading, QStringLiteral("월세")});
     if (ok(rent) && monthly.is_object()) {
-        out.push_back({DetailLine::Figure,
-                       QStringLiteral("보증금 %1~%2 (평균 %3)")
-                           .arg(money_won(integer(monthly, "min_deposit")),
-                                money_won(integer(monthly, "max_deposit")),
-                                money_won(integer(monthly, "avg_deposit")))});
-        out.push_back({DetailLine::Figure,
-                       QStringLiteral("월세 %1~%2 (평균 %3) (%4건)")
-                               .arg(money_won(integer(monthly, "min_rent")),
-                                    money_won(integer(monthly, "max_rent")),
-                                    money_won(integer(monthly, "avg_rent")))
-                               .arg(integer(monthly, "count")) +
-                           remark(monthly, rent_name)});
+        out.push_back({DetailLine::Figure, QStringLiteral("보증금 %1~%2 (평균 %3)")
+                                               .arg(money_won(integer(monthly, "min_deposit")),
+                                                    money_won(integer(monthly, "max_deposit")),
+                                                    money_won(integer(monthly, "avg_deposit")))});
+        out.push_back({DetailLine::Figure, QStringLiteral("월세 %1~%2 (평균 %3) (%4건)")
+                                                   .arg(money_won(integer(monthly, "min_rent")),
+                                                        money_won(integer(monthly, "max_rent")),
+                                                        money_won(integer(monthly, "avg_rent")))
+                                                   .arg(integer(monthly, "count")) +
+                                               remark(monthly, rent_name)});
     } else if (flag(rent, "월세_단지확인_평형없음")) {
-        out.push_back({DetailLine::Message,
-                       QStringLiteral("'%1' 단지로 확인됐으나, 물건과 동일한 평형 월세 거래 내역이 없습니다.")
-                           .arg(text(rent, "단지명"))});
+        out.push_back(
+            {DetailLine::Message,
+             QStringLiteral("'%1' 단지로 확인됐으나, 물건과 동일한 평형 월세 거래 내역이 없습니다.")
+                 .arg(text(rent, "단지명"))});
     } else {
         out.push_back({DetailLine::Message, QStringLiteral("월세 거래 없음")});
     }
 
     const long long missing = std::max(integer(sale, "누락_개월"), integer(rent, "누락_개월"));
     if (missing > 0 && (ok(sale) || ok(rent))) {
-        out.push_back({DetailLine::Message,
-                       QStringLiteral("※ %1개월은 국토부 서비스가 응답하지 않아 빠졌습니다.").arg(missing)});
+        out.push_back(
+            {DetailLine::Message,
+             QStringLiteral("※ %1개월은 국토부 서비스가 응답하지 않아 빠졌습니다.").arg(missing)});
     }
     out.push_back({DetailLine::Footer,
-                   QStringLiteral("※ 국토교통부 실거래가 공개시스템 공식 데이터, 최근 %1개월 기준").arg(months)});
+                   QStringLiteral("※ 국토교통부 실거래가 공개시스템 공식 데이터, 최근 %1개월 기준")
+                       .arg(months)});
     return out;
 }
 
@@ -158,8 +163,8 @@ QString manual_address(const QString& sido, const QString& sigungu, const QStrin
 QString price_map_code(const std::optional<std::string>& type) {
     if (!type) return QStringLiteral("A");
     static const std::vector<std::pair<std::string, const char*>> codes = {
-        {"아파트", "A"}, {"연립다세대", "B"}, {"단독다가구", "C"}, {"오피스텔", "D"},
-        {"일반건물", "F"}, {"토지", "G"},     {"공장창고", "H"}};
+        {"아파트", "A"},   {"연립다세대", "B"}, {"단독다가구", "C"}, {"오피스텔", "D"},
+        {"일반건물", "F"}, {"토지", "G"},       {"공장창고", "H"}};
     for (const auto& [t, c] : codes) {
         if (t == *type) return QString::fromLatin1(c);
     }

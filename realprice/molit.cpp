@@ -3,8 +3,8 @@
 #include <QFile>
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <set>
+#include <thread>
 
 #include "kakao/local_search.h"
 #include "platform/clock.h"
@@ -573,9 +573,10 @@ Json fetch_rent_stats_unguarded(const Json& item, int months_back,
 
     if (jeonse_stats.is_null() && monthly_stats.is_null() && !jeonse.size_missing &&
         !monthly.size_missing) {
-        return with_missing(failure("최근 " + std::to_string(months_back) + "개월간 '" +
-                                    s.record.umd_nm + "' 지역 " + *type + " 전월세 내역이 없습니다."),
-                            scope);
+        return with_missing(
+            failure("최근 " + std::to_string(months_back) + "개월간 '" + s.record.umd_nm +
+                    "' 지역 " + *type + " 전월세 내역이 없습니다."),
+            scope);
     }
     if (jeonse.size_missing || monthly.size_missing) {
         _log_fallback(REASON_RENT_SIZE, item, &s.record, s.candidates);
@@ -683,9 +684,9 @@ Json names_unguarded(const std::string& 시도, const std::string& 시군구, in
     }
     if (!record) return failure(MSG_REGION_NOT_RESOLVED);
     std::set<std::string> names;  // UTF-8 byte order is character-code order
-    MatchingItems walk = _iter_matching_items(_operation_url(TRADE_ENDPOINTS.at("아파트")),
-                                              record->lawd_cd, std::string(), std::nullopt,
-                                              months_back);
+    MatchingItems walk =
+        _iter_matching_items(_operation_url(TRADE_ENDPOINTS.at("아파트")), record->lawd_cd,
+                             std::string(), std::nullopt, months_back);
     for (const MatchedItem& m : walk) {
         const std::string name = trimmed(m.item.text("aptNm"));
         if (!name.empty()) names.insert(name);

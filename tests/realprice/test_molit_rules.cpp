@@ -55,8 +55,9 @@ TEST(MolitRules, MonthOutcomes) {
         "<response><header><resultCode>000</resultCode></header><body><items><item>"
         "<umdNm>역삼동</umdNm></item></items></body></response>";
     const auto envelope = [](const char* reason) {
-        return std::string("<OpenAPI_ServiceResponse><cmmMsgHeader><errMsg>SERVICE ERROR</errMsg>"
-                           "<returnReasonCode>") +
+        return std::string(
+                   "<OpenAPI_ServiceResponse><cmmMsgHeader><errMsg>SERVICE ERROR</errMsg>"
+                   "<returnReasonCode>") +
                reason + "</returnReasonCode></cmmMsgHeader></OpenAPI_ServiceResponse>";
     };
     struct Case {

@@ -53,8 +53,8 @@ std::vector<Json> table_items() {
         if (districts.size() >= 3 && !districts.count(d->lawd_cd)) continue;
         districts.insert(d->lawd_cd);
         for (double a : c->areas) {
-            items.push_back(
-                Json{{"소재지", court_address(*d, *c)}, {"용도", "아파트"}, {"면적", table_area(a)}});
+            items.push_back(Json{
+                {"소재지", court_address(*d, *c)}, {"용도", "아파트"}, {"면적", table_area(a)}});
             if (items.size() % 4 == 0) break;
         }
         if (items.size() >= 16) break;

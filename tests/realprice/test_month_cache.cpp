@@ -86,10 +86,10 @@ TEST(MonthCache, AtMostFourFetchesRunAtOnce) {
     Gate gate;
     std::vector<m::MonthFuture> answers;
     for (int i = 0; i < 10; ++i) {
-        answers.push_back(
-            cache.get({"/apt", "11680", std::to_string(202500 + i)},
-                      answer_with(gate, m::MonthOutcome::Ok, i))
-                .answer);
+        answers.push_back(cache
+                              .get({"/apt", "11680", std::to_string(202500 + i)},
+                                   answer_with(gate, m::MonthOutcome::Ok, i))
+                              .answer);
     }
     // Four fetches reach the gate; the others wait for a slot.
     while (gate.calls.load() < 4) std::this_thread::yield();
