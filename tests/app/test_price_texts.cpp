@@ -1,5 +1,6 @@
 // The texts of the price windows from result maps written out by hand, and the
 // service-key window and the prompt after login on the real main window.
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -137,6 +138,10 @@ TEST(PriceTexts, DetailLinesForEachRemarkAndFailure) {
 
 class MolitSetupTest : public WindowTest {
 protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        QFile::remove(국토부실거래가::config_path());  // these tests start without a key
+    }
     std::vector<app::MolitSetupDialog*> setup_windows() const {
         std::vector<app::MolitSetupDialog*> out;
         for (QWidget* w : QApplication::topLevelWidgets())
