@@ -97,6 +97,17 @@ void price_shots(app::App& window, const QDir& out) {
     tree->set_row_selected(0, true);
     save(&window, out, "9_price_check.png");
 
+    // The detail of the first apartment row, whose complex has a size breakdown.
+    int apartment = 0;
+    for (int r = 0; r < tree->results()->row_count(); ++r) {
+        if (tree->results()->cell(r, app::Col::용도) == QStringLiteral("아파트")) {
+            apartment = r;
+            break;
+        }
+    }
+    tree->set_row_selected(0, false);
+    tree->set_row_selected(apartment, true);
+    settle();
     click(child<QPushButton>(&window, "realprice_detail_button"));
     auto details = [] {
         std::vector<app::RealpriceDetailDialog*> found;
