@@ -13,6 +13,7 @@
 
 #include "app/dialogs.h"
 #include "app/panel_parts.h"
+#include "app/price_chart.h"
 #include "app/realprice_texts.h"
 #include "app/theme.h"
 #include "app/widgets.h"
@@ -138,6 +139,14 @@ void RealpriceDetailDialog::poll() {
     waiting_ = nullptr;
     _render_realprice_result(result);
     _render_area_breakdown(breakdown);
+    const Json sale = result.is_object() ? result.value("매매", Json()) : Json();
+    if (sale.is_object() && sale.value("ok", false) == true) {
+        if (QWidget* chart =
+                make_monthly_chart(sale.value("월별", Json()), body_->parentWidget())) {
+            body_->addSpacing(10);
+            body_->addWidget(chart);
+        }
+    }
     drawn_ = true;
     emit results_drawn();
 }

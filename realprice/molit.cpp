@@ -260,6 +260,7 @@ bool MatchingItems::fetch_next_month() {
     if (month_index_ >= months_.size()) return false;
     const size_t index = month_index_++;
     const std::string& month = months_[index];
+    page_month_ = month;
     page_.clear();
     page_index_ = 0;
     const auto started = Clock::now();
@@ -318,6 +319,7 @@ const MatchedItem* MatchingItems::next() {
             if (!umd_nm_.empty() && trimmed(it.text("umdNm")) != umd_nm_) continue;
             if (_is_cancelled_deal(it)) continue;
             current_.item = std::move(it);
+            current_.month = page_month_;
             return &current_;
         }
         if (!fetch_next_month()) {
@@ -446,6 +448,19 @@ Json sale_success(const std::string& type, const std::vector<long long>& prices,
     return r;
 }
 
+// The monthly series as the result map carries it, oldest month first.
+Json _monthly_json(const std::vector<MonthFigures>& series) {
+    Json out = Json::array();
+    for (const MonthFigures& m : series) {
+        Json e = Json::object();
+        e["월"] = m.month;
+        e["count"] = m.count;
+        e["avg"] = m.count > 0 ? Json(m.avg) : Json(nullptr);
+        out.push_back(e);
+    }
+    return out;
+}
+
 std::string size_phrase(const std::optional<double>& item_area) {
     if (!item_area) return {};
     return "(약 " + std::to_string(static_cast<long long>(_round_half_even(*item_area))) + "㎡) ";
@@ -469,15 +484,21 @@ Json fetch_stats_unguarded(const Json& item, int months_back,
     SaleLists lists;
     MatchingItems walk =
         _iter_matching_items(url, s.record.lawd_cd, s.record.umd_nm, s.item_area, months_back);
-    for (const MatchedItem& m : walk) _sort_sale(s, m.item, lists);
+    for (const MatchedItem& m : walk) _sort_sale(s, m.item, lists, m.month);
     if (walk.all_failed()) return outage(walk);
     const SaleChoice c = _choose_sales(s, lists, months_back, [&](int widened) {
         return _find_complex_trades(url, s.record, s.complex_field, s.candidates, s.area_field,
                                     widened);
     });
 
-    if (c.complex_basis)
-        return with_missing(sale_success(*type, c.prices, c.area_basis, s, true, c.widened), scope);
+    const Json monthly = c.months.size() == c.prices.size() && !c.prices.empty()
+                             ? _monthly_json(_monthly_series(walk.months(), c.prices, c.months))
+                             : Json(nullptr);
+    if (c.complex_basis) {
+        Json r = sale_success(*type, c.prices, c.area_basis, s, true, c.widened);
+        r["월별"] = monthly;
+        return with_missing(r, scope);
+    }
     if (c.size_missing) {
         _log_fallback(REASON_SALE_SIZE, item, &s.record, s.candidates);
         Json r = failure("'" + *s.display_name + "' 단지로 확인됐으나, 물건과 동일한 평형 " +
@@ -493,7 +514,9 @@ Json fetch_stats_unguarded(const Json& item, int months_back,
                                     s.record.umd_nm + "' 지역 " + *type + " 매매 내역이 없습니다."),
                             scope);
     }
-    return with_missing(sale_success(*type, c.prices, c.area_basis, s, false, std::nullopt), scope);
+    Json r = sale_success(*type, c.prices, c.area_basis, s, false, std::nullopt);
+    r["월별"] = monthly;
+    return with_missing(r, scope);
 }
 
 }  // namespace

@@ -92,7 +92,9 @@ void setup_service_key(const std::string& service_key);
 // type is given, 용도/세부용도). On success: ok, 유형, count, min, avg, max, 면적기준,
 // 물건면적, 단지기준, 단지명 and, for a widened complex result, 조회기간_개월. On
 // failure: ok false and error (plus 단지명 and 단지확인됨 for a complex without a sale
-// of the item's size).
+// of the item's size). 월별: the monthly series of the sales the figures were made of
+// (after the outlier filter), oldest month first, one entry per month of the period
+// [{월: "YYYYMM", count, avg (null without deals)}…]; null for a widened complex lookup.
 Json fetch_stats(const Json& item, int months_back = 3,
                  const std::optional<std::string>& ptype = std::nullopt);
 

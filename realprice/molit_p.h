@@ -69,6 +69,7 @@ struct MatchedItem {
     TradeItem item;
     std::optional<double> area_lo;  // the ±15 % band around the item area; none without one
     std::optional<double> area_hi;
+    std::string month;  // YYYYMM: the month the record was asked for
 };
 
 // The records of one district over the last months, lazily: nothing is read or
@@ -85,6 +86,8 @@ public:
 
     // After the walk has ended: its months, and those that failed (and why).
     int months_total() const { return static_cast<int>(months_.size()); }
+    // The months of the walk, newest first (known once the walk has started).
+    const std::vector<std::string>& months() const { return months_; }
     int months_failed() const { return failed_; }
     int months_refused() const { return refused_; }
     // Every month failed: the walk's emptiness says nothing about the trades.
@@ -129,6 +132,7 @@ private:
     std::vector<std::string> months_;
     std::vector<MonthFuture> pending_;  // Shared mode: one per month, in month order
     size_t month_index_ = 0;
+    std::string page_month_;
     int failed_ = 0;
     int refused_ = 0;
     std::vector<TradeItem> page_;

@@ -5,7 +5,15 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
+#include <QScatterSeries>
+
 #include "app/molit_setup_dialog.h"
+#include "app/price_chart.h"
 #include "app/realprice_texts.h"
 #include "realprice/molit.h"
 #include "tests/app/window_fixture.h"
@@ -132,6 +140,36 @@ TEST(PriceTexts, DetailLinesForEachRemarkAndFailure) {
                                         "H 전세", "M 전세 거래 없음", "H 월세", "M 월세 거래 없음",
                                         "= ※ 국토교통부 실거래가 공개시스템 공식 데이터, 최근 "
                                         "3개월 기준"}));
+}
+
+TEST(PriceChart, AChartOnlyWithTwoMonthsOfDealsAndGapsForEmptyMonths) {
+    QWidget parent;
+    const Json one_month = Json::array({{{"월", "202501"}, {"count", 0}, {"avg", nullptr}},
+                                        {{"월", "202502"}, {"count", 3}, {"avg", 900000000}}});
+    EXPECT_EQ(app::make_monthly_chart(one_month, &parent), nullptr);
+    EXPECT_EQ(app::make_monthly_chart(Json(nullptr), &parent), nullptr);
+
+    const Json gaps = Json::array({{{"월", "202501"}, {"count", 2}, {"avg", 900000000}},
+                                   {{"월", "202502"}, {"count", 0}, {"avg", nullptr}},
+                                   {{"월", "202503"}, {"count", 1}, {"avg", 950000000}},
+                                   {{"월", "202504"}, {"count", 4}, {"avg", 980000000}}});
+    auto* view = qobject_cast<QChartView*>(app::make_monthly_chart(gaps, &parent));
+    ASSERT_NE(view, nullptr);
+    const QList<QAbstractSeries*> series = view->chart()->series();
+    // the bars of the counts, a lone point for January, a line over March and April
+    ASSERT_EQ(series.size(), 3);
+    auto* bars = qobject_cast<QBarSeries*>(series[0]);
+    ASSERT_NE(bars, nullptr);
+    ASSERT_EQ(bars->barSets().size(), 1);
+    const QBarSet* counts = bars->barSets()[0];
+    EXPECT_EQ((QList<double>{counts->at(0), counts->at(1), counts->at(2), counts->at(3)}),
+              (QList<double>{2, 0, 1, 4}));
+    auto* dot = qobject_cast<QScatterSeries*>(series[1]);
+    ASSERT_NE(dot, nullptr);
+    EXPECT_EQ(dot->points(), (QList<QPointF>{{0, 9.0}}));
+    auto* line = qobject_cast<QLineSeries*>(series[2]);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->points(), (QList<QPointF>{{2, 9.5}, {3, 9.8}})) << "no point for February";
 }
 
 // ---- the service-key window ---------------------------------------------------------------------

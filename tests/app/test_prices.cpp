@@ -307,6 +307,12 @@ TEST_F(PricesTest, DetailWindowOfTheSelectedRowAndOfTheManualPanel) {
                       .arg(items[0]["면적"].get<double>(), 0, 'f', 1));
         ASSERT_TRUE(wait_until([&] { return d->drawn(); }, 60000));
         EXPECT_EQ(figure_lines(d), expected_figures);
+        int months_with_deals = 0;
+        for (const Json& mth : expected["매매"].value("월별", Json::array()))
+            months_with_deals += mth.value("count", 0) > 0;
+        EXPECT_EQ(d->findChild<QWidget*>(QStringLiteral("detail_monthly_chart")) != nullptr,
+                  months_with_deals >= 2)
+            << expected["매매"].dump();
     }
 
     // a figure line opens the price map with the address on the clipboard

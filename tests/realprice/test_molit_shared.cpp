@@ -78,6 +78,21 @@ TEST_F(MolitShared, FiguresEqualThePlainWalkWithOneCallPerDistrictAndMonth) {
     int successes = 0;
     for (const Json& r : expected) successes += r.value("ok", false) == true;
     ASSERT_GE(successes, 10) << "the subjects must have figures";
+    // The monthly series of a sale holds exactly the deals of its figures, month by month.
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Json& sale = expected[3 * i];
+        if (sale.value("ok", false) != true) continue;
+        if (sale["조회기간_개월"].is_number()) {
+            EXPECT_TRUE(sale["월별"].is_null()) << "no series for the widened lookup";
+            continue;
+        }
+        ASSERT_TRUE(sale["월별"].is_array()) << sale.dump();
+        EXPECT_EQ(sale["월별"].size(), 6u);
+        long long deals = 0;
+        for (const Json& mth : sale["월별"]) deals += mth.value("count", 0LL);
+        EXPECT_EQ(deals, sale.value("count", -1LL)) << sale.dump();
+        EXPECT_EQ(sale["월별"].front().value("월", ""), months(5, 6)[0]) << "oldest first";
+    }
 
     env().sim.reset();
     m::set_walk_mode(m::WalkMode::Shared);
