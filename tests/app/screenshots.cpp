@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <cstdio>
 
@@ -107,6 +108,8 @@ void price_shots(app::App& window, const QDir& out) {
     }
     tree->set_row_selected(0, false);
     tree->set_row_selected(apartment, true);
+    // Twelve months, so that the monthly chart has months to draw.
+    if (auto* twelve = child<QRadioButton>(&window, "auction_months_12")) twelve->click();
     settle();
     click(child<QPushButton>(&window, "realprice_detail_button"));
     auto details = [] {
@@ -121,6 +124,8 @@ void price_shots(app::App& window, const QDir& out) {
         app::RealpriceDetailDialog* d = details()[0];
         if (!wait_until([&] { return d->drawn(); }, 120000))
             fail(QStringLiteral("the price detail window drew no result"));
+        if (!d->findChild<QWidget*>(QStringLiteral("detail_monthly_chart")))
+            fail(QStringLiteral("the price detail window of an apartment shows no monthly chart"));
         save(d, out, "10_realprice_detail.png");
         d->close();
     }
