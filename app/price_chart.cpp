@@ -10,6 +10,7 @@
 #include <QScatterSeries>
 #include <QValueAxis>
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/theme.h"
 
@@ -35,15 +36,23 @@ QWidget* make_monthly_chart(const Json& monthly, QWidget* parent) {
     chart->setBackgroundRoundness(0);
 
     QStringList categories;
+    QString first_month, last_month;
     auto* counts = new QBarSet(QStringLiteral("거래 건수"));
     counts->setColor(QColor(QStringLiteral("#c9d6ea")));
     double max_price = 0, min_price = -1;
     long long max_count = 0;
     for (const Json& m : monthly) {
         const std::string label = m.value("월", std::string());
-        categories << (label.size() == 6
-                           ? QString::fromStdString(label.substr(2, 2) + "." + label.substr(4, 2))
-                           : QString::fromStdString(label));
+        // the month's number; the axis title names the period
+        const bool dated = label.size() == 6;
+        categories << (dated ? QString::number(std::atoi(label.substr(4, 2).c_str()))
+                             : QString::fromStdString(label));
+        if (dated) {
+            const QString ym =
+                QString::fromStdString(label.substr(2, 2) + "." + label.substr(4, 2));
+            if (first_month.isEmpty()) first_month = ym;
+            last_month = ym;
+        }
         const long long count = m.value("count", 0LL);
         *counts << static_cast<double>(count);
         max_count = std::max(max_count, count);
@@ -60,6 +69,8 @@ QWidget* make_monthly_chart(const Json& monthly, QWidget* parent) {
     auto* x = new QBarCategoryAxis;
     x->append(categories);
     x->setLabelsFont(ui_font(8));
+    x->setTitleText(QStringLiteral("월 (%1 ~ %2)").arg(first_month, last_month));
+    x->setTitleFont(ui_font(8));
     chart->addAxis(x, Qt::AlignBottom);
     bars->attachAxis(x);
     auto* y_count = new QValueAxis;

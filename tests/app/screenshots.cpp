@@ -127,6 +127,8 @@ void price_shots(app::App& window, const QDir& out) {
         if (!d->findChild<QWidget*>(QStringLiteral("detail_monthly_chart")))
             fail(QStringLiteral("the price detail window of an apartment shows no monthly chart"));
         save(d, out, "10_realprice_detail.png");
+        d->resize(520, 860);  // the whole body, chart included
+        save(d, out, "10_realprice_detail_full.png");
         d->close();
     }
     settle();
