@@ -56,8 +56,9 @@ QWidget* make_monthly_chart(const Json& monthly, QWidget* parent) {
         const long long count = m.value("count", 0LL);
         *counts << static_cast<double>(count);
         max_count = std::max(max_count, count);
-        if (count > 0 && m["avg"].is_number()) {
-            const double eok = m["avg"].get<double>() / 1e8;
+        const Json avg = m.value("avg", Json());
+        if (count > 0 && avg.is_number()) {
+            const double eok = avg.get<double>() / 1e8;
             max_price = std::max(max_price, eok);
             min_price = min_price < 0 ? eok : std::min(min_price, eok);
         }
@@ -119,8 +120,9 @@ QWidget* make_monthly_chart(const Json& monthly, QWidget* parent) {
     };
     int i = 0;
     for (const Json& m : monthly) {
-        if (m.value("count", 0LL) > 0 && m["avg"].is_number())
-            points.emplace_back(i, m["avg"].get<double>() / 1e8);
+        const Json avg = m.value("avg", Json());
+        if (m.value("count", 0LL) > 0 && avg.is_number())
+            points.emplace_back(i, avg.get<double>() / 1e8);
         else
             close_run();
         ++i;

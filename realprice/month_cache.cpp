@@ -1,5 +1,8 @@
+#include <cstdlib>
 #include <thread>
 
+#include "platform/http_client.h"
+#include "realprice/molit_p.h"
 #include "realprice/month_cache_p.h"
 
 namespace 국토부실거래가 {
@@ -13,6 +16,7 @@ MonthCache::Ticket MonthCache::get(const MonthKey& key, MonthFetch fetch) {
     Entry entry{promise->get_future().share(), ++next_id_};
     entries_.emplace(key, entry);
     ++started_;
+    ++alive_;
     const long long id = entry.id;
     std::thread([this, key, id, promise, fetch = std::move(fetch)] {
         acquire_slot();
@@ -26,6 +30,11 @@ MonthCache::Ticket MonthCache::get(const MonthKey& key, MonthFetch fetch) {
         const bool ok = answer->outcome == MonthOutcome::Ok;
         finished(key, id, ok);
         promise->set_value(std::move(answer));
+        {
+            std::lock_guard done(mutex_);
+            --alive_;
+        }
+        idle_.notify_all();
     }).detach();
     return {entry.answer, true};
 }
@@ -52,6 +61,11 @@ void MonthCache::finished(const MonthKey& key, long long id, bool ok) {
     if (it != entries_.end() && it->second.id == id) entries_.erase(it);
 }
 
+bool MonthCache::wait_idle(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, limit, [this] { return alive_ == 0; });
+}
+
 void MonthCache::clear() {
     std::lock_guard lock(mutex_);
     entries_.clear();
@@ -68,7 +82,16 @@ int MonthCache::most_running() const {
 }
 
 MonthCache& shared_month_cache() {
-    static MonthCache* cache = new MonthCache(4);  // never destroyed: see the header
+    static MonthCache* cache = [] {
+        // The HTTP client's own static objects exist before the exit handler is
+        // registered, so they are destroyed only after it has run.
+        (void)platform::redact_secrets(std::string());
+        auto* c = new MonthCache(4);  // never destroyed: see the header
+        std::atexit([] {
+            shared_month_cache().wait_idle(std::chrono::milliseconds(request_timeout_ms() + 2000));
+        });
+        return c;
+    }();
     return *cache;
 }
 

@@ -14,9 +14,12 @@
 //     fetching thread and must not touch the caller's state (it gets copies).
 //   - The shared cache lives for the whole run and is never destroyed, so a fetch that
 //     outlives its waiters (a lookup that gave up at its deadline) ends on its own
-//     within the request time-out and touches nothing that is gone.
+//     within the request time-out. At the program's exit the shared cache waits for
+//     such fetches (they end within their time-out), so that none of them is still in
+//     the HTTP client while the program's static objects are destroyed.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -60,6 +63,9 @@ public:
     // Forgets every stored answer; running fetches still answer their waiters.
     void clear();
 
+    // Waits until no fetch of this cache runs, at most `limit`; true when none runs.
+    bool wait_idle(std::chrono::milliseconds limit);
+
     // Fetches started since the cache was made, and the most that ever ran at once.
     int fetches_started() const;
     int most_running() const;
@@ -79,6 +85,8 @@ private:
     std::map<MonthKey, Entry> entries_;
     long long next_id_ = 0;
     int running_ = 0;
+    int alive_ = 0;  // fetch threads not yet finished (waiting for a slot or fetching)
+    std::condition_variable idle_;
     int most_running_ = 0;
     int started_ = 0;
 };

@@ -81,6 +81,7 @@ protected:
         // Lookups of windows closed early still finish; none goes on into the next test.
         EXPECT_TRUE(
             wait_until([] { return app::RealpriceDetailDialog::lookups_running() == 0; }, 60000));
+        EXPECT_TRUE(m::shared_month_cache().wait_idle(std::chrono::seconds(20)));
         WindowTest::TearDown();
         m::set_walk_mode(m::WalkMode::Shared);
     }

@@ -27,6 +27,8 @@ protected:
     void TearDown() override {
         env().sim.point(env().folder);
         m::set_walk_mode(m::WalkMode::Sequential);
+        // Fetches that outlived a lookup's deadline end before the next test.
+        EXPECT_TRUE(m::shared_month_cache().wait_idle(std::chrono::seconds(20)));
         m::shared_month_cache().clear();
     }
 };
@@ -82,16 +84,17 @@ TEST_F(MolitShared, FiguresEqualThePlainWalkWithOneCallPerDistrictAndMonth) {
     for (size_t i = 0; i < items.size(); ++i) {
         const Json& sale = expected[3 * i];
         if (sale.value("ok", false) != true) continue;
-        if (sale["조회기간_개월"].is_number()) {
-            EXPECT_TRUE(sale["월별"].is_null()) << "no series for the widened lookup";
+        const Json series = sale.value("월별", Json());
+        if (sale.value("조회기간_개월", Json()).is_number()) {
+            EXPECT_TRUE(series.is_null()) << "no series for the widened lookup";
             continue;
         }
-        ASSERT_TRUE(sale["월별"].is_array()) << sale.dump();
-        EXPECT_EQ(sale["월별"].size(), 6u);
+        ASSERT_TRUE(series.is_array()) << sale.dump();
+        EXPECT_EQ(series.size(), 6u);
         long long deals = 0;
-        for (const Json& mth : sale["월별"]) deals += mth.value("count", 0LL);
+        for (const Json& mth : series) deals += mth.value("count", 0LL);
         EXPECT_EQ(deals, sale.value("count", -1LL)) << sale.dump();
-        EXPECT_EQ(sale["월별"].front().value("월", ""), months(5, 6)[0]) << "oldest first";
+        EXPECT_EQ(series.front().value("월", ""), months(5, 6)[0]) << "oldest first";
     }
 
     env().sim.reset();
