@@ -21,6 +21,7 @@
 #include "app/login_screen.h"
 #include "app/manual_lookup_panel.h"
 #include "app/panel_parts.h"
+#include "app/price_feature.h"
 #include "app/results_model.h"
 #include "app/results_view.h"
 #include "app/rights_feature.h"
@@ -56,6 +57,7 @@ void register_built_in_features(App& window) {
         [](const QString& text) { (void)카카오알림::send_to_me(text); }));
     window.add_feature(std::make_unique<ShortcutsFeature>());
     window.add_feature(std::make_unique<UpdateFeature>());
+    window.add_feature(std::make_unique<PriceFeature>());
 }
 
 void run_hooks(const std::vector<std::function<void()>>& hooks) {

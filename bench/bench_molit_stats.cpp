@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
     platform::override_program_dir(folder.path());
     카카오알림::setup_rest_api_key("bench-kakao-key");
     m::setup_service_key("bench-service-key");
+    // Every round walks its months afresh (the shared walk would answer from its cache;
+    // bench_molit_check compares the two).
+    m::set_walk_mode(m::WalkMode::Sequential);
 
     // The first Seoul apartment complex with a size that sold in the last 12 months.
     const sim::World& world = sim::World::get(testsupport::bin_dir().toStdString());

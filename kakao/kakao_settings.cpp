@@ -70,13 +70,20 @@ void setup_rest_api_key(const std::string& key, const std::string& client_secret
     _save_config(cfg);
 }
 
+namespace {
+// A key holding a line break is refused by the lookups, so it counts as no key here too.
+bool usable_key(const std::string& key) {
+    return !key.empty() && key.find_first_of("\r\n") == std::string::npos;
+}
+}  // namespace
+
 bool is_key_configured() {
-    return !string_member(_load_config(), "rest_api_key").empty();
+    return usable_key(string_member(_load_config(), "rest_api_key"));
 }
 
 bool is_authorized() {
     const Json cfg = _load_config();
-    return !string_member(cfg, "rest_api_key").empty() &&
+    return usable_key(string_member(cfg, "rest_api_key")) &&
            !string_member(cfg, "refresh_token").empty();
 }
 

@@ -35,9 +35,10 @@ QString config_path();
 // an existing secret is never removed), keeping every other key. Throws
 // platform::JsonWriteError when the shared folder or file cannot be written.
 void setup_rest_api_key(const std::string& rest_api_key, const std::string& client_secret = {});
-// rest_api_key present and not empty.
+// rest_api_key present, not empty and without CR or LF (the local search refuses such a
+// key, so the settings never claim one).
 bool is_key_configured();
-// rest_api_key and refresh_token both present and not empty (expiry not consulted).
+// is_key_configured() and refresh_token present and not empty (expiry not consulted).
 bool is_authorized();
 
 }  // namespace 카카오알림

@@ -1,8 +1,10 @@
 #include "realprice/molit.h"
 
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <set>
+#include <thread>
 
 #include "kakao/local_search.h"
 #include "platform/clock.h"
@@ -19,6 +21,35 @@ using Clock = std::chrono::steady_clock;
 
 thread_local NetworkTally g_tally;
 std::atomic<int> g_request_timeout_ms{REQUEST_TIMEOUT_MS};
+std::atomic<int> g_lookup_deadline_ms{LOOKUP_DEADLINE_MS};
+std::atomic<WalkMode> g_walk_mode{WalkMode::Shared};
+
+// The lookup running on this thread: its deadline (set by the outermost lookup) and the
+// months that failed in it.
+thread_local std::optional<Clock::time_point> g_deadline;
+thread_local std::set<std::string>* g_missing = nullptr;
+
+class LookupScope {
+public:
+    LookupScope() : owns_deadline_(!g_deadline), outer_(g_missing) {
+        if (owns_deadline_)
+            g_deadline = Clock::now() + std::chrono::milliseconds(g_lookup_deadline_ms.load());
+        g_missing = &missing_;
+    }
+    ~LookupScope() {
+        g_missing = outer_;
+        if (outer_) outer_->insert(missing_.begin(), missing_.end());
+        if (owns_deadline_) g_deadline.reset();
+    }
+    LookupScope(const LookupScope&) = delete;
+    LookupScope& operator=(const LookupScope&) = delete;
+    int missing_months() const { return static_cast<int>(missing_.size()); }
+
+private:
+    bool owns_deadline_;
+    std::set<std::string>* outer_;
+    std::set<std::string> missing_;
+};
 
 // Messages for the user.
 const char* const MSG_NO_KEY = "국토부 API 키가 설정되지 않았습니다.";
@@ -34,6 +65,12 @@ const char* const MSG_NO_COMPLEX = "단지를 특정하지 못했습니다(주�
 const char* const MSG_REGION_NOT_RESOLVED = "지역을 좌표/지역코드로 변환하지 못했습니다.";
 // Shown when a lookup fails in a way that none of the rules foresees; the lookup still
 // answers with a result map.
+const char* const MSG_UNREACHABLE =
+    "국토부 실거래가 서비스에 연결하지 못했습니다(응답 없음 또는 오류). 잠시 후 다시 "
+    "시도해주세요.";
+const char* const MSG_KEY_REFUSED =
+    "국토부 실거래가 서비스가 API 키를 거부했습니다. 키가 맞는지, 이 물건종류의 "
+    "활용신청이 승인됐는지 확인해주세요.";
 const char* const MSG_UNEXPECTED = "실거래가 조회 중 예기치 못한 오류가 발생했습니다.";
 
 const char* const REASON_SALE_SIZE = "매매/단지확인됨-동일평형없음";
@@ -53,6 +90,19 @@ std::string trimmed(const std::string& s) {
 
 Json failure(const std::string& message) {
     return Json{{"ok", false}, {"error", message}};
+}
+
+// The lookup's answer when every month of its walk failed: not "no trades".
+Json outage(const MatchingItems& walk) {
+    Json r = failure(walk.months_refused() > 0 ? MSG_KEY_REFUSED : MSG_UNREACHABLE);
+    r["누락_개월"] = walk.months_failed();
+    return r;
+}
+
+// A success that lacks some months says how many.
+Json with_missing(Json r, const LookupScope& scope) {
+    if (scope.missing_months() > 0) r["누락_개월"] = scope.missing_months();
+    return r;
 }
 
 Json opt_text(const std::optional<std::string>& s) {
@@ -152,6 +202,18 @@ std::string _operation_url(const std::string& path) {
 int request_timeout_ms() {
     return g_request_timeout_ms.load();
 }
+WalkMode walk_mode() {
+    return g_walk_mode.load();
+}
+void set_walk_mode(WalkMode mode) {
+    g_walk_mode.store(mode);
+}
+int lookup_deadline_ms() {
+    return g_lookup_deadline_ms.load();
+}
+void set_lookup_deadline_ms(int ms) {
+    g_lookup_deadline_ms.store(ms);
+}
 void set_request_timeout_ms(int ms) {
     g_request_timeout_ms.store(ms);
 }
@@ -171,26 +233,59 @@ MatchingItems::MatchingItems(std::string url, std::string lawd_cd, std::string u
       item_area_(item_area),
       months_back_(months_back) {}
 
+MonthAnswer _fetch_month(const std::string& url, const std::string& service_key,
+                         const std::string& lawd_cd, const std::string& month, int timeout_ms) {
+    platform::HttpOptions options;
+    options.timeout = std::chrono::milliseconds(timeout_ms);
+    options.follow_redirects = false;
+    MonthAnswer answer;
+    try {
+        const platform::HttpResponse res = platform::http_get(url,
+                                                              {{"serviceKey", service_key},
+                                                               {"LAWD_CD", lawd_cd},
+                                                               {"DEAL_YMD", month},
+                                                               {"numOfRows", ROWS_PER_MONTH}},
+                                                              {}, options);
+        ApiResponse parsed =
+            res.ok && res.status == 200 ? _parse_response(res.body) : ApiResponse{};
+        answer.outcome = _month_outcome(res.ok, res.status, parsed);
+        if (answer.outcome == MonthOutcome::Ok) answer.items = std::move(parsed.items);
+    } catch (...) {
+        answer.outcome = MonthOutcome::Unreachable;
+    }
+    return answer;
+}
+
 bool MatchingItems::fetch_next_month() {
     if (month_index_ >= months_.size()) return false;
-    const std::string& month = months_[month_index_++];
+    const size_t index = month_index_++;
+    const std::string& month = months_[index];
+    page_month_ = month;
     page_.clear();
     page_index_ = 0;
-    platform::HttpOptions options;
-    options.timeout = std::chrono::milliseconds(timeout_ms_);
     const auto started = Clock::now();
-    const platform::HttpResponse res = platform::http_get(url_,
-                                                          {{"serviceKey", key_},
-                                                           {"LAWD_CD", lawd_cd_},
-                                                           {"DEAL_YMD", month},
-                                                           {"numOfRows", ROWS_PER_MONTH}},
-                                                          {}, options);
-    g_tally.api_calls += 1;
+    std::shared_ptr<const MonthAnswer> shared;
+    MonthAnswer own;
+    const MonthAnswer* answer = &own;
+    if (pending_.empty()) {
+        own = _fetch_month(url_, key_, lawd_cd_, month, timeout_ms_);
+        g_tally.api_calls += 1;
+    } else {
+        const MonthFuture& f = pending_[index];
+        const bool ready = !g_deadline || f.wait_until(*g_deadline) == std::future_status::ready;
+        if (ready) {
+            shared = f.get();
+            answer = shared.get();
+        }  // else: past the deadline, the month counts as unreachable
+    }
     g_tally.api_time += Clock::now() - started;
-    if (!res.ok || res.status != 200) return true;  // the month is skipped, the walk goes on
-    ApiResponse parsed = _parse_response(res.body);
-    if (!_response_readable(parsed)) return true;
-    page_ = std::move(parsed.items);
+    if (answer->outcome != MonthOutcome::Ok) {
+        ++failed_;
+        if (answer->outcome == MonthOutcome::KeyRefused) ++refused_;
+        if (g_missing) g_missing->insert(month);
+        return true;  // the month is skipped, the walk goes on
+    }
+    page_ = answer->items;
     return true;
 }
 
@@ -200,6 +295,18 @@ const MatchedItem* MatchingItems::next() {
         key_ = _service_key();
         timeout_ms_ = request_timeout_ms();
         months_ = _month_labels(platform::today(), months_back_);
+        if (g_walk_mode.load() == WalkMode::Shared) {
+            MonthCache& cache = shared_month_cache();
+            for (const std::string& month : months_) {
+                MonthCache::Ticket t = cache.get(
+                    MonthKey{url_, lawd_cd_, month},
+                    [url = url_, key = key_, lawd = lawd_cd_, month, timeout = timeout_ms_] {
+                        return _fetch_month(url, key, lawd, month, timeout);
+                    });
+                if (t.started) g_tally.api_calls += 1;
+                pending_.push_back(std::move(t.answer));
+            }
+        }
         if (item_area_) {
             const auto [lo, hi] = _area_band(*item_area_, AREA_TOLERANCE);
             current_.area_lo = lo;
@@ -212,6 +319,7 @@ const MatchedItem* MatchingItems::next() {
             if (!umd_nm_.empty() && trimmed(it.text("umdNm")) != umd_nm_) continue;
             if (_is_cancelled_deal(it)) continue;
             current_.item = std::move(it);
+            current_.month = page_month_;
             return &current_;
         }
         if (!fetch_next_month()) {
@@ -340,6 +448,19 @@ Json sale_success(const std::string& type, const std::vector<long long>& prices,
     return r;
 }
 
+// The monthly series as the result map carries it, oldest month first.
+Json _monthly_json(const std::vector<MonthFigures>& series) {
+    Json out = Json::array();
+    for (const MonthFigures& m : series) {
+        Json e = Json::object();
+        e["월"] = m.month;
+        e["count"] = m.count;
+        e["avg"] = m.count > 0 ? Json(m.avg) : Json(nullptr);
+        out.push_back(e);
+    }
+    return out;
+}
+
 std::string size_phrase(const std::optional<double>& item_area) {
     if (!item_area) return {};
     return "(약 " + std::to_string(static_cast<long long>(_round_half_even(*item_area))) + "㎡) ";
@@ -347,6 +468,7 @@ std::string size_phrase(const std::optional<double>& item_area) {
 
 Json fetch_stats_unguarded(const Json& item, int months_back,
                            const std::optional<std::string>& ptype) {
+    const LookupScope scope;
     if (!is_configured()) return failure(MSG_NO_KEY);
     const std::optional<std::string> type =
         ptype && !ptype->empty() ? ptype : pick_property_type(item);
@@ -360,36 +482,61 @@ Json fetch_stats_unguarded(const Json& item, int months_back,
     const std::string url = _operation_url(*path);
 
     SaleLists lists;
-    for (const MatchedItem& m :
-         _iter_matching_items(url, s.record.lawd_cd, s.record.umd_nm, s.item_area, months_back))
-        _sort_sale(s, m.item, lists);
+    MatchingItems walk =
+        _iter_matching_items(url, s.record.lawd_cd, s.record.umd_nm, s.item_area, months_back);
+    for (const MatchedItem& m : walk) _sort_sale(s, m.item, lists, m.month);
+    if (walk.all_failed()) return outage(walk);
     const SaleChoice c = _choose_sales(s, lists, months_back, [&](int widened) {
         return _find_complex_trades(url, s.record, s.complex_field, s.candidates, s.area_field,
                                     widened);
     });
 
-    if (c.complex_basis) return sale_success(*type, c.prices, c.area_basis, s, true, c.widened);
+    const Json monthly = c.months.size() == c.prices.size() && !c.prices.empty()
+                             ? _monthly_json(_monthly_series(walk.months(), c.prices, c.months))
+                             : Json(nullptr);
+    if (c.complex_basis) {
+        Json r = sale_success(*type, c.prices, c.area_basis, s, true, c.widened);
+        r["월별"] = monthly;
+        return with_missing(r, scope);
+    }
     if (c.size_missing) {
         _log_fallback(REASON_SALE_SIZE, item, &s.record, s.candidates);
         Json r = failure("'" + *s.display_name + "' 단지로 확인됐으나, 물건과 동일한 평형 " +
                          size_phrase(s.item_area) + "거래 내역이 없습니다.");
         r["단지명"] = *s.display_name;
         r["단지확인됨"] = true;
-        return r;
+        return with_missing(r, scope);
     }
 
     _log_fallback(REASON_SALE_NO_COMPLEX, item, &s.record, s.candidates);
     if (c.prices.empty()) {
-        return failure("최근 " + std::to_string(months_back) + "개월간 '" + s.record.umd_nm +
-                       "' 지역 " + *type + " 매매 내역이 없습니다.");
+        return with_missing(failure("최근 " + std::to_string(months_back) + "개월간 '" +
+                                    s.record.umd_nm + "' 지역 " + *type + " 매매 내역이 없습니다."),
+                            scope);
     }
-    return sale_success(*type, c.prices, c.area_basis, s, false, std::nullopt);
+    Json r = sale_success(*type, c.prices, c.area_basis, s, false, std::nullopt);
+    r["월별"] = monthly;
+    return with_missing(r, scope);
 }
 
 }  // namespace
 
 Json fetch_stats(const Json& item, int months_back, const std::optional<std::string>& ptype) {
     return guarded([&] { return fetch_stats_unguarded(item, months_back, ptype); });
+}
+
+void fetch_stats_each(const std::vector<Json>& items, int months_back, int parallel,
+                      const std::function<void(std::size_t, Json)>& on_result) {
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < items.size(); i = next++)
+            on_result(i, fetch_stats(items[i], months_back));
+    };
+    std::vector<std::thread> threads;
+    const int n = std::max(1, std::min<int>(parallel, static_cast<int>(items.size())));
+    for (int t = 1; t < n; ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
 }
 
 // ---- rent statistics --------------------------------------------------------------------------
@@ -420,6 +567,7 @@ namespace {
 
 Json fetch_rent_stats_unguarded(const Json& item, int months_back,
                                 const std::optional<std::string>& ptype) {
+    const LookupScope scope;
     if (!is_configured()) return failure(MSG_NO_KEY);
     const std::optional<std::string> type =
         ptype && !ptype->empty() ? ptype : pick_property_type(item);
@@ -433,9 +581,10 @@ Json fetch_rent_stats_unguarded(const Json& item, int months_back,
     const std::string url = _operation_url(*path);
 
     RentLists lists;
-    for (const MatchedItem& m :
-         _iter_matching_items(url, s.record.lawd_cd, s.record.umd_nm, s.item_area, months_back))
-        _sort_rent(s, m.item, lists);
+    MatchingItems walk =
+        _iter_matching_items(url, s.record.lawd_cd, s.record.umd_nm, s.item_area, months_back);
+    for (const MatchedItem& m : walk) _sort_rent(s, m.item, lists);
+    if (walk.all_failed()) return outage(walk);
     const RentChoice c = _choose_rents(s, lists, months_back, [&](int widened) {
         return _find_complex_rent_trades(url, s.record, s.complex_field, s.candidates, s.area_field,
                                          widened);
@@ -447,8 +596,10 @@ Json fetch_rent_stats_unguarded(const Json& item, int months_back,
 
     if (jeonse_stats.is_null() && monthly_stats.is_null() && !jeonse.size_missing &&
         !monthly.size_missing) {
-        return failure("최근 " + std::to_string(months_back) + "개월간 '" + s.record.umd_nm +
-                       "' 지역 " + *type + " 전월세 내역이 없습니다.");
+        return with_missing(
+            failure("최근 " + std::to_string(months_back) + "개월간 '" + s.record.umd_nm +
+                    "' 지역 " + *type + " 전월세 내역이 없습니다."),
+            scope);
     }
     if (jeonse.size_missing || monthly.size_missing) {
         _log_fallback(REASON_RENT_SIZE, item, &s.record, s.candidates);
@@ -465,7 +616,7 @@ Json fetch_rent_stats_unguarded(const Json& item, int months_back,
     r["단지명"] = opt_text(s.display_name);
     r["전세_단지확인_평형없음"] = jeonse.size_missing;
     r["월세_단지확인_평형없음"] = monthly.size_missing;
-    return r;
+    return with_missing(r, scope);
 }
 
 }  // namespace
@@ -478,6 +629,7 @@ Json lookup_by_address(const std::string& 주소, const std::optional<std::strin
                        const Json& area, int months_back,
                        const std::optional<std::string>& complex_name) {
     return guarded([&] {
+        const LookupScope scope;  // one deadline for both lookups
         Json item = Json::object();
         item["소재지"] = 주소;
         item["면적"] = area.is_number() ? area : Json(nullptr);
@@ -495,6 +647,7 @@ namespace {
 
 Json breakdown_unguarded(const Json& item, int months_back,
                          const std::optional<std::string>& ptype) {
+    const LookupScope scope;
     if (!is_configured()) return failure(MSG_NO_KEY);
     const std::optional<std::string> type =
         ptype && !ptype->empty() ? ptype : pick_property_type(item);
@@ -508,8 +661,9 @@ Json breakdown_unguarded(const Json& item, int months_back,
     if (s.candidates.empty()) return failure(MSG_NO_COMPLEX);
 
     std::vector<std::pair<double, long long>> trades;
-    for (const MatchedItem& m : _iter_matching_items(_operation_url(*path), s.record.lawd_cd,
-                                                     s.record.umd_nm, std::nullopt, months_back)) {
+    MatchingItems walk = _iter_matching_items(_operation_url(*path), s.record.lawd_cd,
+                                              s.record.umd_nm, std::nullopt, months_back);
+    for (const MatchedItem& m : walk) {
         if (!s.in_complex(m.item)) continue;
         const std::optional<long long> price = _parse_amount(m.item.text("dealAmount"));
         if (!price) continue;
@@ -517,10 +671,12 @@ Json breakdown_unguarded(const Json& item, int months_back,
         if (!area) continue;
         trades.emplace_back(*area, *price);
     }
+    if (walk.all_failed()) return outage(walk);
     const std::vector<BreakdownGroup> groups = _group_by_area(trades);
     if (groups.empty()) {
-        return failure("최근 " + std::to_string(months_back) + "개월간 이 단지의 " + *type +
-                       " 매매 내역이 없습니다.");
+        return with_missing(failure("최근 " + std::to_string(months_back) + "개월간 이 단지의 " +
+                                    *type + " 매매 내역이 없습니다."),
+                            scope);
     }
     Json list = Json::array();
     for (const BreakdownGroup& g : groups) {
@@ -536,10 +692,11 @@ Json breakdown_unguarded(const Json& item, int months_back,
     r["ok"] = true;
     r["단지명"] = *s.display_name;
     r["평형별"] = list;
-    return r;
+    return with_missing(r, scope);
 }
 
 Json names_unguarded(const std::string& 시도, const std::string& 시군구, int months_back) {
+    const LookupScope scope;
     if (!is_configured()) return failure(MSG_NO_KEY);
     std::optional<DistrictRecord> record;
     {
@@ -550,21 +707,24 @@ Json names_unguarded(const std::string& 시도, const std::string& 시군구, in
     }
     if (!record) return failure(MSG_REGION_NOT_RESOLVED);
     std::set<std::string> names;  // UTF-8 byte order is character-code order
-    for (const MatchedItem& m :
-         _iter_matching_items(_operation_url(TRADE_ENDPOINTS.at("아파트")), record->lawd_cd,
-                              std::string(), std::nullopt, months_back)) {
+    MatchingItems walk =
+        _iter_matching_items(_operation_url(TRADE_ENDPOINTS.at("아파트")), record->lawd_cd,
+                             std::string(), std::nullopt, months_back);
+    for (const MatchedItem& m : walk) {
         const std::string name = trimmed(m.item.text("aptNm"));
         if (!name.empty()) names.insert(name);
     }
+    if (walk.all_failed()) return outage(walk);
     if (names.empty()) {
-        return failure("최근 " + std::to_string(months_back) +
-                       "개월간 이 지역 아파트 매매 내역이 없습니다.");
+        return with_missing(failure("최근 " + std::to_string(months_back) +
+                                    "개월간 이 지역 아파트 매매 내역이 없습니다."),
+                            scope);
     }
     Json r = Json::object();
     r["ok"] = true;
     r["names"] = Json::array();
     for (const std::string& n : names) r["names"].push_back(n);
-    return r;
+    return with_missing(r, scope);
 }
 
 }  // namespace

@@ -7,10 +7,9 @@
 //   - the walk over one district's records, month by month (_iter_matching_items):
 //     one GET per month with serviceKey, LAWD_CD, DEAL_YMD and numOfRows=1000, a
 //     15-second time-out, the months counted from the local date (platform::today()),
-//     newest first. Network failures, a status other than 200, a body that is not XML
-//     and a resultCode other than "000" skip the month silently, so the gateway's
-//     error envelope, its plain-text answers ("Unauthorized", "API rate limit
-//     exceeded", HTTP 429) and a refused key show as missing data;
+//     newest first. Network failures, a status other than 200, a redirect, a body that
+//     is not XML, the gateway's error envelope and a resultCode other than "000" skip
+//     the month, and the lookups count the months skipped (see below);
 //   - address resolution through Kakao's local search (_resolve_lawd) and the
 //     complex-name comparison;
 //   - the statistics: sales (fetch_stats), jeonse and monthly rent (fetch_rent_stats),
@@ -23,8 +22,20 @@
 // breakdown and no name list.
 //
 // Every lookup returns a result map and never throws towards its caller: ok true with
-// the figures, or ok false with a Korean message in error. Amounts are whole won;
-// averages are exact means rounded half to even.
+// the figures, or ok false with a Korean message in error. An outage is no "no trades":
+// when every month of a lookup's walk failed (no connection, a time-out, an error
+// status, a redirect, an answer that is not the ministry's), the lookup fails with a
+// message that the ministry's service could not be reached, or that it refused the key
+// for the gateway's key errors; 누락_개월 then holds the months asked. When only some
+// months failed, the result (success or failure) carries 누락_개월, the number of
+// months it lacks.
+//
+// Within one run, the ministry's answer for an (operation, district code, month) is
+// fetched once and shared by every lookup on every thread (failed months are asked
+// again next time); the months of a walk load in parallel, at most four calls at once,
+// and one lookup gives up on months not answered within 30 seconds.
+//
+// Amounts are whole won; averages are exact means rounded half to even.
 //
 // Match log 실거래가_매칭_로그.csv beside the executable: one line each time sale or
 // rent statistics cannot be restricted to a named complex (UTF-8 with a byte-order
@@ -47,8 +58,11 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/json_file.h"
 
@@ -78,7 +92,9 @@ void setup_service_key(const std::string& service_key);
 // type is given, 용도/세부용도). On success: ok, 유형, count, min, avg, max, 면적기준,
 // 물건면적, 단지기준, 단지명 and, for a widened complex result, 조회기간_개월. On
 // failure: ok false and error (plus 단지명 and 단지확인됨 for a complex without a sale
-// of the item's size).
+// of the item's size). 월별: the monthly series of the sales the figures were made of
+// (after the outlier filter), oldest month first, one entry per month of the period
+// [{월: "YYYYMM", count, avg (null without deals)}…]; null for a widened complex lookup.
 Json fetch_stats(const Json& item, int months_back = 3,
                  const std::optional<std::string>& ptype = std::nullopt);
 
@@ -86,6 +102,13 @@ Json fetch_stats(const Json& item, int months_back = 3,
 // 전세_단지확인_평형없음, 월세_단지확인_평형없음; or ok false and error.
 Json fetch_rent_stats(const Json& item, int months_back = 3,
                       const std::optional<std::string>& ptype = std::nullopt);
+
+// fetch_stats of every item (type from pick_property_type), `parallel` items at a time
+// on threads of its own (the ministry calls stay shared and at most four at once, see
+// above). on_result(index, result) is called on those threads, once per item, as each
+// is done, in any order; it must not throw. Blocks until every item is done.
+void fetch_stats_each(const std::vector<Json>& items, int months_back, int parallel,
+                      const std::function<void(std::size_t, Json)>& on_result);
 
 // {"매매": fetch_stats, "전세월세": fetch_rent_stats} of the item {소재지: 주소, 면적: area,
 // 단지명: complex_name}. area is a JSON number (whole from the area buttons, with

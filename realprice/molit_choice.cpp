@@ -74,14 +74,20 @@ int widened_months(int months_back) {
 
 // ---- sales ------------------------------------------------------------------------------------
 
-void _sort_sale(const Subject& s, const TradeItem& it, SaleLists& lists) {
+void _sort_sale(const Subject& s, const TradeItem& it, SaleLists& lists, const std::string& month) {
     const std::optional<long long> price = _parse_amount(it.text("dealAmount"));
     if (!price) return;
     const auto [lo, hi] = similar_band(s.item_area);
     lists.all.push_back(*price);
-    if (_matches_area(it, s.area_field, lo, hi)) lists.similar.push_back(*price);
-    if (s.in_complex(it) && complex_band(s.item_area).contains(it, s.area_field))
+    lists.all_months.push_back(month);
+    if (_matches_area(it, s.area_field, lo, hi)) {
+        lists.similar.push_back(*price);
+        lists.similar_months.push_back(month);
+    }
+    if (s.in_complex(it) && complex_band(s.item_area).contains(it, s.area_field)) {
         lists.same_complex.push_back(*price);
+        lists.same_complex_months.push_back(month);
+    }
 }
 
 SaleChoice _choose_sales(const Subject& s, const SaleLists& lists, int months_back,
@@ -89,6 +95,7 @@ SaleChoice _choose_sales(const Subject& s, const SaleLists& lists, int months_ba
     SaleChoice c;
     if (!lists.same_complex.empty()) {
         c.prices = lists.same_complex;
+        c.months = lists.same_complex_months;
         c.complex_basis = c.area_basis = true;
         return c;
     }
@@ -110,6 +117,7 @@ SaleChoice _choose_sales(const Subject& s, const SaleLists& lists, int months_ba
     }
     const bool use_similar = s.item_area.has_value() && !lists.similar.empty();
     c.prices = use_similar ? lists.similar : lists.all;
+    c.months = use_similar ? lists.similar_months : lists.all_months;
     c.area_basis = use_similar;
     return c;
 }

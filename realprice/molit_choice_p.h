@@ -64,15 +64,20 @@ struct SaleLists {
     std::vector<long long> all;      // every valid price
     std::vector<long long> similar;  // of similar size (±15 %; all of them without an item area)
     std::vector<long long> same_complex;  // of the complex and the same size (±5 %)
+    // The month of each entry of the lists above (when the walk gave one), in step.
+    std::vector<std::string> all_months, similar_months, same_complex_months;
 };
-// Sorts one record of the walk into the lists; a record without a valid amount goes nowhere.
-void _sort_sale(const Subject& s, const TradeItem& it, SaleLists& lists);
+// Sorts one record of the walk into the lists; a record without a valid amount goes
+// nowhere. month: the record's month (YYYYMM), kept beside each price.
+void _sort_sale(const Subject& s, const TradeItem& it, SaleLists& lists,
+                const std::string& month = {});
 
 struct SaleChoice {
-    std::vector<long long> prices;  // what the figures are made of; empty: no figures
-    bool complex_basis = false;     // the complex's sales
-    bool area_basis = false;        // of the item's size
-    std::optional<int> widened;     // months of the widened lookup, when that gave the prices
+    std::vector<long long> prices;    // what the figures are made of; empty: no figures
+    std::vector<std::string> months;  // the month of each price; empty for the widened lookup
+    bool complex_basis = false;       // the complex's sales
+    bool area_basis = false;          // of the item's size
+    std::optional<int> widened;       // months of the widened lookup, when that gave the prices
     bool size_missing =
         false;  // complex identified, no sale of the size even over the widened period
 };

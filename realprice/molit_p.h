@@ -14,6 +14,7 @@
 #include "realprice/molit.h"
 #include "realprice/molit_choice_p.h"
 #include "realprice/molit_rules_p.h"
+#include "realprice/month_cache_p.h"
 
 namespace 국토부실거래가 {
 
@@ -26,6 +27,31 @@ inline constexpr const char* ROWS_PER_MONTH = "1000";
 // that start afterwards, on every thread.
 int request_timeout_ms();
 void set_request_timeout_ms(int ms);
+
+// How the walks get their months.
+//   Shared (the default): every month of a walk is asked of shared_month_cache() at the
+//   start of the walk, so the months load in parallel (at most four calls at once over
+//   the whole program) and each (operation, district, month) is called once per run;
+//   the walk then reads them newest first, exactly as the sequential walk would, and
+//   gives up on the months not answered by the lookup's deadline.
+//   Sequential: one call per month, one after the other, on the walk's own thread,
+//   without cache or deadline (the plain walk, kept for comparison and the benchmark).
+enum class WalkMode { Shared, Sequential };
+WalkMode walk_mode();
+void set_walk_mode(WalkMode mode);
+
+// The overall deadline of one lookup (fetch_stats, fetch_rent_stats, lookup_by_address,
+// fetch_complex_area_breakdown, get_apartment_names_in_region), counted from its start;
+// LOOKUP_DEADLINE_MS unless a test sets another. A month not answered by then counts as
+// failed (unreachable).
+inline constexpr int LOOKUP_DEADLINE_MS = 30000;
+int lookup_deadline_ms();
+void set_lookup_deadline_ms(int ms);
+
+// One month's request, classified (_month_outcome); never throws. Redirects are not
+// followed: the gateway answers its operations directly.
+MonthAnswer _fetch_month(const std::string& url, const std::string& service_key,
+                         const std::string& lawd_cd, const std::string& month, int timeout_ms);
 
 // ---- service key ------------------------------------------------------------------------------
 
@@ -43,6 +69,7 @@ struct MatchedItem {
     TradeItem item;
     std::optional<double> area_lo;  // the ±15 % band around the item area; none without one
     std::optional<double> area_hi;
+    std::string month;  // YYYYMM: the month the record was asked for
 };
 
 // The records of one district over the last months, lazily: nothing is read or
@@ -56,6 +83,15 @@ public:
 
     // The next record, or nullptr at the end. The pointer stays valid until the next call.
     const MatchedItem* next();
+
+    // After the walk has ended: its months, and those that failed (and why).
+    int months_total() const { return static_cast<int>(months_.size()); }
+    // The months of the walk, newest first (known once the walk has started).
+    const std::vector<std::string>& months() const { return months_; }
+    int months_failed() const { return failed_; }
+    int months_refused() const { return refused_; }
+    // Every month failed: the walk's emptiness says nothing about the trades.
+    bool all_failed() const { return !months_.empty() && failed_ == months_total(); }
 
     class iterator {
     public:
@@ -94,7 +130,11 @@ private:
     std::string key_;
     int timeout_ms_ = REQUEST_TIMEOUT_MS;
     std::vector<std::string> months_;
+    std::vector<MonthFuture> pending_;  // Shared mode: one per month, in month order
     size_t month_index_ = 0;
+    std::string page_month_;
+    int failed_ = 0;
+    int refused_ = 0;
     std::vector<TradeItem> page_;
     size_t page_index_ = 0;
     MatchedItem current_;

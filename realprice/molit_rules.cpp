@@ -62,6 +62,8 @@ std::string _clean_pasted_key(const std::string& raw) {
     while (s.size() >= 2 && is_quote(s.front()) && s.front() == s.back()) {
         s = s.mid(1, s.size() - 2).trimmed();
     }
+    thread_local const QRegularExpression escape(QStringLiteral("%[0-9A-Fa-f]{2}"));
+    if (s.contains(escape)) return QByteArray::fromPercentEncoding(s.toUtf8()).toStdString();
     return s.toStdString();
 }
 
@@ -217,7 +219,10 @@ ApiResponse _parse_response(std::string_view body) {
         if (token != QXmlStreamReader::StartElement) continue;
         any_element = true;
         const QStringView name = xml.name();
-        if (name == u"resultCode") {
+        if (name == u"returnReasonCode") {
+            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            if (!r.gateway_reason) r.gateway_reason = text.trimmed().toStdString();
+        } else if (name == u"resultCode") {
             const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
             if (!code) code = text.trimmed().toStdString();
         } else if (name == u"item") {
@@ -238,7 +243,10 @@ ApiResponse _parse_response(std::string_view body) {
             items.push_back(std::move(it));
         }
     }
-    if (xml.hasError() || !any_element) return r;
+    if (xml.hasError() || !any_element) {
+        r.gateway_reason.reset();
+        return r;
+    }
     r.well_formed = true;
     r.result_code = std::move(code);
     r.items = std::move(items);
@@ -247,6 +255,22 @@ ApiResponse _parse_response(std::string_view body) {
 
 bool _response_readable(const ApiResponse& response) {
     return response.well_formed && (!response.result_code || *response.result_code == "000");
+}
+
+MonthOutcome _month_outcome(bool reached, int status, const ApiResponse& parsed) {
+    if (!reached) return MonthOutcome::Unreachable;
+    if (status == 401 || status == 403 || status == 429) return MonthOutcome::KeyRefused;
+    if (status != 200 || !parsed.well_formed) return MonthOutcome::Unreachable;
+    if (parsed.gateway_reason) {
+        const std::string& reason = *parsed.gateway_reason;
+        if (reason == "03") return MonthOutcome::Ok;
+        if (reason == "20" || reason == "22" || reason == "30" || reason == "31" || reason == "32")
+            return MonthOutcome::KeyRefused;
+        return MonthOutcome::Unreachable;
+    }
+    if (!parsed.result_code || *parsed.result_code == "000" || *parsed.result_code == "03")
+        return MonthOutcome::Ok;
+    return MonthOutcome::Unreachable;
 }
 
 bool _is_cancelled_deal(const TradeItem& it) {

@@ -63,6 +63,9 @@ inline constexpr int WIDEN_MONTHS_BACK = 24;
 
 // The key without a pasted label ("service_key":, serviceKey=, Service Key: …, quoted or
 // not), surrounding quotes and trailing commas. May come out empty.
+// A key that still holds percent escapes (the portal's "Encoding" form, "Abc%2B%2F%3D")
+// is decoded to its plain form ("Abc+/="), so that either form of the same key works:
+// the HTTP client encodes the query value itself.
 std::string _clean_pasted_key(const std::string& raw);
 
 // ---- property type ----------------------------------------------------------------------------
@@ -130,6 +133,9 @@ struct ApiResponse {
     bool well_formed = false;                // the body parsed as XML
     std::optional<std::string> result_code;  // text of the first resultCode anywhere, trimmed
     std::vector<TradeItem> items;            // every <item> in document order
+    // The gateway's error envelope (OpenAPI_ServiceResponse): its returnReasonCode,
+    // trimmed; none for the ministry's own envelope.
+    std::optional<std::string> gateway_reason;
 };
 
 // Reads a body. A body that is not well-formed XML (plain text such as "Unauthorized",
@@ -137,6 +143,16 @@ struct ApiResponse {
 ApiResponse _parse_response(std::string_view body);
 // True when the answer's records are to be read: well-formed, and resultCode "000" or none.
 bool _response_readable(const ApiResponse& response);
+
+// How one month's request came out. Ok: the records are to be read (possibly none).
+// KeyRefused: the gateway refused the key (HTTP 401, 403 or 429; the error envelope's
+// reason codes 20 access denied, 22 quota, 30 unregistered, 31 expired, 32 unregistered
+// IP). Unreachable: every other failure (no connection, a time-out, a redirect, any
+// other status, a body that is not XML, another resultCode than "000" or the "no data"
+// code "03", the envelope's other reason codes). The envelope's reason 03 (no data)
+// and resultCode "03" are an empty month, not a failure.
+enum class MonthOutcome { Ok, Unreachable, KeyRefused };
+MonthOutcome _month_outcome(bool reached, int status, const ApiResponse& parsed);
 
 // A record that the ministry marks as a cancelled deal (cdealType "O"): it is no
 // transaction price and is left out of every figure and list.

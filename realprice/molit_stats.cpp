@@ -42,14 +42,41 @@ bool inside(long long v, const std::optional<std::pair<double, double>>& b) {
 }
 }  // namespace
 
-std::vector<long long> _filter_outliers(const std::vector<long long>& amounts) {
+std::vector<bool> _outliers_kept(const std::vector<long long>& amounts) {
+    std::vector<bool> kept(amounts.size(), true);
     const auto bounds = _iqr_bounds(amounts);
-    if (!bounds) return amounts;
-    std::vector<long long> kept;
-    for (long long v : amounts) {
-        if (inside(v, bounds)) kept.push_back(v);
+    if (!bounds) return kept;
+    bool any = false;
+    for (size_t i = 0; i < amounts.size(); ++i) {
+        kept[i] = inside(amounts[i], bounds);
+        any = any || kept[i];
     }
-    return kept.empty() ? amounts : kept;
+    if (!any) kept.assign(amounts.size(), true);  // nothing would remain: all stay
+    return kept;
+}
+
+std::vector<long long> _filter_outliers(const std::vector<long long>& amounts) {
+    const std::vector<bool> kept = _outliers_kept(amounts);
+    std::vector<long long> out;
+    for (size_t i = 0; i < amounts.size(); ++i) {
+        if (kept[i]) out.push_back(amounts[i]);
+    }
+    return out;
+}
+
+std::vector<MonthFigures> _monthly_series(const std::vector<std::string>& months_newest_first,
+                                          const std::vector<long long>& prices,
+                                          const std::vector<std::string>& price_months) {
+    const std::vector<bool> kept = _outliers_kept(prices);
+    std::vector<MonthFigures> out;
+    for (auto m = months_newest_first.rbegin(); m != months_newest_first.rend(); ++m) {
+        std::vector<long long> in_month;
+        for (size_t i = 0; i < prices.size() && i < price_months.size(); ++i) {
+            if (kept[i] && price_months[i] == *m) in_month.push_back(prices[i]);
+        }
+        out.push_back({*m, static_cast<long long>(in_month.size()), _mean_half_even(in_month)});
+    }
+    return out;
 }
 
 std::vector<RentPair> _filter_outlier_pairs(const std::vector<RentPair>& pairs) {

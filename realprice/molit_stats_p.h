@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,23 @@ double _quantile_sorted(const std::vector<double>& sorted, double p);
 // The amounts inside the normal range (both ends included), in their order; unchanged
 // without bounds or when nothing would remain.
 std::vector<long long> _filter_outliers(const std::vector<long long>& amounts);
+// Which amounts _filter_outliers keeps, one flag per amount.
+std::vector<bool> _outliers_kept(const std::vector<long long>& amounts);
+
+// One month of the monthly series: the deals kept by the outlier filter in that month
+// and their mean (rounded half to even; 0 without deals).
+struct MonthFigures {
+    std::string month;  // YYYYMM
+    long long count = 0;
+    long long avg = 0;
+};
+// The series over the walk's months (given newest first), oldest first: the prices of a
+// statistic with the month of each, after the outlier filter over all of them (so the
+// months hold exactly the deals the figures were made of). Months without a kept deal
+// have count 0.
+std::vector<MonthFigures> _monthly_series(const std::vector<std::string>& months_newest_first,
+                                          const std::vector<long long>& prices,
+                                          const std::vector<std::string>& price_months);
 // Pairs: bounds of the deposits and of the rents separately; a pair goes when either
 // part lies outside its bounds. Unchanged with fewer than four pairs or when nothing
 // would remain.

@@ -49,9 +49,16 @@
 //   molit_fail_months  list of "YYYYMM": those months answer HTTP 500.
 //   molit_volume       number, default 1: scales how many deals happen (a busy
 //                      district above 1000 rows a month for the paging limit).
+//   molit_redirect     true: every operation answers 302 to the portal's login page.
+//   molit_status       a number: every operation answers that status with a short
+//                      text body (500 for a broken gateway).
+//
+// GET /__sim/molit/calls: {"calls": N}, the operation requests answered since the start
+// or the last POST /__sim/molit/calls/clear (the benchmark's and tests' call count).
 #include <QDate>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -681,11 +688,25 @@ int plain_text_status(const std::string& text) {
     return 200;
 }
 
+std::atomic<long long> g_calls{0};
+
 void answer(const Op op, const httplib::Request& req, httplib::Response& res, Context& ctx) {
+    g_calls.fetch_add(1);
     const Json delay = ctx.scenario.get("molit_delay_ms", 0);
     if (delay.is_number() && delay.get<double>() > 0)
         std::this_thread::sleep_for(
             std::chrono::milliseconds(static_cast<long long>(delay.get<double>())));
+
+    if (ctx.scenario.flag("molit_redirect")) {
+        res.set_redirect(ctx.base_url + "/uim/login.do", 302);
+        return;
+    }
+    const Json status = ctx.scenario.get("molit_status");
+    if (status.is_number_integer()) {
+        res.status = status.get<int>();
+        res.set_content("Service Error", "text/plain");
+        return;
+    }
 
     const Json plain = ctx.scenario.get("molit_plain_text");
     if (plain.is_string() || plain.is_object()) {
@@ -777,6 +798,13 @@ void answer(const Op op, const httplib::Request& req, httplib::Response& res, Co
 }  // namespace
 
 void register_molit_api(httplib::Server& server, Context& context) {
+    server.Get("/__sim/molit/calls", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(Json{{"calls", g_calls.load()}}.dump(), "application/json");
+    });
+    server.Post("/__sim/molit/calls/clear", [](const httplib::Request&, httplib::Response& res) {
+        g_calls.store(0);
+        res.set_content("{}", "application/json");
+    });
     for (const OpInfo& info : operations()) {
         const std::string path =
             std::string("/1613000/RTMSDataSvc") + info.name + "/getRTMSDataSvc" + info.name;

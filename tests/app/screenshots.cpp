@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -36,6 +37,8 @@
 #include "app/checklist_popup.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "app/molit_setup_dialog.h"
+#include "app/realprice_detail_dialog.h"
 #include "app/results_view.h"
 #include "app/rights_dialog.h"
 #include "app/rights_feature.h"
@@ -47,7 +50,9 @@
 #include "app/watchlist_dialog.h"
 #include "app/widgets.h"
 #include "jobs/worker_job.h"
+#include "kakao/kakao_settings.h"
 #include "platform/paths.h"
+#include "realprice/molit.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/sim_process.h"
@@ -98,6 +103,76 @@ void save(QWidget* w, const QDir& out, const char* name) {
         fail(QStringLiteral("cannot write %1").arg(path));
     else
         std::printf("%s\n", path.toUtf8().constData());
+}
+
+// The price windows: the table after the price check, the detail window of the first
+// row (with the breakdown and the monthly chart) and of a manual lookup without
+// them, and the service-key window.
+void price_shots(app::App& window, const QDir& out) {
+    auto* tree = child<app::ResultsView>(&window, "result_tree");
+    if (!tree || tree->results()->row_count() == 0) return;
+    click(child<QPushButton>(&window, "molit_button"));
+    auto* status = child<QLabel>(&window, "molit_status_lbl");
+    if (!wait_until([&] { return status->text().startsWith(QStringLiteral("확인 완료")); }, 120000))
+        fail(QStringLiteral("the price check did not end"));
+    tree->set_row_selected(0, true);
+    save(&window, out, "9_price_check.png");
+
+    // The detail of the first apartment row, whose complex has a size breakdown.
+    int apartment = 0;
+    for (int r = 0; r < tree->results()->row_count(); ++r) {
+        if (tree->results()->cell(r, app::Col::용도) == QStringLiteral("아파트")) {
+            apartment = r;
+            break;
+        }
+    }
+    tree->set_row_selected(0, false);
+    tree->set_row_selected(apartment, true);
+    // Twelve months, so that the monthly chart has months to draw.
+    if (auto* twelve = child<QRadioButton>(&window, "auction_months_12")) twelve->click();
+    settle();
+    click(child<QPushButton>(&window, "realprice_detail_button"));
+    auto details = [] {
+        std::vector<app::RealpriceDetailDialog*> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<app::RealpriceDetailDialog*>(w)) found.push_back(d);
+        return found;
+    };
+    if (details().size() != 1) {
+        fail(QStringLiteral("the detail button did not open the price detail window"));
+    } else {
+        app::RealpriceDetailDialog* d = details()[0];
+        if (!wait_until([&] { return d->drawn(); }, 120000))
+            fail(QStringLiteral("the price detail window drew no result"));
+        if (!d->findChild<QWidget*>(QStringLiteral("detail_monthly_chart")))
+            fail(QStringLiteral("the price detail window of an apartment shows no monthly chart"));
+        save(d, out, "10_realprice_detail.png");
+        d->resize(520, 860);  // the whole body, chart included
+        save(d, out, "10_realprice_detail_full.png");
+        d->close();
+    }
+    settle();
+    auto* detail_entry = child<QLineEdit>(&window, "manual_detail_entry");
+    detail_entry->setText(QStringLiteral("없는동 1"));
+    click(child<QPushButton>(&window, "manual_area_84"));
+    if (details().size() != 1) {
+        fail(QStringLiteral("an area button did not open the price detail window"));
+    } else {
+        app::RealpriceDetailDialog* d = details()[0];
+        if (!wait_until([&] { return d->drawn(); }, 120000))
+            fail(QStringLiteral("the manual price detail window drew no result"));
+        save(d, out, "11_realprice_detail_manual.png");
+        d->close();
+    }
+    settle();
+
+    auto* key_window = new app::MolitSetupDialog(&window);
+    key_window->show();
+    save(key_window, out, "12_molit_setup.png");
+    key_window->resize(key_window->minimumSize());
+    save(key_window, out, "12_molit_setup_small.png");
+    key_window->close();
+    settle();
 }
 
 }  // namespace
@@ -322,6 +397,9 @@ int main(int argc, char** argv) {
     testsupport::FakeDialogs dialogs;
     app::install_dialogs(&dialogs);
     folder.write_text(QStringLiteral("_backup_tip_shown.flag"), "shown");  // no tip over the shots
+    // Keys for the price windows (the simulator accepts any), so no key prompt shows.
+    국토부실거래가::setup_service_key("screenshot-service-key");
+    카카오알림::setup_rest_api_key("screenshot-kakao-key");
 
     {
         app::App window;
@@ -420,6 +498,7 @@ int main(int argc, char** argv) {
                 tax->close();
             }
         }
+        price_shots(window, out);
         shoot_rights(window, tree, sim, dialogs, out);
         shoot_watch_window(window, out);
         shoot_backup_and_service_popup(window, dialogs, out);

@@ -18,6 +18,18 @@ namespace {
 
 class BackupFeatureTest : public WindowTest {
 protected:
+    // These tests start without a ministry key, so the key prompt after the login may
+    // join the boxes; shown() leaves it out.
+    void SetUp() override {
+        WindowTest::SetUp();
+        QFile::remove(folder_->file(QStringLiteral("국토부_설정.json")));
+    }
+    std::vector<std::string> shown() const {
+        std::vector<std::string> out;
+        for (const std::string& b : boxes())
+            if (b.rfind("question|국토부 실거래가 API 키 설정|", 0) != 0) out.push_back(b);
+        return out;
+    }
     void trigger(const char* text) {
         QMenu* menu = find<QMenu>(QStringLiteral("settings_menu"));
         ASSERT_NE(menu, nullptr);
@@ -47,7 +59,7 @@ protected:
 TEST_F(BackupFeatureTest, NothingToBackUpOnlyWarns) {
     open_main();
     trigger("설정 백업(내보내기)");
-    EXPECT_EQ(boxes(),
+    EXPECT_EQ(shown(),
               (std::vector<std::string>{
                   "warning|백업할 항목 없음|아직 저장된 설정이 없어 백업할 내용이 없습니다."}));
     EXPECT_TRUE(fake_.file_dialogs.empty());
@@ -84,7 +96,7 @@ TEST_F(BackupFeatureTest, BackUpChangeRestoreAndFindTheOldSettingBack) {
     EXPECT_EQ(fake_.file_dialogs[0].suggested_name, QStringLiteral("물건봄_설정백업_20250310.zip"));
     EXPECT_EQ(fake_.file_dialogs[0].filter, QStringLiteral("ZIP 파일 (*.zip)"));
     const QString zip = out("mine.zip");
-    EXPECT_EQ(boxes(),
+    EXPECT_EQ(shown(),
               (std::vector<std::string>{
                   "info|백업 완료|다음 설정을 백업했습니다:\n\n카카오_설정.json\n관심물건.json\n\n"
                   "저장 위치:\n" +
@@ -106,7 +118,7 @@ TEST_F(BackupFeatureTest, BackUpChangeRestoreAndFindTheOldSettingBack) {
         "계속하시겠습니까? (덮어쓰기 전의 현재 설정은 프로그램 폴더에 "
         "설정복원_이전_(날짜_시각).zip "
         "파일로 보관되며, 같은 방법으로 다시 복원할 수 있습니다)";
-    EXPECT_EQ(boxes(), (std::vector<std::string>{question}));
+    EXPECT_EQ(shown(), (std::vector<std::string>{question}));
     EXPECT_EQ(fake_.file_dialogs.back().kind, QStringLiteral("open"));
     EXPECT_EQ(fake_.file_dialogs.back().title, QStringLiteral("설정 백업 파일 선택"));
     EXPECT_EQ(read(folder_->file(QStringLiteral("관심물건.json"))), changed);
@@ -142,7 +154,7 @@ TEST_F(BackupFeatureTest, RestoreRefusalsAndFailures) {
     open_main();
     // Cancelled: nothing at all.
     trigger("설정 복원(가져오기)");
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(shown().empty());
 
     // The only member lies inside a folder: nothing to restore.
     const QString foldered = out("foldered.zip");
@@ -155,7 +167,7 @@ TEST_F(BackupFeatureTest, RestoreRefusalsAndFailures) {
     ASSERT_EQ(zip_close(z), 0);
     fake_.file_answers.push_back(foldered);
     trigger("설정 복원(가져오기)");
-    EXPECT_EQ(boxes(), (std::vector<std::string>{
+    EXPECT_EQ(shown(), (std::vector<std::string>{
                            "warning|복원할 항목 없음|선택한 파일에서 인식 가능한 설정 항목을 찾지 "
                            "못했습니다."}));
     EXPECT_FALSE(QFileInfo::exists(shared_kakao()));
@@ -175,9 +187,9 @@ TEST_F(BackupFeatureTest, RestoreRefusalsAndFailures) {
 TEST_F(BackupFeatureTest, TheTipShowsOncePerProgramFolder) {
     QFile::remove(folder_->file(QStringLiteral("_backup_tip_shown.flag")));
     open_main();
-    ASSERT_TRUE(wait_until([&] { return !fake_.shown.empty(); }, 10000));
+    ASSERT_TRUE(wait_until([&] { return !shown().empty(); }, 10000));
     EXPECT_EQ(
-        boxes(),
+        shown(),
         (std::vector<std::string>{
             "info|알아두시면 좋은 기능|관심물건·검색조건·감시(매일 아침 자동알림) 설정은 이 "
             "컴퓨터에만 저장됩니다.\n\n나중에 PC를 바꾸시더라도, 상단 메뉴 [설정 → 설정 "
@@ -194,7 +206,7 @@ TEST_F(BackupFeatureTest, TheTipShowsOncePerProgramFolder) {
     click(QStringLiteral("login_button"));
     ASSERT_TRUE(app_->main_window_built());
     QTest::qWait(1500);
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(shown().empty());
 }
 
 TEST_F(BackupFeatureTest, TheHealthCheckRunsAfterTheLoginAndWritesItsLog) {
@@ -211,7 +223,7 @@ TEST_F(BackupFeatureTest, TheHealthCheckRunsAfterTheLoginAndWritesItsLog) {
                                 "detail": "서비스키 미등록 — 점검 생략(오류 아님)"},
                                {"name": "지역/법원 목록 캐시 파일", "ok": true,
                                 "detail": "지역 16개, 법원 60개"}])json"));
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(shown().empty());
 }
 
 }  // namespace

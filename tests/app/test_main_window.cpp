@@ -545,11 +545,9 @@ TEST_F(MainWindowTest, FeaturesAttachAfterTheBuildAndRunTheirStartUpHooksInOrder
     f->context_.settings_menu.backup->trigger();
     EXPECT_EQ(log.mid(5), (QStringList{"rights", "backup"}));
     // The built-in features answer the same press and action: no row is selected, and
-    // nothing is saved yet to back up.
-    EXPECT_EQ(boxes(),
-              (std::vector<std::string>{
-                  "info|안내|먼저 표에서 물건을 선택하세요.",
-                  "warning|백업할 항목 없음|아직 저장된 설정이 없어 백업할 내용이 없습니다."}));
+    // the backup asks where to save the stored ministry key (the answer: cancel).
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|먼저 표에서 물건을 선택하세요."}));
+    EXPECT_EQ(fake_.file_dialogs.size(), 1u);
 }
 
 TEST_F(MainWindowTest, OnlyAnAddressOnThisMachineCountsAsSimulated) {

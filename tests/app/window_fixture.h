@@ -1,6 +1,7 @@
 // The window tests' fixture: the real App in a throw-away program folder with its own
-// per-user folder, a fixed date (2025-03-10, a Monday), the scripted Dialogs seam, and
-// the tiny test worker as the search worker, following a script file of the test.
+// per-user folder, a fixed date (2025-03-10, a Monday), a ministry service key stored,
+// the scripted Dialogs seam, and the tiny test worker as the search worker, following a
+// script file of the test.
 // The application carries the window role's theme, applied once as the role does.
 #pragma once
 
@@ -52,14 +53,22 @@ protected:
         folder_->write_text(QStringLiteral("_backup_tip_shown.flag"), "shown");
         qputenv("LOCALAPPDATA", folder_->local_app_data().toUtf8());
         platform::override_program_dir(folder_->path());
-        // The update check after each login asks this machine only (port 9: refused).
+        // The checks after each login (the update, the data sources) ask this machine
+        // only (port 9: refused), never a real host; tests that need a service point the
+        // folder at the simulator.
         folder_->write_json(QString::fromUtf8(platform::SERVICE_ADDRESSES_FILE),
-                            Json{{"update_server", "https://127.0.0.1:9"}});
+                            Json{{"update_server", "https://127.0.0.1:9"},
+                                 {"data_portal_api", "http://127.0.0.1:9"}});
         platform::set_today(TODAY);
         app::install_dialogs(&fake_);
         qApp->setQuitOnLastWindowClosed(false);
         jobs::set_worker_executable(
             testsupport::built_executable(QStringLiteral("nurigom_test_worker")));
+        // A ministry service key is stored, so the key prompt after login stays away
+        // (the tests of the prompt remove it).
+        platform::write_json_file(folder_->file(QStringLiteral("국토부_설정.json")),
+                                  Json{{"service_key", "window-test-key"}},
+                                  platform::JsonStyle::Settings);
         script_path_ = folder_->file(QStringLiteral("script.json"));
         qputenv("NURIGOM_TEST_SCRIPT", script_path_.toUtf8());
         write_script(Json{{"out", {{"ok", true}, {"results", Json::array()}, {"total", 0}}}});

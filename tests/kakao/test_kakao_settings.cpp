@@ -190,3 +190,23 @@ TEST_F(KakaoSettings, EveryReadSeesTheFileAsItIsNow) {
     write_bytes(shared_file(), R"({"rest_api_key": ""})");
     EXPECT_FALSE(kakao::is_key_configured());
 }
+
+TEST_F(KakaoSettings, AKeyWithALineBreakCountsAsNoKey) {
+    struct Case {
+        const char* file;
+        bool configured;
+        bool authorized;
+    };
+    const Case cases[] = {
+        {R"({"rest_api_key": "abc", "refresh_token": "r"})", true, true},
+        {R"({"rest_api_key": "abc\r\n", "refresh_token": "r"})", false, false},
+        {R"({"rest_api_key": "ab\nc", "refresh_token": "r"})", false, false},
+        {R"({"rest_api_key": "ab\rc"})", false, false},
+        {R"({"rest_api_key": "abc"})", true, false},
+    };
+    for (const Case& c : cases) {
+        write_bytes(shared_file(), c.file);
+        EXPECT_EQ(kakao::is_key_configured(), c.configured) << c.file;
+        EXPECT_EQ(kakao::is_authorized(), c.authorized) << c.file;
+    }
+}

@@ -80,6 +80,11 @@ void reset_state() {
     e.sim.reset();
     platform::set_today(TODAY);
     국토부실거래가::set_request_timeout_ms(국토부실거래가::REQUEST_TIMEOUT_MS);
+    국토부실거래가::set_lookup_deadline_ms(국토부실거래가::LOOKUP_DEADLINE_MS);
+    // The suites of the walk's and the statistics' rules switch the simulator's answers
+    // between calls, so they take the plain walk; the shared walk has its own suite.
+    국토부실거래가::set_walk_mode(국토부실거래가::WalkMode::Sequential);
+    국토부실거래가::shared_month_cache().clear();
     국토부실거래가::setup_service_key(SERVICE_KEY);
     카카오알림::setup_rest_api_key(KAKAO_KEY);
     QFile::remove(국토부실거래가::match_log_path());

@@ -52,7 +52,7 @@ struct Env {
 // The environment, started on first use and kept for the whole test program.
 Env& env();
 // Back to the common state: scenario and request log cleared, clock at TODAY, the test
-// service key stored, match log removed.
+// service key stored, match log removed, the plain (sequential) walk without cache.
 void reset_state();
 
 // One raw record: element → text as sent (entities decoded, nothing trimmed).

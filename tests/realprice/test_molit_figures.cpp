@@ -381,3 +381,23 @@ TEST(MolitFigures, AnAnswerBodyGivesTheRecordsItsFiguresAreMadeOf) {
     // 97000) / 4 = 396499 / 4 = 99124.75 → 991,247,500 won.
     EXPECT_EQ(figures(c), (Summary{4, 970'000'000, 991'247'500, 1'010'000'000}));
 }
+
+TEST(MolitFigures, MonthlySeriesHoldsTheKeptDealsOldestFirstWithEmptyMonths) {
+    // sorted 100 110 120 130 5000: Q1 110, Q3 130, IQR 20, range [80, 160]: 5000 goes
+    const std::vector<long long> prices = {100, 5000, 110, 120, 130};
+    const std::vector<std::string> months = {"202503", "202501", "202503", "202501", "202501"};
+    const std::vector<MonthFigures> s =
+        _monthly_series({"202503", "202502", "202501"}, prices, months);
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].month, "202501");
+    EXPECT_EQ(s[0].count, 2);
+    EXPECT_EQ(s[0].avg, 125);
+    EXPECT_EQ(s[1].month, "202502");
+    EXPECT_EQ(s[1].count, 0);
+    EXPECT_EQ(s[2].month, "202503");
+    EXPECT_EQ(s[2].count, 2);
+    EXPECT_EQ(s[2].avg, 105);
+    EXPECT_EQ(_outliers_kept(prices), (std::vector<bool>{true, false, true, true, true}));
+    // too few to filter: every deal stays
+    EXPECT_EQ(_outliers_kept({1, 1000000}), (std::vector<bool>{true, true}));
+}

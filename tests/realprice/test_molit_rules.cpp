@@ -15,7 +15,15 @@ TEST(MolitRules, PastedKeyCleaning) {
         const char* out;
     };
     const Case cases[] = {
-        {R"("service_key": "Abc123%2B==",)", "Abc123%2B=="},
+        {R"("service_key": "Abc123%2B==",)", "Abc123+=="},
+        // the portal's two forms of one key: "Encoding" is decoded, "Decoding" stays
+        {"Abc%2B%2F%3D", "Abc+/="},
+        {"Abc+/=", "Abc+/="},
+        {"abc%2b%2f%3d", "abc+/="},
+        {"serviceKey=Q1w%2Bx%2Fy%3D%3D", "Q1w+x/y=="},
+        {"'Q1w%2Bx%2Fy%3D%3D'", "Q1w+x/y=="},
+        {"Ab%zz", "Ab%zz"},  // no escape: kept as it is
+        {"Ab%2", "Ab%2"},
         {"serviceKey=Abc123", "Abc123"},
         {"'Abc123'", "Abc123"},
         {R"("service_key": "",)", ""},
@@ -39,6 +47,53 @@ TEST(MolitRules, PastedKeyCleaning) {
         {"\t\n", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(_clean_pasted_key(c.in), c.out) << c.in;
+}
+
+TEST(MolitRules, MonthOutcomes) {
+    const auto parsed = [](const char* body) { return _parse_response(body); };
+    const char* ok_body =
+        "<response><header><resultCode>000</resultCode></header><body><items><item>"
+        "<umdNm>역삼동</umdNm></item></items></body></response>";
+    const auto envelope = [](const char* reason) {
+        return std::string(
+                   "<OpenAPI_ServiceResponse><cmmMsgHeader><errMsg>SERVICE ERROR</errMsg>"
+                   "<returnReasonCode>") +
+               reason + "</returnReasonCode></cmmMsgHeader></OpenAPI_ServiceResponse>";
+    };
+    struct Case {
+        bool reached;
+        int status;
+        std::string body;
+        MonthOutcome out;
+    };
+    const Case cases[] = {
+        {true, 200, ok_body, MonthOutcome::Ok},
+        {true, 200, "<response><body><items/></body></response>", MonthOutcome::Ok},
+        {true, 200, "<response><header><resultCode>03</resultCode></header></response>",
+         MonthOutcome::Ok},
+        {true, 200, "<response><header><resultCode>00</resultCode></header></response>",
+         MonthOutcome::Unreachable},
+        {true, 200, envelope("30"), MonthOutcome::KeyRefused},
+        {true, 200, envelope("20"), MonthOutcome::KeyRefused},
+        {true, 200, envelope("22"), MonthOutcome::KeyRefused},
+        {true, 200, envelope("31"), MonthOutcome::KeyRefused},
+        {true, 200, envelope("32"), MonthOutcome::KeyRefused},
+        {true, 200, envelope("03"), MonthOutcome::Ok},
+        {true, 200, envelope("04"), MonthOutcome::Unreachable},
+        {true, 200, "Unauthorized", MonthOutcome::Unreachable},
+        {true, 401, "Unauthorized", MonthOutcome::KeyRefused},
+        {true, 403, "Forbidden", MonthOutcome::KeyRefused},
+        {true, 429, "API rate limit exceeded", MonthOutcome::KeyRefused},
+        {true, 500, ok_body, MonthOutcome::Unreachable},
+        {true, 302, "", MonthOutcome::Unreachable},
+        {false, 0, "", MonthOutcome::Unreachable},
+    };
+    for (const Case& c : cases) {
+        const ApiResponse r = c.status == 200 ? parsed(c.body.c_str()) : ApiResponse{};
+        EXPECT_EQ(_month_outcome(c.reached, c.status, r), c.out) << c.status << " " << c.body;
+    }
+    EXPECT_EQ(parsed(envelope("30").c_str()).gateway_reason, std::optional<std::string>("30"));
+    EXPECT_FALSE(parsed(ok_body).gateway_reason.has_value());
 }
 
 TEST(MolitRules, PropertyTypeChoice) {

@@ -716,40 +716,53 @@ TEST_F(MolitStats, ApartmentNamesOfADistrict) {
 // ---- the gateway failing, and the secret
 // ----------------------------------------------------------
 
-TEST_F(MolitStats, RefusedKeyAndPlainTextShowAsMissingData) {
+TEST_F(MolitStats, RefusedKeyAndBrokenGatewayAreNoMissingData) {
     const auto found = find_complex_size(
         [](const Subject& s, double a) { return complex_prices(s, 0, 12, a).size() >= 2; });
     ASSERT_TRUE(found);
     const auto& [s, area] = *found;
-    const std::string missing_size =
-        "'" + s.second->name + "' 단지로 확인됐으나, 물건과 동일한 평형 (약 " +
-        std::to_string(static_cast<long long>(std::nearbyint(area))) + "㎡) 거래 내역이 없습니다.";
-    const Json scenarios[] = {
-        {{"molit_keys", {{"another-key", "all"}}}},
-        {{"molit_plain_text", "Unauthorized"}},
-        {{"molit_plain_text", "API rate limit exceeded"}},
-        {{"molit_plain_text", {{"text", "API token quota exceeded"}, {"status", 200}}}},
+    const std::string refused =
+        "국토부 실거래가 서비스가 API 키를 거부했습니다. 키가 맞는지, 이 물건종류의 활용신청이 "
+        "승인됐는지 확인해주세요.";
+    const std::string unreachable =
+        "국토부 실거래가 서비스에 연결하지 못했습니다(응답 없음 또는 오류). 잠시 후 다시 "
+        "시도해주세요.";
+    const std::pair<Json, std::string> scenarios[] = {
+        {{{"molit_keys", {{"another-key", "all"}}}}, refused},
+        {{{"molit_plain_text", "Unauthorized"}}, refused},
+        {{{"molit_plain_text", "API rate limit exceeded"}}, refused},
+        {{{"molit_plain_text", {{"text", "API token quota exceeded"}, {"status", 200}}}},
+         unreachable},
+        {{{"molit_status", 500}}, unreachable},
+        {{{"molit_redirect", true}}, unreachable},
     };
-    for (const Json& sc : scenarios) {
+    for (const auto& [sc, message] : scenarios) {
         reset_state();
         env().sim.set_scenario(sc);
         const Json r = m::fetch_stats(complex_item(s, area), 3);
         EXPECT_EQ(r.value("ok", true), false) << sc.dump();
-        EXPECT_EQ(r.value("error", ""), missing_size) << sc.dump();
+        EXPECT_EQ(r.value("error", ""), message) << sc.dump();
+        EXPECT_EQ(r.value("누락_개월", 0), 3) << sc.dump();
         const Json rent = m::fetch_rent_stats(complex_item(s, area), 3);
-        EXPECT_EQ(rent.value("ok", false), true) << "flags, no figures: " << rent.dump();
-        EXPECT_TRUE(rent["전세"].is_null());
-        EXPECT_EQ(rent["전세_단지확인_평형없음"], true);
-        EXPECT_FALSE(m::fetch_complex_area_breakdown(complex_item(s, area), 3).value("ok", true));
-        EXPECT_FALSE(
-            m::get_apartment_names_in_region(s.first->sido, s.first->sigungu).value("ok", true));
+        EXPECT_EQ(rent.value("ok", true), false) << rent.dump();
+        EXPECT_EQ(rent.value("error", ""), message) << sc.dump();
+        const Json b = m::fetch_complex_area_breakdown(complex_item(s, area), 3);
+        EXPECT_EQ(b.value("error", ""), message) << sc.dump();
+        const Json n = m::get_apartment_names_in_region(s.first->sido, s.first->sigungu);
+        EXPECT_EQ(n.value("error", ""), message) << sc.dump();
     }
 
-    // a key approved for apartment sales only: sales work, rents are missing
+    // a key approved for apartment sales only: sales work, rents are refused
     reset_state();
     env().sim.set_scenario({{"molit_keys", {{SERVICE_KEY, "apt_trade_only"}}}});
     EXPECT_EQ(m::fetch_stats(complex_item(s, area), 12).value("ok", false), true);
-    EXPECT_TRUE(m::fetch_rent_stats(complex_item(s, area), 3)["전세"].is_null());
+    EXPECT_EQ(m::fetch_rent_stats(complex_item(s, area), 3).value("error", ""), refused);
+
+    // one month of three failing: the figures of the other two, and the gap is named
+    reset_state();
+    env().sim.set_scenario({{"molit_fail_months", Json::array({months(1, 2)[0]})}});
+    const Json partial = m::fetch_stats(complex_item(s, area), 3);
+    EXPECT_EQ(partial.value("누락_개월", 0), 1) << partial.dump();
 }
 
 TEST_F(MolitStats, TheServiceKeyNeverLeavesTheRequest) {

@@ -1,0 +1,333 @@
+#include "app/price_feature.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "app/dialogs.h"
+#include "app/main_window.h"
+#include "app/manual_lookup_panel.h"
+#include "app/molit_setup_dialog.h"
+#include "app/realprice_detail_dialog.h"
+#include "app/realprice_texts.h"
+#include "app/results_model.h"
+#include "app/results_view.h"
+#include "app/selected_item_row.h"
+#include "app/widgets.h"
+#include "realprice/molit.h"
+#include "realprice/molit_rules.h"
+
+namespace app {
+
+using platform::Json;
+
+// Rows looked up at the same time by the check.
+inline constexpr int CHECK_ROWS_AT_ONCE = 4;
+
+struct CheckBatch {
+    std::mutex mutex;
+    std::deque<std::pair<std::size_t, Json>> done;
+};
+
+namespace {
+
+const char* const INFO = "안내";
+const char* const MSG_UNSUPPORTED_TYPE =
+    "이 물건 종류는 아직 지원하지 "
+    "않습니다(아파트/연립다세대/단독다가구/토지/일반건물/공장창고/오피스텔만 가능).";
+
+QString s(const char* t) {
+    return QString::fromUtf8(t);
+}
+
+Json row_item(const ResultsModel& m, int row) {
+    Json item = Json::object();
+    item["소재지"] = m.cell(row, Col::소재지).toStdString();
+    item["용도"] = m.cell(row, Col::용도).toStdString();
+    const std::optional<double> area = area_from_cell(m.cell(row, Col::면적));
+    item["면적"] = area ? Json(*area) : Json(nullptr);
+    return item;
+}
+
+QPushButton* check_button(const MainWindowContext& c) {
+    return c.selected_item->findChild<QPushButton*>(QStringLiteral("molit_button"));
+}
+
+}  // namespace
+
+PriceFeature::PriceFeature() = default;
+PriceFeature::~PriceFeature() = default;
+
+void PriceFeature::attach(MainWindowContext& context) {
+    context_ = context;
+    App* w = context.window;
+    QObject::connect(context.selected_item, &SelectedItemRow::molit_check_requested, w,
+                     [this] { run_molit_check(); });
+    QObject::connect(context.selected_item, &SelectedItemRow::molit_site_requested, w,
+                     [this] { open_molit_site(); });
+    QObject::connect(context.selected_item, &SelectedItemRow::realprice_detail_requested, w,
+                     [this] { show_realprice_detail_for_selected(); });
+    QObject::connect(context.manual_lookup, &ManualLookupPanel::lookup_requested, w,
+                     [this](int area) { show_realprice_detail_manual(area); });
+    QObject::connect(context.manual_lookup, &ManualLookupPanel::district_chosen, w,
+                     [this] { _on_manual_sigungu_change(); });
+    if (context.settings_menu.molit_setup) {
+        QObject::connect(context.settings_menu.molit_setup, &QAction::triggered, w,
+                         [this] { open_molit_setup(false); });
+    }
+    if (context.startup)
+        context.startup->molit_setup_prompt.push_back([this] { _maybe_prompt_molit_setup(); });
+    poll_timer_ = new QTimer(w);
+    poll_timer_->setInterval(200);
+    QObject::connect(poll_timer_, &QTimer::timeout, w, [this] { _poll_molit_check(); });
+}
+
+// ---- the check --------------------------------------------------------------------------------
+
+void PriceFeature::run_molit_check() {
+    ResultsModel& model = *context_.results;
+    App* w = context_.window;
+    if (model.row_count() == 0) {
+        dialogs().info(w, s(INFO), QStringLiteral("먼저 검색을 실행해서 결과를 확인하세요."));
+        return;
+    }
+    if (batch_) return;  // one check at a time (the button is disabled meanwhile)
+    if (!국토부실거래가::is_configured()) {
+        if (dialogs().ask_yes_no(w, QStringLiteral("설정 필요"),
+                                 QStringLiteral("국토부 실거래가 API 키가 설정되지 않았습니다.\n"
+                                                "지금 바로 설정하시겠습니까?")))
+            open_molit_setup(true);
+        return;
+    }
+    QPushButton* button = check_button(context_);
+    if (button) button->setEnabled(false);
+    QLabel* status = context_.selected_item->molit_status_label();
+    status->setText(QStringLiteral("0/%1 확인 중...").arg(model.row_count()));
+
+    std::vector<Json> items;
+    rows_.clear();
+    for (int r = 0; r < model.row_count(); ++r) {
+        items.push_back(row_item(model, r));
+        rows_.push_back({r, model.cell(r, Col::사건번호), model.cell(r, Col::소재지)});
+        model.set_cell(r, Col::최저실거래가, QStringLiteral("확인 중..."));
+    }
+    const int months = context_.selected_item->auction_months();
+    done_ = 0;
+    batch_ = std::make_shared<CheckBatch>();
+    std::thread([batch = batch_, items = std::move(items), months] {
+        국토부실거래가::fetch_stats_each(items, months, CHECK_ROWS_AT_ONCE,
+                                         [&](std::size_t i, Json r) {
+                                             std::lock_guard lock(batch->mutex);
+                                             batch->done.emplace_back(i, std::move(r));
+                                         });
+    }).detach();
+    poll_timer_->start();
+}
+
+std::optional<int> PriceFeature::find_row(const RowKey& key) const {
+    const ResultsModel& m = *context_.results;
+    auto same = [&](int r) {
+        return m.cell(r, Col::사건번호) == key.case_no && m.cell(r, Col::소재지) == key.address;
+    };
+    if (key.row < m.row_count() && same(key.row)) return key.row;
+    for (int r = 0; r < m.row_count(); ++r) {
+        if (same(r)) return r;
+    }
+    return std::nullopt;
+}
+
+void PriceFeature::_poll_molit_check() {
+    if (!batch_) return;
+    std::deque<std::pair<std::size_t, Json>> arrived;
+    {
+        std::lock_guard lock(batch_->mutex);
+        arrived.swap(batch_->done);
+    }
+    ResultsModel& model = *context_.results;
+    for (const auto& [index, r] : arrived) {
+        ++done_;
+        if (index >= rows_.size()) continue;
+        const std::optional<int> row = find_row(rows_[index]);
+        if (!row) continue;  // gone with a new search: counted, not shown
+        const bool ok = r.is_object() && r.value("ok", false) == true;
+        auto figure = [&](const char* key) {
+            return ok ? money(r.value(key, 0LL)) : QStringLiteral("-");
+        };
+        model.set_cell(*row, Col::최저실거래가, figure("min"));
+        model.set_cell(*row, Col::평균실거래가, figure("avg"));
+        model.set_cell(*row, Col::최고실거래가, figure("max"));
+    }
+    const int total = static_cast<int>(rows_.size());
+    QLabel* status = context_.selected_item->molit_status_label();
+    if (done_ < total) {
+        status->setText(QStringLiteral("%1/%2 확인 중...").arg(done_).arg(total));
+        return;
+    }
+    poll_timer_->stop();
+    batch_.reset();
+    if (QPushButton* button = check_button(context_)) button->setEnabled(true);
+    status->setText(QStringLiteral("확인 완료 (%1건)").arg(total));
+    context_.results_view->_autofit_tree_columns();
+    const std::optional<int> selected = context_.results_view->first_selected_row();
+    context_.selected_item->show_selection(model, selected);
+}
+
+// ---- the price map ----------------------------------------------------------------------------
+
+void PriceFeature::open_molit_site() {
+    App* w = context_.window;
+    const std::optional<int> row = context_.results_view->first_selected_row();
+    if (!row) {
+        dialogs().info(w, s(INFO), QStringLiteral("먼저 표에서 물건을 선택하세요."));
+        return;
+    }
+    const ResultsModel& m = *context_.results;
+    const QString address = m.cell(*row, Col::소재지);
+    if (address.isEmpty() || address == u"-") {
+        dialogs().info(w, s(INFO), QStringLiteral("이 물건은 소재지 정보가 없습니다."));
+        return;
+    }
+    Json item = Json::object();
+    item["소재지"] = address.toStdString();
+    item["용도"] = m.cell(*row, Col::용도).toStdString();
+    _open_molit_url(address, 국토부실거래가::pick_property_type(item));
+}
+
+void PriceFeature::_open_molit_url(const QString& address, const std::optional<std::string>& type) {
+    _copy_and_open(address, price_map_url(type));
+    if (auto* status = context_.window->findChild<QLabel*>(QStringLiteral("status_lbl")))
+        status->setText(
+            QStringLiteral("'%1' 복사됨 — 국토부 실거래가 사이트에서 검색해보세요").arg(address));
+}
+
+// ---- the detail window ------------------------------------------------------------------------
+
+void PriceFeature::show_realprice_detail_for_selected() {
+    App* w = context_.window;
+    const std::optional<int> row = context_.results_view->first_selected_row();
+    if (!row) {
+        dialogs().info(w, s(INFO), QStringLiteral("먼저 표에서 물건을 선택하세요."));
+        return;
+    }
+    const ResultsModel& m = *context_.results;
+    const QString address = m.cell(*row, Col::소재지);
+    if (address.isEmpty() || address == u"-") {
+        dialogs().info(w, s(INFO), QStringLiteral("이 물건은 소재지 정보가 없습니다."));
+        return;
+    }
+    Json use = Json::object();
+    use["용도"] = m.cell(*row, Col::용도).toStdString();
+    const std::optional<std::string> type = 국토부실거래가::pick_property_type(use);
+    if (!type) {
+        dialogs().info(w, s(INFO), s(MSG_UNSUPPORTED_TYPE));
+        return;
+    }
+    DetailRequest request{address, type, area_from_cell(m.cell(*row, Col::면적)),
+                          context_.selected_item->auction_months(), QString()};
+    (new RealpriceDetailDialog(w, std::move(request)))->show();
+}
+
+void PriceFeature::show_realprice_detail_manual(int area) {
+    ManualLookupPanel& p = *context_.manual_lookup;
+    const QString address = manual_address(p.sido_combo()->value(), p.sigungu_combo()->value(),
+                                           p.detail_entry()->text());
+    QString complex = p.complex_combo()->currentText().trimmed();
+    if (complex == u"(아파트 목록 불러오는 중...)") complex.clear();
+    if (address.isEmpty() && complex.isEmpty()) {
+        dialogs().info(
+            context_.window, s(INFO),
+            QStringLiteral("지역(시/도, 시/군/구)을 선택하거나 상세주소/아파트 단지명 중 "
+                           "하나는 입력하세요."));
+        return;
+    }
+    DetailRequest request{address, p.type_combo()->value().toStdString(), double(area),
+                          p.manual_months(), complex};
+    (new RealpriceDetailDialog(context_.window, std::move(request)))->show();
+}
+
+// ---- the service key --------------------------------------------------------------------------
+
+void PriceFeature::open_molit_setup(bool check_after) {
+    std::function<void()> done;
+    if (check_after) done = [this] { run_molit_check(); };
+    (new MolitSetupDialog(context_.window, std::move(done)))->show();
+}
+
+void PriceFeature::_maybe_prompt_molit_setup() {
+    if (국토부실거래가::is_configured()) return;
+    if (dialogs().ask_yes_no(
+            context_.window, QStringLiteral("국토부 실거래가 API 키 설정"),
+            QStringLiteral("경매 물건의 국토부 실거래가(최저/평균/최고)를 조회하려면\n"
+                           "공공데이터포털의 무료 API 키가 필요합니다.\n"
+                           "지금 바로 설정하시겠습니까?\n"
+                           "\n"
+                           "(나중에 하시려면 상단 메뉴 설정 > \"국토부 실거래가 "
+                           "API 키 설정\"에서도 가능합니다)")))
+        open_molit_setup(false);
+}
+
+// ---- complex names of the manual panel --------------------------------------------------------
+
+void PriceFeature::_on_manual_sigungu_change() {
+    ManualLookupPanel& p = *context_.manual_lookup;
+    const QString sido = p.sido_combo()->value();
+    const QString sigungu = p.sigungu_combo()->value();
+    if (sido.isEmpty() || sigungu.isEmpty() || sido == u"선택" || sigungu == u"선택") return;
+    ChoiceBox* complex = p.complex_combo();
+    complex->setEditText(QString());
+    if (auto it = _apt_name_cache.find({sido, sigungu}); it != _apt_name_cache.end()) {
+        complex->set_values(it->second);
+        complex->setEditText(QString());
+        return;
+    }
+    complex->set_values({QStringLiteral("(아파트 목록 불러오는 중...)")});
+    complex->setEditText(QString());
+    QPointer<App> window = context_.window;
+    std::thread([this, window, sido, sigungu] {
+        std::optional<Json> result;
+        try {
+            result = 국토부실거래가::get_apartment_names_in_region(sido.toStdString(),
+                                                                   sigungu.toStdString(), 12);
+        } catch (...) {
+        }
+        // Handed to the window thread through the application, which outlives the
+        // window; the window is asked for there.
+        QMetaObject::invokeMethod(
+            qApp,
+            [this, window, sido, sigungu, result] {
+                if (!window) return;
+                if (!result) {
+                    _apt_names_failed();
+                    return;
+                }
+                QStringList names;
+                if (result->value("ok", false) == true) {
+                    for (const Json& n : result->value("names", Json::array()))
+                        if (n.is_string()) names << QString::fromStdString(n.get<std::string>());
+                }
+                _apt_names_done(sido, sigungu, names);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void PriceFeature::_apt_names_done(const QString& sido, const QString& sigungu,
+                                   const QStringList& names) {
+    _apt_name_cache[{sido, sigungu}] = names;
+    ManualLookupPanel& p = *context_.manual_lookup;
+    if (p.sido_combo()->value() != sido || p.sigungu_combo()->value() != sigungu) return;
+    p.complex_combo()->set_values(names);
+    p.complex_combo()->setEditText(QString());
+}
+
+void PriceFeature::_apt_names_failed() {
+    context_.manual_lookup->complex_combo()->set_values({});
+}
+
+}  // namespace app

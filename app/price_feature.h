@@ -1,0 +1,67 @@
+// The ministry's prices on the main window:
+//   - the price check ("국토부 실거래가(최저/평균/최고) 확인"): the three price cells of
+//     every row, filled while the check goes on (rows looked up four at a time off the
+//     window thread, results polled every 200 ms); a row that a new search removed is
+//     skipped but counted; "-" for a row whose lookup failed; the button is disabled
+//     until the last row is done, then the columns are fitted;
+//   - the price-map link of the selected row's price label;
+//   - the detail window for the selected row and for the manual panel's address;
+//   - the manual panel's complex-name list, loaded in the background and kept per
+//     (province, district) for the life of the window;
+//   - the service-key window from the settings menu, from the check when no key is
+//     stored (saving then starts the check) and from the prompt after login.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/main_window_feature.h"
+
+class QTimer;
+
+namespace app {
+
+struct CheckBatch;
+
+class PriceFeature : public MainWindowFeature {
+public:
+    PriceFeature();
+    ~PriceFeature() override;
+    void attach(MainWindowContext& context) override;
+
+    void run_molit_check();
+    void _poll_molit_check();
+    void open_molit_site();
+    void _open_molit_url(const QString& address, const std::optional<std::string>& type);
+    void show_realprice_detail_for_selected();
+    void show_realprice_detail_manual(int area);
+    void open_molit_setup(bool check_after);
+    void _maybe_prompt_molit_setup();
+    void _on_manual_sigungu_change();
+    void _apt_names_done(const QString& sido, const QString& sigungu, const QStringList& names);
+    void _apt_names_failed();
+
+private:
+    // A row of the check: found again by its case number and address.
+    struct RowKey {
+        int row = 0;
+        QString case_no;
+        QString address;
+    };
+    std::optional<int> find_row(const RowKey& key) const;
+
+    MainWindowContext context_;
+    std::shared_ptr<CheckBatch> batch_;
+    std::vector<RowKey> rows_;
+    int done_ = 0;
+    QTimer* poll_timer_ = nullptr;
+    std::map<std::pair<QString, QString>, QStringList> _apt_name_cache;
+};
+
+}  // namespace app

@@ -1,0 +1,65 @@
+// The real-price detail window: sale, jeonse and monthly-rent figures of an address (a
+// row of the results table or the manual panel) over a period, and the sale prices per
+// unit size of its complex.
+//
+// The lookups (lookup_by_address, then fetch_complex_area_breakdown) run on a thread of
+// the window's own; the window polls their shared holder every 200 ms and draws both
+// once the breakdown is there, showing "조회 중..." until then. A window closed before
+// that drops its results: the thread writes only into the holder it shares. Several
+// windows may be open at once. The figure lines open the price map (through the
+// Dialogs seam) for the window's address and type.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/json_file.h"
+
+class QTimer;
+class QVBoxLayout;
+
+namespace app {
+
+struct DetailHolder;
+
+struct DetailRequest {
+    QString address;
+    std::optional<std::string> type;
+    std::optional<double> area;
+    int months = 3;
+    QString complex_name;  // empty: none
+};
+
+class RealpriceDetailDialog : public QWidget {
+    Q_OBJECT
+public:
+    RealpriceDetailDialog(QWidget* parent, DetailRequest request);
+    ~RealpriceDetailDialog() override;
+
+    // The results have arrived and are drawn.
+    bool drawn() const { return drawn_; }
+    // Lookup threads of detail windows still running (also of windows closed early).
+    static int lookups_running();
+
+    // Draws a lookup result and a breakdown into the body (the window does this itself
+    // when its lookups are done).
+    void _render_realprice_result(const platform::Json& result);
+    void _render_area_breakdown(const platform::Json& breakdown);
+
+signals:
+    void results_drawn();
+
+private:
+    void poll();
+
+    DetailRequest request_;
+    std::shared_ptr<DetailHolder> holder_;
+    QVBoxLayout* body_ = nullptr;
+    QWidget* waiting_ = nullptr;
+    QTimer* timer_ = nullptr;
+    bool drawn_ = false;
+};
+
+}  // namespace app

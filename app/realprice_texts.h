@@ -1,0 +1,54 @@
+// The texts of the price windows, made from the result maps of 국토부실거래가
+// (realprice/molit.h): the money formats, the remark after a count, the lines of the
+// detail window, the area of a results-table cell, the addresses of the manual panel
+// and the price-map link. Plain values in, plain values out.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/json_file.h"
+
+namespace app {
+
+using platform::Json;
+
+// 1234567 → "1,234,567" (table cells, breakdown table).
+QString money(long long won);
+// 1234567 → "1,234,567원" (detail window).
+QString money_won(long long won);
+
+// The area of a 면적 cell ("84.9㎡" → 84.9); none for "-", empty or unreadable text.
+std::optional<double> area_from_cell(const QString& cell);
+
+// The remark after a count: " ({단지명} 단지 기준[ / 최근 N개월로 확장조회])",
+// " (면적 무관, 동 전체 평균)" or " (동 전체 유사면적 평균 — 이 단지 거래만 따로 걸러내지 못함)".
+QString remark(const Json& stats, const Json& complex_name);
+
+// One line of the detail window's body.
+struct DetailLine {
+    enum Kind { Heading, Figure, Message, Footer };
+    Kind kind;
+    QString text;
+};
+// The lines of a lookup_by_address result ({"매매": …, "전세월세": …}) for a period of
+// `months`: the sale, jeonse and monthly-rent headings with their figure lines (clickable)
+// or messages, a note of the months the ministry did not answer, and the footer.
+std::vector<DetailLine> realprice_lines(const Json& result, int months);
+
+// "{주소} ({단지명})", leaving out what is empty.
+QString display_address(const QString& address, const QString& complex_name);
+// The manual panel's address: province, district and detail joined by blanks, without
+// empty parts and the entry "선택".
+QString manual_address(const QString& sido, const QString& sigungu, const QString& detail);
+
+// The price map's type code (srhThingSecd): A 아파트, B 연립다세대, C 단독다가구,
+// D 오피스텔, F 일반건물, G 토지, H 공장창고; A for no type or another.
+QString price_map_code(const std::optional<std::string>& type);
+// The price-map page of the land ministry's price map site (molit_price_map).
+QString price_map_url(const std::optional<std::string>& type);
+
+}  // namespace app

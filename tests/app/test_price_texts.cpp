@@ -1,0 +1,311 @@
+// The texts of the price windows from result maps written out by hand, and the
+// service-key window and the prompt after login on the real main window.
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
+#include <QScatterSeries>
+
+#include "app/molit_setup_dialog.h"
+#include "app/price_chart.h"
+#include "app/realprice_texts.h"
+#include "realprice/molit.h"
+#include "tests/app/window_fixture.h"
+
+using namespace windowtest;
+using testsupport::wait_until;
+
+namespace {
+
+std::vector<std::string> line_texts(const Json& result, int months) {
+    std::vector<std::string> out;
+    for (const app::DetailLine& l : app::realprice_lines(result, months)) {
+        const char* kind = l.kind == app::DetailLine::Heading  ? "H "
+                           : l.kind == app::DetailLine::Figure ? "F "
+                           : l.kind == app::DetailLine::Footer ? "= "
+                                                               : "M ";
+        out.push_back(kind + l.text.toStdString());
+    }
+    return out;
+}
+
+TEST(PriceTexts, MoneyAreasAddressesAndPriceMapCodes) {
+    EXPECT_EQ(app::money(0), "0");
+    EXPECT_EQ(app::money(999), "999");
+    EXPECT_EQ(app::money(1000), "1,000");
+    EXPECT_EQ(app::money(1234567890), "1,234,567,890");
+    EXPECT_EQ(app::money_won(850000000), "850,000,000원");
+
+    EXPECT_EQ(app::area_from_cell("84.9㎡"), std::optional<double>(84.9));
+    EXPECT_EQ(app::area_from_cell("-"), std::nullopt);
+    EXPECT_EQ(app::area_from_cell(""), std::nullopt);
+    EXPECT_EQ(app::area_from_cell("약간"), std::nullopt);
+    EXPECT_EQ(app::area_from_cell("0㎡"), std::nullopt);
+
+    EXPECT_EQ(app::display_address("서울특별시 강남구", "래미안"), "서울특별시 강남구 (래미안)");
+    EXPECT_EQ(app::display_address("", "래미안"), "(래미안)");
+    EXPECT_EQ(app::display_address("서울특별시", ""), "서울특별시");
+    EXPECT_EQ(app::manual_address("서울특별시", "강남구", "  역삼동 12 "),
+              "서울특별시 강남구 역삼동 12");
+    EXPECT_EQ(app::manual_address("서울특별시", "선택", ""), "서울특별시");
+    EXPECT_EQ(app::manual_address("선택", "선택", ""), "");
+
+    const std::pair<std::optional<std::string>, const char*> codes[] = {
+        {"아파트", "A"},   {"연립다세대", "B"}, {"단독다가구", "C"},
+        {"오피스텔", "D"}, {"일반건물", "F"},   {"토지", "G"},
+        {"공장창고", "H"}, {"주유소", "A"},     {std::nullopt, "A"}};
+    for (const auto& [type, code] : codes) EXPECT_EQ(app::price_map_code(type), code);
+}
+
+TEST(PriceTexts, DetailLinesForEachRemarkAndFailure) {
+    const Json complex_sale = {{"ok", true},       {"count", 3},         {"min", 800000000},
+                               {"avg", 850000000}, {"max", 900000000},   {"면적기준", true},
+                               {"단지기준", true}, {"단지명", "래미안"}, {"조회기간_개월", 12}};
+    const Json rent = {{"ok", true},
+                       {"단지명", "래미안"},
+                       {"전세",
+                        {{"count", 2},
+                         {"min", 400000000},
+                         {"avg", 450000000},
+                         {"max", 500000000},
+                         {"단지기준", false},
+                         {"면적기준", false}}},
+                       {"월세",
+                        {{"count", 4},
+                         {"min_deposit", 10000000},
+                         {"avg_deposit", 20000000},
+                         {"max_deposit", 30000000},
+                         {"min_rent", 1000000},
+                         {"avg_rent", 1500000},
+                         {"max_rent", 2000000},
+                         {"단지기준", false},
+                         {"면적기준", true}}},
+                       {"전세_단지확인_평형없음", false},
+                       {"월세_단지확인_평형없음", false}};
+    EXPECT_EQ(
+        line_texts({{"매매", complex_sale}, {"전세월세", rent}}, 3),
+        (std::vector<std::string>{
+            "H 매매 (클릭하면 국토부 사이트로 이동)",
+            "F 최저 800,000,000원 / 평균 850,000,000원 / 최고 900,000,000원 (3건) (래미안 단지 "
+            "기준 / 최근 12개월로 확장조회)",
+            "H 전세",
+            "F 최저 400,000,000원 / 평균 450,000,000원 / 최고 500,000,000원 (2건) (면적 무관, "
+            "동 전체 평균)",
+            "H 월세", "F 보증금 10,000,000원~30,000,000원 (평균 20,000,000원)",
+            "F 월세 1,000,000원~2,000,000원 (평균 1,500,000원) (4건) (동 전체 유사면적 평균 — "
+            "이 단지 거래만 따로 걸러내지 못함)",
+            "= ※ 국토교통부 실거래가 공개시스템 공식 데이터, 최근 3개월 기준"}));
+
+    // the complex without a widened period; rents found the complex but not the size
+    Json sale = complex_sale;
+    sale.erase("조회기간_개월");
+    const Json size_missing = {{"ok", true},
+                               {"단지명", "래미안"},
+                               {"전세", nullptr},
+                               {"월세", nullptr},
+                               {"전세_단지확인_평형없음", true},
+                               {"월세_단지확인_평형없음", true},
+                               {"누락_개월", 2}};
+    EXPECT_EQ(
+        line_texts({{"매매", sale}, {"전세월세", size_missing}}, 6),
+        (std::vector<std::string>{
+            "H 매매 (클릭하면 국토부 사이트로 이동)",
+            "F 최저 800,000,000원 / 평균 850,000,000원 / 최고 900,000,000원 (3건) (래미안 단지 "
+            "기준)",
+            "H 전세", "M '래미안' 단지로 확인됐으나, 물건과 동일한 평형 전세 거래 내역이 없습니다.",
+            "H 월세", "M '래미안' 단지로 확인됐으나, 물건과 동일한 평형 월세 거래 내역이 없습니다.",
+            "M ※ 2개월은 국토부 서비스가 응답하지 않아 빠졌습니다.",
+            "= ※ 국토교통부 실거래가 공개시스템 공식 데이터, 최근 6개월 기준"}));
+
+    // failures: the sale's message, the rent failure under jeonse only, no message at all
+    const Json failed_sale = {{"ok", false}, {"error", "국토부 API 키가 설정되지 않았습니다."}};
+    const Json no_rent_op = {
+        {"ok", false},
+        {"error", "토지 물건은 국토부 전월세 실거래가 공개데이터를 지원하지 않습니다."}};
+    EXPECT_EQ(
+        line_texts({{"매매", failed_sale}, {"전세월세", no_rent_op}}, 12),
+        (std::vector<std::string>{
+            "H 매매 (클릭하면 국토부 사이트로 이동)", "M 국토부 API 키가 설정되지 않았습니다.",
+            "H 전세", "M 토지 물건은 국토부 전월세 실거래가 공개데이터를 지원하지 않습니다.",
+            "H 월세", "M 월세 거래 없음",
+            "= ※ 국토교통부 실거래가 공개시스템 공식 데이터, 최근 12개월 기준"}));
+    EXPECT_EQ(line_texts({{"매매", {{"ok", false}}}, {"전세월세", {{"ok", false}}}}, 3),
+              (std::vector<std::string>{"H 매매 (클릭하면 국토부 사이트로 이동)", "M 데이터 없음",
+                                        "H 전세", "M 전세 거래 없음", "H 월세", "M 월세 거래 없음",
+                                        "= ※ 국토교통부 실거래가 공개시스템 공식 데이터, 최근 "
+                                        "3개월 기준"}));
+}
+
+TEST(PriceChart, AChartOnlyWithTwoMonthsOfDealsAndGapsForEmptyMonths) {
+    QWidget parent;
+    const Json one_month = Json::array({{{"월", "202501"}, {"count", 0}, {"avg", nullptr}},
+                                        {{"월", "202502"}, {"count", 3}, {"avg", 900000000}}});
+    EXPECT_EQ(app::make_monthly_chart(one_month, &parent), nullptr);
+    EXPECT_EQ(app::make_monthly_chart(Json(nullptr), &parent), nullptr);
+
+    const Json gaps = Json::array({{{"월", "202501"}, {"count", 2}, {"avg", 900000000}},
+                                   {{"월", "202502"}, {"count", 0}, {"avg", nullptr}},
+                                   {{"월", "202503"}, {"count", 1}, {"avg", 950000000}},
+                                   {{"월", "202504"}, {"count", 4}, {"avg", 980000000}}});
+    auto* view = qobject_cast<QChartView*>(app::make_monthly_chart(gaps, &parent));
+    ASSERT_NE(view, nullptr);
+    const QList<QAbstractSeries*> series = view->chart()->series();
+    // the bars of the counts, a lone point for January, a line over March and April
+    ASSERT_EQ(series.size(), 3);
+    auto* bars = qobject_cast<QBarSeries*>(series[0]);
+    ASSERT_NE(bars, nullptr);
+    ASSERT_EQ(bars->barSets().size(), 1);
+    const QBarSet* counts = bars->barSets()[0];
+    EXPECT_EQ((QList<double>{counts->at(0), counts->at(1), counts->at(2), counts->at(3)}),
+              (QList<double>{2, 0, 1, 4}));
+    auto* dot = qobject_cast<QScatterSeries*>(series[1]);
+    ASSERT_NE(dot, nullptr);
+    EXPECT_EQ(dot->points(), (QList<QPointF>{{0, 9.0}}));
+    auto* line = qobject_cast<QLineSeries*>(series[2]);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->points(), (QList<QPointF>{{2, 9.5}, {3, 9.8}})) << "no point for February";
+}
+
+// ---- the service-key window ---------------------------------------------------------------------
+
+class MolitSetupTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        QFile::remove(국토부실거래가::config_path());  // these tests start without a key
+    }
+    std::vector<app::MolitSetupDialog*> setup_windows() const {
+        std::vector<app::MolitSetupDialog*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<app::MolitSetupDialog*>(w); d && d->isVisible())
+                out.push_back(d);
+        return out;
+    }
+    // Logs in without a key stored, past the prompt (answered no).
+    void open_main_past_prompt() {
+        open_main();
+        ASSERT_TRUE(wait_until([&] { return !fake_.shown.empty(); }, 5000));
+        fake_.shown.clear();
+    }
+    static std::string stored_key() {
+        return platform::read_json_object(국토부실거래가::config_path()).value("service_key", "");
+    }
+};
+
+TEST_F(MolitSetupTest, SavingCleansThePastedKeyInEitherFormAndRunsTheCompletion) {
+    open_main_past_prompt();
+    struct Case {
+        const char* pasted;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {R"("service_key": "Q1w%2Bx%2Fy%3D%3D",)", "Q1w+x/y=="},  // Encoding form, JSON label
+        {"Q1w+x/y==", "Q1w+x/y=="},                               // Decoding form
+        {"serviceKey=Q1w%2Bx%2Fy%3D%3D", "Q1w+x/y=="},
+        {"'Abc123'", "Abc123"},
+    };
+    for (const Case& c : cases) {
+        int completions = 0;
+        auto* dialog = new app::MolitSetupDialog(app_.get(), [&] { ++completions; });
+        dialog->show();
+        settle();
+        dialog->key_entry()->setText(QString::fromUtf8(c.pasted));
+        fake_.shown.clear();
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("molit_save_button")),
+                          Qt::LeftButton);
+        settle();
+        EXPECT_EQ(stored_key(), c.stored) << c.pasted;
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(boxes(),
+                  std::vector<std::string>{"info|저장 완료|국토부 API 키가 저장되었습니다."});
+        EXPECT_TRUE(setup_windows().empty()) << "the window closes after saving";
+    }
+}
+
+TEST_F(MolitSetupTest, EmptyFieldIsRefusedAndAStoredKeyShowsTheReplacementNote) {
+    open_main_past_prompt();
+    int completions = 0;
+    auto* dialog = new app::MolitSetupDialog(app_.get(), [&] { ++completions; });
+    dialog->show();
+    settle();
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("molit_key_replace_note")), nullptr);
+    dialog->key_entry()->setText(QStringLiteral("   "));
+    fake_.shown.clear();
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("molit_save_button")),
+                      Qt::LeftButton);
+    settle();
+    EXPECT_EQ(boxes(),
+              std::vector<std::string>{"warning|입력 필요|발급받은 인증키를 붙여넣어주세요."});
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(setup_windows().size(), 1u) << "stays open";
+    dialog->close();
+    settle();
+
+    국토부실거래가::setup_service_key("old-key");
+    auto* second = new app::MolitSetupDialog(app_.get());
+    second->show();
+    settle();
+    EXPECT_NE(second->findChild<QLabel*>(QStringLiteral("molit_key_replace_note")), nullptr);
+    second->key_entry()->setText(QStringLiteral("new-key"));
+    QTest::mouseClick(second->findChild<QPushButton*>(QStringLiteral("molit_save_button")),
+                      Qt::LeftButton);
+    settle();
+    EXPECT_EQ(stored_key(), "new-key");
+
+    // The dataset links go to the portal's search with the keyword encoded.
+    auto* third = new app::MolitSetupDialog(app_.get());
+    third->show();
+    settle();
+    fake_.opened_urls.clear();
+    QTest::mouseClick(third->findChild<QPushButton*>(QStringLiteral("molit_dataset_link_3")),
+                      Qt::LeftButton);
+    QTest::mouseClick(third->findChild<QPushButton*>(QStringLiteral("molit_apply_button")),
+                      Qt::LeftButton);
+    ASSERT_EQ(fake_.opened_urls.size(), 2u);
+    EXPECT_EQ(
+        fake_.opened_urls[0],
+        "https://www.data.go.kr/tcs/dss/selectDataSetList.do?keyword=%EA%B5%AD%ED%86%A0%EA%"
+        "B5%90%ED%86%B5%EB%B6%80%20%ED%86%A0%EC%A7%80%20%EC%8B%A4%EA%B1%B0%EB%9E%98%EA%B0%80");
+    EXPECT_TRUE(fake_.opened_urls[1].endsWith(
+        "keyword=%EA%B5%AD%ED%86%A0%EA%B5%90%ED%86%B5%EB%B6%80%20%EC%95%84%ED%8C%8C%ED%8A%B8%EB%"
+        "A7%A4%EB%A7%A4%20%EC%8B%A4%EA%B1%B0%EB%9E%98"));
+
+    // The strip with the field and the button stays visible at the smallest height.
+    third->resize(third->minimumSize());
+    settle();
+    auto* save = third->findChild<QPushButton*>(QStringLiteral("molit_save_button"));
+    EXPECT_TRUE(save->isVisible());
+    EXPECT_LE(save->mapTo(third, QPoint(0, save->height())).y(), third->height());
+    third->close();
+}
+
+TEST_F(MolitSetupTest, ThePromptAfterLoginAsksOnlyWithoutAKey) {
+    fake_.yes_no_answers = {true};
+    open_main();
+    ASSERT_TRUE(wait_until([&] { return !fake_.shown.empty(); }, 5000));
+    EXPECT_EQ(
+        boxes(),
+        std::vector<std::string>{
+            "question|국토부 실거래가 API 키 설정|경매 물건의 국토부 실거래가(최저/평균/최고)를 "
+            "조회하려면\n공공데이터포털의 무료 API 키가 필요합니다.\n지금 바로 "
+            "설정하시겠습니까?\n\n(나중에 하시려면 상단 메뉴 설정 > \"국토부 실거래가 API 키 "
+            "설정\"에서도 가능합니다)"});
+    ASSERT_EQ(setup_windows().size(), 1u) << "yes opens the key window";
+    setup_windows()[0]->close();
+    settle();
+}
+
+TEST_F(MolitSetupTest, WithAKeyStoredThePromptAsksNothing) {
+    국토부실거래가::setup_service_key("a-key");
+    open_main();
+    QTest::qWait(900);  // past the prompt's 600 ms
+    EXPECT_TRUE(boxes().empty());
+}
+
+}  // namespace

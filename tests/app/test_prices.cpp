@@ -1,0 +1,405 @@
+// The price windows on the real main window against the simulator: the price check
+// through the window (cells, "-" for a failed row, rows removed by a new search, the
+// count and the calls made), the detail window of a row and of the manual panel, the
+// manual panel's complex list and its cache, the price-map link.
+//
+// The figures the cells must show are those of the plain walk (the price module's
+// fetch_stats, one call per month, no cache), computed before the check runs.
+#include <QApplication>
+#include <QFile>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <cmath>
+#include <set>
+#include <tuple>
+
+#include "app/price_feature.h"
+#include "app/realprice_detail_dialog.h"
+#include "app/realprice_texts.h"
+#include "kakao/kakao_settings.h"
+#include "realprice/molit_p.h"
+#include "sim/world.h"
+#include "tests/app/window_fixture.h"
+#include "tests/support/sim_process.h"
+
+using namespace windowtest;
+using testsupport::wait_until;
+namespace m = 국토부실거래가;
+
+namespace {
+
+std::unique_ptr<testsupport::SimProcess> g_sim;
+
+// Stops the simulator inside RUN_ALL_TESTS, while the application object still lives.
+class SimTeardown : public ::testing::Environment {
+public:
+    void TearDown() override { g_sim.reset(); }
+};
+[[maybe_unused]] ::testing::Environment* const g_teardown =
+    ::testing::AddGlobalTestEnvironment(new SimTeardown);
+
+// One simulator for the test program, on the window tests' date.
+testsupport::SimProcess& sim() {
+    if (!g_sim) g_sim = std::make_unique<testsupport::SimProcess>(QStringLiteral("2025-03-10"));
+    return *g_sim;
+}
+
+const sim::World& world() {
+    return sim::World::get(testsupport::bin_dir().toStdString());
+}
+
+using Triple = std::tuple<std::string, std::string, std::string>;
+
+std::vector<Triple> ministry_calls() {
+    std::vector<Triple> out;
+    for (const Json& q : sim().requests()) {
+        const std::string path = q.value("path", std::string());
+        if (path.rfind("/1613000/", 0) != 0) continue;
+        out.emplace_back(path, q["query"].value("LAWD_CD", ""), q["query"].value("DEAL_YMD", ""));
+    }
+    return out;
+}
+
+double one_decimal(double a) {
+    return std::round(a * 10.0) / 10.0;
+}
+
+class PricesTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        sim().reset();
+        sim().point(*folder_);
+        카카오알림::setup_rest_api_key("kakao-test-key");
+        m::setup_service_key("molit-test-key");
+        m::set_walk_mode(m::WalkMode::Shared);
+        m::shared_month_cache().clear();
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<app::RealpriceDetailDialog*>(w)) delete w;
+        // Lookups of windows closed early still finish; none goes on into the next test.
+        EXPECT_TRUE(
+            wait_until([] { return app::RealpriceDetailDialog::lookups_running() == 0; }, 60000));
+        EXPECT_TRUE(m::shared_month_cache().wait_idle(std::chrono::seconds(20)));
+        WindowTest::TearDown();
+        m::set_walk_mode(m::WalkMode::Shared);
+    }
+
+    // Items of apartment complexes in two districts (several sizes of some), as the
+    // search worker writes them.
+    static Json items_of_two_districts(int count) {
+        Json items = Json::array();
+        int n = 0;
+        for (const char* sigungu : {"강남구", "서초구"}) {
+            const sim::District* d = world().find("서울특별시", sigungu);
+            EXPECT_NE(d, nullptr);
+            if (!d) continue;
+            for (const sim::Complex& c : d->complexes) {
+                if (c.kind != sim::BuildingKind::Apartment) continue;
+                for (size_t a = 0; a < c.areas.size() && a < 2 && n < count; ++a, ++n) {
+                    if (sigungu == std::string("강남구") && n >= count / 2) break;
+                    const std::string address =
+                        d->road_address(c) + ", 101동 5층501호 (" + c.dong + "," + c.name + ")";
+                    Json i = item("2024타경" + std::to_string(1000 + n), address,
+                                  "D" + std::to_string(n));
+                    i["면적"] = one_decimal(c.areas[a]);
+                    items.push_back(i);
+                }
+                if (n >= count || (sigungu == std::string("강남구") && n >= count / 2)) break;
+            }
+        }
+        return items;
+    }
+
+    void search_with(const Json& items) {
+        write_script(Json{{"out", {{"ok", true}, {"results", items}, {"total", items.size()}}}});
+        click(QStringLiteral("search_button"));
+        ASSERT_TRUE(wait_until([&] { return app_->searches().search_job() == nullptr; }, 30000));
+        ASSERT_EQ(row_count(), static_cast<int>(items.size()));
+    }
+
+    void open_with(const Json& items) {
+        folder_->write_json(
+            QStringLiteral("검색조건.json"),
+            Json{{"sido", "서울특별시"}, {"sigungu", {"강남구"}}, {"대분류", "건물"}});
+        open_main();
+        search_with(items);
+        fake_.shown.clear();
+    }
+
+    QString check_status() const {
+        return find<QLabel>(QStringLiteral("molit_status_lbl"))->text();
+    }
+    QPushButton* check_button() const { return find<QPushButton>(QStringLiteral("molit_button")); }
+
+    // The plain walk's figures of the rows, as the cells must show them.
+    std::vector<QStringList> expected_cells(const Json& items, int months) const {
+        m::set_walk_mode(m::WalkMode::Sequential);
+        std::vector<QStringList> out;
+        for (const Json& i : items) {
+            Json q{{"소재지", i["소재지"]}, {"용도", i["용도"]}, {"면적", i["면적"]}};
+            const Json r = m::fetch_stats(q, months);
+            if (r.value("ok", false) == true)
+                out.push_back({app::money(r["min"].get<long long>()),
+                               app::money(r["avg"].get<long long>()),
+                               app::money(r["max"].get<long long>())});
+            else
+                out.push_back({"-", "-", "-"});
+        }
+        m::set_walk_mode(m::WalkMode::Shared);
+        return out;
+    }
+    QStringList cells(int row) const {
+        return {model()->cell(row, app::Col::최저실거래가),
+                model()->cell(row, app::Col::평균실거래가),
+                model()->cell(row, app::Col::최고실거래가)};
+    }
+
+    void click_price_label() const {
+        settle();
+        QTest::mouseClick(find<QLabel>(QStringLiteral("selected_price_lbl")), Qt::LeftButton);
+        settle();
+    }
+
+    void select_row(int row) const {
+        settle();
+        const QRect rect = tree()->visualRect(model()->index(row, 0));
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        settle();
+    }
+
+    static std::vector<app::RealpriceDetailDialog*> detail_windows() {
+        std::vector<app::RealpriceDetailDialog*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<app::RealpriceDetailDialog*>(w)) out.push_back(d);
+        return out;
+    }
+    static QStringList figure_lines(app::RealpriceDetailDialog* d) {
+        QStringList out;
+        for (int i = 0;; ++i) {
+            auto* l = d->findChild<QLabel*>(QStringLiteral("detail_figure_%1").arg(i));
+            if (!l) break;
+            out << l->text();
+        }
+        return out;
+    }
+};
+
+TEST_F(PricesTest, TheCheckFillsThePlainWalksFiguresWithOneCallPerDistrictAndMonth) {
+    Json items = items_of_two_districts(10);
+    ASSERT_EQ(items.size(), 10u);
+    Json nowhere = item("2024타경9999", "없는도 없는시 없는동 1", "DX");
+    items.push_back(nowhere);
+    items[3]["면적"] = nullptr;  // a row without area: "-" in the cell, looked up without one
+    const std::vector<QStringList> expected = expected_cells(items, 3);
+    int with_figures = 0;
+    for (const QStringList& e : expected) with_figures += e[0] != "-";
+    ASSERT_GE(with_figures, 6) << "the subjects must have figures";
+    EXPECT_EQ(expected.back(), (QStringList{"-", "-", "-"})) << "the address that resolves nowhere";
+
+    open_with(items);
+    EXPECT_EQ(model()->cell(3, app::Col::면적), "-");
+    sim().reset();
+    m::shared_month_cache().clear();
+    click(QStringLiteral("molit_button"));
+    EXPECT_FALSE(check_button()->isEnabled());
+    EXPECT_EQ(check_status(), "0/11 확인 중...");
+    EXPECT_EQ(model()->cell(0, app::Col::최저실거래가), "확인 중...");
+    ASSERT_TRUE(wait_until([&] { return check_status().startsWith("확인 완료"); }, 60000))
+        << check_status().toStdString();
+    EXPECT_EQ(check_status(), "확인 완료 (11건)");
+    EXPECT_TRUE(check_button()->isEnabled());
+    for (int r = 0; r < row_count(); ++r) EXPECT_EQ(cells(r), expected[size_t(r)]) << r;
+
+    const std::vector<Triple> calls = ministry_calls();
+    const std::set<Triple> distinct(calls.begin(), calls.end());
+    EXPECT_EQ(calls.size(), distinct.size()) << "never twice the same operation, district, month";
+    std::set<std::string> districts;
+    for (const Triple& t : distinct) districts.insert(std::get<1>(t));
+    EXPECT_EQ(districts.size(), 2u);
+    EXPECT_LT(calls.size(), 10u * 3u) << "fewer calls than rows × months";
+    EXPECT_TRUE(boxes().empty());
+
+    // A second check within the run asks the ministry nothing.
+    sim().reset();
+    click(QStringLiteral("molit_button"));
+    ASSERT_TRUE(wait_until([&] { return check_status().startsWith("확인 완료"); }, 60000));
+    EXPECT_TRUE(ministry_calls().empty());
+    EXPECT_EQ(cells(0), expected[0]);
+}
+
+TEST_F(PricesTest, ANewSearchDuringTheCheckSkipsTheOldRowsButCountsThem) {
+    const Json items = items_of_two_districts(6);
+    open_with(items);
+    sim().set_scenario({{"molit_delay_ms", 400}});
+    click(QStringLiteral("molit_button"));
+    ASSERT_EQ(check_status(), "0/6 확인 중...");
+    Json others = Json::array({item("2023타경1", "서울특별시 종로구 청운동 1", "N1"),
+                               item("2023타경2", "서울특별시 종로구 청운동 2", "N2")});
+    search_with(others);
+    ASSERT_TRUE(check_status().endsWith("확인 중...")) << "the new rows came during the check";
+    ASSERT_TRUE(wait_until([&] { return check_status().startsWith("확인 완료"); }, 60000))
+        << check_status().toStdString();
+    EXPECT_EQ(check_status(), "확인 완료 (6건)");
+    EXPECT_TRUE(check_button()->isEnabled());
+    for (int r = 0; r < row_count(); ++r)
+        EXPECT_EQ(cells(r), (QStringList{"-", "-", "-"})) << "the new rows keep their cells";
+}
+
+TEST_F(PricesTest, AnOutageShowsDashesAndNoKeyAsksForTheKeyFirst) {
+    const Json items = items_of_two_districts(2);
+    open_with(items);
+    sim().set_scenario({{"molit_status", 500}});
+    click(QStringLiteral("molit_button"));
+    ASSERT_TRUE(wait_until([&] { return check_status().startsWith("확인 완료"); }, 60000));
+    EXPECT_EQ(cells(0), (QStringList{"-", "-", "-"}));
+    EXPECT_EQ(cells(1), (QStringList{"-", "-", "-"}));
+
+    // Without a key the check asks; saving from the window it opens starts the check.
+    sim().reset();
+    QFile::remove(m::config_path());
+    fake_.yes_no_answers = {true};
+    click(QStringLiteral("molit_button"));
+    ASSERT_FALSE(fake_.shown.empty());
+    EXPECT_EQ(boxes()[0],
+              "question|설정 필요|국토부 실거래가 API 키가 설정되지 않았습니다.\n지금 바로 "
+              "설정하시겠습니까?");
+    QLineEdit* entry = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = w->findChild<QLineEdit*>(QStringLiteral("molit_key_entry"))) entry = e;
+    ASSERT_NE(entry, nullptr);
+    entry->setText(QStringLiteral("molit-test-key"));
+    QTest::mouseClick(entry->window()->findChild<QPushButton*>(QStringLiteral("molit_save_button")),
+                      Qt::LeftButton);
+    EXPECT_EQ(check_status(), "0/2 확인 중...") << "the check started at once";
+    ASSERT_TRUE(wait_until([&] { return check_status().startsWith("확인 완료"); }, 60000));
+    EXPECT_NE(cells(0)[0], "-");
+}
+
+TEST_F(PricesTest, DetailWindowOfTheSelectedRowAndOfTheManualPanel) {
+    const Json items = items_of_two_districts(2);
+    open_with(items);
+
+    // the plain walk's answer of the same lookup, drawn as the window draws it
+    m::set_walk_mode(m::WalkMode::Sequential);
+    const Json expected = m::lookup_by_address(items[0]["소재지"].get<std::string>(),
+                                               std::string("아파트"), items[0]["면적"], 6);
+    m::set_walk_mode(m::WalkMode::Shared);
+    QStringList expected_figures;
+    for (const app::DetailLine& l : app::realprice_lines(expected, 6))
+        if (l.kind == app::DetailLine::Figure) expected_figures << l.text;
+    ASSERT_FALSE(expected_figures.isEmpty()) << expected.dump();
+
+    fake_.shown.clear();
+    click(QStringLiteral("realprice_detail_button"));
+    EXPECT_EQ(boxes(), std::vector<std::string>{"info|안내|먼저 표에서 물건을 선택하세요."});
+    select_row(0);
+    find<QRadioButton>(QStringLiteral("auction_months_6"))->click();
+    click(QStringLiteral("realprice_detail_button"));
+    click(QStringLiteral("realprice_detail_button"));  // two windows at once
+    ASSERT_EQ(detail_windows().size(), 2u);
+    for (app::RealpriceDetailDialog* d : detail_windows()) {
+        EXPECT_EQ(
+            d->windowTitle(),
+            "실거래가 상세 - " + QString::fromStdString(items[0]["소재지"].get<std::string>()));
+        EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("detail_info_lbl"))->text(),
+                  QStringLiteral("물건종류: 아파트 / 면적: %1㎡ / 최근 6개월")
+                      .arg(items[0]["면적"].get<double>(), 0, 'f', 1));
+        ASSERT_TRUE(wait_until([&] { return d->drawn(); }, 60000));
+        EXPECT_EQ(figure_lines(d), expected_figures);
+        int months_with_deals = 0;
+        for (const Json& mth : expected["매매"].value("월별", Json::array()))
+            months_with_deals += mth.value("count", 0) > 0;
+        EXPECT_EQ(d->findChild<QWidget*>(QStringLiteral("detail_monthly_chart")) != nullptr,
+                  months_with_deals >= 2)
+            << expected["매매"].dump();
+    }
+
+    // a figure line opens the price map with the address on the clipboard
+    fake_.opened_urls.clear();
+    auto* line =
+        detail_windows()[0]->findChild<app::ClickableLabel*>(QStringLiteral("detail_figure_0"));
+    QTest::mouseClick(line, Qt::LeftButton);
+    ASSERT_EQ(fake_.opened_urls.size(), 1u);
+    EXPECT_TRUE(fake_.opened_urls[0].endsWith("/pt/gis/gis.do?srhThingSecd=A&mobileAt="));
+    EXPECT_EQ(fake_.clipboard.toStdString(), items[0]["소재지"].get<std::string>());
+
+    // a window closed before its results arrive drops them
+    for (app::RealpriceDetailDialog* d : detail_windows()) delete d;
+    sim().set_scenario({{"molit_delay_ms", 300}});
+    m::shared_month_cache().clear();
+    click(QStringLiteral("realprice_detail_button"));
+    ASSERT_EQ(detail_windows().size(), 1u);
+    detail_windows()[0]->close();
+    settle();
+    EXPECT_TRUE(detail_windows().empty());
+    sim().reset();
+
+    // the manual panel: nothing typed is refused; only a complex name is its address
+    fake_.shown.clear();
+    click(QStringLiteral("manual_area_84"));
+    EXPECT_EQ(boxes(), std::vector<std::string>{
+                           "info|안내|지역(시/도, 시/군/구)을 선택하거나 상세주소/아파트 단지명 중 "
+                           "하나는 입력하세요."});
+    auto* complex = find<app::ChoiceBox>(QStringLiteral("manual_complex_combo"));
+    complex->setEditText(QStringLiteral("  래미안  "));
+    click(QStringLiteral("manual_area_84"));
+    ASSERT_EQ(detail_windows().size(), 1u);
+    EXPECT_EQ(detail_windows()[0]->windowTitle(), "실거래가 상세 - (래미안)");
+    EXPECT_EQ(detail_windows()[0]->findChild<QLabel*>(QStringLiteral("detail_info_lbl"))->text(),
+              "물건종류: 아파트 / 면적: 84.0㎡ / 최근 3개월");
+}
+
+TEST_F(PricesTest, ManualPanelComplexListIsLoadedOncePerDistrict) {
+    open_with(items_of_two_districts(1));
+    const sim::District* d = world().find("서울특별시", "강남구");
+    ASSERT_NE(d, nullptr);
+    sim().reset();
+    choose("manual_sido_combo", "서울특별시");
+    choose("manual_sigungu_combo", "강남구");
+    auto* complex = find<app::ChoiceBox>(QStringLiteral("manual_complex_combo"));
+    EXPECT_EQ(complex->values(), QStringList{"(아파트 목록 불러오는 중...)"});
+    ASSERT_TRUE(wait_until([&] { return complex->values().size() > 1; }, 60000));
+    // The complexes of the district that sold in the last 12 months are among them.
+    int apartments = 0;
+    for (const sim::Complex& c : d->complexes) apartments += c.kind == sim::BuildingKind::Apartment;
+    EXPECT_GE(complex->values().size(), 2);
+    EXPECT_LE(complex->values().size(), apartments);
+    const QStringList names = complex->values();
+    EXPECT_EQ(ministry_calls().size(), 12u) << "twelve months of apartment sales";
+
+    // Another district and back: the first list comes from the cache, without a call.
+    choose("manual_sigungu_combo", "서초구");
+    ASSERT_TRUE(wait_until(
+        [&] { return complex->values() != QStringList{"(아파트 목록 불러오는 중...)"}; }, 60000));
+    EXPECT_EQ(ministry_calls().size(), 24u);
+    choose("manual_sigungu_combo", "강남구");
+    EXPECT_EQ(complex->values(), names);
+    settle();
+    EXPECT_EQ(ministry_calls().size(), 24u);
+
+    // A new province empties the district choice and the complex field.
+    choose("manual_sido_combo", "부산광역시");
+    EXPECT_EQ(find<app::ChoiceBox>(QStringLiteral("manual_sigungu_combo"))->value(), "선택");
+    EXPECT_TRUE(complex->values().isEmpty());
+}
+
+TEST_F(PricesTest, ThePriceMapLinkOfTheSelectedRow) {
+    Json items = items_of_two_districts(1);
+    Json land = item("2024타경77", "서울특별시 강남구 역삼동 1-1", "DL");
+    land["용도"] = "대지";
+    items.push_back(land);
+    open_with(items);
+    click_price_label();
+    EXPECT_EQ(boxes(), std::vector<std::string>{"info|안내|먼저 표에서 물건을 선택하세요."});
+    select_row(1);
+    click_price_label();
+    ASSERT_EQ(fake_.opened_urls.size(), 1u);
+    EXPECT_TRUE(fake_.opened_urls[0].endsWith("/pt/gis/gis.do?srhThingSecd=G&mobileAt="));
+    EXPECT_EQ(fake_.clipboard, "서울특별시 강남구 역삼동 1-1");
+    EXPECT_EQ(status(),
+              "'서울특별시 강남구 역삼동 1-1' 복사됨 — 국토부 실거래가 사이트에서 검색해보세요");
+}
+
+}  // namespace
