@@ -2,11 +2,14 @@
 // headless Chromium, real HTTP over loopback to the simulated land-use site. The
 // column fills while the worker runs; rows sharing an address get one answer, rows
 // without one keep their cell, and a worker past its time limit is killed.
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <map>
 
 #include "app/facility_feature_p.h"
+#include "platform/process_tree.h"
 #include "sim/world.h"
 #include "tests/app/window_fixture.h"
 #include "tests/landuse/window_rows.h"
@@ -17,6 +20,15 @@ using landusetest::row_with;
 using testsupport::wait_until;
 
 namespace {
+
+// This test's facility workers still alive: other tests running beside it have their own.
+std::vector<qint64> own_workers() {
+    const std::vector<qint64> mine = platform::descendant_pids(QCoreApplication::applicationPid());
+    std::vector<qint64> out;
+    for (qint64 pid : testsupport::live_processes_with(QStringLiteral("토지이용계획_워커")))
+        if (std::find(mine.begin(), mine.end(), pid) != mine.end()) out.push_back(pid);
+    return out;
+}
 
 const sim::District& gangnam() {
     const sim::District* d =
@@ -107,7 +119,7 @@ TEST_F(FacilityWindowEndToEndTest, TheColumnFillsRowByRowWhileTheWorkerRuns) {
     EXPECT_TRUE(log.contains(
         QStringLiteral("launching facility-check worker, 2 addresses, facility=주차장")));
     EXPECT_TRUE(log.contains(QStringLiteral("facility-check worker exited, code=0, elapsed=")));
-    EXPECT_TRUE(testsupport::live_processes_with(QStringLiteral("토지이용계획_워커")).empty());
+    EXPECT_TRUE(own_workers().empty());
 }
 
 TEST_F(FacilityWindowEndToEndTest, AWorkerPastItsTimeLimitIsKilledAndTheCellsStay) {
@@ -122,11 +134,7 @@ TEST_F(FacilityWindowEndToEndTest, AWorkerPastItsTimeLimitIsKilledAndTheCellsSta
     EXPECT_EQ(cell(0), QStringLiteral("확인 중..."));
     const QString log = QString::fromUtf8(folder_->read_text(QStringLiteral("_debug.log")));
     EXPECT_TRUE(log.contains(QStringLiteral("facility check timed out, killing proc")));
-    EXPECT_TRUE(wait_until(
-        [] {
-            return testsupport::live_processes_with(QStringLiteral("토지이용계획_워커")).empty();
-        },
-        10000));
+    EXPECT_TRUE(wait_until([] { return own_workers().empty(); }, 10000));
 }
 
 }  // namespace
