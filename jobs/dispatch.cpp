@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "jobs/exit_status.h"
+#include "platform/debug_log.h"
 
 namespace jobs {
 
@@ -20,6 +21,23 @@ int run_worker_role(const QStringList& arguments, const WorkerTable& table) {
     QStringList cut{arguments.at(0)};
     cut += arguments.mid(3);
     return it->second(cut);
+}
+
+std::variant<WorkerFiles, ExitStatus> read_worker_files(const QStringList& argv,
+                                                        const char* log_tag) {
+    if (argv.size() < 3) {
+        platform::append_debug_log(platform::pid_tag(log_tag),
+                                   QStringLiteral("worker needs <in.json> <out.json>"));
+        return ExitStatus::MissingArguments;
+    }
+    WorkerFiles files{argv.at(1), argv.at(2), platform::read_json_file(argv.at(1))};
+    if (!files.input.is_object()) {
+        platform::append_debug_log(
+            platform::pid_tag(log_tag),
+            QStringLiteral("cannot read the input object from %1").arg(files.in_path));
+        return ExitStatus::InputUnreadable;
+    }
+    return files;
 }
 
 }  // namespace jobs

@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <variant>
+
+#include "jobs/exit_status.h"
+#include "platform/json_file.h"
 
 namespace jobs {
 
@@ -22,5 +26,19 @@ bool is_worker_role(const QStringList& arguments);
 // Runs the named worker with the argument list cut to the executable followed by the job
 // arguments. An unknown name ends with ExitStatus::UnknownWorker and writes nothing.
 int run_worker_role(const QStringList& arguments, const WorkerTable& table);
+
+// The files of a worker that reads one input object and writes one output file: its cut
+// argument list is the executable, <in.json>, <out.json> and perhaps more.
+struct WorkerFiles {
+    QString in_path;
+    QString out_path;
+    platform::Json input;  // a JSON object
+};
+
+// Reads the input object of such a worker. Without both paths (MissingArguments) or
+// when in.json holds no JSON object (InputUnreadable), writes why into the debug log
+// under log_tag and gives the status that the worker ends with.
+std::variant<WorkerFiles, ExitStatus> read_worker_files(const QStringList& argv,
+                                                        const char* log_tag);
 
 }  // namespace jobs

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "jobs/dispatch.h"
 #include "jobs/exit_status.h"
 #include "landuse/land_use.h"
 #include "landuse/land_use_job.h"
@@ -51,18 +52,10 @@ private:
 }  // namespace
 
 int main(const QStringList& argv) {
-    if (argv.size() < 3) {
-        dlog(QStringLiteral("worker needs <in.json> <out.json>"));
-        return jobs::exit_code(jobs::ExitStatus::MissingArguments);
-    }
-    const QString& in_path = argv.at(1);
-    const QString& out_path = argv.at(2);
-    const Json input = platform::read_json_file(in_path);
-    if (!input.is_object()) {
-        dlog(QStringLiteral("cannot read the input object from %1").arg(in_path));
-        return jobs::exit_code(jobs::ExitStatus::InputUnreadable);
-    }
-    const Request request = request_from_json(input);
+    const auto files = jobs::read_worker_files(argv, "landuse worker");
+    if (const auto* status = std::get_if<jobs::ExitStatus>(&files)) return jobs::exit_code(*status);
+    const QString& out_path = std::get<jobs::WorkerFiles>(files).out_path;
+    const Request request = request_from_json(std::get<jobs::WorkerFiles>(files).input);
     dlog(QStringLiteral("facility check of %1 addresses, facility=%2")
              .arg(request.주소_목록.size())
              .arg(request.시설));

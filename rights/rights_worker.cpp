@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "jobs/dispatch.h"
 #include "jobs/exit_status.h"
 #include "platform/debug_log.h"
 #include "platform/json_file.h"
@@ -19,18 +20,10 @@ void dlog(const QString& message) {
 }  // namespace
 
 int main(const QStringList& argv) {
-    if (argv.size() < 3) {
-        dlog(QStringLiteral("rights worker needs <in.json> <out.json>"));
-        return jobs::exit_code(jobs::ExitStatus::MissingArguments);
-    }
-    const QString& in_path = argv.at(1);
-    const QString& out_path = argv.at(2);
-    const Json input = platform::read_json_file(in_path);
-    if (!input.is_object()) {
-        dlog(QStringLiteral("cannot read the input object from %1").arg(in_path));
-        return jobs::exit_code(jobs::ExitStatus::InputUnreadable);
-    }
-    const Request request = request_from_json(input);
+    const auto files = jobs::read_worker_files(argv, "worker");
+    if (const auto* status = std::get_if<jobs::ExitStatus>(&files)) return jobs::exit_code(*status);
+    const QString& out_path = std::get<jobs::WorkerFiles>(files).out_path;
+    const Request request = request_from_json(std::get<jobs::WorkerFiles>(files).input);
     Json result;
     try {
         if (const auto* d = std::get_if<DocumentRequest>(&request)) {

@@ -7,6 +7,7 @@
 #include <exception>
 #include <optional>
 
+#include "jobs/dispatch.h"
 #include "jobs/exit_status.h"
 #include "platform/browser/browser.h"
 #include "platform/debug_log.h"
@@ -106,19 +107,12 @@ int main(const QStringList& argv) {
               "worker main() start exe=%1 LOCALAPPDATA=%2 chrome setting=%3 USERPROFILE=%4")
               .arg(argv.value(0), env.value(QStringLiteral("LOCALAPPDATA")),
                    platform::chrome_path_setting(), env.value(QStringLiteral("USERPROFILE"))));
-    if (argv.size() < 3) {
-        _dlog(QStringLiteral("worker needs <in.json> <out.json> [<progress.txt>]"));
-        return jobs::exit_code(jobs::ExitStatus::MissingArguments);
-    }
-    const QString& in_path = argv.at(1);
-    const QString& out_path = argv.at(2);
+    // <in.json> <out.json> [<progress.txt>]
+    const auto files = jobs::read_worker_files(argv, "worker");
+    if (const auto* status = std::get_if<jobs::ExitStatus>(&files)) return jobs::exit_code(*status);
+    const QString& out_path = std::get<jobs::WorkerFiles>(files).out_path;
+    const Json& input = std::get<jobs::WorkerFiles>(files).input;
     g_progress_path = argv.size() > 3 ? argv.at(3) : QString();
-
-    const Json input = platform::read_json_file(in_path);
-    if (!input.is_object()) {
-        _dlog(QStringLiteral("cannot read the input object from %1").arg(in_path));
-        return jobs::exit_code(jobs::ExitStatus::InputUnreadable);
-    }
 
     const RequestReading reading = request_from_json(input);
     Reply reply;
