@@ -1,16 +1,31 @@
 #include "app/health_feature.h"
 
-#include <thread>
+#include <exception>
+#include <memory>
 #include <utility>
+
+#include "app/background_work.h"
 
 namespace app {
 
 HealthFeature::HealthFeature(데이터상태점검::NoticeSender send) : send_(std::move(send)) {}
 
+HealthFeature::~HealthFeature() {
+    for (std::future<void>& run : runs_) run.wait();
+}
+
 void HealthFeature::attach(MainWindowContext& context) {
-    const 데이터상태점검::NoticeSender send = send_;
-    context.startup->health_check.push_back([send] {
-        std::thread([send] { (void)데이터상태점검::run_and_log(true, send); }).detach();
+    context.startup->health_check.push_back([this] {
+        auto done = std::make_shared<std::promise<void>>();
+        runs_.push_back(done->get_future());
+        run_in_background([send = send_, done] {
+            try {
+                (void)데이터상태점검::run_and_log(true, send);
+            } catch (...) {
+                // run_and_log reports its own failures; nothing may escape a pool thread.
+            }
+            done->set_value();
+        });
     });
 }
 

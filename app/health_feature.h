@@ -1,8 +1,12 @@
 // The data source health check after each login: 데이터상태점검::run_and_log on a
-// background thread that never keeps the program alive, sharing no memory with the
-// window and showing nothing. The maintainer's notice goes through the given sender
-// (Kakao's send-to-me); while it is empty, no notice is sent.
+// background thread, sharing no memory with the window and showing nothing. The feature
+// waits for its runs when the window goes, so that a run never writes its log into
+// another program folder or outlives the program. The maintainer's notice goes through
+// the given sender (Kakao's send-to-me); while it is empty, no notice is sent.
 #pragma once
+
+#include <future>
+#include <vector>
 
 #include "app/main_window_feature.h"
 #include "health/health_check.h"
@@ -12,10 +16,12 @@ namespace app {
 class HealthFeature : public MainWindowFeature {
 public:
     explicit HealthFeature(데이터상태점검::NoticeSender send = {});
+    ~HealthFeature() override;
     void attach(MainWindowContext& context) override;
 
 private:
     데이터상태점검::NoticeSender send_;
+    std::vector<std::future<void>> runs_;
 };
 
 }  // namespace app

@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <deque>
 #include <mutex>
-#include <thread>
 
+#include "app/background_work.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/manual_lookup_panel.h"
@@ -120,13 +120,13 @@ void PriceFeature::run_molit_check() {
     const int months = context_.selected_item->auction_months();
     done_ = 0;
     batch_ = std::make_shared<CheckBatch>();
-    std::thread([batch = batch_, items = std::move(items), months] {
+    run_in_background([batch = batch_, items = std::move(items), months] {
         국토부실거래가::fetch_stats_each(items, months, CHECK_ROWS_AT_ONCE,
                                          [&](std::size_t i, Json r) {
                                              std::lock_guard lock(batch->mutex);
                                              batch->done.emplace_back(i, std::move(r));
                                          });
-    }).detach();
+    });
     poll_timer_->start();
 }
 
@@ -289,7 +289,7 @@ void PriceFeature::_on_manual_sigungu_change() {
     complex->set_values({QStringLiteral("(아파트 목록 불러오는 중...)")});
     complex->setEditText(QString());
     QPointer<App> window = context_.window;
-    std::thread([this, window, sido, sigungu] {
+    run_in_background([this, window, sido, sigungu] {
         std::optional<Json> result;
         try {
             result = 국토부실거래가::get_apartment_names_in_region(sido.toStdString(),
@@ -314,7 +314,7 @@ void PriceFeature::_on_manual_sigungu_change() {
                 _apt_names_done(sido, sigungu, names);
             },
             Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 void PriceFeature::_apt_names_done(const QString& sido, const QString& sigungu,

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <atomic>
 #include <mutex>
-#include <thread>
 
+#include "app/background_work.h"
 #include "app/dialogs.h"
 #include "app/panel_parts.h"
 #include "app/price_chart.h"
@@ -92,7 +92,7 @@ RealpriceDetailDialog::RealpriceDetailDialog(QWidget* parent, DetailRequest requ
 
     // The thread shares only the holder; a window closed early leaves its results there.
     ++g_running;
-    std::thread([holder = holder_, r = request_] {
+    run_in_background([holder = holder_, r = request_] {
         struct Done {
             ~Done() { --g_running; }
         } done;
@@ -112,7 +112,7 @@ RealpriceDetailDialog::RealpriceDetailDialog(QWidget* parent, DetailRequest requ
         Json breakdown = 국토부실거래가::fetch_complex_area_breakdown(item, r.months, r.type);
         std::lock_guard lock(holder->mutex);
         holder->breakdown = std::move(breakdown);
-    }).detach();
+    });
 
     timer_ = new QTimer(this);
     timer_->setInterval(200);

@@ -5,9 +5,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <optional>
-#include <thread>
 #include <utility>
 
+#include "app/background_work.h"
 #include "app/condition_panel.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
@@ -30,7 +30,7 @@ void open_naver_land(ResultsView* view, ConditionPanel* conditions) {
     conditions->set_status(QStringLiteral("네이버부동산 위치 확인 중..."));
     conditions->status_label()->repaint();
     QPointer<ConditionPanel> guard(conditions);
-    std::thread([guard, address = *address] {
+    run_in_background([guard, address = *address] {
         std::optional<std::pair<double, double>> coordinates;
         try {
             coordinates = 카카오알림::geocode_address(address.toStdString());
@@ -53,7 +53,7 @@ void open_naver_land(ResultsView* view, ConditionPanel* conditions) {
                 }
             },
             Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 void copy_open(ResultsView* view, ConditionPanel* conditions, Col col, const char* empty_message,

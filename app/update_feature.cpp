@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdlib>
-#include <thread>
 
+#include "app/background_work.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/theme.h"
@@ -74,7 +74,7 @@ QString ready_text(const QString& version) {
 
 void _check_for_update(QWidget* root, std::function<void()> end_process) {
     QPointer<QWidget> window(root);
-    std::thread([window, end_process = std::move(end_process)] {
+    run_in_background([window, end_process = std::move(end_process)] {
         const auto offer = u::check_for_update();
         if (!offer) return;
         on_window_thread([window, offer = *offer, end_process] {
@@ -90,7 +90,7 @@ void _check_for_update(QWidget* root, std::function<void()> end_process) {
             if (dialogs().ask_yes_no(window, QStringLiteral("업데이트 안내"), text))
                 _apply_auto_update(window, offer, end_process);
         });
-    }).detach();
+    });
 }
 
 void _apply_auto_update(QWidget* root, const u::Offer& offer, std::function<void()> end_process) {
@@ -104,13 +104,13 @@ void _apply_auto_update(QWidget* root, const u::Offer& offer, std::function<void
     }
     QPointer<QDialog> progress = open_update_progress_window(root, offer.version);
     QPointer<QWidget> window(root);
-    std::thread([window, progress, paths, offer, end_process = std::move(end_process)] {
+    run_in_background([window, progress, paths, offer, end_process = std::move(end_process)] {
         const u::DownloadOutcome outcome = u::do_download(paths, offer);
         on_window_thread([window, progress, paths, offer, outcome, end_process] {
             if (progress) progress->close();
             _on_download_done(window, paths, offer, outcome.ok, outcome.error, end_process);
         });
-    }).detach();
+    });
 }
 
 void _on_download_done(QWidget* root, const u::UpdatePaths& paths, const u::Offer& offer, bool ok,

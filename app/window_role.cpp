@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "app/background_work.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/theme.h"
@@ -45,7 +46,9 @@ int run_window_role() {
     }
     App window;
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    wait_for_background_work();  // no thread may run on into the program's end
+    return status;
 }
 
 }  // namespace app
