@@ -9,6 +9,11 @@ namespace 국토부실거래가 {
 
 MonthCache::MonthCache(int max_parallel) : max_parallel_(max_parallel < 1 ? 1 : max_parallel) {}
 
+MonthCache::~MonthCache() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return alive_ == 0; });
+}
+
 MonthCache::Ticket MonthCache::get(const MonthKey& key, MonthFetch fetch) {
     std::lock_guard lock(mutex_);
     if (auto it = entries_.find(key); it != entries_.end()) return {it->second.answer, false};
@@ -30,10 +35,10 @@ MonthCache::Ticket MonthCache::get(const MonthKey& key, MonthFetch fetch) {
         const bool ok = answer->outcome == MonthOutcome::Ok;
         finished(key, id, ok);
         promise->set_value(std::move(answer));
-        {
-            std::lock_guard done(mutex_);
-            --alive_;
-        }
+        // Notified under the lock: once a waiter sees no fetch alive, this thread
+        // touches the cache no more.
+        std::lock_guard done(mutex_);
+        --alive_;
         idle_.notify_all();
     }).detach();
     return {entry.answer, true};

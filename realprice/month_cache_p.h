@@ -51,6 +51,8 @@ using MonthFetch = std::function<MonthAnswer()>;
 class MonthCache {
 public:
     explicit MonthCache(int max_parallel = 4);
+    // Waits for the fetches still running: their threads use the cache to the end.
+    ~MonthCache();
     MonthCache(const MonthCache&) = delete;
     MonthCache& operator=(const MonthCache&) = delete;
 
