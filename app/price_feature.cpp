@@ -180,19 +180,26 @@ void PriceFeature::_poll_molit_check() {
 
 // ---- the price map ----------------------------------------------------------------------------
 
-void PriceFeature::open_molit_site() {
+std::optional<int> PriceFeature::_selected_row_with_address() const {
     App* w = context_.window;
     const std::optional<int> row = context_.results_view->first_selected_row();
     if (!row) {
         dialogs().info(w, s(INFO), QStringLiteral("먼저 표에서 물건을 선택하세요."));
-        return;
+        return std::nullopt;
     }
-    const ResultsModel& m = *context_.results;
-    const QString address = m.cell(*row, Col::소재지);
+    const QString address = context_.results->cell(*row, Col::소재지);
     if (address.isEmpty() || address == u"-") {
         dialogs().info(w, s(INFO), QStringLiteral("이 물건은 소재지 정보가 없습니다."));
-        return;
+        return std::nullopt;
     }
+    return row;
+}
+
+void PriceFeature::open_molit_site() {
+    const std::optional<int> row = _selected_row_with_address();
+    if (!row) return;
+    const ResultsModel& m = *context_.results;
+    const QString address = m.cell(*row, Col::소재지);
     Json item = Json::object();
     item["소재지"] = address.toStdString();
     item["용도"] = m.cell(*row, Col::용도).toStdString();
@@ -210,17 +217,10 @@ void PriceFeature::_open_molit_url(const QString& address, const std::optional<s
 
 void PriceFeature::show_realprice_detail_for_selected() {
     App* w = context_.window;
-    const std::optional<int> row = context_.results_view->first_selected_row();
-    if (!row) {
-        dialogs().info(w, s(INFO), QStringLiteral("먼저 표에서 물건을 선택하세요."));
-        return;
-    }
+    const std::optional<int> row = _selected_row_with_address();
+    if (!row) return;
     const ResultsModel& m = *context_.results;
     const QString address = m.cell(*row, Col::소재지);
-    if (address.isEmpty() || address == u"-") {
-        dialogs().info(w, s(INFO), QStringLiteral("이 물건은 소재지 정보가 없습니다."));
-        return;
-    }
     Json use = Json::object();
     use["용도"] = m.cell(*row, Col::용도).toStdString();
     const std::optional<std::string> type = 국토부실거래가::pick_property_type(use);

@@ -48,6 +48,8 @@ public:
     void _apt_names_failed();
 
 private:
+    // The first selected row when it has an address; otherwise tells the user why not.
+    std::optional<int> _selected_row_with_address() const;
     // A row of the check: found again by its case number and address.
     struct RowKey {
         int row = 0;
