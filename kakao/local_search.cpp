@@ -1,6 +1,7 @@
 #include "kakao/local_search.h"
 
 #include <QString>
+#include <algorithm>
 
 #include "kakao/kakao_settings_p.h"
 #include "kakao/local_search_p.h"
@@ -103,6 +104,38 @@ std::optional<Json> search_apartment_place(const std::string& query) {
     }
     if (!docs->front().is_object()) return std::nullopt;
     return docs->front();
+}
+
+namespace {
+
+bool digits_only(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::optional<LotAddress> lot_address(const std::string& 주소) {
+    const std::optional<Json> doc = _geocode_raw(주소);
+    if (!doc) return std::nullopt;
+    const auto part = doc->find("address");
+    if (part == doc->end() || !part->is_object()) return std::nullopt;
+    LotAddress lot;
+    lot.region_2depth =
+        QString::fromStdString(string_member(*part, "region_2depth_name")).trimmed().toStdString();
+    lot.region_3depth =
+        QString::fromStdString(string_member(*part, "region_3depth_name")).trimmed().toStdString();
+    lot.mountain = string_member(*part, "mountain_yn") == "Y";
+    lot.main_no = string_member(*part, "main_address_no");
+    lot.sub_no = string_member(*part, "sub_address_no");
+    if (lot.sub_no == "0") lot.sub_no.clear();
+    if (lot.region_3depth.empty() || !digits_only(lot.main_no)) return std::nullopt;
+    if (!lot.sub_no.empty() && !digits_only(lot.sub_no)) return std::nullopt;
+    return lot;
+}
+
+bool has_rest_api_key() {
+    return !rest_api_key().empty();
 }
 
 }  // namespace 카카오알림

@@ -44,4 +44,22 @@ std::optional<DistrictRecord> geocode_lawd(const std::string& 주소);
 // neither "관리" nor "상가", else the first document; none on every failure.
 std::optional<Json> search_apartment_place(const std::string& query);
 
+// The lot-number address that Kakao gives for an address text (a road-name address,
+// typically: its document carries both forms), from the "address" part of the first
+// address-search document: the district as Kakao names it (region_2depth_name; empty
+// for 세종특별자치시), the legal dong (region_3depth_name; a town and its village for
+// a village lot), the mountain flag (mountain_yn "Y") and the lot numbers. None when
+// there is no document, no address part, no legal dong or no main number of digits.
+struct LotAddress {
+    std::string region_2depth, region_3depth;
+    bool mountain = false;
+    std::string main_no, sub_no;  // digits; sub_no may be empty
+    bool operator==(const LotAddress&) const = default;
+};
+std::optional<LotAddress> lot_address(const std::string& 주소);
+
+// Whether a usable REST API key is set (without one every call above returns none
+// without a request), so that a caller can say why a lookup cannot be made.
+bool has_rest_api_key();
+
 }  // namespace 카카오알림

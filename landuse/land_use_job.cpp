@@ -33,7 +33,9 @@ Json to_json(const Output& output) {
     Json results = Json::object();
     for (const auto& [address, result] : output.results)
         results[address.toStdString()] = 토지이용계획::to_json(result);
-    return {{"done", output.done}, {"results", results}};
+    Json j = {{"done", output.done}, {"results", results}};
+    if (output.error) j["error"] = output.error->toStdString();
+    return j;
 }
 
 Output output_from_json(const Json& output) {
@@ -45,6 +47,8 @@ Output output_from_json(const Json& output) {
             o.results.emplace_back(QString::fromStdString(it.key()),
                                    토지이용계획::facility_result_from_json(it.value()));
     }
+    if (const auto e = output.find("error"); e != output.end() && e->is_string())
+        o.error = QString::fromStdString(e->get<std::string>());
     return o;
 }
 

@@ -11,11 +11,15 @@
 //
 // Output: {"done": false|true, "results": {address: facility result…}}, the results
 // in the order they were found (to_json of 토지이용계획::FacilityResult), rewritten
-// whole after every address and once more with "done": true at the end.
+// whole after every address and once more with "done": true at the end. A run that
+// stopped before its end carries "error", the message for the user: the site's
+// table does not list the facility (found on the first address whose table was read),
+// so no further address is asked.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,12 +51,14 @@ Request request_from_json(const Json& input);
 struct Output {
     bool done = false;
     std::vector<std::pair<QString, 토지이용계획::FacilityResult>> results;
+    std::optional<QString> error;  // the run stopped early, and why
 
     bool operator==(const Output&) const = default;
 };
 
 Json to_json(const Output& output);
-// A missing "done" reads as false, a missing or non-object "results" as none.
+// A missing "done" reads as false, a missing or non-object "results" as none, an
+// "error" that is no text as none.
 Output output_from_json(const Json& output);
 
 }  // namespace 토지이용계획_워커

@@ -9,6 +9,7 @@
 #include "jobs/exit_status.h"
 #include "landuse/land_use.h"
 #include "landuse/land_use_job.h"
+#include "landuse/land_use_p.h"
 #include "platform/browser/browser.h"
 #include "platform/debug_log.h"
 #include "platform/json_file.h"
@@ -73,16 +74,20 @@ int main(const QStringList& argv) {
 
     BrowserSlot slot(request.browser_per_address);
     std::set<QString> seen;
+    bool facility_checked = false;
     for (const QString& address : request.주소_목록) {
         if (!seen.insert(address).second) continue;
         QElapsedTimer clock;
         clock.start();
         토지이용계획::FacilityResult result;
         try {
-            if (!토지이용계획::parse_address(address)) {
-                result = 토지이용계획::check_facility(address, request.시설, request.timeout_ms);
+            const 토지이용계획::ResolvedAddress resolved = 토지이용계획::resolve_address(address);
+            if (!resolved.parts) {
+                result = 토지이용계획::FacilityResult::failure(resolved.error);
             } else {
-                result = 토지이용계획::check_facility(slot.get(), address, request.시설,
+                if (!resolved.lot_address.isEmpty())
+                    dlog(QStringLiteral("%1: lot address %2").arg(address, resolved.lot_address));
+                result = 토지이용계획::check_facility(slot.get(), resolved, request.시설,
                                                       request.timeout_ms);
             }
         } catch (const std::exception& e) {
@@ -94,7 +99,17 @@ int main(const QStringList& argv) {
         dlog(QStringLiteral("%1: %2 in %3 ms")
                  .arg(address, result.ok ? result.가능여부 : result.error.value_or(QString()))
                  .arg(clock.elapsed()));
+        const bool unlisted = result.facility_unlisted;
+        const bool table_read = result.ok || unlisted;
+        const QStringList table_names = result.표_시설;
         output.results.emplace_back(address, std::move(result));
+        if (!facility_checked && unlisted) {
+            output.error = 토지이용계획::unlisted_facility_message(request.시설, table_names);
+            dlog(QStringLiteral("the site's table lists no facility '%1': run stopped")
+                     .arg(request.시설));
+            break;
+        }
+        facility_checked = facility_checked || table_read;
         if (!write()) return jobs::exit_code(jobs::ExitStatus::OutputUnwritable);
     }
     output.done = true;

@@ -2,14 +2,18 @@
 // `--worker 토지이용계획_워커 <in.json> <out.json>`. It reads the request of the job
 // contract (land_use_job.h) and checks the addresses in list order with
 // 토지이용계획::check_facility, an address that appears more than once only the first
-// time. One headless browser serves the whole run (started when the first recognised
-// address comes up, started again when it has gone away); every address begins at
-// the site's home page in a fresh page, so the answers are those of a browser per
-// address. A failure of one address — what check_facility reports itself, or what
-// the browser throws (its message as it stands) — is recorded under that address as
-// {"ok": false, "error": …} and the next address follows. After every address the
-// whole output is rewritten atomically with "done": false; after the last one once
-// more with "done": true (an empty list: that one write). Ends with Ok; only a
+// time; a road-name address is turned into its lot address first (resolve_address),
+// without a browser. One headless browser serves the whole run (started when the
+// first resolved address comes up, started again when it has gone away); every
+// address begins at the site's home page in a fresh page, so the answers are those of
+// a browser per address. A failure of one address — what check_facility reports
+// itself, or what the browser throws (its message as it stands) — is recorded under
+// that address as {"ok": false, "error": …} and the next address follows. The first
+// address whose permission table was read also checks the facility's name: a table
+// without a row of that name stops the run there, with "error" naming the facility
+// (every further address would only fail the same way). After every address the
+// whole output is rewritten atomically with "done": false; after the last one (or
+// the stop) once more with "done": true (an empty list: that one write). Ends with Ok; only a
 // missing argument, an unreadable input or an unwritable output file ends the
 // process with another status of jobs/exit_status.h.
 #pragma once

@@ -46,6 +46,9 @@ std::unique_ptr<browser::Browser> _open_court_page(browser::Page*& page) {
               .arg(b->process_id())
               .arg(b->launch_ms()));
     page = &b->new_page();
+    // Notices open at load and later, over the form too; each click closes them first.
+    page->set_notice_guard(browser::NoticeGuard{QString::fromUtf8(sel::POPUP_CLOSE), POPUP_PASSES,
+                                                T.popup_click_timeout_ms, T.popup_pass_ms});
     const QString url = search_url();
     _dlog(QStringLiteral("page opened, going to %1").arg(url));
     page->navigate(url, browser::LoadState::NetworkIdle, T.entry_timeout_ms);
@@ -54,30 +57,7 @@ std::unique_ptr<browser::Browser> _open_court_page(browser::Page*& page) {
 }
 
 void _dismiss_popups(browser::Page& page) {
-    try {
-        for (int pass = 1; pass <= POPUP_PASSES; ++pass) {
-            const browser::Locator buttons = at(page, sel::POPUP_CLOSE);
-            const int n = buttons.count();
-            std::vector<int> visible;
-            for (int i = 0; i < n; ++i)
-                if (buttons.nth(i).is_visible()) visible.push_back(i);
-            if (visible.empty()) break;
-            // Last first: the popups that opened later lie on top, and closing one never
-            // shifts the index of an earlier button.
-            for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
-                try {
-                    const browser::Locator b = buttons.nth(*it);
-                    // A button of a dialog closed a moment ago by its other close control.
-                    if (!b.is_visible()) continue;
-                    b.click(T.popup_click_timeout_ms);
-                } catch (const std::exception&) {
-                }
-            }
-            page.wait_for_timeout(T.popup_pass_ms);
-        }
-    } catch (const std::exception&) {
-        // The dismissal never fails the search.
-    }
+    page.close_notices();
 }
 
 void _click_gdstl_search(browser::Page& page) {
@@ -107,10 +87,10 @@ bool BrowserCourtSite::fill_conditions(const RegionQuery& q) {
     if (q.date_end) fill_period_field(page_, sel::PERIOD_END, *q.date_end);
     // 2. Region. A notice that the site raises some seconds after loading may by now
     // cover the form: the forced click would land on it and leave the province list
-    // disabled. So popups are closed first, and again while the choice did not take.
+    // disabled. The click closes notices first (the page's guard), and the choice is
+    // made again while it did not take (a notice that opened in between).
     if (q.sido) {
         for (int attempt = 1; attempt <= REGION_CHOICE_TRIES; ++attempt) {
-            _dismiss_popups(page_);
             at(page_, sel::REGION_CHOICE).force_click();
             page_.wait_for_timeout(T.region_choice_ms);
             if (!at(page_, sel::PROVINCE).get_attribute(QStringLiteral("disabled"))) break;
@@ -157,8 +137,7 @@ bool BrowserCourtSite::fill_conditions(const RegionQuery& q) {
 }
 
 SiteAnswer BrowserCourtSite::submit() {
-    // A late notice over the form would take the click on the search button.
-    _dismiss_popups(page_);
+    // A late notice over the form is closed by the click itself (the page's guard).
     std::optional<browser::Response> first;
     try {
         first = page_.click_and_wait_for_response(at(page_, sel::SEARCH_BUTTON),

@@ -43,11 +43,15 @@ inline constexpr const char* SEARCH_RESPONSE = "searchControllerMain.on";
 }  // namespace sel
 
 // Launches Chrome, opens one page and goes to search_url() until the network is idle.
+// The page closes the site's notices (sel::POPUP_CLOSE) before every click and when a
+// click was covered (browser::NoticeGuard): the notices that open at load, a few
+// seconds later, over the form or over the result list never swallow a click of the
+// condition search, the case-number search or the rights walk.
 std::unique_ptr<browser::Browser> _open_court_page(browser::Page*& page);
 
 // Opens the detail search form: 1,500 ms, then up to 5 tries (popups dismissed first).
 void _click_gdstl_search(browser::Page& page);
-// Closes visible modal notice popups, up to 5 passes; never fails.
+// Closes visible modal notice popups now, up to 5 passes; never fails.
 void _dismiss_popups(browser::Page& page);
 
 // The detail-search form on a page that shows the court site.

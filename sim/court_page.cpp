@@ -454,6 +454,7 @@ function showSearch() {
   currentPage = 0;
   window.scrollTo(0, 0);
   formPopup();
+  laterNotice(CFG.afterFormPopup);
 }
 // The notice that opens over the detail search form: formPopupDelay ms after load, or
 // when the form first opens if that is later.
@@ -462,6 +463,15 @@ function formPopup() {
   if (!formPopupDue || formPopupShown || view !== 'search') return;
   formPopupShown = true;
   showNotice(CFG.popups + CFG.latePopups);
+}
+// A notice that opens delay ms after a step (the form opened, the list filled) while the
+// form is still shown, over it with the page's modal layer; every time (delay < 0: none).
+var laterNotices = 0;
+function laterNotice(delay) {
+  if (delay < 0) return;
+  setTimeout(function () {
+    if (view === 'search') showNotice(CFG.popups + CFG.latePopups + 1 + (laterNotices++));
+  }, delay);
 }
 )JS";
 
@@ -585,6 +595,7 @@ function render(data, page) {
   if (!rows.length) html = '<tr class="no_data"><td colspan="7">검색결과가 없습니다.</td></tr>';
   $(P + 'grd_gdsDtlSrchResult_body').innerHTML = html;
   pager(total, page);
+  if (rows.length) laterNotice(CFG.afterListPopup);
 }
 function pager(total, page) {
   var box = $(P + 'pgl_gdsDtlSrchPage');

@@ -217,6 +217,8 @@ struct State {
         cfg["lateDelay"] = std::max(0, int_switch(s, "court_late_popup_delay_ms", 1000));
         cfg["lateInterval"] = std::max(0, int_switch(s, "court_late_popup_interval_ms", 400));
         cfg["formPopupDelay"] = int_switch(s, "court_form_popup_delay_ms", -1);
+        cfg["afterFormPopup"] = int_switch(s, "court_popup_after_form_ms", -1);
+        cfg["afterListPopup"] = int_switch(s, "court_popup_after_list_ms", -1);
         Json courts = Json::array();
         for (const auto& c : catalog.courts) courts.push_back({{"code", c.code}, {"name", c.name}});
         cfg["courts"] = courts;

@@ -110,6 +110,10 @@
 //   court_form_popup_delay_ms    D: one more notice that opens over the detail search
 //                                form, D ms after load or when the form first opens
 //                                if that is later (unset: none).
+//   court_popup_after_form_ms    D: a notice opens D ms after the detail search form has
+//                                opened, every time it opens, over the form (unset: none).
+//   court_popup_after_list_ms    D: a notice opens D ms after a search answer with rows
+//                                has filled the result list, every time (unset: none).
 //   court_block_ip               true: the blocked-client answer, HTTP 200 with message
 //                                "해당 IP는 비정상적인 접속으로 보안정책에의하여 차단되었습니다."
 //                                and "ipcheck":false, no rows; a number n: the answer

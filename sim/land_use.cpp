@@ -55,6 +55,15 @@
 // "{sido} {sigungu} {umd}[ {ri}] [산]{bonbun}[-{bubun}]" (the district left out where
 // it is the province, as for 세종특별자치시).
 //
+// 세종특별자치시 has no district level: its sggList.do answer is empty, the district
+// select stays empty and disabled, and the neighbourhood select is filled right after
+// the province (umdList.do with an empty sgg); the result page takes sgg empty too.
+//
+// Notices: with land_use_notice_ms, every page of the site (home and result) opens a
+// notice after each of the given delays: a div[role="dialog"][aria-modal="true"]
+// layer window with a "닫기" button (.pop_close) over a dim layer that covers the
+// whole page and takes every click until all notices are closed.
+//
 // Scenario switches (POST /__sim/scenario):
 //   land_use_zones            {"parcel key": ["zone", …], …}: those parcels' zones
 //   land_use_unknown_parcel   true: no parcel is known; a list of parcel keys: those.
@@ -65,6 +74,8 @@
 //   land_use_page_delay_ms    wait this long before the home and result pages (a slow site)
 //   land_use_select_delay_ms  wait before each refill answer (default 150)
 //   land_use_table_delay_ms   wait before the table answer (default 200)
+//   land_use_notice_ms        a number or a list of numbers: a notice opens that many ms
+//                             after each page of the site has loaded (0: at load)
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -160,6 +171,16 @@ std::vector<std::string> provinces(const World& world) {
     return out;
 }
 
+// The district that the form's values name: for a province without districts (its one
+// district named as the province) an empty sgg.
+const District* site_district(const World& world, const std::string& sido, const std::string& sgg) {
+    if (!sgg.empty()) {
+        const District* d = world.find(sido, sgg);
+        return d && d->sigungu != d->sido ? d : nullptr;
+    }
+    return world.find(sido, sido);
+}
+
 std::vector<std::string> umd_options(const District& d) {
     std::vector<std::string> out = d.dongs;
     if (is_county(d)) out.push_back(county_town(d));
@@ -188,7 +209,7 @@ bool all_digits(const std::string& s) {
 // The parcel that the form's values name, or none when the site does not know it.
 Parcel find_parcel(const Context& ctx, const httplib::Request& req) {
     Parcel p;
-    const District* d = ctx.world.find(param(req, "sido"), param(req, "sgg"));
+    const District* d = site_district(ctx.world, param(req, "sido"), param(req, "sgg"));
     const std::string umd = param(req, "umd"), ri = param(req, "ri");
     const std::string bobn = param(req, "bobn"), bubn = param(req, "bubn");
     if (!d || !all_digits(bobn) || (!bubn.empty() && !all_digits(bubn))) return p;
@@ -294,9 +315,17 @@ async function load(id, placeholder, path, query) {
   const j = await r.json();
   fill(id, placeholder, j.list);
 }
-$('selSido').addEventListener('change', () => {
+$('selSido').addEventListener('change', async () => {
   fill('selSgg', '시군구', []); fill('selUmd', '읍면동', []); fill('selRi', '리', []);
-  if ($('selSido').value) load('selSgg', '시군구', '/web/am/sggList.do', {sido: $('selSido').value});
+  $('selSgg').disabled = false;
+  const sido = $('selSido').value;
+  if (!sido) return;
+  await load('selSgg', '시군구', '/web/am/sggList.do', {sido});
+  // A province without districts goes on to its neighbourhoods at once.
+  if ($('selSido').value === sido && $('selSgg').options.length === 1) {
+    $('selSgg').disabled = true;
+    load('selUmd', '읍면동', '/web/am/umdList.do', {sido, sgg: ''});
+  }
 });
 $('selSgg').addEventListener('change', () => {
   fill('selUmd', '읍면동', []); fill('selRi', '리', []);
@@ -317,8 +346,43 @@ $('btnView').addEventListener('click', ev => {
   location.href = '/web/ar/lu/luLandDet.jsp?' + q.toString();
 });
 </script>
+%NOTICES%
 </body></html>
 )HTML";
+
+// The notices of a page (land_use_notice_ms): a script that opens one after each delay.
+std::string notice_script(const Scenario& scenario) {
+    const Json v = scenario.get("land_use_notice_ms");
+    Json delays = Json::array();
+    if (v.is_number_integer()) delays.push_back(v);
+    if (v.is_array())
+        for (const Json& d : v)
+            if (d.is_number_integer()) delays.push_back(d);
+    if (delays.empty()) return {};
+    return "<style>.pop_dim{position:fixed;inset:0;background:rgba(0,0,0,.4);z-index:900}"
+           ".pop_layer{position:fixed;z-index:1000;background:#fff;border:2px solid #2a6;"
+           "padding:12px 16px;width:360px}</style><script>(() => {"
+           "let n = 0, dim = null;"
+           "function refresh() {"
+           "  const open = "
+           "document.querySelectorAll('div[role=\"dialog\"][aria-modal=\"true\"]').length;"
+           "  if (!dim) { dim = document.createElement('div'); dim.className = 'pop_dim';"
+           "    document.body.appendChild(dim); }"
+           "  dim.style.display = open ? 'block' : 'none'; }"
+           "function notice() {"
+           "  const k = n++; const w = document.createElement('div');"
+           "  w.className = 'pop_layer'; w.setAttribute('role', 'dialog');"
+           "  w.setAttribute('aria-modal', 'true');"
+           "  w.style.left = (80 + 40 * k) + 'px'; w.style.top = (60 + 40 * k) + 'px';"
+           "  w.innerHTML = '<h3>알림</h3><p>토지이음 서비스 이용 안내 ' + (k + 1) + '</p>' +"
+           "    '<label><input type=\"checkbox\"> 오늘 하루 보지 않기</label> ' +"
+           "    '<button type=\"button\" class=\"pop_close\">닫기</button>';"
+           "  w.querySelector('.pop_close').addEventListener('click', () => { w.remove(); "
+           "refresh(); });"
+           "  document.body.appendChild(w); refresh(); }"
+           "for (const d of " +
+           delays.dump() + ") setTimeout(notice, d);})();</script>";
+}
 
 std::string replace_all(std::string text, const std::string& what, const std::string& with) {
     for (size_t at = text.find(what); at != std::string::npos;
@@ -352,8 +416,8 @@ std::string result_page(const Context& ctx, const httplib::Request& req) {
             "<script>document.getElementById('btnAct').addEventListener('click', async ev => {"
             "ev.preventDefault();"
             "const r = await fetch('/web/ar/lu/luActList.do' + location.search);"
-            "document.getElementById('actArea').innerHTML = await r.text();});</script>"
-            "</body></html>";
+            "document.getElementById('actArea').innerHTML = await r.text();});</script>" +
+            notice_script(ctx.scenario) + "</body></html>";
     return html;
 }
 
@@ -390,24 +454,26 @@ void register_land_use(httplib::Server& server, Context& context) {
         std::string options;
         for (const auto& s : provinces(ctx->world))
             options += "<option value=\"" + html_escape(s) + "\">" + html_escape(s) + "</option>";
-        res.set_content(replace_all(HOME_PAGE, "%SIDO%", options), "text/html; charset=utf-8");
+        res.set_content(replace_all(replace_all(HOME_PAGE, "%SIDO%", options), "%NOTICES%",
+                                    notice_script(ctx->scenario)),
+                        "text/html; charset=utf-8");
     });
     server.Get("/web/am/sggList.do", [ctx](const httplib::Request& req, httplib::Response& res) {
         sleep_ms(int_switch(ctx->scenario, "land_use_select_delay_ms", 150));
         std::vector<std::string> names;
         for (const District& d : ctx->world.districts())
-            if (d.sido == param(req, "sido")) names.push_back(d.sigungu);
+            if (d.sido == param(req, "sido") && d.sigungu != d.sido) names.push_back(d.sigungu);
         res.set_content(list_answer(names).dump(), "application/json; charset=utf-8");
     });
     server.Get("/web/am/umdList.do", [ctx](const httplib::Request& req, httplib::Response& res) {
         sleep_ms(int_switch(ctx->scenario, "land_use_select_delay_ms", 150));
-        const District* d = ctx->world.find(param(req, "sido"), param(req, "sgg"));
+        const District* d = site_district(ctx->world, param(req, "sido"), param(req, "sgg"));
         res.set_content(list_answer(d ? umd_options(*d) : std::vector<std::string>{}).dump(),
                         "application/json; charset=utf-8");
     });
     server.Get("/web/am/riList.do", [ctx](const httplib::Request& req, httplib::Response& res) {
         sleep_ms(int_switch(ctx->scenario, "land_use_select_delay_ms", 150));
-        const District* d = ctx->world.find(param(req, "sido"), param(req, "sgg"));
+        const District* d = site_district(ctx->world, param(req, "sido"), param(req, "sgg"));
         res.set_content(
             list_answer(d ? ri_options(*d, param(req, "umd")) : std::vector<std::string>{}).dump(),
             "application/json; charset=utf-8");

@@ -259,6 +259,29 @@ std::string World::short_sido(const std::string& sido) {
     return sido;
 }
 
+namespace {
+
+// Real legal dongs that a few districts are sure to have, appended after the generated
+// ones so that nothing generated moves: districts whose names lie inside others' (서구
+// in 강서구 and 달서구, 동구 in 남동구 and 일산동구, and 일산동 inside 일산동구) and
+// 세종특별자치시, whose neighbourhoods lie directly under the province.
+void add_known_dongs(District& d) {
+    static const std::map<std::pair<std::string, std::string>, std::vector<std::string>> known = {
+        {{"부산광역시", "강서구"}, {"대저동"}},
+        {{"대구광역시", "달서구"}, {"감삼동"}},
+        {{"인천광역시", "남동구"}, {"고잔동"}},
+        {{"경기도", "고양시 일산동구"}, {"일산동"}},
+        {{"세종특별자치시", "세종특별자치시"}, {"보람동", "조치원읍"}},
+    };
+    const auto it = known.find({d.sido, d.sigungu});
+    if (it == known.end()) return;
+    for (const std::string& dong : it->second)
+        if (std::find(d.dongs.begin(), d.dongs.end(), dong) == d.dongs.end())
+            d.dongs.push_back(dong);
+}
+
+}  // namespace
+
 World::World(const std::string& data_dir) {
     QString dir = QString::fromStdString(data_dir);
     if (dir.isEmpty())
@@ -272,8 +295,10 @@ World::World(const std::string& data_dir) {
     for (auto it = options["regions"].begin(); it != options["regions"].end(); ++it) {
         int index = 0;
         for (const auto& name : it.value()) {
-            if (name.is_string())
+            if (name.is_string()) {
                 districts_.push_back(make_district(it.key(), name.get<std::string>(), index++));
+                add_known_dongs(districts_.back());
+            }
         }
     }
 }

@@ -38,6 +38,17 @@
 //   skips those checks but still needs a box; fill() until visible, enabled and
 //   editable; select_option() until an option with that label is there and enabled.
 //   Queries that say so do not wait (is_visible(), count()).
+// * Notices. A site may open modal notices over its page, at load or seconds later
+//   while a caller works on it, whose overlay takes every click meant for the page. A
+//   page given a NoticeGuard (set_notice_guard) closes the visible notices before every
+//   click on it (click, force_click, click_and_wait_for_response), and a normal click
+//   whose target turns out to be covered — by the hit test before the mouse events, or
+//   by the page itself when the events arrive (the first pointer event that misses the
+//   element stops the whole click before the page sees it) — closes them again and
+//   tries again within its own time-out. So the callers' walks need no dismissal of
+//   their own before each step, and a late notice costs one retry instead of a lost
+//   click. A forced click gets the closing before it, but no hit test (it goes to
+//   whatever lies on top, which is what a forced click is for).
 // * Script isolation. The driver's own page scripts run in an isolated world, so page
 //   scripts cannot interfere with them; evaluate() runs the caller's expression in the
 //   page's main world.
@@ -66,8 +77,8 @@
 // Files of platform/browser/: cdp_connection (the protocol over the WebSocket, waits),
 // frame_tracker (frames and network idle), chrome_process (finding, starting and killing
 // Chrome), targets (pages, sessions, events), utility_world (the driver's isolated world
-// and page_script.js, compiled in as a resource), browser, page, locator, response (this
-// API); browser_impl_p.h holds the state they share.
+// and page_script.js, compiled in as a resource), browser, page, locator, notices,
+// response (this API); browser_impl_p.h holds the state they share.
 #pragma once
 
 #include <QString>
@@ -123,6 +134,14 @@ struct LaunchOptions {
 };
 
 enum class LoadState { DomContentLoaded, Load, NetworkIdle };
+
+// How a page closes the notices of its site (see "Notices" above).
+struct NoticeGuard {
+    QString close_selector;       // CSS: the close controls of open notices
+    int passes = 5;               // closing rounds while some close control is visible
+    int click_timeout_ms = 2000;  // one close control's click; a failed one is skipped
+    int pass_wait_ms = 300;       // after each round, for the windows to go
+};
 enum class ElementState { Attached, Detached, Visible, Hidden };
 
 class Browser;
@@ -225,6 +244,14 @@ public:
 
     // Keyboard press on whatever has focus.
     void press_key(const QString& key);
+
+    // The notice guard of this page (none: clicks close nothing).
+    void set_notice_guard(std::optional<NoticeGuard> guard);
+    // Closes the visible notices now: up to `passes` rounds; in each, every visible close
+    // control is clicked, the last in the page first (later notices lie on top), then
+    // the round's wait; no round when none is visible. Returns how many controls were
+    // clicked. Never throws; does nothing without a guard.
+    int close_notices();
 
     // Runs `action` and waits (time-out counted from before the action) for a response
     // whose URL contains `url_part`.

@@ -56,6 +56,8 @@ struct PageState {
     std::map<QString, int> util_ctx;  // frameId → context of the driver's world
     std::set<int> installed;
     std::set<QString> world_requested;  // loader ids for which createIsolatedWorld was sent
+    std::optional<NoticeGuard> notice_guard;
+    bool closing_notices = false;  // inside close_notices: its own clicks close nothing
     std::vector<Watch*> watches;
     std::map<QString, WatchedRequest> watched;
     std::unique_ptr<Page> page;

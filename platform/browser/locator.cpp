@@ -214,6 +214,25 @@ void Locator::wait_for(ElementState state, int timeout_ms) const {
 
 namespace {
 
+bool intercepted(const QString& problem) {
+    return problem.endsWith(QLatin1String("intercepts pointer events"));
+}
+
+// The verdict of the page's hit check of the click just sent: "" when the events
+// reached the element (or nothing can be told any more: the click navigated away),
+// else "<…> intercepts pointer events".
+QString hit_verdict(BrowserImpl* b, PageState* s, const Deadline& dl, const QString& api) {
+    const qint64 wait = std::clamp<qint64>(dl.remaining(), 200, 2000);
+    try {
+        const auto r = b->util_eval(s, QStringLiteral("globalThis.__nurigom.disarmHitCheck()"),
+                                    true, QDeadlineTimer(wait), api);
+        if (!r) return QString();
+        return json_qstring(*r, "value");
+    } catch (const Error&) {
+        return QString();  // the click closed the page or its document
+    }
+}
+
 void click_element(BrowserImpl* b, PageState* s, const Locator& loc, const Json& spec, bool force,
                    int timeout_ms) {
     const QString api = QStringLiteral("locator.click");
@@ -223,6 +242,8 @@ void click_element(BrowserImpl* b, PageState* s, const Locator& loc, const Json&
     const QString desc = loc.description();
     QString reason;
     int attempt = 0;
+    // A notice open now would take the click (a forced one too).
+    if (s->page) s->page->close_notices();
     for (;;) {
         const QString obj = resolve(b, s, spec, need, dl, api, desc, reason);
         auto retry = [&](const QString& why) {
@@ -230,6 +251,12 @@ void click_element(BrowserImpl* b, PageState* s, const Locator& loc, const Json&
             if (dl.expired())
                 throw TimeoutError(
                     timeout_message(api, dl.ms, QStringLiteral("waiting for ") + desc, reason));
+            // Covered: a notice that opened since is closed, and the click is tried
+            // again at once; without one the usual back-off.
+            if (intercepted(why) && s->page && s->page->close_notices() > 0) {
+                attempt = 0;
+                return;
+            }
             backoff_wait(b, attempt, dl);
         };
         const QDeadlineTimer step(std::max<qint64>(dl.remaining(), 1));
@@ -281,6 +308,15 @@ void click_element(BrowserImpl* b, PageState* s, const Locator& loc, const Json&
             continue;
         }
         const double x = pt->value("x", 0.0), y = pt->value("y", 0.0);
+        if (!force) {
+            const auto armed = call_on(b, s, obj, QStringLiteral("return L.armHitCheck(this);"),
+                                       Json(), dl, api, &late);
+            if (late) continue;
+            if (!armed) {
+                retry(QStringLiteral("element was detached from the DOM, retrying"));
+                continue;
+            }
+        }
         const Deadline input(std::max<qint64>(dl.remaining(), 10000));
         b->cdp.call(QStringLiteral("Input.dispatchMouseEvent"),
                     Json{{"type", "mouseMoved"},
@@ -308,6 +344,13 @@ void click_element(BrowserImpl* b, PageState* s, const Locator& loc, const Json&
                          {"clickCount", 1},
                          {"modifiers", 0}},
                     s->session, input, api);
+        if (!force) {
+            const QString verdict = hit_verdict(b, s, dl, api);
+            if (!verdict.isEmpty()) {
+                retry(verdict);
+                continue;
+            }
+        }
         release_objects(b, s);
         return;
     }

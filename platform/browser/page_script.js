@@ -191,6 +191,43 @@
     for (let e = hit; e; e = e.parentNode || e.host) if (e === el) return { x, y };
     return { problem: describe(hit) + ' intercepts pointer events' };
   }
+  // The click's hit check as its events arrive: the first pointer or mouse event decides
+  // whether the click reached the element (it lies on the event's path); one that did
+  // not marks the click as intercepted, and every event of that click is then stopped
+  // before the page sees it, so that whatever lay on top does not act on it.
+  const HIT_EVENTS = ['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click'];
+  let hitCheck = null;
+  function disarmHitCheck() {
+    const h = hitCheck;
+    if (!h) return '';
+    hitCheck = null;
+    clearTimeout(h.timer);
+    for (const t of HIT_EVENTS) window.removeEventListener(t, h.listener, true);
+    return h.verdict || '';
+  }
+  function armHitCheck(el) {
+    disarmHitCheck();
+    const h = { verdict: null, timer: 0, listener: null };
+    h.listener = (e) => {
+      if (h.verdict === null) {
+        const path = typeof e.composedPath === 'function' ? e.composedPath() : [];
+        const t = e.target;
+        h.verdict = path.includes(el) ? ''
+          : (t && t.nodeType === 1 ? describe(t) : String(t && t.nodeName)) + ' intercepts pointer events';
+      }
+      if (h.verdict) { e.stopImmediatePropagation(); e.preventDefault(); }
+    };
+    for (const t of HIT_EVENTS) window.addEventListener(t, h.listener, true);
+    h.timer = setTimeout(() => { if (hitCheck === h) disarmHitCheck(); }, 10000);
+    hitCheck = h;
+    return true;
+  }
+  // Indices (into query(spec)) of the visible matches.
+  function visibleIndices(spec) {
+    const out = [];
+    query(spec).forEach((e, i) => { if (visible(e)) out.push(i); });
+    return out;
+  }
   function selectByLabel(el, label) {
     if (el.nodeName !== 'SELECT') return 'error:Element is not a <select> element';
     const n = norm(label);
@@ -239,6 +276,7 @@
     const opts = el.options ? Array.from(el.options) : Array.from(el.querySelectorAll('option'));
     return opts.map((o) => o.text);
   }
-  globalThis.__nurigom = { query, pick, visible, waitFor, point, selectByLabel, fillPrep, optionTexts, accessibleName, norm };
+  globalThis.__nurigom = { query, pick, visible, waitFor, point, selectByLabel, fillPrep, optionTexts, accessibleName, norm,
+    armHitCheck, disarmHitCheck, visibleIndices };
   return true;
 })()

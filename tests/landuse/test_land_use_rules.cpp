@@ -8,6 +8,7 @@
 #include "landuse/land_use.h"
 #include "landuse/land_use_job.h"
 #include "landuse/land_use_p.h"
+#include "tests/kakao/kakao_sandbox.h"
 
 namespace {
 
@@ -66,15 +67,38 @@ TEST(ParseAddress, TableOfAddressForms) {
          parts("충청남도", "공주시", "우성면", std::nullopt, false, "123", "")},
         {"  강원특별자치도 춘천시 효자동 산12-3  ",
          parts("강원특별자치도", "춘천시", "효자동", std::nullopt, true, "12", "3")},
-        // an apartment unit without a lot: the block is taken for the neighbourhood
-        {"서울특별시 강남구 테헤란로 123, 101동 12층1203호 (역삼동,래미안역삼)",
-         parts("서울특별시", "강남구 테헤란로 123,", "101동", std::nullopt, false, "12", "")},
+        // a neighbourhood ending in 가, and lots followed by units or a comma
+        {"서울특별시 중구 을지로3가 123",
+         parts("서울특별시", "중구", "을지로3가", std::nullopt, false, "123", "")},
+        {"서울특별시 강남구 역삼동 123-4, 102동 1503호",
+         parts("서울특별시", "강남구", "역삼동", std::nullopt, false, "123", "4")},
+        {"경기도 수원시 영통구 매탄동 810-3 에이동 제3층 301호",
+         parts("경기도", "수원시 영통구", "매탄동", std::nullopt, false, "810", "3")},
+        {"부산광역시 강서구 대저동 2300번지",
+         parts("부산광역시", "강서구", "대저동", std::nullopt, false, "2300", "")},
+        // the district ends where the neighbourhood begins as a word of its own, not at
+        // the 일산동 inside 일산동구
+        {"경기도 고양시 일산동구 일산동 123",
+         parts("경기도", "고양시 일산동구", "일산동", std::nullopt, false, "123", "")},
+        // Sejong: no district level
+        {"세종특별자치시 보람동 12",
+         parts("세종특별자치시", "", "보람동", std::nullopt, false, "12", "")},
+        {"세종특별자치시 조치원읍 45-6",
+         parts("세종특별자치시", "", "조치원읍", std::nullopt, false, "45", "6")},
+        {"세종특별자치시 연기면 세종리 산 3",
+         parts("세종특별자치시", "", "연기면", "세종리", true, "3", "")},
+        // not recognised: building and unit words are never the neighbourhood
+        {"서울특별시 강남구 테헤란로 123, 101동 12층1203호 (역삼동,래미안역삼)", std::nullopt},
+        {"서울특별시 강남구 역삼동 102동 15층1503호", std::nullopt},
+        {"서울특별시 강남구 테헤란로 45, 3층301호 (역삼동,그린빌)", std::nullopt},
+        {"서울특별시 강남구 에이동 101", std::nullopt},
+        {"서울특별시 강남구 제3동 101", std::nullopt},
         // not recognised
         {"광주광역시 서구 치평동 1200", std::nullopt},
         {"전라남도 목포시 용해동 1", std::nullopt},
         {"경기 수원시 영통구 매탄동 1", std::nullopt},
         {"세종 어진동 1", std::nullopt},
-        {"세종특별자치시 어진동 12", std::nullopt},  // no district part
+        {"서울특별시 역삼동 12", std::nullopt},  // no district part outside Sejong
         {"서울특별시 강남구 테헤란로 123", std::nullopt},
         {"경기도 양평군 양평읍 도곡리", std::nullopt},
         {"", std::nullopt},
@@ -92,6 +116,50 @@ TEST(ParseAddress, TableOfAddressForms) {
         EXPECT_EQ(got->bonbun, c.expected->bonbun) << c.address;
         EXPECT_EQ(got->bubun, c.expected->bubun) << c.address;
     }
+}
+
+TEST(ParseAddress, TheRoadNamePartOfAnAddressUpToItsBuildingNumber) {
+    struct Case {
+        const char* address;
+        std::optional<const char*> road;
+    };
+    const std::vector<Case> cases = {
+        {"서울특별시 강남구 테헤란로 123, 101동 12층1203호 (역삼동,래미안역삼)",
+         "서울특별시 강남구 테헤란로 123"},
+        {"경기도 고양시 일산동구 중앙로12길 34-5 (장항동)",
+         "경기도 고양시 일산동구 중앙로12길 34-5"},
+        {"  부산 강서구 공항로123번길 7  ", "부산 강서구 공항로123번길 7"},
+        {"세종특별자치시 한누리대로 2130", "세종특별자치시 한누리대로 2130"},
+        {"서울특별시 강남구 테헤란로 3층301호", std::nullopt},  // no building number
+        {"서울특별시 강남구 테헤란로", std::nullopt},
+        {"서울특별시 강남구 역삼동 123", std::nullopt},
+        {"광주광역시 서구 상무대로 1", std::nullopt},  // no province of ours
+    };
+    for (const Case& c : cases) {
+        const std::optional<QString> got = road_address_part(q(c.address));
+        EXPECT_EQ(got, c.road ? std::optional(q(*c.road)) : std::nullopt) << c.address;
+    }
+}
+
+TEST(ParseAddress, TheLotAddressFromKakaosPartsUnderTheAddresssProvince) {
+    struct Case {
+        카카오알림::LotAddress lot;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {{"강남구", "역삼동", false, "123", "4"}, "서울특별시 강남구 역삼동 123-4"},
+        {{"고양시 일산동구", "일산동", false, "7", ""}, "서울특별시 고양시 일산동구 일산동 7"},
+        {{"", "보람동", false, "12", ""}, "서울특별시 보람동 12"},
+        {{"양평군", "양평읍 도곡리", true, "5", "1"}, "서울특별시 양평군 양평읍 도곡리 산5-1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lot_address_text(q("서울특별시"), c.lot), q(c.expected)) << c.expected;
+    // Kakao's lot form of a road address parses as a lot address.
+    const auto parsed = parse_address(lot_address_text(q("경기도"), cases[3].lot));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->dong, q("양평읍"));
+    EXPECT_EQ(parsed->ri, q("도곡리"));
+    EXPECT_TRUE(parsed->is_san);
 }
 
 TEST(ParseAddress, ProvinceListHasSixteenEntriesWithoutTheOldRegionNames) {
@@ -112,19 +180,66 @@ TEST(SiteOptions, CleaningAndMatching) {
         const char* raw;
         std::optional<QString> expected;
     };
+    const QStringList busan = {q("중구"), q("서구"), q("동구"), q("강서구"), q("해운대구")};
+    const QStringList goyang = {q("고양시 덕양구"), q("고양시 일산동구"), q("고양시 일산서구")};
     const std::vector<Case> cases = {
-        {{q("강동구"), q("강남구")}, "서울 강남구", q("강남구")},  // contained in the part
-        {{q("수원시 장안구"), q("수원시 영통구")}, "수원시 영통구", q("수원시 영통구")},
-        {{q("창원시 마산합포구"), q("창원시 의창구")},
-         "의창구",
-         q("창원시 의창구")},  // contains it
+        // the exact name first, also listed after a name inside it
+        {busan, "강서구", q("강서구")},
+        {{q("중구"), q("서구"), q("달서구")}, "달서구", q("달서구")},
+        {goyang, "고양시 일산동구", q("고양시 일산동구")},
+        {{q("수원시 장안구"), q("수원시 영통구")}, "수원시영통구", q("수원시 영통구")},
+        // then the longest option standing as whole words in the part
+        {busan, "부산 강서구", q("강서구")},
+        {{q("동구"), q("남동구")}, "인천 남동구", q("남동구")},
+        {{q("강동구"), q("강남구")}, "서울 강남구", q("강남구")},
+        // never a shorter name inside a longer word
+        {{q("서구"), q("동구")}, "부산 강서구", std::nullopt},
+        {{q("동구")}, "인천 남동구", std::nullopt},
+        // the one option that holds the part's words; several: no guess
+        {{q("창원시 마산합포구"), q("창원시 의창구")}, "의창구", q("창원시 의창구")},
+        {goyang, "고양시", std::nullopt},
         {{q("강동구"), q("강서구")}, "없는구", std::nullopt},
         {{}, "강남구", std::nullopt},
+        {{q("강남구")}, "", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(pick_sigungu(c.options, q(c.raw)), c.expected) << c.raw;
 
     EXPECT_EQ(pick_exact({q("역삼동"), q("역삼1동")}, q("역삼1동")), q("역삼1동"));
     EXPECT_EQ(pick_exact({q("역삼동")}, q("역삼")), std::nullopt);
+}
+
+TEST(CheckFacility, UnlistedFacilityMessageNamesItAndNearNames) {
+    const QStringList table = {q("단독주택"), q("주차장"), q("자동차관련시설"), q("공장")};
+    EXPECT_EQ(unlisted_facility_message(q("주차"), table),
+              q("'주차' 항목이 토지이음의 행위가능여부 표에 없어 확인을 멈췄습니다. 시설 이름을 "
+                "표에 나온 그대로 입력해주세요(예: 주차장). 비슷한 항목: 주차장"));
+    EXPECT_EQ(unlisted_facility_message(q("주차장 건물"), table),
+              q("'주차장 건물' 항목이 토지이음의 행위가능여부 표에 없어 확인을 멈췄습니다. 시설 "
+                "이름을 표에 나온 그대로 입력해주세요(예: 주차장). 비슷한 항목: 주차장"));
+    EXPECT_EQ(unlisted_facility_message(q("수영장"), table),
+              q("'수영장' 항목이 토지이음의 행위가능여부 표에 없어 확인을 멈췄습니다. 시설 이름을 "
+                "표에 나온 그대로 입력해주세요(예: 주차장)."));
+}
+
+// Without a Kakao key (a folder and a LOCALAPPDATA of their own, no settings file):
+// a road-name address says why it cannot be looked up, before any browser starts.
+class ResolveWithoutKakaoKey : public kakaotest::Sandbox {};
+
+TEST_F(ResolveWithoutKakaoKey, ARoadNameAddressSaysItNeedsTheKey) {
+    const QString road = q("서울특별시 강남구 테헤란로 123, 101동 12층1203호 (역삼동,래미안역삼)");
+    const ResolvedAddress r = resolve_address(road);
+    EXPECT_FALSE(r.parts);
+    EXPECT_EQ(r.error, q("도로명 주소는 카카오 키가 있어야 지번으로 바꿔 조회할 수 있습니다"));
+    const FacilityResult checked = check_facility(road);
+    EXPECT_EQ(checked.error, r.error);
+
+    // A lot address needs no key; neither form: the address message.
+    const ResolvedAddress lot = resolve_address(q("서울특별시 강남구 역삼동 123-4, 102동 1503호"));
+    ASSERT_TRUE(lot.parts);
+    EXPECT_EQ(lot.parts->dong, q("역삼동"));
+    EXPECT_EQ(lot.lot_address, QString());
+    EXPECT_EQ(resolve_address(q("서울특별시 강남구 역삼동 102동 1503호")).error,
+              q("주소를 인식하지 못했습니다: 서울특별시 강남구 역삼동 102동 1503호"));
 }
 
 TEST(CheckFacility, UnrecognisedAddressEndsAtOnceWithItsMessage) {
@@ -159,6 +274,12 @@ TEST(FacilityResultJson, SuccessAndFailureForms) {
     EXPECT_EQ(facility_result_from_json(to_json(missing)), missing);
     // "ok" counts only when it is true
     EXPECT_FALSE(facility_result_from_json(Json::parse(R"({"ok":"true","가능여부":"가능"})")).ok);
+
+    // The lot address a road-name address was looked up by.
+    FacilityResult road = ok;
+    road.지번주소 = q("서울특별시 강남구 역삼동 123-4");
+    EXPECT_EQ(to_json(road)["지번주소"], "서울특별시 강남구 역삼동 123-4");
+    EXPECT_EQ(facility_result_from_json(to_json(road)), road);
 }
 
 TEST(WorkerContract, RequestDefaultsAndMembersOfTheWrongType) {
@@ -208,6 +329,13 @@ TEST(WorkerContract, OutputKeepsTheOrderOfTheResults) {
         R"({"done":false,"results":{"나 주소":{"ok":false,"error":"x"},"가 주소":{"ok":false,"error":"y"}}})");
     EXPECT_EQ(토지이용계획_워커::output_from_json(j), o);
     EXPECT_FALSE(토지이용계획_워커::output_from_json(Json::parse(R"({"results":[]})")).done);
+    // A run that stopped early says why.
+    o.done = true;
+    o.error = q("'주차' 항목이 …");
+    EXPECT_EQ(토지이용계획_워커::to_json(o)["error"], "'주차' 항목이 …");
+    EXPECT_EQ(토지이용계획_워커::output_from_json(토지이용계획_워커::to_json(o)), o);
+    EXPECT_EQ(토지이용계획_워커::output_from_json(Json::parse(R"({"error":5})")).error,
+              std::nullopt);
     EXPECT_TRUE(
         토지이용계획_워커::output_from_json(Json::parse(R"({"done":true})")).results.empty());
 }
