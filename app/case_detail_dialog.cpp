@@ -36,7 +36,8 @@ QPushButton* detail_button(const QString& text, const QString& name, QWidget* pa
 }  // namespace
 
 CaseDetailDialog::CaseDetailDialog(QWidget* parent, const QStringList& values,
-                                   std::function<void()> on_saved, OpenTaxCalc open_tax)
+                                   std::function<void()> on_saved, OpenTaxCalc open_tax,
+                                   const QStringList& notes)
     : QDialog(parent),
       values_(values),
       on_saved_(std::move(on_saved)),
@@ -72,7 +73,10 @@ CaseDetailDialog::CaseDetailDialog(QWidget* parent, const QStringList& values,
         label->setFont(ui_font(10, true));
         label->setFixedWidth(char_width_pixels(label, LABEL_CHARS));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        const QString text = values_[i].isEmpty() ? QStringLiteral("-") : values_[i];
+        const QString note = notes.value(i);
+        const QString text = !note.isEmpty()        ? note
+                             : values_[i].isEmpty() ? QStringLiteral("-")
+                                                    : values_[i];
         auto* value = new QLabel(text, body);
         value->setObjectName(QStringLiteral("detail_value_%1").arg(i));
         value->setWordWrap(true);

@@ -21,8 +21,11 @@ public:
     // `values`: the row's texts in the order of WATCHLIST_COLS (fewer texts give fewer
     // lines). `on_saved`, when given, is called after a successful save. `open_tax`,
     // when given, is what "취득세 계산" does; without it the button does nothing.
+    // `notes`: per column the fuller form of a text, shown in its place (the table's
+    // tooltips, such as "조회실패: {why}"); the values alone are saved.
     CaseDetailDialog(QWidget* parent, const QStringList& values,
-                     std::function<void()> on_saved = {}, OpenTaxCalc open_tax = {});
+                     std::function<void()> on_saved = {}, OpenTaxCalc open_tax = {},
+                     const QStringList& notes = {});
 
     const QStringList& values() const { return values_; }
 

@@ -114,11 +114,20 @@ QWidget* ConditionPanel::_build_condition_area() {
     set_char_width(facility_entry_, 14);
     auto* facility_button = make_button(QStringLiteral("검색결과에서 행위가능여부 확인"),
                                         QStringLiteral("facility_button"), area);
+    // The check's own stop: enabled by the facility feature while a check runs.
+    auto* facility_stop =
+        make_button(QStringLiteral("중지"), QStringLiteral("facility_stop_button"), area);
+    facility_stop->setEnabled(false);
     facility_status_lbl_ = grey_label(QString(), STATUS_GREY, area);
     facility_status_lbl_->setObjectName(QStringLiteral("facility_status_lbl"));
     grid->addWidget(bold(QStringLiteral("시설물 검색(토지이용계획):")), 2, 0, 1, 2);
     grid->addWidget(facility_entry_, 2, 2, Qt::AlignLeft);
-    grid->addWidget(facility_button, 2, 3, 1, 2, Qt::AlignLeft);
+    auto* facility_cell = new QHBoxLayout;
+    facility_cell->setContentsMargins(0, 0, 0, 0);
+    facility_cell->addWidget(facility_button);
+    facility_cell->addWidget(facility_stop);
+    facility_cell->addStretch(1);
+    grid->addLayout(facility_cell, 2, 3, 1, 2, Qt::AlignLeft);
     grid->addWidget(facility_status_lbl_, 2, 5, 1, 4);
     // Status texts (the worker's progress among them) take the room up to the panel and
     // wrap there; they never widen the window.
@@ -160,6 +169,7 @@ QWidget* ConditionPanel::_build_condition_area() {
     connect(stop_button, &QPushButton::clicked, this, &ConditionPanel::stop_requested);
     connect(facility_button, &QPushButton::clicked, this,
             &ConditionPanel::facility_check_requested);
+    connect(facility_stop, &QPushButton::clicked, this, &ConditionPanel::facility_stop_requested);
     connect(watch_button, &QPushButton::clicked, this, &ConditionPanel::watch_settings_requested);
     return area;
 }

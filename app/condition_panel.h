@@ -56,6 +56,7 @@ signals:
     void search_requested(const SearchConditions& conditions);
     void stop_requested();
     void facility_check_requested();
+    void facility_stop_requested();  // "중지" of the facility row
     void watch_settings_requested();
 
 private:

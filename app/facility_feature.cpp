@@ -1,5 +1,7 @@
 #include "app/facility_feature.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +32,18 @@ void dlog(const QString& message) {
 const QString CHECKING = QStringLiteral("확인 중...");
 const QString FAILED = QStringLiteral("조회실패");
 
+QString text_member(const platform::Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                                 : QString();
+}
+
+const platform::Json* results_of(const platform::Json& output) {
+    if (!output.is_object()) return nullptr;
+    const auto it = output.find("results");
+    return it != output.end() && it->is_object() ? &*it : nullptr;
+}
+
 }  // namespace
 
 double facility_time_limit_s(int addresses) {
@@ -40,6 +54,46 @@ void _set_facility_time_limit_override(std::optional<double> seconds) {
     g_time_limit_override = seconds;
 }
 
+FacilityCell facility_cell(const platform::Json& entry, bool final) {
+    if (!entry.is_object()) return {CHECKING, {}};
+    if (entry.value("ok", platform::Json(false)) == true) {
+        QString answer = text_member(entry, "가능여부");
+        if (answer.isEmpty()) answer = QStringLiteral("-");
+        const QString lot = text_member(entry, "지번주소");
+        if (lot.isEmpty()) return {answer, {}};
+        return {answer, QStringLiteral("%1 (지번 주소 %2로 조회)").arg(answer, lot)};
+    }
+    if (!final) return {CHECKING, {}};
+    QString why = text_member(entry, "error");
+    if (why.isEmpty()) why = QStringLiteral("알 수 없는 오류");
+    return {FAILED, QStringLiteral("%1: %2").arg(FAILED, why)};
+}
+
+FacilityCounts facility_counts(const platform::Json& results) {
+    FacilityCounts c;
+    if (!results.is_object()) return c;
+    for (const auto& [address, entry] : results.items()) {
+        if (!entry.is_object() || entry.value("ok", platform::Json(false)) != true) {
+            ++c.failed;
+            continue;
+        }
+        const QString answer = text_member(entry, "가능여부");
+        if (answer == QStringLiteral("가능"))
+            ++c.possible;
+        else if (answer == QStringLiteral("불가"))
+            ++c.impossible;
+        else
+            ++c.no_information;
+    }
+    return c;
+}
+
+QString facility_counts_text(const FacilityCounts& c) {
+    QString text = QStringLiteral("가능 %1 · 불가 %2").arg(c.possible).arg(c.impossible);
+    if (c.no_information > 0) text += QStringLiteral(" · 정보없음 %1").arg(c.no_information);
+    return text + QStringLiteral(" · 실패 %1").arg(c.failed);
+}
+
 FacilityFeature::FacilityFeature() = default;
 FacilityFeature::~FacilityFeature() = default;
 
@@ -48,8 +102,12 @@ void FacilityFeature::attach(MainWindowContext& context) {
     entry_ = context.conditions->facility_entry();
     status_ = context.conditions->facility_status_label();
     button_ = context.conditions->findChild<QPushButton*>(QStringLiteral("facility_button"));
+    stop_button_ =
+        context.conditions->findChild<QPushButton*>(QStringLiteral("facility_stop_button"));
     connect(context.conditions, &ConditionPanel::facility_check_requested, this,
             &FacilityFeature::run_facility_check);
+    connect(context.conditions, &ConditionPanel::facility_stop_requested, this,
+            &FacilityFeature::stop_facility_check);
     connect(context.shortcuts, &ShortcutRow::site_requested, this, [this](OutsideSite site) {
         if (site == OutsideSite::Eum) open_eum();
     });
@@ -72,16 +130,23 @@ void FacilityFeature::run_facility_check() {
 
     _facility_row_by_addr.clear();
     addresses_.clear();
+    before_.clear();
+    facility_ = facility;
     for (int row = 0; row < results->row_count(); ++row) {
         const QString address = results->cell(row, Col::소재지);
         if (address.isEmpty() || address == QStringLiteral("-")) continue;
         auto& rows = _facility_row_by_addr[address];
         if (rows.empty()) addresses_ << address;
-        rows.emplace_back(results->index(row, 경매검색::column_index(Col::행위가능여부)));
+        const QPersistentModelIndex at =
+            results->index(row, 경매검색::column_index(Col::행위가능여부));
+        rows.emplace_back(at);
+        before_.push_back(
+            {at, results->cell(row, Col::행위가능여부), results->cell_tip(row, Col::행위가능여부)});
         results->set_cell(row, Col::행위가능여부, CHECKING);
     }
     _facility_total = static_cast<int>(addresses_.size());
     if (button_) button_->setEnabled(false);
+    if (stop_button_) stop_button_->setEnabled(true);
     status_->setText(QStringLiteral("0/%1 확인 중...").arg(_facility_total));
 
     jobs::WorkerJobKind kind;
@@ -116,8 +181,8 @@ void FacilityFeature::run_facility_check() {
 }
 
 void FacilityFeature::_poll_facility_check(const platform::Json& output) {
-    const auto results = output.find("results");
-    if (results == output.end() || !results->is_object()) return;
+    const platform::Json* results = results_of(output);
+    if (!results) return;
     _apply_facility_results(*results, output.value("done", platform::Json(false)) == true);
     status_->setText(QStringLiteral("%1/%2 확인 중...").arg(results->size()).arg(_facility_total));
 }
@@ -126,14 +191,52 @@ void FacilityFeature::_facility_check_ended(bool ok, const platform::Json& outpu
     dlog(QStringLiteral("facility-check worker exited, code=%1, elapsed=%2s")
              .arg(job_->exit_code())
              .arg(static_cast<double>(started_.elapsed()) / 1000.0, 0, 'f', 1));
-    const auto results = output.is_object() ? output.find("results") : output.end();
-    if (ok && results != output.end() && results->is_object()) {
-        _apply_facility_results(*results, true);
-        status_->setText(QStringLiteral("확인 완료 (%1건)").arg(_facility_total));
-        context_.results_view->_autofit_tree_columns();
-    } else {
+    const platform::Json* results = ok ? results_of(output) : nullptr;
+    if (!results) {
         status_->setText(QStringLiteral("확인 실패"));
+        _finish_run();
+        return;
     }
+    _apply_facility_results(*results, true);
+    const FacilityCounts counts = facility_counts(*results);
+    const QString stopped = text_member(output, "error");
+    if (!stopped.isEmpty()) {
+        // The site does not know the facility: the rows not asked keep what they had.
+        _restore_unanswered(*results);
+        status_->setText(QStringLiteral("확인 중단: '%1' 항목이 표에 없습니다").arg(facility_));
+        _finish_run();
+        dialogs().warning(context_.window, QStringLiteral("입력 오류"), stopped);
+        return;
+    }
+    status_->setText(QStringLiteral("확인 완료: %1 (%2건)")
+                         .arg(facility_counts_text(counts))
+                         .arg(_facility_total));
+    context_.results_view->_autofit_tree_columns();
+    _finish_run();
+}
+
+void FacilityFeature::stop_facility_check() {
+    if (!job_ || !job_->running()) return;
+    QElapsedTimer took;
+    took.start();
+    // What the worker wrote last (it rewrites out.json whole after every address) is
+    // read before its folder goes with the job.
+    const platform::Json output =
+        platform::read_json_file(QDir(job_->directory()).filePath(QStringLiteral("out.json")));
+    job_->cancel();
+    const platform::Json* found = results_of(output);
+    const platform::Json results = found ? *found : platform::Json::object();
+    _apply_facility_results(results, true);
+    _restore_unanswered(results);
+    const FacilityCounts counts = facility_counts(results);
+    status_->setText(QStringLiteral("중지됨: %1 (%2/%3건 확인)")
+                         .arg(facility_counts_text(counts))
+                         .arg(counts.answered())
+                         .arg(_facility_total));
+    dlog(QStringLiteral("facility check stopped by the user after %1 of %2 addresses (%3 ms)")
+             .arg(counts.answered())
+             .arg(_facility_total)
+             .arg(took.elapsed()));
     _finish_run();
 }
 
@@ -145,6 +248,7 @@ void FacilityFeature::_facility_check_timed_out() {
 
 void FacilityFeature::_finish_run() {
     if (button_) button_->setEnabled(true);
+    if (stop_button_) stop_button_->setEnabled(false);
 }
 
 void FacilityFeature::_apply_facility_results(const platform::Json& results, bool final) {
@@ -152,18 +256,20 @@ void FacilityFeature::_apply_facility_results(const platform::Json& results, boo
     for (const auto& [address, rows] : _facility_row_by_addr) {
         const auto entry = results.find(address.toStdString());
         if (entry == results.end() || !entry->is_object()) continue;
-        QString text;
-        if (entry->value("ok", platform::Json(false)) == true) {
-            const auto answer = entry->find("가능여부");
-            text = answer != entry->end() && answer->is_string()
-                       ? QString::fromStdString(answer->get<std::string>())
-                       : QStringLiteral("-");
-        } else {
-            text = final ? FAILED : CHECKING;
-        }
+        const FacilityCell cell = facility_cell(*entry, final);
         for (const QPersistentModelIndex& at : rows) {
-            if (at.isValid()) model->set_cell(at.row(), Col::행위가능여부, text);
+            if (at.isValid()) model->set_cell(at.row(), Col::행위가능여부, cell.text, cell.tip);
         }
+    }
+}
+
+void FacilityFeature::_restore_unanswered(const platform::Json& results) {
+    ResultsModel* model = context_.results;
+    for (const Before& b : before_) {
+        if (!b.at.isValid()) continue;
+        const QString address = model->cell(b.at.row(), Col::소재지);
+        if (results.contains(address.toStdString())) continue;
+        model->set_cell(b.at.row(), Col::행위가능여부, b.text, b.tip);
     }
 }
 

@@ -1,7 +1,10 @@
-// The facility check's own values, for the feature's source and its tests.
+// The facility check's own values and texts, for the feature's source and its tests.
 #pragma once
 
+#include <QString>
 #include <optional>
+
+#include "platform/json_file.h"
 
 namespace app {
 
@@ -10,5 +13,26 @@ double facility_time_limit_s(int addresses);
 
 // Tests only: every later check gets this limit instead (nullopt: the rule above).
 void _set_facility_time_limit_override(std::optional<double> seconds);
+
+// What the 행위가능여부 cell of an address shows for its entry in out.json: the answer
+// (or "-" without one) when ok, with the tooltip "{answer} (지번 주소 {lot}로 조회)"
+// when a road-name address was looked up by its lot address; when not ok, "조회실패"
+// with the tooltip "조회실패: {error}" once the output is final, else "확인 중...".
+struct FacilityCell {
+    QString text, tip;
+    bool operator==(const FacilityCell&) const = default;
+};
+FacilityCell facility_cell(const platform::Json& entry, bool final);
+
+// The answers of a run's results, per distinct address.
+struct FacilityCounts {
+    int possible = 0, impossible = 0, no_information = 0, failed = 0;
+    int answered() const { return possible + impossible + no_information + failed; }
+    bool operator==(const FacilityCounts&) const = default;
+};
+FacilityCounts facility_counts(const platform::Json& results);
+
+// "가능 {a} · 불가 {b}[ · 정보없음 {c}] · 실패 {f}" (정보없음 only when there is one).
+QString facility_counts_text(const FacilityCounts& counts);
 
 }  // namespace app

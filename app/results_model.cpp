@@ -24,6 +24,12 @@ int ResultsModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= row_count() || !valid_column(index.column())) return {};
+    if (role == Qt::ToolTipRole) {
+        const auto& tips = tips_[static_cast<size_t>(index.row())];
+        const auto it = tips.find(index.column());
+        if (it == tips.end() || it->second.isEmpty()) return {};
+        return it->second;
+    }
     if (role != Qt::DisplayRole) return {};
     return rows_[static_cast<size_t>(index.row())].value(index.column());
 }
@@ -42,12 +48,24 @@ QString ResultsModel::cell(int row, Col col) const {
     return rows_[static_cast<size_t>(row)].value(경매검색::column_index(col));
 }
 
-void ResultsModel::set_cell(int row, Col col, const QString& text) {
+void ResultsModel::set_cell(int row, Col col, const QString& text, const QString& tip) {
     if (row < 0 || row >= row_count()) return;
     const int c = 경매검색::column_index(col);
     rows_[static_cast<size_t>(row)][c] = text;
+    auto& tips = tips_[static_cast<size_t>(row)];
+    if (tip.isEmpty())
+        tips.erase(c);
+    else
+        tips[c] = tip;
     const QModelIndex at = index(row, c);
-    emit dataChanged(at, at, {Qt::DisplayRole});
+    emit dataChanged(at, at, {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
+QString ResultsModel::cell_tip(int row, Col col) const {
+    if (row < 0 || row >= row_count()) return {};
+    const auto& tips = tips_[static_cast<size_t>(row)];
+    const auto it = tips.find(경매검색::column_index(col));
+    return it == tips.end() ? QString() : it->second;
 }
 
 QStringList ResultsModel::row(int row) const {
@@ -55,10 +73,22 @@ QStringList ResultsModel::row(int row) const {
     return rows_[static_cast<size_t>(row)];
 }
 
+QStringList ResultsModel::row_tips(int row) const {
+    if (row < 0 || row >= row_count()) return {};
+    QStringList out;
+    const auto& tips = tips_[static_cast<size_t>(row)];
+    for (int c = 0; c < 경매검색::COLUMN_COUNT; ++c) {
+        const auto it = tips.find(c);
+        out << (it == tips.end() ? QString() : it->second);
+    }
+    return out;
+}
+
 void ResultsModel::clear() {
     if (rows_.empty()) return;
     beginResetModel();
     rows_.clear();
+    tips_.clear();
     endResetModel();
 }
 
@@ -76,6 +106,7 @@ void ResultsModel::append_rows(std::vector<QStringList> rows) {
     for (QStringList& texts : rows) {
         while (texts.size() < 경매검색::COLUMN_COUNT) texts << QString();
         rows_.push_back(std::move(texts));
+        tips_.emplace_back();
     }
     endInsertRows();
 }
@@ -96,6 +127,7 @@ int ResultsModel::prepend_new_rows(const std::vector<QStringList>& rows) {
         if (present.count(texts.value(경매검색::column_index(Col::사건번호)))) continue;
         beginInsertRows(QModelIndex(), 0, 0);
         rows_.insert(rows_.begin(), std::move(texts));
+        tips_.emplace(tips_.begin());
         endInsertRows();
         ++added;
     }

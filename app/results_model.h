@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <map>
 #include <vector>
 
 #include "search/auction_item.h"
@@ -28,10 +29,16 @@ public:
     int row_count() const { return static_cast<int>(rows_.size()); }
     // The text of a cell; empty outside the table.
     QString cell(int row, Col col) const;
-    // Replaces the text of a cell; does nothing outside the table.
-    void set_cell(int row, Col col, const QString& text);
+    // Replaces the text of a cell and its tooltip (none unless given: a new text never
+    // keeps the note of an old one); does nothing outside the table.
+    void set_cell(int row, Col col, const QString& text, const QString& tip = QString());
+    // The tooltip of a cell: the fuller form of its text that a feature gave with it
+    // ("조회실패: {why}"); empty when there is none or outside the table.
+    QString cell_tip(int row, Col col) const;
     // The fifteen texts of a row (empty outside the table).
     QStringList row(int row) const;
+    // The fifteen tooltips of a row, in column order (empty texts where there is none).
+    QStringList row_tips(int row) const;
 
     void clear();
     // The items' rows at the end, in order.
@@ -48,6 +55,7 @@ public:
 
 private:
     std::vector<QStringList> rows_;
+    std::vector<std::map<int, QString>> tips_;  // per row, by column index
 };
 
 }  // namespace app

@@ -25,8 +25,8 @@ int Page::close_notices() {
         ~Reset() { s->closing_notices = false; }
     } reset{s_};
     const Locator controls = locator(guard.close_selector);
-    const QString query = QStringLiteral("globalThis.__nurigom.visibleIndices(%1)")
-                              .arg(dumpq(controls.spec()));
+    const QString query =
+        QStringLiteral("globalThis.__nurigom.visibleIndices(%1)").arg(dumpq(controls.spec()));
     int clicked = 0;
     try {
         for (int pass = 1; pass <= guard.passes; ++pass) {

@@ -5,13 +5,16 @@
 // in 제2종일반주거지역, an empty cell in 보전관리지역 and 농림지역, "X" in
 // 자연환경보전지역; 단독주택 an image in 농림지역.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "landuse/land_use.h"
 #include "platform/browser/browser.h"
@@ -58,11 +61,26 @@ protected:
         sim_->point(*folder_);
         previous_dir_ = new QString(platform::program_dir());
         platform::override_program_dir(folder_->path());
+        // A Kakao key for this process and the workers (whose LOCALAPPDATA is the
+        // folder's): road-name addresses are turned into lot addresses.
+        had_local_ = qEnvironmentVariableIsSet("LOCALAPPDATA");
+        saved_local_ = new QByteArray(qgetenv("LOCALAPPDATA"));
+        qputenv("LOCALAPPDATA", folder_->local_app_data().toUtf8());
+        const QString shared = QDir(folder_->local_app_data()).filePath(QStringLiteral("누리곰랩"));
+        QDir().mkpath(shared);
+        platform::write_json_file(QDir(shared).filePath(QStringLiteral("카카오_설정.json")),
+                                  Json{{"rest_api_key", "test-rest-key"}},
+                                  platform::JsonStyle::Settings);
         browser_ = browser::Browser::launch().release();
     }
     static void TearDownTestSuite() {
         delete browser_;
         platform::override_program_dir(*previous_dir_);
+        if (had_local_)
+            qputenv("LOCALAPPDATA", *saved_local_);
+        else
+            qunsetenv("LOCALAPPDATA");
+        delete saved_local_;
         delete previous_dir_;
         delete sim_;
         delete folder_;
@@ -84,12 +102,30 @@ protected:
         return last;
     }
 
+    // Runs the worker on the request to its end; its output.
+    static Json run_worker(const Json& request) {
+        QTemporaryDir job;
+        const QString in = QDir(job.path()).filePath(QStringLiteral("in.json"));
+        const QString out = QDir(job.path()).filePath(QStringLiteral("out.json"));
+        platform::write_json_file(in, request, platform::JsonStyle::Job);
+        const testsupport::RunResult run = testsupport::run_program(
+            folder_->executable(),
+            {QStringLiteral("--worker"), QStringLiteral("토지이용계획_워커"), in, out},
+            folder_->environment(), folder_->path(), 240000);
+        EXPECT_EQ(run.exit_code, 0);
+        return platform::read_json_file(out);
+    }
+
     static ProgramFolder* folder_;
     static SimProcess* sim_;
     static QString* previous_dir_;
     static browser::Browser* browser_;
+    static bool had_local_;
+    static QByteArray* saved_local_;
 };
 
+bool FacilityCheckTest::had_local_ = false;
+QByteArray* FacilityCheckTest::saved_local_ = nullptr;
 ProgramFolder* FacilityCheckTest::folder_ = nullptr;
 SimProcess* FacilityCheckTest::sim_ = nullptr;
 QString* FacilityCheckTest::previous_dir_ = nullptr;
@@ -164,9 +200,14 @@ TEST_F(FacilityCheckTest, FailuresCaughtInsideEndWithTheirMessages) {
          QStringLiteral("읍면동을 찾지 못했습니다: 없는동")},
         {c.sido + " " + c.sigungu + " " + town + " 없는리 3", "주차장",
          QStringLiteral("리를 찾지 못했습니다: 없는리")},
-        // an apartment unit's block taken for the neighbourhood
-        {"서울특별시 강남구 테헤란로 123, 101동 12층1203호 (" + dong + ",래미안)", "주차장",
-         QStringLiteral("읍면동을 찾지 못했습니다: 101동")},
+        // an apartment's block is no neighbourhood, and without a lot nothing is asked
+        {"서울특별시 강남구 " + dong + " 101동 12층1203호", "주차장",
+         QStringLiteral("주소를 인식하지 못했습니다: 서울특별시 강남구 ") + q(dong) +
+             QStringLiteral(" 101동 12층1203호")},
+        // a road and building number that Kakao does not know
+        {"서울특별시 강남구 없는길 99999, 101동 1203호", "주차장",
+         QStringLiteral("도로명 주소를 지번으로 바꾸지 못했습니다(카카오 주소 검색): 서울특별시 "
+                        "강남구 없는길 99999")},
         {"광주광역시 서구 치평동 1200", "주차장",
          QStringLiteral("주소를 인식하지 못했습니다: 광주광역시 서구 치평동 1200")},
     };
@@ -178,6 +219,68 @@ TEST_F(FacilityCheckTest, FailuresCaughtInsideEndWithTheirMessages) {
     }
 }
 
+// Districts whose names lie inside others' (서구 listed before 강서구 and 달서구, 동구
+// before 남동구), a neighbourhood whose name begins the district's (일산동 in
+// 일산동구) and Sejong without a district level: each is asked on its own district,
+// as the site's result request shows.
+TEST_F(FacilityCheckTest, DistrictsByTheirOwnNameAndSejongWithoutADistrict) {
+    struct Case {
+        std::string address, sgg, umd;
+    };
+    const std::vector<Case> cases = {
+        {"부산광역시 강서구 대저동 2300", "강서구", "대저동"},
+        {"부산 강서구 대저동 2301-4", "강서구", "대저동"},
+        {"대구광역시 달서구 감삼동 12", "달서구", "감삼동"},
+        {"인천광역시 남동구 고잔동 5-1", "남동구", "고잔동"},
+        {"경기도 고양시 일산동구 일산동 123", "고양시 일산동구", "일산동"},
+        {"세종특별자치시 보람동 12", "", "보람동"},
+        {"세종특별자치시 조치원읍 45-6", "", "조치원읍"},
+    };
+    for (const Case& c : cases) {
+        const FacilityResult r = check(c.address);
+        EXPECT_TRUE(r.ok) << c.address << ": " << r.error.value_or(QString()).toStdString();
+        const Json query = last_result_query();
+        EXPECT_EQ(query["sgg"], c.sgg) << c.address;
+        EXPECT_EQ(query["umd"], c.umd) << c.address;
+    }
+}
+
+// An apartment's court address (road name, building number, block and unit, the legal
+// dong and complex in brackets) is asked by the lot address that Kakao gives for it.
+TEST_F(FacilityCheckTest, ARoadNameAddressIsAskedByItsLotAddressFromKakao) {
+    const sim::District& d = gangnam();
+    const sim::Complex* apartment = nullptr;
+    for (const sim::Complex& c : d.complexes)
+        if (c.kind == sim::BuildingKind::Apartment) {
+            apartment = &c;
+            break;
+        }
+    ASSERT_NE(apartment, nullptr);
+    const std::string lot = d.lot_address(apartment->dong, apartment->bonbun, apartment->bubun);
+    zones(lot, {"일반상업지역"});
+    const std::string address = d.road_address(*apartment) + ", 102동 15층1503호 (" +
+                                apartment->dong + "," + apartment->name + ")";
+    const FacilityResult r = check(address);
+    ASSERT_TRUE(r.ok) << r.error.value_or(QString()).toStdString();
+    EXPECT_EQ(r.가능여부, QStringLiteral("가능"));  // 주차장 in 일반상업지역
+    EXPECT_EQ(r.지번주소, q(lot));
+    const Json query = last_result_query();
+    EXPECT_EQ(query["umd"], apartment->dong);
+    EXPECT_EQ(query["bobn"], std::to_string(apartment->bonbun));
+    EXPECT_EQ(query["bubn"], apartment->bubun ? std::to_string(apartment->bubun) : "");
+}
+
+// Notices over the home page (at load and while the form is being filled) and over
+// the result page: the check's clicks close them and go through.
+TEST_F(FacilityCheckTest, NoticesAtLoadAndLaterNeverSwallowTheClicks) {
+    const std::string key = "서울특별시 강남구 " + gangnam().dongs.at(0) + " 303";
+    sim_->set_scenario({{"land_use_notice_ms", Json::array({0, 0, 1200})},
+                        {"land_use_zones", {{key, {"준공업지역"}}}}});
+    const FacilityResult r = check(key, "공장", 10000);
+    EXPECT_TRUE(r.ok) << r.error.value_or(QString()).toStdString();
+    EXPECT_EQ(r.가능여부, QStringLiteral("가능"));
+}
+
 TEST_F(FacilityCheckTest, AFacilityWithoutARowOrATableThatNeverComesKeepsTheZones) {
     const std::string key = "서울특별시 강남구 " + gangnam().dongs.at(0) + " 300";
     zones(key, {"일반상업지역"});
@@ -185,12 +288,16 @@ TEST_F(FacilityCheckTest, AFacilityWithoutARowOrATableThatNeverComesKeepsTheZone
     EXPECT_FALSE(shortened.ok);
     EXPECT_EQ(shortened.error, QStringLiteral("'주차' 항목을 표에서 찾지 못했습니다."));
     EXPECT_EQ(shortened.용도지역, QStringList{QStringLiteral("일반상업지역")});
+    // The table was there: the facility is one the site does not list.
+    EXPECT_TRUE(shortened.facility_unlisted);
+    EXPECT_TRUE(shortened.표_시설.contains(QStringLiteral("주차장")));
 
     sim_->set_scenario({{"land_use_no_table", true}});
     const FacilityResult no_table = check(key, "주차장", 3000);
     EXPECT_FALSE(no_table.ok);
     EXPECT_EQ(no_table.error, QStringLiteral("'주차장' 항목을 표에서 찾지 못했습니다."));
     EXPECT_EQ(no_table.용도지역, QStringList{QStringLiteral("일반상업지역")});
+    EXPECT_FALSE(no_table.facility_unlisted);  // no table: nothing is known of the name
 }
 
 TEST_F(FacilityCheckTest, AParcelTheSiteDoesNotKnowIsAFailureOfTheBrowserWait) {
@@ -228,7 +335,7 @@ TEST_F(FacilityCheckTest, WorkerRewritesItsOutputAfterEachAddressWithOneBrowser)
     const std::string dong = gangnam().dongs.at(0);
     const std::string a = "서울특별시 강남구 " + dong + " 10-1";
     const std::string b = "서울특별시 강남구 없는동 5";
-    const std::string unrecognised = "서울특별시 강남구 테헤란로 1";
+    const std::string unrecognised = "서울특별시 강남구 " + dong;
     zones(a, {"제1종전용주거지역"});
 
     QTemporaryDir job;
@@ -278,10 +385,8 @@ TEST_F(FacilityCheckTest, WorkerRewritesItsOutputAfterEachAddressWithOneBrowser)
     for (size_t i = 0; i + 1 < seen.size(); ++i) EXPECT_FALSE(seen[i].done);
 
     const Json o = platform::read_json_file(out);
-    EXPECT_EQ(
-        o["results"][unrecognised],
-        Json::parse(
-            R"({"ok":false,"error":"주소를 인식하지 못했습니다: 서울특별시 강남구 테헤란로 1"})"));
+    EXPECT_EQ(o["results"][unrecognised],
+              (Json{{"ok", false}, {"error", "주소를 인식하지 못했습니다: " + unrecognised}}));
     EXPECT_EQ(
         o["results"][a],
         Json::parse(
@@ -323,6 +428,75 @@ TEST_F(FacilityCheckTest, WorkerRecordsABrowserFailureUnderItsAddressAndGoesOn) 
     const QString error = q(o["results"][lost]["error"].get<std::string>());
     EXPECT_TRUE(error.contains(QStringLiteral("Timeout 2000ms exceeded"))) << error.toStdString();
     EXPECT_EQ(o["results"][next]["가능여부"], "가능");  // 주차장 in 준공업지역
+}
+
+// A facility the site's table does not list stops the run on the first address whose
+// table was read: the address before it (no lot) does not count, no address after it
+// is asked, and the output names the facility.
+TEST_F(FacilityCheckTest, WorkerStopsAtOnceOnAFacilityTheSiteDoesNotList) {
+    const std::string dong = gangnam().dongs.at(0);
+    const std::string no_lot = "서울특별시 강남구 " + dong;
+    const std::string first = "서울특별시 강남구 " + dong + " 501";
+    const std::string later = "서울특별시 강남구 " + dong + " 502";
+    const Json o = run_worker(Json{{"주소_목록", {no_lot, first, later}}, {"시설", "주차"}});
+    EXPECT_EQ(o["done"], true);
+    EXPECT_EQ(o["error"],
+              "'주차' 항목이 토지이음의 행위가능여부 표에 없어 확인을 멈췄습니다. 시설 이름을 표에 "
+              "나온 그대로 입력해주세요(예: 주차장). 비슷한 항목: 주차장");
+    ASSERT_TRUE(o["results"].is_object());
+    EXPECT_TRUE(o["results"].contains(no_lot));
+    EXPECT_EQ(o["results"][first]["error"], "'주차' 항목을 표에서 찾지 못했습니다.");
+    EXPECT_FALSE(o["results"].contains(later));
+    int result_pages = 0;
+    for (const Json& r : sim_->requests())
+        if (r["path"] == "/web/ar/lu/luLandDet.jsp") ++result_pages;
+    EXPECT_EQ(result_pages, 1);
+}
+
+// The simulated court's own addresses of every form through the real worker: lot
+// addresses of land and buildings, mountain lots, county villages, road-name addresses
+// of apartments, row houses and officetels (through Kakao), Sejong. None may fail on its
+// address form.
+TEST_F(FacilityCheckTest, WorkerAnswersTheCourtsAddressesOfEveryForm) {
+    httplib::Client c("127.0.0.1", sim_->port());
+    c.set_read_timeout(60, 0);
+    std::vector<std::string> addresses;
+    std::set<std::string> forms;
+    for (const auto& [sido, sigungu] :
+         std::vector<std::pair<std::string, std::string>>{{"서울특별시", "강남구"},
+                                                          {"경기도", "양평군"},
+                                                          {"세종특별자치시", "세종특별자치시"},
+                                                          {"부산광역시", "강서구"}}) {
+        const auto res =
+            c.Get("/__sim/court/items?sido=" +
+                  QByteArray::fromStdString(sido).toPercentEncoding().toStdString() + "&sigungu=" +
+                  QByteArray::fromStdString(sigungu).toPercentEncoding().toStdString());
+        ASSERT_TRUE(res && res->status == 200);
+        const Json items = platform::parse_json(res->body)["items"];
+        // The first address of each form in the district.
+        std::set<std::string> here;
+        for (const Json& item : items) {
+            const std::string a = item["printSt"];
+            const std::string form = a.find(", ") != std::string::npos    ? "road"
+                                     : a.find(" 산") != std::string::npos ? "mountain"
+                                                                          : "lot";
+            if (!here.insert(form).second) continue;
+            addresses.push_back(a);
+            forms.insert(form);
+        }
+    }
+    ASSERT_TRUE(forms.count("road") && forms.count("lot")) << addresses.size();
+    const Json o = run_worker(Json{{"주소_목록", addresses}, {"시설", "주차장"}});
+    EXPECT_EQ(o["done"], true);
+    int through_kakao = 0;
+    for (const std::string& a : addresses) {
+        const Json& r = o["results"][a];
+        EXPECT_EQ(r["ok"], true) << a << ": " << r.dump();
+        if (r.contains("지번주소")) ++through_kakao;
+    }
+    std::fprintf(stderr, "[court forms] %zu addresses, %d through Kakao\n", addresses.size(),
+                 through_kakao);
+    EXPECT_GT(through_kakao, 0);
 }
 
 }  // namespace

@@ -107,6 +107,37 @@ const std::map<std::string, std::string>& pages_html() {
             <button id="open2" onclick="window.open('/popup-target?n=2', '_blank', 'noopener')">Open noopener</button>
             <button id="count" onclick="window.n=(window.n||0)+1">Count</button>)HTML"},
         {"/popup-target", R"HTML(<!doctype html><title>Popup</title><p>Document viewer</p>)HTML"},
+        // Notices over a layer that takes every click: two at load (#atload), or one
+        // that opens on the first mouse move (#onmove), between the driver's hit test
+        // and its press.
+        {"/notices", R"HTML(<!doctype html><title>Notices</title>
+            <button id="btn" onclick="window.clicks=(window.clicks||0)+1">Press</button>
+            <script>
+              let layer = null;
+              function notice(n) {
+                if (!layer) {
+                  layer = document.createElement('div');
+                  layer.id = 'layer';
+                  layer.style.cssText = 'position:fixed;left:0;top:0;width:100%;height:100%;background:rgba(0,0,0,.3);z-index:10';
+                  layer.onclick = () => { window.layerClicks = (window.layerClicks || 0) + 1; };
+                  document.body.appendChild(layer);
+                }
+                const w = document.createElement('div');
+                w.setAttribute('role', 'dialog');
+                w.setAttribute('aria-modal', 'true');
+                w.style.cssText = 'position:fixed;left:' + (120 + 30 * n) + 'px;top:' + (80 + 30 * n) + 'px;z-index:' + (20 + n) + ';background:#fff;width:200px;height:100px';
+                w.innerHTML = '<button class="x">닫기</button>';
+                w.querySelector('.x').onclick = () => {
+                  w.remove();
+                  window.closedNotices = (window.closedNotices || 0) + 1;
+                  if (!document.querySelector('[role=dialog]')) { layer.remove(); layer = null; }
+                };
+                document.body.appendChild(w);
+              }
+              if (location.hash === '#atload') { notice(0); notice(1); }
+              if (location.hash === '#onmove')
+                document.addEventListener('mousemove', () => { if (!window.moved) { window.moved = true; notice(0); } });
+            </script>)HTML"},
     };
     return pages;
 }
@@ -365,6 +396,54 @@ TEST_F(BrowserDriver, NormalClickRetriesWhileCoveredAndTimesOutForcedClickHitsTh
     p.locator("#btn").wait_for(browser::ElementState::Visible, 1000);
     EXPECT_THROW(p.locator("#btn").wait_for(browser::ElementState::Hidden, 300),
                  browser::TimeoutError);
+}
+
+// The notice guard: notices open at load are closed before a click (a forced one too),
+// last first; one that opens between the hit test and the press is seen by the page's
+// own check as the events arrive, the events are kept from the layer, and the click
+// closes it and goes through. Without a guard the covered click waits and times out.
+TEST_F(BrowserDriver, TheNoticeGuardClosesNoticesBeforeAClickAndWhenTheyTakeIt) {
+    const browser::NoticeGuard guard{QStringLiteral("div[role=\"dialog\"][aria-modal=\"true\"] .x"),
+                                     5, 2000, 100};
+    {
+        Page& p = open("/notices#atload");
+        EXPECT_EQ(p.close_notices(), 0);  // no guard: nothing is closed
+        p.set_notice_guard(guard);
+        p.locator("#btn").click(5000);
+        EXPECT_EQ(p.evaluate("window.closedNotices"), 2);
+        EXPECT_EQ(p.evaluate("window.clicks"), 1);
+        EXPECT_TRUE(p.evaluate("window.layerClicks").is_null());
+        EXPECT_EQ(p.close_notices(), 0);  // none left
+        p.evaluate("notice(5); true");
+        p.locator("#btn").force_click(5000);
+        EXPECT_EQ(p.evaluate("window.clicks"), 2);
+        EXPECT_TRUE(p.evaluate("window.layerClicks").is_null());
+        page_->close();
+        page_ = nullptr;
+    }
+    {
+        Page& p = open("/notices#onmove");
+        p.set_notice_guard(guard);
+        p.locator("#btn").click(5000);
+        EXPECT_EQ(p.evaluate("window.moved"), true);
+        EXPECT_EQ(p.evaluate("window.closedNotices"), 1);
+        EXPECT_EQ(p.evaluate("window.clicks"), 1);
+        // The press that the notice's layer got was stopped before the page saw it.
+        EXPECT_TRUE(p.evaluate("window.layerClicks").is_null());
+        page_->close();
+        page_ = nullptr;
+    }
+    Page& p = open("/notices#onmove");
+    try {
+        p.locator("#btn").click(2000);
+        FAIL() << "clicked through the notice's layer";
+    } catch (const browser::TimeoutError& e) {
+        EXPECT_NE(std::string(e.what()).find("<div id=\"layer\"></div> intercepts pointer events"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(p.evaluate("window.clicks").is_null());
+    EXPECT_TRUE(p.evaluate("window.layerClicks").is_null());
 }
 
 TEST_F(BrowserDriver, FillTypesTrustedInputWithoutChangeAndTabMovesFocus) {

@@ -275,4 +275,51 @@ TEST_F(RightsThroughWorker, ADetailAnswerThatNeverComesOrIsOfAnOddShape) {
                      "다시 시도해주세요."}}));
 }
 
+// Notices as the site raises them late: over the form some time after it opened (while
+// the court, year and number are being chosen, before the search button's click), and
+// over the list after it filled (before the item's click). Every retrieval still gives
+// the item's facts, and the statement walk its viewer.
+TEST_F(RightsThroughWorker, NoticesAfterTheFormOpenedOrAfterTheListNeverSwallowAClick) {
+    const std::vector<Json> items = single_items();
+    ASSERT_GE(items.size(), 6u);
+    struct Case {
+        Json scenario;
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {Json{{"court_popup_after_form_ms", 0}}, "at once after the form"},
+        {Json{{"court_popup_after_form_ms", 150}}, "150 ms after the form"},
+        {Json{{"court_popup_after_form_ms", 350}}, "350 ms after the form"},
+        {Json{{"court_popup_after_list_ms", 0}}, "at once after the list"},
+        {Json{{"court_popup_after_list_ms", 600}}, "600 ms after the list"},
+        {Json{{"court_popup_after_form_ms", 200}, {"court_popup_after_list_ms", 300}}, "both"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        sim_->reset();
+        sim_->set_scenario(cases[i].scenario);
+        const Json& item = items[i];
+        const Json r = run(request(item));
+        ASSERT_EQ(r.value("ok", false), true) << r.dump();
+        EXPECT_EQ(r["감정가"],
+                  item["answer"]["data"]["dma_result"]["dspslGdsDxdyInfo"]["aeeEvlAmt"]);
+    }
+
+    Json visible;
+    for (const Json& i : items)
+        if (i["statement"] == "visible") {
+            visible = i;
+            break;
+        }
+    ASSERT_TRUE(visible.is_object());
+    sim_->reset();
+    sim_->set_scenario(
+        Json{{"court_popup_after_form_ms", 200}, {"court_popup_after_list_ms", 300}});
+    EXPECT_EQ(
+        run(request(visible, "문서URL")),
+        (Json{{"ok", true},
+              {"url", sim_->base_url().toStdString() + "/pgj/pgjview/dspslGdsSpcfc.on?docid=" +
+                          visible["docid"].get<std::string>()}}));
+}
+
 }  // namespace
