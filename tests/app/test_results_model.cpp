@@ -68,6 +68,32 @@ TEST(ResultsModel, AppendedRowsHoldTheFifteenTextsByColumn) {
     EXPECT_TRUE(model.case_numbers().isEmpty());
 }
 
+// A cell's tooltip goes with its text: a new text without one drops the old note, and
+// rows put on top keep the notes of the rows below with their rows.
+TEST(ResultsModel, CellTooltipsFollowTheirTextAndTheirRow) {
+    app::ResultsModel model;
+    model.append({item("2024타경1", "가"), item("2024타경2", "나")});
+    model.set_cell(1, Col::행위가능여부, QStringLiteral("조회실패"),
+                   QStringLiteral("조회실패: 주소를 인식하지 못했습니다: 나"));
+    EXPECT_EQ(model.data(model.index(1, 10), Qt::ToolTipRole).toString(),
+              "조회실패: 주소를 인식하지 못했습니다: 나");
+    EXPECT_FALSE(model.data(model.index(0, 10), Qt::ToolTipRole).isValid());
+    EXPECT_EQ(model.cell_tip(1, Col::행위가능여부), "조회실패: 주소를 인식하지 못했습니다: 나");
+    const QStringList tips = model.row_tips(1);
+    ASSERT_EQ(tips.size(), 15);
+    EXPECT_EQ(tips[10], "조회실패: 주소를 인식하지 못했습니다: 나");
+    EXPECT_EQ(tips[1], "");
+
+    model.prepend_new({item("2024타경9", "다")});
+    EXPECT_EQ(model.cell_tip(2, Col::행위가능여부), "조회실패: 주소를 인식하지 못했습니다: 나");
+    EXPECT_EQ(model.cell_tip(0, Col::행위가능여부), "");
+
+    model.set_cell(2, Col::행위가능여부, QStringLiteral("확인 중..."));
+    EXPECT_EQ(model.cell_tip(2, Col::행위가능여부), "");
+    EXPECT_FALSE(model.data(model.index(2, 10), Qt::ToolTipRole).isValid());
+    EXPECT_EQ(model.cell_tip(5, Col::행위가능여부), "");
+}
+
 TEST(ResultsModel, NewCasesGoOnTopInReverseOrder) {
     struct Case {
         const char* what;

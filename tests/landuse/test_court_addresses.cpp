@@ -48,7 +48,8 @@ protected:
         const QString shared = QDir(folder_.local_app_data()).filePath(QStringLiteral("누리곰랩"));
         QDir().mkpath(shared);
         platform::write_json_file(QDir(shared).filePath(QStringLiteral("카카오_설정.json")),
-                                  Json{{"rest_api_key", "test-rest-key"}}, platform::JsonStyle::Settings);
+                                  Json{{"rest_api_key", "test-rest-key"}},
+                                  platform::JsonStyle::Settings);
     }
     void TearDown() override {
         platform::override_program_dir(previous_dir_);
@@ -109,8 +110,8 @@ TEST_F(CourtAddressesForTheSite, EveryListedAddressFindsItsDistrictNeighbourhood
             if (!r.lot_address.isEmpty()) ++roads;
             const AddressParts& p = *r.parts;
             EXPECT_EQ(p.sido, q(d.sido));
-            const QStringList sggs = clean_options(
-                list("/web/am/sggList.do", {{"sido", d.sido}}), QString::fromUtf8(SGG_PLACEHOLDER));
+            const QStringList sggs = clean_options(list("/web/am/sggList.do", {{"sido", d.sido}}),
+                                                   QString::fromUtf8(SGG_PLACEHOLDER));
             std::string sgg;
             if (d.sigungu == d.sido) {
                 ++sejong;
@@ -121,18 +122,19 @@ TEST_F(CourtAddressesForTheSite, EveryListedAddressFindsItsDistrictNeighbourhood
                 EXPECT_EQ(picked, q(d.sigungu)) << p.sigungu_raw.toStdString();
                 sgg = d.sigungu;
             }
-            const QStringList umds =
-                list("/web/am/umdList.do", {{"sido", d.sido}, {"sgg", sgg}});
+            const QStringList umds = list("/web/am/umdList.do", {{"sido", d.sido}, {"sgg", sgg}});
             EXPECT_TRUE(umds.contains(p.dong)) << p.dong.toStdString();
             if (p.ri) {
-                const QStringList ris = list("/web/am/riList.do",
-                                             {{"sido", d.sido}, {"sgg", sgg}, {"umd", p.dong.toStdString()}});
+                const QStringList ris =
+                    list("/web/am/riList.do",
+                         {{"sido", d.sido}, {"sgg", sgg}, {"umd", p.dong.toStdString()}});
                 EXPECT_TRUE(ris.contains(*p.ri)) << p.ri->toStdString();
             }
             EXPECT_FALSE(p.bonbun.isEmpty());
         }
     }
-    std::fprintf(stderr, "[court addresses] %d items, %d road-name addresses through Kakao, %d in Sejong\n",
+    std::fprintf(stderr,
+                 "[court addresses] %d items, %d road-name addresses through Kakao, %d in Sejong\n",
                  items, roads, sejong);
     EXPECT_GT(items, 3000);
     EXPECT_GT(roads, 500);

@@ -36,6 +36,39 @@ TEST(FacilityTimeLimit, SixtySecondsPerAddressAtLeastSixtyPlusThirty) {
     for (const auto& [n, limit] : cases) EXPECT_EQ(app::facility_time_limit_s(n), limit) << n;
 }
 
+TEST(FacilityTexts, TheCellOfAnEntryAndTheCountsOfAResult) {
+    struct Case {
+        const char* entry;
+        bool final;
+        app::FacilityCell cell;
+    };
+    const std::vector<Case> cases = {
+        {R"({"ok":true,"가능여부":"가능"})", false, {"가능", ""}},
+        {R"({"ok":true,"가능여부":"불가","지번주소":"서울특별시 강남구 역삼동 1"})",
+         true,
+         {"불가", "불가 (지번 주소 서울특별시 강남구 역삼동 1로 조회)"}},
+        {R"({"ok":true})", true, {"-", ""}},
+        {R"({"ok":false,"error":"주소를 인식하지 못했습니다: x"})", false, {"확인 중...", ""}},
+        {R"({"ok":false,"error":"주소를 인식하지 못했습니다: x"})",
+         true,
+         {"조회실패", "조회실패: 주소를 인식하지 못했습니다: x"}},
+        {R"({"ok":false})", true, {"조회실패", "조회실패: 알 수 없는 오류"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::facility_cell(Json::parse(c.entry), c.final), c.cell) << c.entry;
+
+    const Json results = Json::parse(R"({
+        "a": {"ok":true,"가능여부":"가능"}, "b": {"ok":true,"가능여부":"가능"},
+        "c": {"ok":true,"가능여부":"불가"}, "d": {"ok":false,"error":"x"},
+        "e": {"ok":true,"가능여부":"정보없음"}, "f": "not an entry"})");
+    const app::FacilityCounts counts = app::facility_counts(results);
+    EXPECT_EQ(counts, (app::FacilityCounts{2, 1, 1, 2}));
+    EXPECT_EQ(counts.answered(), 6);
+    EXPECT_EQ(app::facility_counts_text(counts), "가능 2 · 불가 1 · 정보없음 1 · 실패 2");
+    EXPECT_EQ(app::facility_counts_text(app::FacilityCounts{58, 3, 0, 83}),
+              "가능 58 · 불가 3 · 실패 83");
+}
+
 TEST_F(FacilityWindowTest, AnEmptyTableOrAnEmptyFacilityIsRefusedWithAMessage) {
     type_into(QStringLiteral("facility_entry"), QStringLiteral("주차장"));
     click(QStringLiteral("facility_button"));
@@ -63,7 +96,7 @@ TEST_F(FacilityWindowTest, RowsWithoutAnAddressGiveARunOfNoneThatEndsComplete) {
     EXPECT_EQ(facility_status(), QStringLiteral("0/0 확인 중..."));
     EXPECT_FALSE(facility_button()->isEnabled());
     ASSERT_TRUE(wait_until([&] { return facility_button()->isEnabled(); }, 30000));
-    EXPECT_EQ(facility_status(), QStringLiteral("확인 완료 (0건)"));
+    EXPECT_EQ(facility_status(), QStringLiteral("확인 완료: 가능 0 · 불가 0 · 실패 0 (0건)"));
     EXPECT_EQ(column(app::Col::행위가능여부),
               (QStringList{QStringLiteral("가능"), QStringLiteral("-")}));
 

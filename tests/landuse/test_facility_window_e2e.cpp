@@ -3,11 +3,13 @@
 // column fills while the worker runs; rows sharing an address get one answer, rows
 // without one keep their cell, and a worker past its time limit is killed.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
 #include <map>
 
+#include "app/case_detail_dialog.h"
 #include "app/facility_feature_p.h"
 #include "platform/process_tree.h"
 #include "sim/world.h"
@@ -26,6 +28,15 @@ std::vector<qint64> own_workers() {
     const std::vector<qint64> mine = platform::descendant_pids(QCoreApplication::applicationPid());
     std::vector<qint64> out;
     for (qint64 pid : testsupport::live_processes_with(QStringLiteral("토지이용계획_워커")))
+        if (std::find(mine.begin(), mine.end(), pid) != mine.end()) out.push_back(pid);
+    return out;
+}
+
+// The Chromium processes of this test's workers (their profiles are nurigom-chrome-…).
+std::vector<qint64> own_chromium() {
+    const std::vector<qint64> mine = platform::descendant_pids(QCoreApplication::applicationPid());
+    std::vector<qint64> out;
+    for (qint64 pid : testsupport::live_processes_with(QStringLiteral("nurigom-chrome-")))
         if (std::find(mine.begin(), mine.end(), pid) != mine.end()) out.push_back(pid);
     return out;
 }
@@ -58,6 +69,13 @@ protected:
         return find<QPushButton>(QStringLiteral("facility_button"));
     }
     QString cell(int row) const { return model()->cell(row, app::Col::행위가능여부); }
+
+    void double_click_result(int row) {
+        const QRect rect = tree()->visualRect(model()->index(row, 0));
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        QCoreApplication::processEvents();
+    }
 
     std::unique_ptr<testsupport::SimProcess> sim_;
 };
@@ -105,7 +123,7 @@ TEST_F(FacilityWindowEndToEndTest, TheColumnFillsRowByRowWhileTheWorkerRuns) {
         // and says it is final (or the worker has ended).
         if (cells[3] == "조회실패") {
             EXPECT_TRUE(text == QStringLiteral("2/2 확인 중...") ||
-                        text == QStringLiteral("확인 완료 (2건)"))
+                        text == QStringLiteral("확인 완료: 가능 1 · 불가 0 · 실패 1 (2건)"))
                 << text.toStdString();
         }
     }
@@ -113,7 +131,18 @@ TEST_F(FacilityWindowEndToEndTest, TheColumnFillsRowByRowWhileTheWorkerRuns) {
     EXPECT_EQ(column(app::Col::행위가능여부),
               (QStringList{QStringLiteral("가능"), QStringLiteral("이전"), QStringLiteral("가능"),
                            QStringLiteral("조회실패"), QStringLiteral("-")}));
-    EXPECT_EQ(facility_status(), QStringLiteral("확인 완료 (2건)"));
+    EXPECT_EQ(facility_status(), QStringLiteral("확인 완료: 가능 1 · 불가 0 · 실패 1 (2건)"));
+    EXPECT_FALSE(find<QPushButton>(QStringLiteral("facility_stop_button"))->isEnabled());
+
+    // The failed row says why: in its tooltip and in the detail window.
+    const QString why = QStringLiteral("조회실패: 읍면동을 찾지 못했습니다: 없는동");
+    EXPECT_EQ(model()->data(model()->index(3, 10), Qt::ToolTipRole).toString(), why);
+    EXPECT_FALSE(model()->data(model()->index(0, 10), Qt::ToolTipRole).isValid());
+    double_click_result(3);
+    const auto details = app_->findChildren<app::CaseDetailDialog*>();
+    ASSERT_EQ(details.size(), 1);
+    EXPECT_EQ(details.front()->findChild<QLabel*>(QStringLiteral("detail_value_10"))->text(), why);
+    details.front()->close();
 
     const QString log = QString::fromUtf8(folder_->read_text(QStringLiteral("_debug.log")));
     EXPECT_TRUE(log.contains(
@@ -135,6 +164,84 @@ TEST_F(FacilityWindowEndToEndTest, AWorkerPastItsTimeLimitIsKilledAndTheCellsSta
     const QString log = QString::fromUtf8(folder_->read_text(QStringLiteral("_debug.log")));
     EXPECT_TRUE(log.contains(QStringLiteral("facility check timed out, killing proc")));
     EXPECT_TRUE(wait_until([] { return own_workers().empty(); }, 10000));
+}
+
+// "중지" while the worker waits on a parcel the site does not know: the worker and its
+// browser are gone at once, the answered address keeps its answer, the rows not yet
+// answered get their earlier text back, and the status counts what was answered.
+TEST_F(FacilityWindowEndToEndTest, TheStopButtonEndsTheRunAndKeepsTheAnsweredRows) {
+    const std::string dong = gangnam().dongs.at(0);
+    const QString a = QString::fromStdString("서울특별시 강남구 " + dong + " 57");
+    const QString stuck = QString::fromStdString("서울특별시 강남구 " + dong + " 58");
+    const QString c = QString::fromStdString("서울특별시 강남구 " + dong + " 59");
+    sim_->set_scenario({{"land_use_zones", {{a.toStdString(), {"제2종일반주거지역"}}}},
+                        {"land_use_unknown_parcel", Json::array({stuck.toStdString()})}});
+    model()->append_rows({row_with(QStringLiteral("2024타경1"), a),
+                          row_with(QStringLiteral("2024타경2"), stuck),
+                          row_with(QStringLiteral("2024타경3"), c)});
+    model()->set_cell(2, app::Col::행위가능여부, QStringLiteral("이전"));
+    QPushButton* stop = find<QPushButton>(QStringLiteral("facility_stop_button"));
+    EXPECT_FALSE(stop->isEnabled());
+
+    type_into(QStringLiteral("facility_entry"), QStringLiteral("주차장"));
+    click(QStringLiteral("facility_button"));
+    EXPECT_TRUE(stop->isEnabled());
+    // The first address answered; the second one hangs (no result ever shows).
+    ASSERT_TRUE(wait_until([&] { return cell(0) == QStringLiteral("가능"); }, 120000));
+    ASSERT_TRUE(wait_until([&] { return !own_workers().empty(); }, 10000));
+    EXPECT_EQ(cell(1), QStringLiteral("확인 중..."));
+
+    const std::vector<qint64> chromium = own_chromium();
+    EXPECT_FALSE(chromium.empty());
+    QElapsedTimer took;
+    took.start();
+    click(QStringLiteral("facility_stop_button"));
+    EXPECT_TRUE(facility_button()->isEnabled());
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_EQ(column(app::Col::행위가능여부),
+              (QStringList{QStringLiteral("가능"), QStringLiteral("-"), QStringLiteral("이전")}));
+    EXPECT_EQ(facility_status(), QStringLiteral("중지됨: 가능 1 · 불가 0 · 실패 0 (1/3건 확인)"));
+    // The worker and the Chromium it ran are gone.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            if (!own_workers().empty()) return false;
+            for (qint64 pid : chromium)
+                if (platform::process_alive(pid)) return false;
+            return true;
+        },
+        10000));
+    const qint64 gone_ms = took.elapsed();
+    std::fprintf(stderr, "[facility stop] worker and browser gone %lld ms after 중지\n",
+                 static_cast<long long>(gone_ms));
+    const QString log = QString::fromUtf8(folder_->read_text(QStringLiteral("_debug.log")));
+    EXPECT_TRUE(log.contains(QStringLiteral("facility check stopped by the user after 1 of 3")));
+
+    // Stopping again, or with nothing running, does nothing.
+    click(QStringLiteral("facility_stop_button"));
+    EXPECT_EQ(facility_status(), QStringLiteral("중지됨: 가능 1 · 불가 0 · 실패 0 (1/3건 확인)"));
+}
+
+// A facility name that the site's table does not list: the run stops on the first
+// address, the box names the facility, and the rows not asked keep their text.
+TEST_F(FacilityWindowEndToEndTest, AFacilityTheSiteDoesNotListStopsTheRunWithItsName) {
+    const std::string dong = gangnam().dongs.at(0);
+    const QString a = QString::fromStdString("서울특별시 강남구 " + dong + " 60");
+    const QString b = QString::fromStdString("서울특별시 강남구 " + dong + " 61");
+    model()->append_rows(
+        {row_with(QStringLiteral("2024타경1"), a), row_with(QStringLiteral("2024타경2"), b)});
+    type_into(QStringLiteral("facility_entry"), QStringLiteral("주차"));
+    click(QStringLiteral("facility_button"));
+    ASSERT_TRUE(wait_until([&] { return facility_button()->isEnabled(); }, 120000));
+    EXPECT_EQ(facility_status(), QStringLiteral("확인 중단: '주차' 항목이 표에 없습니다"));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0],
+              "warning|입력 오류|'주차' 항목이 토지이음의 행위가능여부 표에 없어 확인을 "
+              "멈췄습니다. 시설 이름을 표에 나온 그대로 입력해주세요(예: 주차장). 비슷한 항목: "
+              "주차장");
+    EXPECT_EQ(column(app::Col::행위가능여부),
+              (QStringList{QStringLiteral("조회실패"), QStringLiteral("-")}));
+    EXPECT_EQ(model()->cell_tip(0, app::Col::행위가능여부),
+              QStringLiteral("조회실패: '주차' 항목을 표에서 찾지 못했습니다."));
 }
 
 }  // namespace
