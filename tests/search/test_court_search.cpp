@@ -478,6 +478,34 @@ TEST_F(CourtSearchThroughWorker, ANoticeThatOpensOverTheDetailFormIsClosedAndEve
     EXPECT_EQ(run.out["results"].size(), rows.size());
 }
 
+// Notices as the site raises them late: one over the form after it opened (before the
+// region choice and the search button), one over the list every time it fills (before
+// each page button). Every page of the condition search comes, and the case-number
+// search finds its case.
+TEST_F(CourtSearchThroughWorker, NoticesAfterTheFormAndAfterEachListNeverSwallowAClick) {
+    const auto [sido, sigungu, rows] = paged_district();
+    ASSERT_FALSE(sido.empty());
+    sim_->set_scenario(Json{{"court_popup_after_form_ms", 300}, {"court_popup_after_list_ms", 0}});
+    const WorkerRun run = run_worker(*folder_, condition(sido, Json::array({sigungu})));
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.out.value("ok", false), true) << run.out.dump();
+    EXPECT_EQ(run.out["results"].size(), rows.size());
+    EXPECT_EQ(run.out["total"], static_cast<long long>(rows.size()));
+
+    Json one;
+    for (const Json& r : rows)
+        if (r["srnSaNo"].get<std::string>().find('/') == std::string::npos) {
+            one = r;
+            break;
+        }
+    ASSERT_TRUE(one.is_object());
+    const WorkerRun found =
+        run_worker(*folder_, Json{{"사건번호", one["srnSaNo"]}, {"법원", one["jiwonNm"]}}, false);
+    ASSERT_TRUE(found.finished);
+    ASSERT_EQ(found.out.value("ok", false), true) << found.out.dump();
+    EXPECT_GE(found.out["results"].size(), 1u);
+}
+
 TEST_F(CourtSearchThroughWorker, NoChromiumOnTheMachineGivesAClearErrorAndExitStatusZero) {
     ProgramFolder folder;
     sim_->point(folder, Json{{"chrome", "/nonexistent/chrome"}});
