@@ -122,13 +122,14 @@ QWidget* ConditionPanel::_build_condition_area() {
     facility_status_lbl_->setObjectName(QStringLiteral("facility_status_lbl"));
     grid->addWidget(bold(QStringLiteral("시설물 검색(토지이용계획):")), 2, 0, 1, 2);
     grid->addWidget(facility_entry_, 2, 2, Qt::AlignLeft);
-    auto* facility_cell = new QHBoxLayout;
-    facility_cell->setContentsMargins(0, 0, 0, 0);
-    facility_cell->addWidget(facility_button);
-    facility_cell->addWidget(facility_stop);
-    facility_cell->addStretch(1);
-    grid->addLayout(facility_cell, 2, 3, 1, 2, Qt::AlignLeft);
-    grid->addWidget(facility_status_lbl_, 2, 5, 1, 4);
+    grid->addWidget(facility_button, 2, 3, 1, 2, Qt::AlignLeft);
+    // The stop goes in front of the status, which has room to give: beside the long
+    // button it would widen the window.
+    auto* facility_tail = new QHBoxLayout;
+    facility_tail->setContentsMargins(0, 0, 0, 0);
+    facility_tail->addWidget(facility_stop);
+    facility_tail->addWidget(facility_status_lbl_, 1);
+    grid->addLayout(facility_tail, 2, 5, 1, 4);
     // Status texts (the worker's progress among them) take the room up to the panel and
     // wrap there; they never widen the window.
     for (QLabel* label : {status_lbl_, facility_status_lbl_}) {
