@@ -55,6 +55,10 @@ public:
     virtual SiteAnswer fetch_page(int n) = 0;
     // The middle categories of a main category, in the order of the options file.
     virtual QStringList middle_categories(const QString& main) = 0;
+    // The sub categories of a middle category, in the order of the options file.
+    virtual QStringList sub_categories(const QString& main, const QString& middle) = 0;
+    // The districts of a province, in the order of the options file.
+    virtual QStringList districts(const QString& province) = 0;
     // A fixed wait of the rules between tries.
     virtual void pause(int ms) = 0;
 };

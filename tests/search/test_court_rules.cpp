@@ -60,10 +60,16 @@ struct Outcome {
     QStringList progress;
 };
 
+// The search over the fake site; by default split by category only, as the cases
+// that are about the categories need.
 Outcome run(FakeCourtSite& site, const RegionQuery& base,
-            const std::optional<QStringList>& districts) {
+            const std::optional<QStringList>& districts,
+            SplitOrder order = {SplitLevel::Categories}) {
     Outcome r;
-    r.result = _search_districts(site, base, districts, [&](const QString& t) { r.progress << t; });
+    SearchHooks hooks;
+    hooks.progress = [&](const QString& t) { r.progress << t; };
+    hooks.order = std::move(order);
+    r.result = _search_districts(site, base, districts, hooks);
     return r;
 }
 
