@@ -22,12 +22,18 @@ QString failure_text(const 경매검색_워커::Reply& reply) {
     return reply.error.isEmpty() ? QStringLiteral("알 수 없는 오류") : reply.error;
 }
 
-// The limit with its object particle: "4분을" for whole minutes, else "90초를", "1.5초를".
-QString limit_text(double seconds) {
+// A limit: "4분" for whole minutes, else "90초", "1.5초".
+QString duration_text(double seconds) {
     const double minutes = seconds / 60.0;
     if (seconds >= 60 && minutes == static_cast<double>(static_cast<long long>(minutes)))
-        return QStringLiteral("%1분을").arg(static_cast<long long>(minutes));
-    return QStringLiteral("%1초를").arg(QString::number(seconds));
+        return QStringLiteral("%1분").arg(static_cast<long long>(minutes));
+    return QStringLiteral("%1초").arg(QString::number(seconds, 'g', 6));
+}
+
+// The limit with its object particle: "4분을", "90초를".
+QString limit_text(double seconds) {
+    const QString d = duration_text(seconds);
+    return d + (d.endsWith(QStringLiteral("분")) ? QStringLiteral("을") : QStringLiteral("를"));
 }
 
 QString incomplete_text(double limit_s, const QStringList& unsearched) {
@@ -214,8 +220,9 @@ void SearchController::_on_search_timed_out(WorkerJob* job) {
         }
     }
     emit search_failed(
-        QStringLiteral("검색 시간 초과(4분) — 조건에 맞는 물건이 매우 많은 지역입니다. "
-                       "지역이나 기간을 좁혀서 다시 시도해주세요."));
+        QStringLiteral("검색 시간 초과(%1) — 조건에 맞는 물건이 매우 많은 지역입니다. "
+                       "지역이나 기간을 좁혀서 다시 시도해주세요.")
+            .arg(duration_text(search_limit_s_)));
 }
 
 // ---------------------------------------------------------------------------------

@@ -331,9 +331,9 @@ public:
             in_district_ = false;
             out_.total += district_count_;
             append_new(out_.items, seen_, filtered(district_items_));
-            upcoming_.clear();
             if (districts_total_ > 0) ++districts_done_;
             checkpoint();
+            upcoming_.clear();
         }
         return out_;
     }

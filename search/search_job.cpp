@@ -279,7 +279,7 @@ Json to_json(const Reply& reply) {
             missed.push_back(
                 Json{{"reason", reason_key(m.reason)}, {"items", m.items}, {"branches", branches}});
         }
-        out["missed"] = std::move(missed);
+        if (!missed.empty()) out["missed"] = std::move(missed);
     }
     if (reply.time_limit_s) out["time_limit_s"] = *reply.time_limit_s;
     return out;

@@ -294,7 +294,7 @@ TEST_F(SearchEndToEndTest, AShortTimeLimitKeepsTheFinishedDistrictsAndNamesTheRe
                         Json{{"sido", "경기도"}, {"sigungu", list}});
     open_main();
     ASSERT_EQ(app_->condition_panel()->sigungu_list(), districts);
-    app_->searches().search_job_kind().time_limit_s = 32.0;
+    app_->searches().set_fixed_search_limit(32.0);
     // While the worker runs, its out.json holds the results so far after each district.
     click(QStringLiteral("search_button"));
     QStringList seen{status()};

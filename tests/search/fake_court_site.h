@@ -57,14 +57,15 @@ public:
         calls;  // "open", "fill 강남구/건물/-", "submit", "page 2", "pause 1000"
     std::vector<경매검색::RegionQuery> filled;
 
-    // "district/main/middle", then "/sub" when a sub category is set, "/start-end" when
-    // a period is set, "/min~max" when a price is set ("-" for an absent part).
+    // "district/main/middle", then "/sub" when a sub category is set with a middle one
+    // (the form takes a sub category only under a middle one), "/start-end" when a
+    // period is set, "/min~max" when a price is set ("-" for an absent part).
     static std::string key(const 경매검색::RegionQuery& q) {
         const auto part = [](const std::optional<QString>& v) {
             return v ? v->toStdString() : std::string("-");
         };
         std::string k = part(q.sigungu) + "/" + part(q.category_main) + "/" + part(q.category_mid);
-        if (q.category_sub) k += "/" + part(q.category_sub);
+        if (q.category_mid && q.category_sub) k += "/" + part(q.category_sub);
         if (q.date_start || q.date_end) k += "/" + part(q.date_start) + "-" + part(q.date_end);
         if (q.price_min || q.price_max) k += "/" + part(q.price_min) + "~" + part(q.price_max);
         return k;

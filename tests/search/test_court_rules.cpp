@@ -152,35 +152,47 @@ TEST_F(CourtSearchRules, SplitsByMainThenMiddleCategoryAndDropsRepeats) {
     FakeCourtSite site;
     site.middles[QStringLiteral("건물")] = {QStringLiteral("주거용건물"),
                                             QStringLiteral("상업용건물")};
-    // The whole district: 9 counted, more than 3 → 토지 and 건물.
+    // The whole district: 9 counted, more than 3 → 토지 and 건물; only its first page is
+    // read, since its branches read every item again.
     site.answers["강남구/-/-"] = {9, {rows({"D1", "D2"}), rows({"D3", "D4"})}};
     // 토지: 2, not split.
     site.answers["강남구/토지/-"] = {2, {rows({"D1", "D5"})}};
-    // 건물: 5 → its two middle categories.
-    site.answers["강남구/건물/-"] = {5, {rows({"D2", "D3"}), rows({"D6"})}};
-    // A middle category is not split further even with 4 > 3.
-    site.answers["강남구/건물/주거용건물"] = {4, {rows({"D2", "D7"}), rows({"D8", "D9"})}};
-    site.answers["강남구/건물/상업용건물"] = {"1", {rows({"D10"})}};
+    // 건물: 7 → its two middle categories.
+    site.answers["강남구/건물/-"] = {7, {rows({"D2", "D3"}), rows({"D6"})}};
+    // Exactly the limit: read whole, not split.
+    site.answers["강남구/건물/주거용건물"] = {3, {rows({"D2", "D7"}), rows({"D3"})}};
+    site.answers["강남구/건물/상업용건물"] = {"4", {rows({"D10", "D6"}), rows({"D4", "D8"})}};
+    site.subs[QStringLiteral("건물>상업용건물")] = {QStringLiteral("근린시설"),
+                                                    QStringLiteral("오피스텔")};
+    // 상업용건물: 4 > 3 → its sub categories.
+    site.answers["강남구/건물/상업용건물/근린시설"] = {2, {rows({"D10", "D4"})}};
+    site.answers["강남구/건물/상업용건물/오피스텔"] = {2, {rows({"D6", "D8"})}};
 
     const Outcome r = run(site, base_query(3), 강남구);
-    // District: D1 D2 D3 (cut to 3); 토지 adds D5; 건물 (D2 D3 D6, then 주거 D2 D7 D8,
-    // 상업 D10) adds D6 D7 D8 D10.
-    EXPECT_EQ(ids(r.result.items), (Strings{"D1", "D2", "D3", "D5", "D6", "D7", "D8", "D10"}));
+    // District page 1: D1 D2; 토지 adds D5; 건물 page 1 adds D3; 주거 D7; 상업 page 1 D10 D6;
+    // 근린 D4; 오피스텔 D8.
+    EXPECT_EQ(ids(r.result.items), (Strings{"D1", "D2", "D5", "D3", "D7", "D10", "D6", "D4", "D8"}));
     EXPECT_EQ(r.result.total, 9) << "the unsplit count; the branches' counts are not added";
+    EXPECT_TRUE(r.result.complete());
+    EXPECT_EQ(r.result.stats.searches, 7);
+    EXPECT_EQ(r.result.stats.extra_splits, 6);
     EXPECT_EQ(site.calls,
-              (Strings{"open", "fill 강남구/-/-", "submit", "page 2",                     //
-                       "open", "fill 강남구/토지/-", "submit",                            //
-                       "open", "fill 강남구/건물/-", "submit", "page 2", "middles 건물",  //
-                       "open", "fill 강남구/건물/주거용건물", "submit", "page 2",         //
-                       "open", "fill 강남구/건물/상업용건물", "submit"}));
-    EXPECT_EQ(
-        r.progress,
-        (QStringList{"검색 중... (강남구)", "검색 중... (2페이지)",
-                     "검색 중... (강남구 - 토지, 결과가 많아 나눠서 조회)",
-                     "검색 중... (강남구 - 건물, 결과가 많아 나눠서 조회)", "검색 중... (2페이지)",
-                     "검색 중... (강남구 - 건물/주거용건물, 결과가 많아 나눠서 조회)",
-                     "검색 중... (2페이지)",
-                     "검색 중... (강남구 - 건물/상업용건물, 결과가 많아 나눠서 조회)"}));
+              (Strings{"open", "fill 강남구/-/-", "submit",                          //
+                       "open", "fill 강남구/토지/-", "submit",                       //
+                       "open", "fill 강남구/건물/-", "submit", "middles 건물",       //
+                       "open", "fill 강남구/건물/주거용건물", "submit", "page 2",    //
+                       "open", "fill 강남구/건물/상업용건물", "submit", "subs 건물>상업용건물",  //
+                       "open", "fill 강남구/건물/상업용건물/근린시설", "submit",     //
+                       "open", "fill 강남구/건물/상업용건물/오피스텔", "submit"}));
+    EXPECT_EQ(r.progress,
+              (QStringList{"검색 중... (강남구)",
+                           "검색 중... (강남구 - 토지, 결과가 많아 나눠서 조회)",
+                           "검색 중... (강남구 - 건물, 결과가 많아 나눠서 조회)",
+                           "검색 중... (강남구 - 건물/주거용건물, 결과가 많아 나눠서 조회)",
+                           "검색 중... (2페이지)",
+                           "검색 중... (강남구 - 건물/상업용건물, 결과가 많아 나눠서 조회)",
+                           "검색 중... (강남구 - 근린시설, 결과가 많아 나눠서 조회)",
+                           "검색 중... (강남구 - 오피스텔, 결과가 많아 나눠서 조회)"}));
 }
 
 TEST_F(CourtSearchRules, WhenASearchIsNotSplit) {
@@ -231,9 +243,10 @@ TEST_F(CourtSearchRules, AMainCategoryIsSplitByItsMiddleCategoriesWithoutTheSubC
 
     const Outcome r = run(
         site, base_query(2, QStringLiteral("건물"), std::nullopt, QStringLiteral("주택")), 강남구);
-    EXPECT_EQ(site.calls, (Strings{"open", "fill 강남구/건물/-", "submit", "middles 건물",  //
-                                   "open", "fill 강남구/건물/주거용건물", "submit",         //
-                                   "open", "fill 강남구/건물/상업용건물", "submit"}));
+    EXPECT_EQ(site.calls,
+              (Strings{"open", "fill 강남구/건물/-", "submit", "middles 건물",                   //
+                       "open", "fill 강남구/건물/주거용건물", "submit", "subs 건물>주거용건물",  //
+                       "open", "fill 강남구/건물/상업용건물", "submit"}));
     ASSERT_EQ(site.filled.size(), 3u);
     EXPECT_EQ(site.filled[0].category_sub, QStringLiteral("주택"));
     EXPECT_EQ(site.filled[1].category_sub, std::nullopt)
@@ -242,6 +255,11 @@ TEST_F(CourtSearchRules, AMainCategoryIsSplitByItsMiddleCategoriesWithoutTheSubC
     // Merged D1 D2 D3 D4, then narrowed to the usages containing 주택.
     EXPECT_EQ(ids(r.result.items), (Strings{"D1", "D3"}));
     EXPECT_EQ(r.result.total, 7);
+    // 주거용건물 counts 3 > 2 without sub categories to split into: one is not read; of
+    // the 7 the other three are its branches' (D1 D3, D4) and 건물's first page (D2).
+    EXPECT_EQ(r.result.missed,
+              (std::vector<MissedItems>{{MissReason::Unsplittable, 1, {"강남구 주거용건물"}},
+                                        {MissReason::SiteShort, 2, {"강남구"}}}));
 }
 
 TEST_F(CourtSearchRules, Paging) {
@@ -360,7 +378,8 @@ TEST_F(CourtSearchRules, DistrictsInOrderWithRepeatsDroppedByDocidElseCaseAndAdd
         run(site, base_query(100), QStringList{QStringLiteral("강남구"), QStringLiteral("서초구")});
     EXPECT_EQ(ids(r.result.items), (Strings{"D1", "2025타경7@주소 가", "2025타경7@주소 나", "D4"}));
     EXPECT_EQ(r.result.total, 6) << "the districts' counts add up";
-    EXPECT_EQ(r.progress, (QStringList{"검색 중... (강남구)", "검색 중... (서초구)"}));
+    EXPECT_EQ(r.progress, (QStringList{"검색 중... (강남구) — 지역 0곳 끝, 2곳 남음",
+                                       "검색 중... (서초구) — 지역 1곳 끝, 1곳 남음"}));
 }
 
 TEST_F(CourtSearchRules, ADistrictTheSiteDoesNotOfferIsSkipped) {
@@ -375,8 +394,9 @@ TEST_F(CourtSearchRules, ADistrictTheSiteDoesNotOfferIsSkipped) {
     EXPECT_EQ(r.result.total, 3);
     EXPECT_EQ(site.calls, (Strings{"open", "fill 강남구/-/-", "submit", "open", "fill 없는구/-/-",
                                    "open", "fill 서초구/-/-", "submit"}));
-    EXPECT_EQ(r.progress,
-              (QStringList{"검색 중... (강남구)", "검색 중... (없는구)", "검색 중... (서초구)"}));
+    EXPECT_EQ(r.progress, (QStringList{"검색 중... (강남구) — 지역 0곳 끝, 3곳 남음",
+                                       "검색 중... (없는구) — 지역 1곳 끝, 2곳 남음",
+                                       "검색 중... (서초구) — 지역 2곳 끝, 1곳 남음"}));
 }
 
 TEST_F(CourtSearchRules, WithoutADistrictListOneSearchNamedByTheProvinceOrAll) {
@@ -437,11 +457,12 @@ TEST_F(CourtSearchRules, SubCategoryNarrowsToTheUsagesContainingItPerDistrictOrK
     };
     for (const Case& c : cases) {
         FakeCourtSite site;
-        site.answers["강남구/건물/주거용건물"] = {
+        const std::string sub = std::string("/") + c.sub;
+        site.answers["강남구/건물/주거용건물" + sub] = {
             4,
             {Json::array({site_row("A", "단독주택"), site_row("B", "아파트"),
                           site_row("C", "다가구주택"), site_row("D", "")})}};
-        site.answers["서초구/건물/주거용건물"] = {
+        site.answers["서초구/건물/주거용건물" + sub] = {
             2, {Json::array({site_row("E", "연립주택"), site_row("F", "다세대")})}};
         const Outcome r = run(site,
                               base_query(100, QStringLiteral("건물"), QStringLiteral("주거용건물"),

@@ -219,7 +219,7 @@ TEST_F(SearchWorkerEntry, TheDistrictLoopStopsBeforeADistrictWhoseBudgetDoesNotF
         EXPECT_TRUE(r.missed.empty());
         EXPECT_EQ(r.complete(), c.unsearched.isEmpty());
         EXPECT_EQ(r.total, static_cast<long long>(c.docids.size()));
-        EXPECT_EQ(calls, c.checkpoints);
+        EXPECT_EQ(calls, c.checkpoints) << ::testing::PrintToString(calls);
         const long long fills =
             std::count_if(site.calls.begin(), site.calls.end(),
                           [](const std::string& call) { return call.rfind("fill ", 0) == 0; });
