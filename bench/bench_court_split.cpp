@@ -1,4 +1,4 @@
-// bench_court_split [case…] [--order default|categories|both]: the condition search
+// bench_court_split [case…] [--order default|categories|period|both|all]: the condition search
 // (경매검색::search_auctions) of large searches against the simulated court site, with the
 // window's sale period (today to today + 14). Cases: gangnam (서울특별시 강남구, all
 // categories), seoul (서울특별시 without a district), gyeonggi (all 44 districts of
@@ -53,9 +53,10 @@ long long sim_count(int port, const QString& sido, const std::optional<QString>&
 }
 
 const char* order_name(const 경매검색::SplitOrder& order) {
-    return order == 경매검색::default_split_order() ? "default (districts, period, categories, price)"
-                                                   : "categories first (districts, categories, "
-                                                     "period, price)";
+    if (order == 경매검색::default_split_order()) return "default (districts, period, categories, price)";
+    if (order == 경매검색::period_first_split_order())
+        return "period first (period, districts, categories, price)";
+    return "categories first (districts, categories, period, price)";
 }
 
 }  // namespace
@@ -87,9 +88,13 @@ int main(int argc, char** argv) {
          경매검색::option_districts(options, QStringLiteral("경기도"))},
     };
     std::vector<경매검색::SplitOrder> orders;
-    if (order_arg != QStringLiteral("categories")) orders.push_back(경매검색::default_split_order());
-    if (order_arg != QStringLiteral("default"))
+    const bool all = order_arg == QStringLiteral("all");
+    if (all || order_arg == QStringLiteral("default") || order_arg == QStringLiteral("both"))
+        orders.push_back(경매검색::default_split_order());
+    if (all || order_arg == QStringLiteral("categories") || order_arg == QStringLiteral("both"))
         orders.push_back(경매검색::categories_first_split_order());
+    if (all || order_arg == QStringLiteral("period"))
+        orders.push_back(경매검색::period_first_split_order());
 
     // The fixed waits outside the searches: one popup pass at load and the 500 ms of
     // silence that network idle needs.

@@ -636,6 +636,10 @@ SplitOrder default_split_order() {
     return {SplitLevel::Districts, SplitLevel::Period, SplitLevel::Categories, SplitLevel::Price};
 }
 
+SplitOrder period_first_split_order() {
+    return {SplitLevel::Period, SplitLevel::Districts, SplitLevel::Categories, SplitLevel::Price};
+}
+
 SplitOrder categories_first_split_order() {
     return {SplitLevel::Districts, SplitLevel::Categories, SplitLevel::Period, SplitLevel::Price};
 }

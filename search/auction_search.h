@@ -133,6 +133,8 @@ using SplitOrder = std::vector<SplitLevel>;
 SplitOrder default_split_order();
 // The order that splits by category before the period.
 SplitOrder categories_first_split_order();
+// The order that halves the period before a province is split into its districts.
+SplitOrder period_first_split_order();
 
 // The allowance on top of a search's fixed waits in its time budget: the response,
 // up to ten result pages, the popup passes.

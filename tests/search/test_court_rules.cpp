@@ -12,6 +12,7 @@
 #include "search/auction_search_p.h"
 #include "search/court_timing.h"
 #include "search/options.h"
+#include "search/search_job.h"
 #include "tests/search/fake_court_site.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/temporary_program_folder.h"
@@ -688,4 +689,176 @@ TEST_F(CourtSearchRules, ALaterPageThatIsRefusedStopsPagingAtOnceKeepingWhatWasR
                   1);
         QFile::remove(path("_debug.log"));
     }
+}
+
+namespace {
+
+RegionQuery dated(RegionQuery q, const char* from, const char* to) {
+    q.date_start = QString::fromUtf8(from);
+    q.date_end = QString::fromUtf8(to);
+    return q;
+}
+
+}  // namespace
+
+// Default order: a province without a district → its districts; a district that still
+// overflows → its period in halves, down to single days. What fits is not split.
+TEST_F(CourtSearchRules, AProvinceSplitsIntoDistrictsAndADistrictIntoHalvesOfItsPeriod) {
+    FakeCourtSite site;
+    site.province_districts[QStringLiteral("서울특별시")] = {QStringLiteral("강남구"),
+                                                             QStringLiteral("서초구")};
+    site.answers["-/-/-/2025.03.10-2025.03.13"] = {8, {rows({"A", "B", "C"})}};
+    site.answers["강남구/-/-/2025.03.10-2025.03.13"] = {6, {rows({"A", "B", "D"})}};
+    site.answers["강남구/-/-/2025.03.10-2025.03.11"] = {2, {rows({"A", "B"})}};
+    site.answers["강남구/-/-/2025.03.12-2025.03.13"] = {4, {rows({"D", "E", "F"})}};
+    // Exactly the limit: read whole.
+    site.answers["강남구/-/-/2025.03.12-2025.03.12"] = {3, {rows({"D", "E"}), rows({"F"})}};
+    site.answers["강남구/-/-/2025.03.13-2025.03.13"] = {1, {rows({"G"})}};
+    site.answers["서초구/-/-/2025.03.10-2025.03.13"] = {2, {rows({"C", "H"})}};
+
+    const Outcome r =
+        run(site, dated(base_query(3), "2025.03.10", "2025.03.13"), std::nullopt,
+            default_split_order());
+    EXPECT_EQ(ids(r.result.items), (Strings{"A", "B", "C", "D", "E", "F", "G", "H"}));
+    EXPECT_EQ(r.result.total, 8) << "the province's count";
+    EXPECT_TRUE(r.result.complete());
+    EXPECT_EQ(r.result.stats.searches, 7);
+    EXPECT_EQ(r.result.stats.extra_splits, 6);
+    EXPECT_EQ(site.calls,
+              (Strings{"open", "fill -/-/-/2025.03.10-2025.03.13", "submit", "districts 서울특별시",
+                       "open", "fill 강남구/-/-/2025.03.10-2025.03.13", "submit",  //
+                       "open", "fill 강남구/-/-/2025.03.10-2025.03.11", "submit",  //
+                       "open", "fill 강남구/-/-/2025.03.12-2025.03.13", "submit",  //
+                       "open", "fill 강남구/-/-/2025.03.12-2025.03.12", "submit", "page 2",  //
+                       "open", "fill 강남구/-/-/2025.03.13-2025.03.13", "submit",            //
+                       "open", "fill 서초구/-/-/2025.03.10-2025.03.13", "submit"}));
+    // The districts of the province count as done and left.
+    EXPECT_EQ(
+        r.progress,
+        (QStringList{
+            "검색 중... (서울특별시)",
+            "검색 중... (서울특별시 - 강남구, 결과가 많아 나눠서 조회) — 지역 0곳 끝, 2곳 남음",
+            "검색 중... (강남구 - 3월 10일~3월 11일, 결과가 많아 나눠서 조회) — 지역 0곳 끝, 2곳 "
+            "남음",
+            "검색 중... (강남구 - 3월 12일~3월 13일, 결과가 많아 나눠서 조회) — 지역 0곳 끝, 2곳 "
+            "남음",
+            "검색 중... (강남구 - 3월 12일, 결과가 많아 나눠서 조회) — 지역 0곳 끝, 2곳 남음",
+            "검색 중... (2페이지) — 지역 0곳 끝, 2곳 남음",
+            "검색 중... (강남구 - 3월 13일, 결과가 많아 나눠서 조회) — 지역 0곳 끝, 2곳 남음",
+            "검색 중... (서울특별시 - 서초구, 결과가 많아 나눠서 조회) — 지역 1곳 끝, 1곳 남음"}));
+}
+
+// A single day that still overflows: its sub categories, then halves of the price steps
+// down to two neighbouring steps; a band of two neighbouring steps on one day in the
+// deepest category that still overflows is reported, never dropped.
+TEST_F(CourtSearchRules, ADayThatStillOverflowsSplitsByCategoryThenPriceBands) {
+    FakeCourtSite site;
+    site.subs[QStringLiteral("건물>주거용건물")] = {QStringLiteral("아파트"),
+                                                    QStringLiteral("다세대")};
+    const std::string day = "/2025.03.12-2025.03.12";
+    site.answers["강남구/건물/주거용건물" + day] = {5, {rows({"A", "B"})}};
+    site.answers["강남구/건물/주거용건물/아파트" + day] = {4, {rows({"A", "C"})}};
+    // PRICE_STEPS[11] is 5억원, PRICE_STEPS[5] 2억원.
+    site.answers["강남구/건물/주거용건물/아파트" + day + "/-~5억원"] = {3, {rows({"A", "C"})}};
+    site.answers["강남구/건물/주거용건물/아파트" + day + "/-~2억원"] = {1, {rows({"A"})}};
+    site.answers["강남구/건물/주거용건물/아파트" + day + "/2억원~5억원"] = {2, {rows({"C", "D"})}};
+    site.answers["강남구/건물/주거용건물/아파트" + day + "/5억원~-"] = {1, {rows({"E"})}};
+    site.answers["강남구/건물/주거용건물/다세대" + day] = {1, {rows({"B"})}};
+
+    const RegionQuery base = dated(base_query(2, QStringLiteral("건물"), QStringLiteral("주거용건물")),
+                                   "2025.03.12", "2025.03.12");
+    const Outcome r = run(site, base, 강남구, default_split_order());
+    EXPECT_EQ(ids(r.result.items), (Strings{"A", "B", "C", "D", "E"}));
+    EXPECT_EQ(r.result.total, 5);
+    EXPECT_TRUE(r.result.complete());
+    EXPECT_EQ(r.result.stats.searches, 7);
+    ASSERT_EQ(site.filled.size(), 7u);
+    EXPECT_EQ(site.filled[2].price_max, QStringLiteral("5억원"));
+    EXPECT_EQ(site.filled[2].price_min, std::nullopt);
+    EXPECT_EQ(site.filled[5].price_min, QStringLiteral("5억원"));
+    EXPECT_EQ(site.filled[5].price_max, std::nullopt);
+
+    // Neighbouring steps on one day in a sub category: nothing left to split.
+    FakeCourtSite full;
+    RegionQuery narrow = dated(base_query(2, QStringLiteral("건물"), QStringLiteral("주거용건물"),
+                                          QStringLiteral("아파트")),
+                               "2025.03.12", "2025.03.12");
+    narrow.price_min = QStringLiteral("1억원");
+    narrow.price_max = QStringLiteral("1억5천만원");
+    full.answers["강남구/건물/주거용건물/아파트" + day + "/1억원~1억5천만원"] = {
+        5, {rows({"A", "B"}), rows({"C", "D"})}};
+    const Outcome n = run(full, narrow, 강남구, default_split_order());
+    EXPECT_EQ(ids(n.result.items), (Strings{"A", "B"}));
+    EXPECT_EQ(n.result.missed,
+              (std::vector<MissedItems>{{MissReason::Unsplittable, 3, {"강남구"}}}));
+    EXPECT_FALSE(n.result.complete());
+}
+
+namespace {
+
+// 강남구 over four days, seven items, three a search; 10 s a search on the fake clock.
+void seven_over_four_days(FakeCourtSite& site) {
+    site.seconds_per_search = 10;
+    site.answers["강남구/-/-/2025.03.10-2025.03.13"] = {7, {rows({"A", "B", "C"})}};
+    site.answers["강남구/-/-/2025.03.10-2025.03.11"] = {4, {rows({"A", "B", "D"}), rows({"E"})}};
+    site.answers["강남구/-/-/2025.03.10-2025.03.10"] = {2, {rows({"A", "B"})}};
+    site.answers["강남구/-/-/2025.03.11-2025.03.11"] = {2, {rows({"D", "E"})}};
+    site.answers["강남구/-/-/2025.03.12-2025.03.13"] = {3, {rows({"C", "F"}), rows({"G"})}};
+}
+
+}  // namespace
+
+// A branch's budget here: 3 s for the form, 0.4 s for the period, 1.3 s for the province,
+// 0.4 s for the district and the 4 s allowance: 9.1 s. With a limit of 25 s the first
+// half starts at 10 s; it overflows at 20 s, when its halves no longer fit, so it is
+// read as far as one search shows and the second half is not searched: both are named.
+TEST_F(CourtSearchRules, TooLittleTimeNamesExactlyTheBranchesItCouldNotRead) {
+    FakeCourtSite site;
+    seven_over_four_days(site);
+    SearchHooks hooks;
+    hooks.elapsed_s = [&site] { return site.now_s; };
+    hooks.time_limit_s = 25;
+    const SearchResult r = _search_districts(
+        site, dated(base_query(3), "2025.03.10", "2025.03.13"), 강남구, hooks);
+    EXPECT_EQ(ids(r.items), (Strings{"A", "B", "C", "D"}));
+    EXPECT_EQ(r.total, 7);
+    EXPECT_EQ(r.missed,
+              (std::vector<MissedItems>{
+                  {MissReason::OutOfTime, 1, {"강남구 3월 10일~3월 11일"}},
+                  {MissReason::OutOfTime, 2, {"강남구 3월 12일~3월 13일"}}}));
+    EXPECT_EQ(r.stats.searches, 2);
+    EXPECT_DOUBLE_EQ(r.time_limit_s, 25) << "a limit that does not grow";
+    EXPECT_EQ(경매검색_워커::result_text(경매검색_워커::reply_of(r), 4),
+              "총 7건 중 4건 표시 — 3건은 검색 시간이 모자라 읽지 못했습니다(강남구 3월 10일~3월 "
+              "11일 외 1곳). 지역이나 용도를 좁혀 다시 검색하세요.");
+}
+
+// The same search with a limit that grows: each split adds its branches' budgets
+// (2 × 9.1 s twice), so every branch fits; after every search the result so far is
+// handed on, the first one naming what is left of the district.
+TEST_F(CourtSearchRules, ALimitThatGrowsWithTheBranchesFoundReadsEverythingAndReportsEachBranch) {
+    FakeCourtSite site;
+    seven_over_four_days(site);
+    SearchHooks hooks;
+    hooks.elapsed_s = [&site] { return site.now_s; };
+    hooks.time_limit_s = 25;
+    hooks.limit_grows = true;
+    std::vector<SearchResult> checkpoints;
+    hooks.checkpoint = [&](const SearchResult& so_far) { checkpoints.push_back(so_far); };
+    const SearchResult r = _search_districts(
+        site, dated(base_query(3), "2025.03.10", "2025.03.13"), 강남구, hooks);
+    EXPECT_EQ(ids(r.items), (Strings{"A", "B", "C", "D", "E", "F", "G"}));
+    EXPECT_TRUE(r.complete());
+    EXPECT_NEAR(r.time_limit_s, 25 + 4 * 9.1, 1e-9);
+    EXPECT_EQ(r.stats.searches, 5);
+    std::vector<size_t> sizes;
+    for (const SearchResult& c : checkpoints) sizes.push_back(c.items.size());
+    EXPECT_EQ(sizes, (std::vector<size_t>{3, 4, 4, 5, 7, 7}));
+    ASSERT_FALSE(checkpoints.empty());
+    EXPECT_EQ(checkpoints.front().total, 7);
+    EXPECT_EQ(checkpoints.front().missed,
+              (std::vector<MissedItems>{{MissReason::OutOfTime, 4, {"강남구"}}}));
+    EXPECT_NEAR(checkpoints.front().time_limit_s, 25 + 2 * 9.1, 1e-9)
+        << "the limit as it stands goes out with the results so far";
+    EXPECT_TRUE(checkpoints.back().missed.empty());
 }
