@@ -633,11 +633,11 @@ double search_budget_s(const FormChoices& choices) {
 }
 
 SplitOrder default_split_order() {
-    return {SplitLevel::Districts, SplitLevel::Period, SplitLevel::Categories, SplitLevel::Price};
+    return {SplitLevel::Period, SplitLevel::Districts, SplitLevel::Categories, SplitLevel::Price};
 }
 
-SplitOrder period_first_split_order() {
-    return {SplitLevel::Period, SplitLevel::Districts, SplitLevel::Categories, SplitLevel::Price};
+SplitOrder districts_first_split_order() {
+    return {SplitLevel::Districts, SplitLevel::Period, SplitLevel::Categories, SplitLevel::Price};
 }
 
 SplitOrder categories_first_split_order() {

@@ -127,14 +127,17 @@ struct SearchResult {
 //               neighbouring steps.
 enum class SplitLevel { Districts, Period, Categories, Price };
 using SplitOrder = std::vector<SplitLevel>;
-// The order the search uses: the cheapest in fixed waits on the simulated country
-// (bench_court_search prints both): halving the period costs no category choice and
-// cuts a district's count in two whatever its mix of categories.
+// The order the search uses: the period first, then a province's districts, the
+// categories, the price. It is the cheapest in fixed waits on the simulated country
+// (bench_court_split prints the figures of the three orders): halving the period costs
+// no extra choice on the form and halves a branch's count whatever its mix of districts
+// and categories, where districts and categories give many branches of uneven size and
+// each category choice adds its wait.
 SplitOrder default_split_order();
-// The order that splits by category before the period.
+// A province's districts before the period.
+SplitOrder districts_first_split_order();
+// Districts, then categories before the period.
 SplitOrder categories_first_split_order();
-// The order that halves the period before a province is split into its districts.
-SplitOrder period_first_split_order();
 
 // The allowance on top of a search's fixed waits in its time budget: the response,
 // up to ten result pages, the popup passes.

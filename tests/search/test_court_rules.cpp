@@ -701,8 +701,8 @@ RegionQuery dated(RegionQuery q, const char* from, const char* to) {
 
 }  // namespace
 
-// Default order: a province without a district → its districts; a district that still
-// overflows → its period in halves, down to single days. What fits is not split.
+// Districts first: a province without a district → its districts; a district that
+// still overflows → its period in halves, down to single days. What fits is not split.
 TEST_F(CourtSearchRules, AProvinceSplitsIntoDistrictsAndADistrictIntoHalvesOfItsPeriod) {
     FakeCourtSite site;
     site.province_districts[QStringLiteral("서울특별시")] = {QStringLiteral("강남구"),
@@ -718,7 +718,7 @@ TEST_F(CourtSearchRules, AProvinceSplitsIntoDistrictsAndADistrictIntoHalvesOfIts
 
     const Outcome r =
         run(site, dated(base_query(3), "2025.03.10", "2025.03.13"), std::nullopt,
-            default_split_order());
+            districts_first_split_order());
     EXPECT_EQ(ids(r.result.items), (Strings{"A", "B", "C", "D", "E", "F", "G", "H"}));
     EXPECT_EQ(r.result.total, 8) << "the province's count";
     EXPECT_TRUE(r.result.complete());
@@ -746,6 +746,33 @@ TEST_F(CourtSearchRules, AProvinceSplitsIntoDistrictsAndADistrictIntoHalvesOfIts
             "검색 중... (2페이지) — 지역 0곳 끝, 2곳 남음",
             "검색 중... (강남구 - 3월 13일, 결과가 많아 나눠서 조회) — 지역 0곳 끝, 2곳 남음",
             "검색 중... (서울특별시 - 서초구, 결과가 많아 나눠서 조회) — 지역 1곳 끝, 1곳 남음"}));
+}
+
+// The order the search uses halves the period of a province down to single days, and
+// splits a day into the province's districts only when it still overflows.
+TEST_F(CourtSearchRules, TheDefaultOrderHalvesAProvincesPeriodBeforeItsDistricts) {
+    FakeCourtSite site;
+    site.province_districts[QStringLiteral("서울특별시")] = {QStringLiteral("강남구"),
+                                                             QStringLiteral("서초구")};
+    site.answers["-/-/-/2025.03.10-2025.03.13"] = {7, {rows({"A", "B", "C"})}};
+    site.answers["-/-/-/2025.03.10-2025.03.11"] = {2, {rows({"A", "B"})}};
+    site.answers["-/-/-/2025.03.12-2025.03.13"] = {5, {rows({"C", "D", "E"})}};
+    site.answers["-/-/-/2025.03.12-2025.03.12"] = {4, {rows({"C", "D", "E"})}};
+    site.answers["강남구/-/-/2025.03.12-2025.03.12"] = {3, {rows({"C", "D"}), rows({"E"})}};
+    site.answers["서초구/-/-/2025.03.12-2025.03.12"] = {1, {rows({"F"})}};
+    site.answers["-/-/-/2025.03.13-2025.03.13"] = {1, {rows({"G"})}};
+    const Outcome r = run(site, dated(base_query(3), "2025.03.10", "2025.03.13"), std::nullopt,
+                          default_split_order());
+    EXPECT_EQ(ids(r.result.items), (Strings{"A", "B", "C", "D", "E", "F", "G"}));
+    EXPECT_TRUE(r.result.complete());
+    EXPECT_EQ(site.calls,
+              (Strings{"open", "fill -/-/-/2025.03.10-2025.03.13", "submit",              //
+                       "open", "fill -/-/-/2025.03.10-2025.03.11", "submit",              //
+                       "open", "fill -/-/-/2025.03.12-2025.03.13", "submit",              //
+                       "open", "fill -/-/-/2025.03.12-2025.03.12", "submit", "districts 서울특별시",
+                       "open", "fill 강남구/-/-/2025.03.12-2025.03.12", "submit", "page 2",  //
+                       "open", "fill 서초구/-/-/2025.03.12-2025.03.12", "submit",            //
+                       "open", "fill -/-/-/2025.03.13-2025.03.13", "submit"}));
 }
 
 // A single day that still overflows: its sub categories, then halves of the price steps
