@@ -103,9 +103,9 @@ void SearchController::start_search(const SearchConditions& conditions) {
     QString error;
     search_clock_.start();
     경매검색_워커::ConditionRequest request = 경매검색::condition_request(conditions);
-    search_limit_s_ = fixed_limit_s_ ? *fixed_limit_s_
-                                     : std::min(경매검색_워커::initial_time_limit_s(request),
-                                                MAX_SEARCH_LIMIT_S);
+    search_limit_s_ =
+        fixed_limit_s_ ? *fixed_limit_s_
+                       : std::min(경매검색_워커::initial_time_limit_s(request), MAX_SEARCH_LIMIT_S);
     request.time_limit_s = search_limit_s_;
     request.time_limit_grows = !fixed_limit_s_;
     job->set_time_limit_s(search_limit_s_);
@@ -145,9 +145,8 @@ bool SearchController::stop_search() {
         job ? 경매검색_워커::reply_from_json(job->output_at_time_out()) : 경매검색_워커::Reply();
     if (reply.ok && !reply.results.empty()) {
         _dlog(QStringLiteral("keeping %1 results read before the stop").arg(reply.results.size()));
-        emit search_kept(reply.results,
-                         QStringLiteral("검색 중지됨 — 지금까지 읽은 %1건 표시")
-                             .arg(static_cast<qsizetype>(reply.results.size())));
+        emit search_kept(reply.results, QStringLiteral("검색 중지됨 — 지금까지 읽은 %1건 표시")
+                                            .arg(static_cast<qsizetype>(reply.results.size())));
     }
     return true;
 }

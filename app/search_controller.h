@@ -10,10 +10,10 @@
 // (items it counted but could not read, or districts it did not reach) reports its
 // items with the status text that says what is missing (result_text), then, when
 // districts were left out, search_incomplete naming them. Stopping a search keeps what
-// the worker had read by then (search_kept). A case-number search runs one at a time and reports its items,
-// a failure message or its time-out. Every report is a signal; the window and its panels only
-// connect to them. Each job is followed by timer callbacks (jobs/worker_job.h), so
-// nothing here ever waits for a worker.
+// the worker had read by then (search_kept). A case-number search runs one at a time and reports
+// its items, a failure message or its time-out. Every report is a signal; the window and its panels
+// only connect to them. Each job is followed by timer callbacks (jobs/worker_job.h), so nothing
+// here ever waits for a worker.
 #pragma once
 
 #include <QElapsedTimer>

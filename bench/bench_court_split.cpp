@@ -1,5 +1,5 @@
-// bench_court_split [case…] [--order default|districts|categories|all] [--profile]: the condition search
-// (경매검색::search_auctions) of large searches against the simulated court site, with the
+// bench_court_split [case…] [--order default|districts|categories|all] [--profile]: the condition
+// search (경매검색::search_auctions) of large searches against the simulated court site, with the
 // window's sale period (today to today + 14). Cases: gangnam (서울특별시 강남구, all
 // categories), seoul (서울특별시 without a district), gyeonggi (all 44 districts of
 // 경기도); without a case, all three. For each case and split order it prints the items
@@ -22,9 +22,9 @@
 
 #include "platform/browser/browser.h"
 #include "platform/paths.h"
+#include "search/auction_search.h"
 #include "search/auction_search_p.h"
 #include "search/browser_court_site.h"
-#include "search/auction_search.h"
 #include "search/court_timing.h"
 #include "search/options.h"
 #include "tests/support/program_folder.h"
@@ -64,7 +64,9 @@ class TimedSite final : public 경매검색::CourtSite {
 public:
     explicit TimedSite(경매검색::CourtSite& site) : site_(site) {}
 
-    void open_detail_search() override { timed("open form", [&] { site_.open_detail_search(); }); }
+    void open_detail_search() override {
+        timed("open form", [&] { site_.open_detail_search(); });
+    }
     bool fill_conditions(const 경매검색::RegionQuery& q) override {
         bool ok = false;
         timed("fill conditions", [&] { ok = site_.fill_conditions(q); });
@@ -90,7 +92,9 @@ public:
         return site_.sub_categories(m, mid);
     }
     QStringList districts(const QString& p) override { return site_.districts(p); }
-    void pause(int ms) override { timed("pauses", [&] { site_.pause(ms); }); }
+    void pause(int ms) override {
+        timed("pauses", [&] { site_.pause(ms); });
+    }
 
     void print() const {
         for (const auto& [what, t] : totals_)
@@ -211,27 +215,28 @@ int main(int argc, char** argv) {
                 distinct.insert(i.사건고유번호.value_or(QString()).toStdString());
             const long long floor = r.stats.floor_ms + start_floor_ms;
             std::printf("%s: %s %s, %s\n", c.key, c.sido.toUtf8().constData(),
-                        c.sigungu ? (c.sigungu->size() == 1
-                                         ? c.sigungu->front().toUtf8().constData()
-                                         : QStringLiteral("%1 districts")
-                                               .arg(c.sigungu->size())
-                                               .toUtf8()
-                                               .constData())
-                                  : "no district",
+                        c.sigungu
+                            ? (c.sigungu->size() == 1 ? c.sigungu->front().toUtf8().constData()
+                                                      : QStringLiteral("%1 districts")
+                                                            .arg(c.sigungu->size())
+                                                            .toUtf8()
+                                                            .constData())
+                            : "no district",
                         order_name(order));
-            std::printf("  items read:    %zu (distinct %zu) of the site's count %lld; simulator "
-                        "lists %lld; not read %lld%s\n",
-                        r.items.size(), distinct.size(), r.total, truth, r.not_read(),
-                        r.complete() ? "" : " (incomplete)");
+            std::printf(
+                "  items read:    %zu (distinct %zu) of the site's count %lld; simulator "
+                "lists %lld; not read %lld%s\n",
+                r.items.size(), distinct.size(), r.total, truth, r.not_read(),
+                r.complete() ? "" : " (incomplete)");
             std::printf("  searches:      %d, of them %d extra splits\n", r.stats.searches,
                         r.stats.extra_splits);
             std::printf("  wall time:     %.1f s\n", static_cast<double>(wall) / 1000.0);
-            std::printf("  fixed waits:   floor %.1f s (searches %.1f s + start %.1f s); wall / "
-                        "floor %.3f\n",
-                        static_cast<double>(floor) / 1000.0,
-                        static_cast<double>(r.stats.floor_ms) / 1000.0,
-                        static_cast<double>(start_floor_ms) / 1000.0,
-                        static_cast<double>(wall) / static_cast<double>(floor));
+            std::printf(
+                "  fixed waits:   floor %.1f s (searches %.1f s + start %.1f s); wall / "
+                "floor %.3f\n",
+                static_cast<double>(floor) / 1000.0, static_cast<double>(r.stats.floor_ms) / 1000.0,
+                static_cast<double>(start_floor_ms) / 1000.0,
+                static_cast<double>(wall) / static_cast<double>(floor));
             if (timed) timed->print();
             std::fflush(stdout);
         }

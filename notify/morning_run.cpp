@@ -267,7 +267,8 @@ SearchOutcome search_through_worker(const ConditionRequest& request, double time
         if (!reply.ok)
             out.error = reply.error.isEmpty() ? QStringLiteral("알 수 없는 오류") : reply.error;
         else if (!reply.complete)
-            out.error = 경매검색_워커::result_text(reply, static_cast<long long>(reply.results.size()));
+            out.error =
+                경매검색_워커::result_text(reply, static_cast<long long>(reply.results.size()));
         out.not_read = 경매검색_워커::not_read(reply);
     };
     QObject::connect(&job, &jobs::WorkerJob::finished, &loop, [&](const platform::Json& output) {
@@ -275,8 +276,11 @@ SearchOutcome search_through_worker(const ConditionRequest& request, double time
         loop.quit();
     });
     QObject::connect(&job, &jobs::WorkerJob::failed, &loop, [&](const QString& reason) {
-        out = {
-            false, QStringLiteral("검색 작업이 비정상 종료되었습니다: %1").arg(reason), {}, true, 0};
+        out = {false,
+               QStringLiteral("검색 작업이 비정상 종료되었습니다: %1").arg(reason),
+               {},
+               true,
+               0};
         loop.quit();
     });
     QObject::connect(&job, &jobs::WorkerJob::timed_out, &loop, [&] {
@@ -287,7 +291,8 @@ SearchOutcome search_through_worker(const ConditionRequest& request, double time
     });
     QString error;
     if (!job.start(경매검색_워커::to_json(경매검색_워커::Request{r}), &error))
-        return {false, QStringLiteral("검색 작업을 시작하지 못했습니다: %1").arg(error), {}, true, 0};
+        return {
+            false, QStringLiteral("검색 작업을 시작하지 못했습니다: %1").arg(error), {}, true, 0};
     loop.exec();
     return out;
 }

@@ -40,7 +40,6 @@ QString region_name(const RegionQuery& q) {
     return QStringLiteral("전체");
 }
 
-
 // Appends the items whose de-duplication key is new.
 void append_new(std::vector<AuctionItem>& into, std::set<std::string>& seen,
                 const std::vector<AuctionItem>& items) {
@@ -226,7 +225,8 @@ std::optional<FirstPage> first_page(CourtSite& site, const RegionQuery& q) {
 
 // 7. Further pages, up to max_items items or page 10; 8. at most max_items.
 void more_pages(CourtSite& site, const RegionQuery& q, long long total,
-                std::vector<AuctionItem>& items, const std::function<void(const QString&)>& report_cb) {
+                std::vector<AuctionItem>& items,
+                const std::function<void(const QString&)>& report_cb) {
     const long long wanted = std::min<long long>(q.max_items, total);
     for (int n = 2; static_cast<long long>(items.size()) < wanted && n <= PAGE_LIMIT; ++n) {
         if (!site.has_page_button(n)) break;
@@ -272,9 +272,13 @@ std::pair<int, int> price_band(const RegionQuery& q) {
 }
 
 void set_price_band(RegionQuery& q, int lo, int hi) {
-    q.price_min = lo == 0 ? std::nullopt : std::optional<QString>(QString::fromUtf8(PRICE_STEPS[static_cast<size_t>(lo)]));
-    q.price_max = hi == NO_UPPER ? std::nullopt
-                                 : std::optional<QString>(QString::fromUtf8(PRICE_STEPS[static_cast<size_t>(hi)]));
+    q.price_min =
+        lo == 0 ? std::nullopt
+                : std::optional<QString>(QString::fromUtf8(PRICE_STEPS[static_cast<size_t>(lo)]));
+    q.price_max =
+        hi == NO_UPPER
+            ? std::nullopt
+            : std::optional<QString>(QString::fromUtf8(PRICE_STEPS[static_cast<size_t>(hi)]));
 }
 
 // What a query narrows beyond `base`: the deepest category, the period, the band.
@@ -341,7 +345,9 @@ public:
 private:
     double elapsed() const { return hooks_.elapsed_s ? hooks_.elapsed_s() : 0.0; }
 
-    bool has_limit() const { return hooks_.time_limit_s.has_value() && hooks_.elapsed_s != nullptr; }
+    bool has_limit() const {
+        return hooks_.time_limit_s.has_value() && hooks_.elapsed_s != nullptr;
+    }
 
     // True when the search of q fits in the time left.
     bool fits(const RegionQuery& q) const {
@@ -390,7 +396,8 @@ private:
             for (size_t i = district_missed_from_; i < out_.missed.size(); ++i)
                 accounted += out_.missed[i].items;
             if (district_count_ > accounted)
-                so_far.missed.push_back({MissReason::OutOfTime, district_count_ - accounted,
+                so_far.missed.push_back({MissReason::OutOfTime,
+                                         district_count_ - accounted,
                                          {_branch_label(district_, base_)}});
         }
         so_far.unsearched = upcoming_ + out_.unsearched;
@@ -516,7 +523,8 @@ private:
         if (c.sigungu != parent.sigungu) return c.sigungu.value_or(QString());
         if (c.category_sub != parent.category_sub && c.category_sub) return *c.category_sub;
         if (c.category_mid != parent.category_mid && c.category_mid)
-            return QStringLiteral("%1/%2").arg(c.category_main.value_or(QString()), *c.category_mid);
+            return QStringLiteral("%1/%2").arg(c.category_main.value_or(QString()),
+                                               *c.category_mid);
         if (c.category_main != parent.category_main && c.category_main) return *c.category_main;
         return narrowing(c, parent).join(QLatin1Char(' '));
     }
@@ -540,7 +548,6 @@ private:
 };
 
 }  // namespace
-
 
 // The branches of an overflowing query at the first level of the order that applies.
 std::vector<RegionQuery> _split_branches(CourtSite& site, const RegionQuery& q,
@@ -669,11 +676,13 @@ QStringList narrowing(const RegionQuery& q, const RegionQuery& base) {
         const auto [lo, hi] = price_band(q);
         const QString low = QString::fromUtf8(PRICE_STEPS[static_cast<size_t>(lo)]);
         if (lo == 0)
-            parts << QStringLiteral("%1 이하").arg(QString::fromUtf8(PRICE_STEPS[static_cast<size_t>(hi)]));
+            parts << QStringLiteral("%1 이하").arg(
+                QString::fromUtf8(PRICE_STEPS[static_cast<size_t>(hi)]));
         else if (hi == NO_UPPER)
             parts << QStringLiteral("%1 이상").arg(low);
         else
-            parts << QStringLiteral("%1~%2").arg(low, QString::fromUtf8(PRICE_STEPS[static_cast<size_t>(hi)]));
+            parts << QStringLiteral("%1~%2").arg(
+                low, QString::fromUtf8(PRICE_STEPS[static_cast<size_t>(hi)]));
     }
     return parts;
 }

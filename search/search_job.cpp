@@ -323,12 +323,14 @@ Reply reply_from_json(const Json& output) {
             if (!m.is_object()) continue;
             const std::optional<경매검색::MissReason> reason =
                 reason_of(m.contains("reason") ? m["reason"] : Json());
-            const std::optional<long long> items = count_of(m.contains("items") ? m["items"] : Json());
+            const std::optional<long long> items =
+                count_of(m.contains("items") ? m["items"] : Json());
             if (!reason || !items) continue;
             경매검색::MissedItems entry{*reason, *items, {}};
             if (m.contains("branches") && m["branches"].is_array())
                 for (const Json& b : m["branches"])
-                    if (b.is_string()) entry.branches << QString::fromStdString(b.get<std::string>());
+                    if (b.is_string())
+                        entry.branches << QString::fromStdString(b.get<std::string>());
             r.missed.push_back(std::move(entry));
         }
     }
@@ -367,7 +369,8 @@ QString result_text(const Reply& reply, long long shown) {
                 if (!branches.contains(b)) branches << b;
         }
         if (items <= 0) continue;
-        clauses << QStringLiteral("%1건은 %2%3.").arg(items).arg(why_text(reason), places(branches));
+        clauses
+            << QStringLiteral("%1건은 %2%3.").arg(items).arg(why_text(reason), places(branches));
     }
     if (!reply.unsearched.isEmpty())
         clauses << QStringLiteral("검색 시간이 모자라 검색하지 못한 지역이 있습니다%1.")

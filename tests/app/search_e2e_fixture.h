@@ -89,20 +89,32 @@ protected:
         return app_->searches().search_job() == job ? job : nullptr;
     }
 
-    // The items the simulated site holds for a province (or one district) with a sale
-    // date in the window's default period, today to today + 14.
-    long long items_in_period(const std::string& sido, const std::string& sigungu = {}) const {
+    // The case numbers of the items the simulated site holds for a province (or one
+    // district) with a sale date in the window's default period, today to today + 14;
+    // a case with several properties appears once per property.
+    std::multiset<QString> cases_in_period(const std::string& sido,
+                                           const std::string& sigungu = {}) const {
         const Json items =
             sim_get("/__sim/court/items?sido=" + sido +
                     (sigungu.empty() ? std::string() : "&sigungu=" + sigungu))["items"];
         const QString from = TODAY.toString(QStringLiteral("yyyyMMdd"));
         const QString to = TODAY.addDays(14).toString(QStringLiteral("yyyyMMdd"));
-        long long n = 0;
+        std::multiset<QString> out;
         for (const Json& row : items) {
             const QString day = QString::fromStdString(row["maeGiil"].get<std::string>());
-            if (day >= from && day <= to) ++n;
+            if (day >= from && day <= to)
+                out.insert(QString::fromStdString(row["srnSaNo"].get<std::string>()));
         }
-        return n;
+        return out;
+    }
+    long long items_in_period(const std::string& sido, const std::string& sigungu = {}) const {
+        return static_cast<long long>(cases_in_period(sido, sigungu).size());
+    }
+    // The case numbers of the table's rows.
+    std::multiset<QString> table_cases() const {
+        std::multiset<QString> out;
+        for (int r = 0; r < row_count(); ++r) out.insert(model()->cell(r, app::Col::사건번호));
+        return out;
     }
 
     std::unique_ptr<testsupport::SimProcess> sim_;

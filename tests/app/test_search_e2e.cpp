@@ -287,11 +287,8 @@ TEST_F(SearchEndToEndTest, ALargeDistrictReadsEveryItemTheSiteCounts) {
     EXPECT_EQ(boxes(), std::vector<std::string>{});
     EXPECT_EQ(status(), QStringLiteral("총 %1건 중 %1건 표시").arg(held));
     EXPECT_EQ(row_count(), held);
-    std::set<QString> keys;
-    for (int r = 0; r < row_count(); ++r)
-        keys.insert(model()->cell(r, app::Col::사건번호) + QLatin1Char('@') +
-                    model()->cell(r, app::Col::소재지));
-    EXPECT_EQ(static_cast<long long>(keys.size()), held) << "no item twice";
+    EXPECT_TRUE(table_cases() == cases_in_period("서울특별시", "강남구"))
+        << "every item of the site, none twice";
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const QString& t) {
         return t.contains(QStringLiteral("결과가 많아 나눠서 조회"));
     })) << seen.join(" | ").toStdString();
@@ -329,6 +326,7 @@ TEST_F(SearchEndToEndTest, AProvinceWithoutADistrictReadsEveryItemWithinTheWindo
     search_and_follow();
     EXPECT_EQ(status(), QStringLiteral("총 %1건 중 %1건 표시").arg(held));
     EXPECT_EQ(row_count(), held);
+    EXPECT_TRUE(table_cases() == cases_in_period("서울특별시"));
     const QByteArray log = folder_->read_text(QStringLiteral("_debug.log"));
     EXPECT_FALSE(log.contains("search timed out")) << log.toStdString();
     EXPECT_TRUE(log.contains("search time limit grows to")) << log.toStdString();

@@ -19,13 +19,15 @@ TEST_F(SearchEndToEndTest, AllDistrictsOfAProvinceReadEveryItemThroughTheWindow)
                         Json{{"sido", "경기도"}, {"sigungu", list}});
     open_main();
     ASSERT_EQ(app_->condition_panel()->sigungu_list(), districts);
-    long long held = 0;
-    for (const QString& d : districts) held += items_in_period("경기도", d.toStdString());
+    std::multiset<QString> cases;
+    for (const QString& d : districts) cases.merge(cases_in_period("경기도", d.toStdString()));
+    const auto held = static_cast<long long>(cases.size());
 
     const QStringList seen = search_and_follow();
     EXPECT_EQ(boxes(), std::vector<std::string>{});
     EXPECT_EQ(status(), QStringLiteral("총 %1건 중 %1건 표시").arg(held));
     EXPECT_EQ(row_count(), held);
+    EXPECT_TRUE(table_cases() == cases) << "every item of the site, none twice";
     // The progress counted the districts done and left.
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const QString& t) {
         return t.contains(QStringLiteral("— 지역 43곳 끝, 1곳 남음"));

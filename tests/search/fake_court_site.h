@@ -43,13 +43,13 @@ class FakeCourtSite final : public 경매검색::CourtSite {
 public:
     // "district/main/middle", "-" for an absent condition.
     std::map<std::string, FakeAnswer> answers;
-    std::set<QString> missing_districts;      // districts the drop-down lacks
-    std::map<int, int> page_failures;         // page n: how many of its next fetches fail
-    std::map<QString, QStringList> middles;   // middle categories of a main category
-    std::map<QString, QStringList> subs;      // sub categories of "main>middle"
+    std::set<QString> missing_districts;                // districts the drop-down lacks
+    std::map<int, int> page_failures;                   // page n: how many of its next fetches fail
+    std::map<QString, QStringList> middles;             // middle categories of a main category
+    std::map<QString, QStringList> subs;                // sub categories of "main>middle"
     std::map<QString, QStringList> province_districts;  // districts of a province
-    double now_s = 0;                         // the clock
-    double seconds_per_search = 0;            // how far each submit moves it
+    double now_s = 0;                                   // the clock
+    double seconds_per_search = 0;                      // how far each submit moves it
     std::map<int, 경매검색::SiteAnswer> raw;  // page n answers this (status, body) instead
     bool period_alert = false;                // submit fails with the period alert
     std::string submit_error;                 // non-empty: submit fails with this driver error
@@ -120,8 +120,7 @@ public:
     }
     QStringList districts(const QString& province) override {
         calls.push_back("districts " + province.toStdString());
-        return province_districts.count(province) ? province_districts.at(province)
-                                                  : QStringList();
+        return province_districts.count(province) ? province_districts.at(province) : QStringList();
     }
     void pause(int ms) override { calls.push_back("pause " + std::to_string(ms)); }
 

@@ -1,4 +1,5 @@
-// The condition search's rules in process: the district loop, the split by category,
+// The condition search's rules in process: the district loop, the split of what
+// overflows (districts, period, categories, price bands), the time budget,
 // paging, de-duplication and the post-filter, over a scripted court site
 // (fake_court_site.h). Every expected list is written out by hand from the answers
 // each test gives the site.
@@ -172,28 +173,35 @@ TEST_F(CourtSearchRules, SplitsByMainThenMiddleCategoryAndDropsRepeats) {
     const Outcome r = run(site, base_query(3), 강남구);
     // District page 1: D1 D2; 토지 adds D5; 건물 page 1 adds D3; 주거 D7; 상업 page 1 D10 D6;
     // 근린 D4; 오피스텔 D8.
-    EXPECT_EQ(ids(r.result.items), (Strings{"D1", "D2", "D5", "D3", "D7", "D10", "D6", "D4", "D8"}));
+    EXPECT_EQ(ids(r.result.items),
+              (Strings{"D1", "D2", "D5", "D3", "D7", "D10", "D6", "D4", "D8"}));
     EXPECT_EQ(r.result.total, 9) << "the unsplit count; the branches' counts are not added";
     EXPECT_TRUE(r.result.complete());
     EXPECT_EQ(r.result.stats.searches, 7);
     EXPECT_EQ(r.result.stats.extra_splits, 6);
-    EXPECT_EQ(site.calls,
-              (Strings{"open", "fill 강남구/-/-", "submit",                          //
-                       "open", "fill 강남구/토지/-", "submit",                       //
-                       "open", "fill 강남구/건물/-", "submit", "middles 건물",       //
-                       "open", "fill 강남구/건물/주거용건물", "submit", "page 2",    //
-                       "open", "fill 강남구/건물/상업용건물", "submit", "subs 건물>상업용건물",  //
-                       "open", "fill 강남구/건물/상업용건물/근린시설", "submit",     //
-                       "open", "fill 강남구/건물/상업용건물/오피스텔", "submit"}));
-    EXPECT_EQ(r.progress,
-              (QStringList{"검색 중... (강남구)",
-                           "검색 중... (강남구 - 토지, 결과가 많아 나눠서 조회)",
-                           "검색 중... (강남구 - 건물, 결과가 많아 나눠서 조회)",
-                           "검색 중... (강남구 - 건물/주거용건물, 결과가 많아 나눠서 조회)",
-                           "검색 중... (2페이지)",
-                           "검색 중... (강남구 - 건물/상업용건물, 결과가 많아 나눠서 조회)",
-                           "검색 중... (강남구 - 근린시설, 결과가 많아 나눠서 조회)",
-                           "검색 중... (강남구 - 오피스텔, 결과가 많아 나눠서 조회)"}));
+    EXPECT_EQ(site.calls, (Strings{"open",   "fill 강남구/-/-",
+                                   "submit",  //
+                                   "open",   "fill 강남구/토지/-",
+                                   "submit",  //
+                                   "open",   "fill 강남구/건물/-",
+                                   "submit", "middles 건물",  //
+                                   "open",   "fill 강남구/건물/주거용건물",
+                                   "submit", "page 2",  //
+                                   "open",   "fill 강남구/건물/상업용건물",
+                                   "submit", "subs 건물>상업용건물",  //
+                                   "open",   "fill 강남구/건물/상업용건물/근린시설",
+                                   "submit",  //
+                                   "open",   "fill 강남구/건물/상업용건물/오피스텔",
+                                   "submit"}));
+    EXPECT_EQ(
+        r.progress,
+        (QStringList{"검색 중... (강남구)", "검색 중... (강남구 - 토지, 결과가 많아 나눠서 조회)",
+                     "검색 중... (강남구 - 건물, 결과가 많아 나눠서 조회)",
+                     "검색 중... (강남구 - 건물/주거용건물, 결과가 많아 나눠서 조회)",
+                     "검색 중... (2페이지)",
+                     "검색 중... (강남구 - 건물/상업용건물, 결과가 많아 나눠서 조회)",
+                     "검색 중... (강남구 - 근린시설, 결과가 많아 나눠서 조회)",
+                     "검색 중... (강남구 - 오피스텔, 결과가 많아 나눠서 조회)"}));
 }
 
 TEST_F(CourtSearchRules, WhenASearchIsNotSplit) {
@@ -716,22 +724,22 @@ TEST_F(CourtSearchRules, AProvinceSplitsIntoDistrictsAndADistrictIntoHalvesOfIts
     site.answers["강남구/-/-/2025.03.13-2025.03.13"] = {1, {rows({"G"})}};
     site.answers["서초구/-/-/2025.03.10-2025.03.13"] = {2, {rows({"C", "H"})}};
 
-    const Outcome r =
-        run(site, dated(base_query(3), "2025.03.10", "2025.03.13"), std::nullopt,
-            districts_first_split_order());
+    const Outcome r = run(site, dated(base_query(3), "2025.03.10", "2025.03.13"), std::nullopt,
+                          districts_first_split_order());
     EXPECT_EQ(ids(r.result.items), (Strings{"A", "B", "C", "D", "E", "F", "G", "H"}));
     EXPECT_EQ(r.result.total, 8) << "the province's count";
     EXPECT_TRUE(r.result.complete());
     EXPECT_EQ(r.result.stats.searches, 7);
     EXPECT_EQ(r.result.stats.extra_splits, 6);
-    EXPECT_EQ(site.calls,
-              (Strings{"open", "fill -/-/-/2025.03.10-2025.03.13", "submit", "districts 서울특별시",
-                       "open", "fill 강남구/-/-/2025.03.10-2025.03.13", "submit",  //
-                       "open", "fill 강남구/-/-/2025.03.10-2025.03.11", "submit",  //
-                       "open", "fill 강남구/-/-/2025.03.12-2025.03.13", "submit",  //
-                       "open", "fill 강남구/-/-/2025.03.12-2025.03.12", "submit", "page 2",  //
-                       "open", "fill 강남구/-/-/2025.03.13-2025.03.13", "submit",            //
-                       "open", "fill 서초구/-/-/2025.03.10-2025.03.13", "submit"}));
+    EXPECT_EQ(
+        site.calls,
+        (Strings{"open", "fill -/-/-/2025.03.10-2025.03.13",      "submit", "districts 서울특별시",
+                 "open", "fill 강남구/-/-/2025.03.10-2025.03.13", "submit",            //
+                 "open", "fill 강남구/-/-/2025.03.10-2025.03.11", "submit",            //
+                 "open", "fill 강남구/-/-/2025.03.12-2025.03.13", "submit",            //
+                 "open", "fill 강남구/-/-/2025.03.12-2025.03.12", "submit", "page 2",  //
+                 "open", "fill 강남구/-/-/2025.03.13-2025.03.13", "submit",            //
+                 "open", "fill 서초구/-/-/2025.03.10-2025.03.13", "submit"}));
     // The districts of the province count as done and left.
     EXPECT_EQ(
         r.progress,
@@ -765,14 +773,15 @@ TEST_F(CourtSearchRules, TheDefaultOrderHalvesAProvincesPeriodBeforeItsDistricts
                           default_split_order());
     EXPECT_EQ(ids(r.result.items), (Strings{"A", "B", "C", "D", "E", "F", "G"}));
     EXPECT_TRUE(r.result.complete());
-    EXPECT_EQ(site.calls,
-              (Strings{"open", "fill -/-/-/2025.03.10-2025.03.13", "submit",              //
-                       "open", "fill -/-/-/2025.03.10-2025.03.11", "submit",              //
-                       "open", "fill -/-/-/2025.03.12-2025.03.13", "submit",              //
-                       "open", "fill -/-/-/2025.03.12-2025.03.12", "submit", "districts 서울특별시",
-                       "open", "fill 강남구/-/-/2025.03.12-2025.03.12", "submit", "page 2",  //
-                       "open", "fill 서초구/-/-/2025.03.12-2025.03.12", "submit",            //
-                       "open", "fill -/-/-/2025.03.13-2025.03.13", "submit"}));
+    EXPECT_EQ(
+        site.calls,
+        (Strings{"open", "fill -/-/-/2025.03.10-2025.03.13",      "submit",  //
+                 "open", "fill -/-/-/2025.03.10-2025.03.11",      "submit",  //
+                 "open", "fill -/-/-/2025.03.12-2025.03.13",      "submit",  //
+                 "open", "fill -/-/-/2025.03.12-2025.03.12",      "submit", "districts 서울특별시",
+                 "open", "fill 강남구/-/-/2025.03.12-2025.03.12", "submit", "page 2",  //
+                 "open", "fill 서초구/-/-/2025.03.12-2025.03.12", "submit",            //
+                 "open", "fill -/-/-/2025.03.13-2025.03.13",      "submit"}));
 }
 
 // A single day that still overflows: its sub categories, then halves of the price steps
@@ -792,8 +801,9 @@ TEST_F(CourtSearchRules, ADayThatStillOverflowsSplitsByCategoryThenPriceBands) {
     site.answers["강남구/건물/주거용건물/아파트" + day + "/5억원~-"] = {1, {rows({"E"})}};
     site.answers["강남구/건물/주거용건물/다세대" + day] = {1, {rows({"B"})}};
 
-    const RegionQuery base = dated(base_query(2, QStringLiteral("건물"), QStringLiteral("주거용건물")),
-                                   "2025.03.12", "2025.03.12");
+    const RegionQuery base =
+        dated(base_query(2, QStringLiteral("건물"), QStringLiteral("주거용건물")), "2025.03.12",
+              "2025.03.12");
     const Outcome r = run(site, base, 강남구, default_split_order());
     EXPECT_EQ(ids(r.result.items), (Strings{"A", "B", "C", "D", "E"}));
     EXPECT_EQ(r.result.total, 5);
@@ -845,14 +855,13 @@ TEST_F(CourtSearchRules, TooLittleTimeNamesExactlyTheBranchesItCouldNotRead) {
     SearchHooks hooks;
     hooks.elapsed_s = [&site] { return site.now_s; };
     hooks.time_limit_s = 25;
-    const SearchResult r = _search_districts(
-        site, dated(base_query(3), "2025.03.10", "2025.03.13"), 강남구, hooks);
+    const SearchResult r =
+        _search_districts(site, dated(base_query(3), "2025.03.10", "2025.03.13"), 강남구, hooks);
     EXPECT_EQ(ids(r.items), (Strings{"A", "B", "C", "D"}));
     EXPECT_EQ(r.total, 7);
     EXPECT_EQ(r.missed,
-              (std::vector<MissedItems>{
-                  {MissReason::OutOfTime, 1, {"강남구 3월 10일~3월 11일"}},
-                  {MissReason::OutOfTime, 2, {"강남구 3월 12일~3월 13일"}}}));
+              (std::vector<MissedItems>{{MissReason::OutOfTime, 1, {"강남구 3월 10일~3월 11일"}},
+                                        {MissReason::OutOfTime, 2, {"강남구 3월 12일~3월 13일"}}}));
     EXPECT_EQ(r.stats.searches, 2);
     EXPECT_DOUBLE_EQ(r.time_limit_s, 25) << "a limit that does not grow";
     EXPECT_EQ(경매검색_워커::result_text(경매검색_워커::reply_of(r), 4),
@@ -872,8 +881,8 @@ TEST_F(CourtSearchRules, ALimitThatGrowsWithTheBranchesFoundReadsEverythingAndRe
     hooks.limit_grows = true;
     std::vector<SearchResult> checkpoints;
     hooks.checkpoint = [&](const SearchResult& so_far) { checkpoints.push_back(so_far); };
-    const SearchResult r = _search_districts(
-        site, dated(base_query(3), "2025.03.10", "2025.03.13"), 강남구, hooks);
+    const SearchResult r =
+        _search_districts(site, dated(base_query(3), "2025.03.10", "2025.03.13"), 강남구, hooks);
     EXPECT_EQ(ids(r.items), (Strings{"A", "B", "C", "D", "E", "F", "G"}));
     EXPECT_TRUE(r.complete());
     EXPECT_NEAR(r.time_limit_s, 25 + 4 * 9.1, 1e-9);

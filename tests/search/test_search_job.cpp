@@ -245,8 +245,10 @@ TEST(SearchJobReply, ItemsNotReadAndTheLimitGoBothWays) {
                       {MissReason::SiteShort, 1, {"서초구"}}};
     partial.time_limit_s = 412.5;
     const Json out = to_json(partial);
-    EXPECT_EQ(out["missed"],
-              Json::parse(R"([{"reason":"time","items":30,"branches":["강남구 주거용건물 12월 24일","화성시"]},
+    EXPECT_EQ(
+        out["missed"],
+        Json::parse(
+            R"([{"reason":"time","items":30,"branches":["강남구 주거용건물 12월 24일","화성시"]},
                               {"reason":"too_many","items":3,"branches":["강남구 아파트 3월 12일 1억원~1억5천만원"]},
                               {"reason":"site_short","items":1,"branches":["서초구"]}])"));
     EXPECT_EQ(out["time_limit_s"], 412.5);
@@ -278,7 +280,9 @@ TEST(SearchJobReply, TheStatusSaysWhatIsMissingInWordsABidderActsOn) {
         {"out of time in three branches",
          724,
          690,
-         {{MissReason::OutOfTime, 30, {"강남구 주거용건물 12월 24일", "강남구 주거용건물 12월 25일"}},
+         {{MissReason::OutOfTime,
+           30,
+           {"강남구 주거용건물 12월 24일", "강남구 주거용건물 12월 25일"}},
           {MissReason::OutOfTime, 4, {"서초구"}}},
          {},
          "총 724건 중 690건 표시 — 34건은 검색 시간이 모자라 읽지 못했습니다(강남구 주거용건물 "

@@ -188,7 +188,11 @@ TEST_F(SearchWorkerEntry, TheDistrictLoopStopsBeforeADistrictWhoseBudgetDoesNotF
          {"a1", "b1", "c1"},
          {},
          {{1, two}, {1, two}, {2, one}, {2, one}, {3, {}}, {3, {}}}},
-        {"a limit that fits all", 100.0, {"a1", "b1", "c1"}, {}, {{1, two}, {1, two}, {2, one}, {2, one}, {3, {}}, {3, {}}}},
+        {"a limit that fits all",
+         100.0,
+         {"a1", "b1", "c1"},
+         {},
+         {{1, two}, {1, two}, {2, one}, {2, one}, {3, {}}, {3, {}}}},
         // After two: 20 s + 8.7 s > 28.
         {"room for two", 28.0, {"a1", "b1"}, {"영통구"}, {{1, two}, {1, two}, {2, one}, {2, one}}},
         // After one: 10 s + 8.7 s > 18.
