@@ -65,8 +65,8 @@ signals:
     // (경매검색_워커::result_text).
     void search_succeeded(const AuctionItems& items, long long total, const QString& status);
     void search_failed(const QString& message);
-    // After search_succeeded of an incomplete search: the message for the user that
-    // names the districts not searched.
+    // After search_succeeded of a search that left districts out (its time ran out
+    // before them): the message for the user that names them.
     void search_incomplete(const QString& message);
     void search_stopped();
     // After search_stopped, when the worker had read items: those items and the status.

@@ -55,7 +55,7 @@ protected:
 
     // Presses "지금 검색" and follows the search until it ends, noting every status text
     // and the processes of the job.
-    QStringList search_and_follow() {
+    QStringList search_and_follow(int wait_ms = SEARCH_WAIT_MS) {
         click(QStringLiteral("search_button"));
         QStringList seen{status()};
         EXPECT_TRUE(wait_until(
@@ -64,7 +64,7 @@ protected:
                 if (seen.last() != status()) seen << status();
                 return app_->searches().search_job() == nullptr;
             },
-            SEARCH_WAIT_MS));
+            wait_ms));
         return seen;
     }
 

@@ -650,3 +650,43 @@ TEST_F(SearchControlTest, ControllerReportsAConditionSearchInOrder) {
     ASSERT_TRUE(wait_until([&] { return !controller.case_no_running(); }, 30000));
     EXPECT_EQ(events, (QStringList{"case running", "case idle", "case failed 알 수 없는 오류"}));
 }
+
+// The job's limit starts from the work asked for and follows the limit that the worker
+// writes with its results so far (at most three hours); a fixed limit does not move.
+TEST_F(SearchControlTest, TheLimitFollowsTheWorkersLimitUnlessItIsFixed) {
+    open_main();
+    struct Case {
+        const char* what;
+        std::optional<double> fixed;
+        double written;
+        double expected;
+    };
+    const Case cases[] = {
+        {"grows", std::nullopt, 512.5, 512.5},
+        {"at most three hours", std::nullopt, 1e9, 10800.0},
+        {"fixed", 60.0, 512.5, 60.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app_->searches().set_fixed_search_limit(c.fixed);
+        write_script(Json{{"steps",
+                           {{{"out",
+                              {{"ok", true},
+                               {"results", Json::array()},
+                               {"complete", false},
+                               {"time_limit_s", c.written}}}}}},
+                          {"hang", true}});
+        click(QStringLiteral("search_button"));
+        jobs::WorkerJob* job = app_->searches().search_job();
+        ASSERT_NE(job, nullptr);
+        if (!c.fixed)
+            EXPECT_LT(job->kind().time_limit_s, 100.0) << "the first limit: one search's budget";
+        // The controller's own handler of the results so far runs before this one.
+        bool seen = false;
+        QObject::connect(job, &jobs::WorkerJob::partial_output, job, [&] { seen = true; });
+        EXPECT_TRUE(wait_until([&] { return seen; }, 10000));
+        EXPECT_DOUBLE_EQ(job->kind().time_limit_s, c.expected);
+        click(QStringLiteral("stop_button"));
+        EXPECT_EQ(status(), "검색 중지됨") << "nothing was read";
+    }
+}

@@ -23,7 +23,7 @@ TEST_F(SearchEndToEndTest, AllDistrictsOfAProvinceReadEveryItemThroughTheWindow)
     for (const QString& d : districts) cases.merge(cases_in_period("경기도", d.toStdString()));
     const auto held = static_cast<long long>(cases.size());
 
-    const QStringList seen = search_and_follow();
+    const QStringList seen = search_and_follow(900000);
     EXPECT_EQ(boxes(), std::vector<std::string>{});
     EXPECT_EQ(status(), QStringLiteral("총 %1건 중 %1건 표시").arg(held));
     EXPECT_EQ(row_count(), held);
