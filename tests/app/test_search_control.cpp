@@ -679,8 +679,9 @@ TEST_F(SearchControlTest, TheLimitFollowsTheWorkersLimitUnlessItIsFixed) {
         click(QStringLiteral("search_button"));
         jobs::WorkerJob* job = app_->searches().search_job();
         ASSERT_NE(job, nullptr);
-        if (!c.fixed)
+        if (!c.fixed) {
             EXPECT_LT(job->kind().time_limit_s, 100.0) << "the first limit: one search's budget";
+        }
         // The controller's own handler of the results so far runs before this one.
         bool seen = false;
         QObject::connect(job, &jobs::WorkerJob::partial_output, job, [&] { seen = true; });
