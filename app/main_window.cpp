@@ -241,14 +241,16 @@ void App::_connect_searches() {
         view->clear_rows();
     });
     connect(s, &SearchController::search_progress, panel, &ConditionPanel::set_status);
+    const auto show_rows = [panel, model, view](const AuctionItems& items, const QString& text) {
+        model->append(items);
+        panel->set_status(text);
+        view->_autofit_tree_columns();
+    };
     connect(s, &SearchController::search_succeeded, this,
-            [panel, model, view](const AuctionItems& items, long long total) {
-                model->append(items);
-                panel->set_status(QStringLiteral("총 %1건 중 %2건 표시")
-                                      .arg(total)
-                                      .arg(static_cast<qsizetype>(items.size())));
-                view->_autofit_tree_columns();
+            [show_rows](const AuctionItems& items, long long, const QString& text) {
+                show_rows(items, text);
             });
+    connect(s, &SearchController::search_kept, this, show_rows);
     connect(s, &SearchController::search_failed, this, [this, panel](const QString& message) {
         panel->set_status(QStringLiteral("검색 실패"));
         dialogs().error(this, QStringLiteral("검색 실패"),

@@ -1,6 +1,7 @@
 #include "app/search_controller.h"
 
 #include <QDir>
+#include <algorithm>
 
 #include "platform/debug_log.h"
 
@@ -14,16 +15,25 @@ void _dlog(const QString& message) {
     platform::append_debug_log(QStringLiteral("gui"), message);
 }
 
+// The most a condition search may run, however much work it finds.
+constexpr double MAX_SEARCH_LIMIT_S = 3 * 60 * 60;
+
 QString failure_text(const 경매검색_워커::Reply& reply) {
     return reply.error.isEmpty() ? QStringLiteral("알 수 없는 오류") : reply.error;
 }
 
-// The limit with its object particle: "4분을" for whole minutes, else "90초를", "1.5초를".
-QString limit_text(double seconds) {
+// A limit: "4분" for whole minutes, else "90초", "1.5초".
+QString duration_text(double seconds) {
     const double minutes = seconds / 60.0;
     if (seconds >= 60 && minutes == static_cast<double>(static_cast<long long>(minutes)))
-        return QStringLiteral("%1분을").arg(static_cast<long long>(minutes));
-    return QStringLiteral("%1초를").arg(QString::number(seconds));
+        return QStringLiteral("%1분").arg(static_cast<long long>(minutes));
+    return QStringLiteral("%1초").arg(QString::number(seconds, 'g', 6));
+}
+
+// The limit with its object particle: "4분을", "90초를".
+QString limit_text(double seconds) {
+    const QString d = duration_text(seconds);
+    return d + (d.endsWith(QStringLiteral("분")) ? QStringLiteral("을") : QStringLiteral("를"));
 }
 
 QString incomplete_text(double limit_s, const QStringList& unsearched) {
@@ -43,6 +53,7 @@ SearchController::SearchController(QObject* parent) : QObject(parent) {
     search_kind_.poll_interval_ms = 200;
     search_kind_.time_limit_s = 240.0;
     search_kind_.has_progress = true;
+    search_kind_.reads_partial = true;
     case_no_kind_.worker_name = QString::fromUtf8(경매검색_워커::WORKER_NAME);
     case_no_kind_.first_poll_ms = 500;
     case_no_kind_.poll_interval_ms = 700;
@@ -73,6 +84,18 @@ void SearchController::start_search(const SearchConditions& conditions) {
     connect(job, &WorkerJob::progress, this, [this, job](const QString& text) {
         if (job == search_job_) emit search_progress(text);
     });
+    // The worker's limit grows as its splits find branches: the job follows it.
+    connect(job, &WorkerJob::partial_output, this, [this, job](const Json& out) {
+        if (job != search_job_ || fixed_limit_s_) return;
+        const auto limit = out.find("time_limit_s");
+        if (limit == out.end() || !limit->is_number()) return;
+        const double s = std::min(limit->get<double>(), MAX_SEARCH_LIMIT_S);
+        if (s > search_limit_s_) {
+            _dlog(QStringLiteral("search time limit grows to %1s").arg(s, 0, 'f', 1));
+            search_limit_s_ = s;
+            job->set_time_limit_s(s);
+        }
+    });
     connect(job, &WorkerJob::finished, this,
             [this, job](const Json& out) { _on_search_finished(job, out); });
     connect(job, &WorkerJob::failed, this, [this, job](const QString&) { _on_search_failed(job); });
@@ -80,8 +103,12 @@ void SearchController::start_search(const SearchConditions& conditions) {
     QString error;
     search_clock_.start();
     경매검색_워커::ConditionRequest request = 경매검색::condition_request(conditions);
-    request.time_limit_s = search_kind_.time_limit_s;
-    search_limit_s_ = search_kind_.time_limit_s;
+    search_limit_s_ =
+        fixed_limit_s_ ? *fixed_limit_s_
+                       : std::min(경매검색_워커::initial_time_limit_s(request), MAX_SEARCH_LIMIT_S);
+    request.time_limit_s = search_limit_s_;
+    request.time_limit_grows = !fixed_limit_s_;
+    job->set_time_limit_s(search_limit_s_);
     if (!job->start(경매검색_워커::to_json(경매검색_워커::Request(request)), &error)) {
         _dlog(QStringLiteral("cannot start search worker: %1").arg(error));
         _set_search_job(nullptr);
@@ -108,10 +135,20 @@ void SearchController::_cancel_running_search() {
 }
 
 bool SearchController::stop_search() {
-    const bool was_running = search_job_ && search_job_->running();
+    QPointer<WorkerJob> job = search_job_;
+    const bool was_running = job && job->running();
     _cancel_running_search();
-    if (was_running) emit search_stopped();
-    return was_running;
+    if (!was_running) return false;
+    emit search_stopped();
+    // What the worker had read by then stays.
+    const 경매검색_워커::Reply reply =
+        job ? 경매검색_워커::reply_from_json(job->output_at_time_out()) : 경매검색_워커::Reply();
+    if (reply.ok && !reply.results.empty()) {
+        _dlog(QStringLiteral("keeping %1 results read before the stop").arg(reply.results.size()));
+        emit search_kept(reply.results, QStringLiteral("검색 중지됨 — 지금까지 읽은 %1건 표시")
+                                            .arg(static_cast<qsizetype>(reply.results.size())));
+    }
+    return true;
 }
 
 // The search job that just ended, if it is still the current one: forgets it and logs its end.
@@ -139,13 +176,17 @@ void SearchController::_on_search_finished(WorkerJob* job, const Json& out) {
 }
 
 void SearchController::_report_results(const 경매검색_워커::Reply& reply) {
-    emit search_succeeded(reply.results,
-                          reply.total.value_or(static_cast<long long>(reply.results.size())));
+    const auto shown = static_cast<long long>(reply.results.size());
+    const QString status = 경매검색_워커::result_text(reply, shown);
+    emit search_succeeded(reply.results, reply.total.value_or(shown), status);
     if (reply.complete) return;
-    _dlog(QStringLiteral("search incomplete, %1 districts not searched: %2")
+    _dlog(QStringLiteral("search incomplete, %1 districts not searched: %2; %3 items not read")
               .arg(reply.unsearched.size())
-              .arg(reply.unsearched.join(QStringLiteral(", "))));
-    emit search_incomplete(incomplete_text(search_limit_s_, reply.unsearched));
+              .arg(reply.unsearched.join(QStringLiteral(", ")))
+              .arg(경매검색_워커::not_read(reply)));
+    if (reply.unsearched.isEmpty()) return;
+    emit search_incomplete(
+        incomplete_text(reply.time_limit_s.value_or(search_limit_s_), reply.unsearched));
 }
 
 void SearchController::_on_search_failed(WorkerJob* job) {
@@ -178,8 +219,9 @@ void SearchController::_on_search_timed_out(WorkerJob* job) {
         }
     }
     emit search_failed(
-        QStringLiteral("검색 시간 초과(4분) — 조건에 맞는 물건이 매우 많은 지역입니다. "
-                       "지역이나 기간을 좁혀서 다시 시도해주세요."));
+        QStringLiteral("검색 시간 초과(%1) — 조건에 맞는 물건이 매우 많은 지역입니다. "
+                       "지역이나 기간을 좁혀서 다시 시도해주세요.")
+            .arg(duration_text(search_limit_s_)));
 }
 
 // ---------------------------------------------------------------------------------

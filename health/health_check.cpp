@@ -139,9 +139,12 @@ HealthResult _check_court_search() {
         if (provinces.isEmpty())
             return HealthResult{name, std::nullopt, QStringLiteral("지역 캐시가 없어 점검 생략")};
         const QString& sido = provinces.front();
-        const 경매검색::SearchResult result =
-            경매검색::search_auctions(sido, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                      std::nullopt, std::nullopt, std::nullopt, std::nullopt, 5);
+        // Only the site's count is wanted: one search, never split.
+        경매검색::SearchHooks one_search;
+        one_search.split = false;
+        const 경매검색::SearchResult result = 경매검색::search_auctions(
+            sido, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+            std::nullopt, std::nullopt, std::nullopt, 5, one_search);
         return HealthResult{name, true,
                             QStringLiteral("%1 전체조회 %2건 확인").arg(sido).arg(result.total)};
     });

@@ -161,6 +161,9 @@ void WorkerJob::cancel() {
             QStringLiteral("gui"),
             QStringLiteral("cancelling worker %1 pid=%2").arg(kind_.worker_name).arg(pid_));
         kill_child();
+        // What the worker had written by then (an atomic writer's file is whole or absent).
+        output_at_time_out_ =
+            platform::read_json_file(QDir(directory()).filePath(QStringLiteral("out.json")));
     }
     end(State::Cancelled);
 }

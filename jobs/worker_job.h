@@ -73,10 +73,13 @@ public:
     bool output_unreadable() const { return output_unreadable_; }
     // After failed() or a false start(): the worker's process could not be started.
     bool failed_to_start() const { return failed_to_start_; }
-    // After timed_out(): out.json as it was when the worker was killed (a worker that
-    // writes its results so far leaves them there); null when it was missing or not
-    // JSON.
+    // After timed_out() or a cancel() that killed the worker: out.json as it was when
+    // the worker was killed (a worker that writes its results so far leaves them
+    // there); null when it was missing or not JSON.
     const Json& output_at_time_out() const { return output_at_time_out_; }
+    // Moves the time limit of a running job (a worker whose work turns out larger than
+    // first thought reports its own limit); counted from the job's start.
+    void set_time_limit_s(double seconds) { kind_.time_limit_s = seconds; }
 
 signals:
     void progress(const QString& text);  // a non-empty text that differs from the last one

@@ -56,7 +56,7 @@ SearchOutcome run_search(const MorningParts& parts, const ConditionRequest& requ
     try {
         return parts.search(request);
     } catch (const std::exception& e) {
-        return {false, QString::fromUtf8(e.what()), {}, true};
+        return {false, QString::fromUtf8(e.what()), {}, true, 0};
     }
 }
 
@@ -93,6 +93,7 @@ public:
             log(QStringLiteral("search failed (%1): %2").arg(describe(plan), out.error));
         } else if (!out.complete) {
             ++report_.failed_searches;
+            report_.not_read += out.not_read;
             log(QStringLiteral("search incomplete (%1): %2").arg(describe(plan), out.error));
         }
         for (const AuctionItem& item : out.items) {
@@ -213,14 +214,15 @@ MorningReport run_morning(const MorningParts& parts, const QDate& today) {
     for (const Plan& plan : plans) run.handle(plan);
     run.finish();
     log(QStringLiteral("morning run done: %1 found, %2 sent, %3 send failures, %4 declined, "
-                       "%5 failed searches, %6 failed checks, %7 recorded")
+                       "%5 failed searches, %6 failed checks, %7 recorded, %8 items not read")
             .arg(report.found)
             .arg(report.announced)
             .arg(report.failed_sends)
             .arg(report.declined)
             .arg(report.failed_searches)
             .arg(report.failed_checks)
-            .arg(report.recorded));
+            .arg(report.recorded)
+            .arg(report.not_read));
     return report;
 }
 
@@ -265,15 +267,20 @@ SearchOutcome search_through_worker(const ConditionRequest& request, double time
         if (!reply.ok)
             out.error = reply.error.isEmpty() ? QStringLiteral("알 수 없는 오류") : reply.error;
         else if (!reply.complete)
-            out.error = QStringLiteral("검색하지 못한 지역: %1").arg(reply.unsearched.join(", "));
+            out.error =
+                경매검색_워커::result_text(reply, static_cast<long long>(reply.results.size()));
+        out.not_read = 경매검색_워커::not_read(reply);
     };
     QObject::connect(&job, &jobs::WorkerJob::finished, &loop, [&](const platform::Json& output) {
         take_reply(output);
         loop.quit();
     });
     QObject::connect(&job, &jobs::WorkerJob::failed, &loop, [&](const QString& reason) {
-        out = {
-            false, QStringLiteral("검색 작업이 비정상 종료되었습니다: %1").arg(reason), {}, true};
+        out = {false,
+               QStringLiteral("검색 작업이 비정상 종료되었습니다: %1").arg(reason),
+               {},
+               true,
+               0};
         loop.quit();
     });
     QObject::connect(&job, &jobs::WorkerJob::timed_out, &loop, [&] {
@@ -284,7 +291,8 @@ SearchOutcome search_through_worker(const ConditionRequest& request, double time
     });
     QString error;
     if (!job.start(경매검색_워커::to_json(경매검색_워커::Request{r}), &error))
-        return {false, QStringLiteral("검색 작업을 시작하지 못했습니다: %1").arg(error), {}, true};
+        return {
+            false, QStringLiteral("검색 작업을 시작하지 못했습니다: %1").arg(error), {}, true, 0};
     loop.exec();
     return out;
 }

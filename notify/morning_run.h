@@ -61,7 +61,8 @@ struct SearchOutcome {
     bool ok = false;
     QString error;                             // when !ok, or the note of an incomplete search
     std::vector<경매검색::AuctionItem> items;  // what was found (also of an incomplete search)
-    bool complete = true;                      // false: stopped before its last district
+    bool complete = true;    // false: items counted were not read (error says which and why)
+    long long not_read = 0;  // items the site counted that were not read
 };
 using Search = std::function<SearchOutcome(const 경매검색_워커::ConditionRequest& request)>;
 
@@ -93,8 +94,9 @@ struct MorningReport {
     int failed_sends = 0;
     int declined = 0;  // new items the facility check did not judge "가능"
     int failed_checks = 0;
-    int recorded = 0;  // keys added to the seen record
-    QStringList sent;  // the texts sent, in order
+    int recorded = 0;        // keys added to the seen record
+    long long not_read = 0;  // items the searches counted but could not read
+    QStringList sent;        // the texts sent, in order
     bool record_unwritable = false;
 
     bool failed() const {

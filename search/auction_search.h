@@ -14,9 +14,14 @@
 // The worker puts what() of either, unchanged, into its output as `error`.
 //
 // The site's form reacts to choices with delays, so the flow waits fixed times after
-// its steps (court_timing.h). The rules of the condition search (paging, the split by
-// category, de-duplication, the post-filter) are in auction_search_p.h over the
-// CourtSite seam (court_site.h).
+// its steps (court_timing.h). The rules of the condition search (paging, the split of
+// what overflows, de-duplication, the post-filter, the time budget) are in
+// auction_search_p.h over the CourtSite seam (court_site.h).
+//
+// One search shows at most max_items items (ten pages). A branch whose count is above
+// that is split (SplitLevel) until every branch fits; only what overflows is split, and
+// a branch whose count is exactly max_items is read whole. The merged list holds no
+// item twice; the total is the site's count of the searches the user asked for.
 #pragma once
 
 #include <QString>
@@ -28,6 +33,7 @@
 #include <vector>
 
 #include "search/auction_item.h"
+#include "search/court_timing.h"
 
 namespace 경매검색 {
 
@@ -63,18 +69,105 @@ inline constexpr const char* REFUSED_MESSAGE_PREFIX =
 
 using ProgressCb = std::function<void(const QString&)>;
 
+// Why items that the site counted were not read.
+enum class MissReason {
+    OutOfTime,     // the search's time limit came before their branch
+    Unsplittable,  // one day, one price step and the deepest category still count more
+                   // than one search shows
+    SiteShort,     // the site sent fewer rows than it counted (a page failed twice, …)
+};
+
+// Items counted but not read, and the branches of the search they lie in, each named
+// as the user reads it ("강남구 주거용건물 12월 24일").
+struct MissedItems {
+    MissReason reason = MissReason::OutOfTime;
+    long long items = 0;
+    QStringList branches;
+
+    bool operator==(const MissedItems&) const = default;
+};
+
+// What the search did, for the debug log and the benchmark.
+struct SearchStats {
+    int searches = 0;        // searches sent (each opens the form afresh)
+    int extra_splits = 0;    // of them, branches of a split
+    long long floor_ms = 0;  // the fixed waits of those searches (search_floor_ms)
+};
+
 // Items (auction items, without duplicates) and the site's total count.
 struct SearchResult {
     std::vector<AuctionItem> items;
     long long total = 0;
-    // The districts left out because the search was told to stop before them.
+    // The districts left out because the time ran out before them (their count is not
+    // in `total`).
     QStringList unsearched;
+    // Items of the searched districts that were counted but not read.
+    std::vector<MissedItems> missed;
+    // The time limit at the end, in seconds since the search began: the hooks' limit,
+    // grown with the branches found when the hooks let it grow; 0 without a limit.
+    double time_limit_s = 0;
+    SearchStats stats;
+
+    long long not_read() const {
+        long long n = 0;
+        for (const MissedItems& m : missed) n += m.items;
+        return n;
+    }
+    bool complete() const { return unsearched.isEmpty() && missed.empty(); }
 };
 
-// Called after each district of the condition search but the last, with the result so
-// far and the districts still to search; false stops the search there (the result's
-// `unsearched` then names those districts).
-using DistrictCb = std::function<bool(const SearchResult& so_far, const QStringList& unsearched)>;
+// How a branch that counts more than max_items is split. A branch is split at the
+// first level of the order that still applies to it:
+//   Districts   a province searched without a district → its districts;
+//   Categories  no main category → 토지, 건물; a main category → its middle categories
+//               (a main category with one middle category → that one's sub
+//               categories); a middle category → its sub categories;
+//   Period      the sale period in halves, down to single days (both dates given);
+//   Price       the minimum-price range in halves of PRICE_STEPS, down to two
+//               neighbouring steps.
+enum class SplitLevel { Districts, Period, Categories, Price };
+using SplitOrder = std::vector<SplitLevel>;
+// The order the search uses: the period first, then a province's districts, the
+// categories, the price. It is the cheapest in fixed waits on the simulated country
+// (bench_court_split prints the figures of the three orders): halving the period costs
+// no extra choice on the form and halves a branch's count whatever its mix of districts
+// and categories, where districts and categories give many branches of uneven size and
+// each category choice adds its wait.
+SplitOrder default_split_order();
+// A province's districts before the period.
+SplitOrder districts_first_split_order();
+// Districts, then categories before the period.
+SplitOrder categories_first_split_order();
+
+// The allowance on top of a search's fixed waits in its time budget: the response,
+// up to ten result pages, the popup passes.
+inline constexpr int SEARCH_ALLOWANCE_MS = 4000;
+// The allowance for starting the browser and loading the entry page.
+inline constexpr double START_ALLOWANCE_S = 30.0;
+// The time budget of one search with these choices, in seconds.
+double search_budget_s(const FormChoices& choices);
+
+// The condition search's time and reports.
+struct SearchHooks {
+    ProgressCb progress;
+    // After every search of a branch and whenever the limit grew: the result so far
+    // (complete() false while the search runs: its `missed` names what is left of the
+    // district being searched, `unsearched` the districts after it).
+    std::function<void(const SearchResult& so_far)> checkpoint;
+    // Seconds since the search began; absent: no time is measured (no limit applies).
+    std::function<double()> elapsed_s;
+    // The limit in seconds since the search began; absent: none. Before each district
+    // but the first and before each branch of a split, the search checks that the
+    // search's budget (search_budget_s) fits before the limit less `margin_s`; what does
+    // not fit is reported in the result, never dropped.
+    std::optional<double> time_limit_s;
+    double margin_s = 0;
+    // The limit grows by the budget of each branch as a split finds it.
+    bool limit_grows = false;
+    // False: no branch is split (one search per district, at most max_items items).
+    bool split = true;
+    SplitOrder order = default_split_order();
+};
 
 // The condition search. `sigungu`: absent (all districts of the province), or a list of district
 // labels (one label is a list of one; an empty list searches once without a district).
@@ -87,8 +180,7 @@ SearchResult search_auctions(const std::optional<QString>& sido = std::nullopt,
                              const std::optional<QString>& price_max = std::nullopt,
                              const std::optional<QString>& date_start = std::nullopt,
                              const std::optional<QString>& date_end = std::nullopt,
-                             int max_items = DEFAULT_MAX_ITEMS, const ProgressCb& progress_cb = {},
-                             const DistrictCb& after_district = {});
+                             int max_items = DEFAULT_MAX_ITEMS, const SearchHooks& hooks = {});
 
 // The case-number search: the items of one case; fails with a SearchError carrying the
 // message for the user.

@@ -55,18 +55,22 @@ inline constexpr std::array<const char*, 34> _BUILDING_USAGE_KEYWORDS = {"주택
                                                                          "건물"};
 
 // The condition search on an open site: each district of `sigungu` in order (absent
-// or an empty list: one search without a district), each through
-// _search_one_region_adaptive; the 토지 post-filter and the sub-category narrowing
-// per district, then de-duplication across districts. `base` holds every condition
-// but the district. `after_district` (search_auctions) may stop it between districts.
+// or an empty list: one search without a district), each split as far as it overflows;
+// the 토지 post-filter and the sub-category narrowing per district, then
+// de-duplication across districts. `base` holds every condition but the district.
 SearchResult _search_districts(CourtSite& site, const RegionQuery& base,
                                const std::optional<QStringList>& sigungu,
-                               const ProgressCb& progress_cb = {},
-                               const DistrictCb& after_district = {});
-// The adaptive search of one district: opens the form, searches, and splits by main,
-// then middle category when the site counts more than max_items.
-SearchResult _search_one_region_adaptive(CourtSite& site, const RegionQuery& query,
-                                         const ProgressCb& progress_cb = {});
+                               const SearchHooks& hooks = {});
+// The branches a branch that overflows is split into, at the first level of `order`
+// that applies to it; empty when none applies.
+std::vector<RegionQuery> _split_branches(CourtSite& site, const RegionQuery& q,
+                                         const SplitOrder& order);
+// The fixed-wait choices one search of the query makes on the form.
+FormChoices _form_choices(const RegionQuery& q);
+// A branch as the user reads it: its district (else province, else 전체), then what it
+// narrows beyond `base`: the deepest category, the period ("12월 24일",
+// "12월 20일~12월 23일"), the price band ("1억원~2억원", "10억원 이상", "1천만원 이하").
+QString _branch_label(const RegionQuery& q, const RegionQuery& base);
 // One search of one district on the open form, with paging.
 SearchResult _search_one_region(CourtSite& site, const RegionQuery& query,
                                 const ProgressCb& progress_cb = {});

@@ -179,6 +179,14 @@ QStringList BrowserCourtSite::middle_categories(const QString& main) {
     return option_middle_categories(load_options(), main);
 }
 
+QStringList BrowserCourtSite::sub_categories(const QString& main, const QString& middle) {
+    return option_sub_categories(load_options(), main, middle);
+}
+
+QStringList BrowserCourtSite::districts(const QString& province) {
+    return option_districts(load_options(), province);
+}
+
 void BrowserCourtSite::pause(int ms) {
     page_.wait_for_timeout(ms);
 }

@@ -65,6 +65,8 @@ public:
     bool has_page_button(int n) override;
     SiteAnswer fetch_page(int n) override;
     QStringList middle_categories(const QString& main) override;
+    QStringList sub_categories(const QString& main, const QString& middle) override;
+    QStringList districts(const QString& province) override;
     void pause(int ms) override;
 
 private:

@@ -1,8 +1,8 @@
 // The seam between the condition search's rules and the court site.
 //
-// The rules (one district's search with its paging, the split by category when the
-// site counts more than wanted, the district loop with its de-duplication and
-// post-filter; auction_search_p.h) talk to one open detail-search form through this
+// The rules (one district's search with its paging, the split of what the site
+// counts beyond one search, the district loop with its de-duplication and post-filter,
+// the time budget; auction_search_p.h) talk to one open detail-search form through this
 // interface. The program's one implementation drives the real site in headless
 // Chrome (browser_court_site.h) and holds every selector and every fixed wait of
 // the flow; the module's tests put a scripted site in its place. Module-internal:
@@ -55,6 +55,10 @@ public:
     virtual SiteAnswer fetch_page(int n) = 0;
     // The middle categories of a main category, in the order of the options file.
     virtual QStringList middle_categories(const QString& main) = 0;
+    // The sub categories of a middle category, in the order of the options file.
+    virtual QStringList sub_categories(const QString& main, const QString& middle) = 0;
+    // The districts of a province, in the order of the options file.
+    virtual QStringList districts(const QString& province) = 0;
     // A fixed wait of the rules between tries.
     virtual void pause(int ms) = 0;
 };

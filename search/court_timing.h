@@ -54,6 +54,28 @@ inline constexpr CourtTiming COURT_TIMING{
     .popup_click_timeout_ms = 2000,
 };
 
+// What one search sets on the detail-search form, for the fixed waits it costs.
+struct FormChoices {
+    int period_fields = 0;  // 0, 1 or 2
+    bool province = false, district = false;
+    bool main_category = false, middle_category = false, sub_category = false;
+};
+
+// The fixed waits of one search of the condition search: the detail-search form opened
+// afresh (the wait before the link, the wait after the form opens) and the wait after
+// each condition it sets. No search can take less; the responses, the result pages and
+// popup passes come on top. The time budgets of the search are built on it.
+constexpr int search_floor_ms(const FormChoices& c) {
+    const CourtTiming& t = COURT_TIMING;
+    int ms = t.before_link_ms + t.form_open_ms + c.period_fields * t.period_field_ms;
+    if (c.province) ms += t.region_choice_ms + t.province_ms;
+    if (c.district) ms += t.district_ms;
+    if (c.main_category) ms += t.main_category_ms;
+    if (c.middle_category) ms += t.middle_category_ms;
+    if (c.sub_category) ms += t.sub_category_ms;
+    return ms;
+}
+
 // How often the flow tries: the detail search link, the popup passes, a result page,
 // the region search choice (while a late popup leaves the province list disabled).
 inline constexpr int LINK_TRIES = 5;

@@ -30,6 +30,42 @@ std::optional<long long> count_of(const Json& v) {
     return std::nullopt;
 }
 
+const char* reason_key(경매검색::MissReason reason) {
+    switch (reason) {
+        case 경매검색::MissReason::OutOfTime:
+            return "time";
+        case 경매검색::MissReason::Unsplittable:
+            return "too_many";
+        case 경매검색::MissReason::SiteShort:
+            return "site_short";
+    }
+    return "time";
+}
+
+std::optional<경매검색::MissReason> reason_of(const Json& v) {
+    for (const 경매검색::MissReason r :
+         {경매검색::MissReason::OutOfTime, 경매검색::MissReason::Unsplittable,
+          경매검색::MissReason::SiteShort})
+        if (v.is_string() && v.get<std::string>() == reason_key(r)) return r;
+    return std::nullopt;
+}
+
+// Why items were not read, for the user.
+QString why_text(경매검색::MissReason reason) {
+    switch (reason) {
+        case 경매검색::MissReason::OutOfTime:
+            return QStringLiteral("검색 시간이 모자라 읽지 못했습니다");
+        case 경매검색::MissReason::Unsplittable:
+            return QStringLiteral(
+                       "한 날짜·한 가격대로 나눠도 사이트가 한 번에 보여주는 %1건을 넘어 읽지 "
+                       "못했습니다")
+                .arg(경매검색::DEFAULT_MAX_ITEMS);
+        case 경매검색::MissReason::SiteShort:
+            return QStringLiteral("사이트가 센 만큼 보내주지 않아 읽지 못했습니다");
+    }
+    return {};
+}
+
 Json text_or_null(const std::optional<QString>& v) {
     return v ? Json(v->toStdString()) : Json(nullptr);
 }
@@ -86,6 +122,17 @@ public:
         return v->get<double>();
     }
 
+    // A flag; missing or null are false.
+    bool flag(const char* key) {
+        const Json* v = present(key);
+        if (!v) return false;
+        if (!v->is_boolean()) {
+            fail(key, "true 또는 false여야 함");
+            return false;
+        }
+        return v->get<bool>();
+    }
+
 private:
     const Json* present(const char* key) const {
         if (failed()) return nullptr;
@@ -139,6 +186,7 @@ struct RequestWriter {
         in["date_start"] = text_or_null(r.date_start);
         in["date_end"] = text_or_null(r.date_end);
         if (r.time_limit_s) in["time_limit_s"] = *r.time_limit_s;
+        if (r.time_limit_grows) in["time_limit_grows"] = true;
         return in;
     }
     Json operator()(const CaseNoRequest& r) const {
@@ -188,6 +236,7 @@ RequestReading request_from_json(const Json& input) {
     r.date_start = reader.text("date_start");
     r.date_end = reader.text("date_end");
     r.time_limit_s = reader.seconds("time_limit_s");
+    r.time_limit_grows = reader.flag("time_limit_grows");
     return read(reader, std::move(r));
 }
 
@@ -223,8 +272,26 @@ Json to_json(const Reply& reply) {
         Json unsearched = Json::array();
         for (const QString& d : reply.unsearched) unsearched.push_back(d.toStdString());
         out["unsearched"] = std::move(unsearched);
+        Json missed = Json::array();
+        for (const 경매검색::MissedItems& m : reply.missed) {
+            Json branches = Json::array();
+            for (const QString& b : m.branches) branches.push_back(b.toStdString());
+            missed.push_back(
+                Json{{"reason", reason_key(m.reason)}, {"items", m.items}, {"branches", branches}});
+        }
+        if (!missed.empty()) out["missed"] = std::move(missed);
     }
+    if (reply.time_limit_s) out["time_limit_s"] = *reply.time_limit_s;
     return out;
+}
+
+Reply reply_of(const 경매검색::SearchResult& result) {
+    Reply r = Reply::success(result.items, result.total);
+    r.complete = result.complete();
+    r.unsearched = result.unsearched;
+    r.missed = result.missed;
+    if (result.time_limit_s > 0) r.time_limit_s = result.time_limit_s;
+    return r;
 }
 
 Reply reply_from_json(const Json& output) {
@@ -250,7 +317,81 @@ Reply reply_from_json(const Json& output) {
         for (const Json& d : *unsearched)
             if (d.is_string()) r.unsearched << QString::fromStdString(d.get<std::string>());
     }
+    auto missed = output.find("missed");
+    if (missed != output.end() && missed->is_array()) {
+        for (const Json& m : *missed) {
+            if (!m.is_object()) continue;
+            const std::optional<경매검색::MissReason> reason =
+                reason_of(m.contains("reason") ? m["reason"] : Json());
+            const std::optional<long long> items =
+                count_of(m.contains("items") ? m["items"] : Json());
+            if (!reason || !items) continue;
+            경매검색::MissedItems entry{*reason, *items, {}};
+            if (m.contains("branches") && m["branches"].is_array())
+                for (const Json& b : m["branches"])
+                    if (b.is_string())
+                        entry.branches << QString::fromStdString(b.get<std::string>());
+            r.missed.push_back(std::move(entry));
+        }
+    }
+    auto limit = output.find("time_limit_s");
+    if (limit != output.end() && limit->is_number() && std::isfinite(limit->get<double>()) &&
+        limit->get<double>() > 0)
+        r.time_limit_s = limit->get<double>();
     return r;
+}
+
+long long not_read(const Reply& reply) {
+    long long n = 0;
+    for (const 경매검색::MissedItems& m : reply.missed) n += m.items;
+    return n;
+}
+
+QString result_text(const Reply& reply, long long shown) {
+    QString text = QStringLiteral("총 %1건 중 %2건 표시")
+                       .arg(reply.total.value_or(static_cast<long long>(reply.results.size())))
+                       .arg(shown);
+    QStringList clauses;
+    const auto places = [](const QStringList& names) {
+        if (names.isEmpty()) return QString();
+        if (names.size() == 1) return QStringLiteral("(%1)").arg(names.front());
+        return QStringLiteral("(%1 외 %2곳)").arg(names.front()).arg(names.size() - 1);
+    };
+    for (const 경매검색::MissReason reason :
+         {경매검색::MissReason::OutOfTime, 경매검색::MissReason::Unsplittable,
+          경매검색::MissReason::SiteShort}) {
+        long long items = 0;
+        QStringList branches;
+        for (const 경매검색::MissedItems& m : reply.missed) {
+            if (m.reason != reason) continue;
+            items += m.items;
+            for (const QString& b : m.branches)
+                if (!branches.contains(b)) branches << b;
+        }
+        if (items <= 0) continue;
+        clauses
+            << QStringLiteral("%1건은 %2%3.").arg(items).arg(why_text(reason), places(branches));
+    }
+    if (!reply.unsearched.isEmpty())
+        clauses << QStringLiteral("검색 시간이 모자라 검색하지 못한 지역이 있습니다%1.")
+                       .arg(places(reply.unsearched));
+    if (clauses.isEmpty()) return text;
+    return text + QStringLiteral(" — ") + clauses.join(QLatin1Char(' ')) +
+           QStringLiteral(" 지역이나 용도를 좁혀 다시 검색하세요.");
+}
+
+double initial_time_limit_s(const ConditionRequest& request) {
+    경매검색::FormChoices c;
+    c.period_fields = (request.date_start ? 1 : 0) + (request.date_end ? 1 : 0);
+    c.province = request.sido.has_value();
+    c.district = request.sido && request.sigungu && !request.sigungu->isEmpty();
+    c.main_category = request.category_main.has_value();
+    c.middle_category = request.category_main && request.category_mid;
+    c.sub_category = c.middle_category && request.category_sub;
+    const qsizetype searches =
+        request.sigungu && !request.sigungu->isEmpty() ? request.sigungu->size() : 1;
+    return 경매검색::START_ALLOWANCE_S +
+           static_cast<double>(searches) * 경매검색::search_budget_s(c);
 }
 
 }  // namespace 경매검색_워커

@@ -8,9 +8,14 @@
 // with null for "no condition" (a district list or null), a case-number search's input
 // is {"사건번호", "법원"}, and the output is {"ok": true, "results": [items…], "total": N}
 // or {"ok": false, "error": "…"}. A condition search's input may carry the window's time
-// limit, "time_limit_s": seconds (absent: no limit). A reply of a search that stopped
-// before its last district adds "complete": false and "unsearched": [districts…]; a
-// complete reply has neither key.
+// limit, "time_limit_s": seconds (absent: no limit), and "time_limit_grows": true when
+// the limit grows by the budget of each branch that a split finds (the window then
+// follows the limit that the worker writes). A reply of a search that did not read
+// every item it counted adds "complete": false, "unsearched": [districts not searched…]
+// and "missed": [{"reason": "time"|"too_many"|"site_short", "items": N,
+// "branches": [labels…]}…]; a complete reply has none of them. A reply written while
+// the search runs (and every reply of a search with a limit) carries "time_limit_s",
+// the limit as it stands.
 //
 // Reading a request: an absent member, null and a blank text count as "no condition",
 // a single district text as a list of one; a member that is present with another type
@@ -25,6 +30,7 @@
 
 #include "platform/json_file.h"
 #include "search/auction_item.h"
+#include "search/auction_search.h"
 
 namespace 경매검색_워커 {
 
@@ -42,6 +48,8 @@ struct ConditionRequest {
     std::optional<QString> date_start, date_end;  // "YYYY.MM.DD"
     // The window's limit on the whole search; the worker stops before it by itself.
     std::optional<double> time_limit_s;
+    // The limit grows with the branches found (the window follows the worker's figure).
+    bool time_limit_grows = false;
 
     bool operator==(const ConditionRequest&) const = default;
 };
@@ -79,21 +87,41 @@ struct Reply {
     QString error;                               // the message for the user when !ok
     std::vector<경매검색::AuctionItem> results;  // when ok
     std::optional<long long> total;              // the site's count; absent: the number of results
-    // False when the search stopped before its last district (its time ran out); the
-    // results are then those of the districts searched, and `unsearched` names the rest.
+    // False when items counted were not read: `unsearched` names the districts not
+    // searched (their time ran out), `missed` the items not read of those searched.
     bool complete = true;
     QStringList unsearched;
+    std::vector<경매검색::MissedItems> missed;
+    // The time limit as the worker stands by it (grown with the work); absent: none.
+    std::optional<double> time_limit_s;
 
     static Reply success(std::vector<경매검색::AuctionItem> items, long long total);
     static Reply failure(const QString& message);
 };
 
 Json to_json(const Reply& reply);
+// The reply of a condition search's result (complete or not).
+Reply reply_of(const 경매검색::SearchResult& result);
 // A reply whose "ok" is not true is a failure; its missing or empty "error" reads as
 // empty (the window then says "알 수 없는 오류"). "results" that is not a list reads
 // as none. "total" counts only as a whole number from 0 to LLONG_MAX (a float only
 // when it is such a whole number); anything else reads as absent. "complete" reads as
 // false only when it is false; "unsearched" keeps its texts.
 Reply reply_from_json(const Json& output);
+
+// The count of items counted but not read (the sum over `missed`).
+long long not_read(const Reply& reply);
+
+// The status of a condition search's reply for the user: "총 {total}건 중 {shown}건 표시",
+// and when items are missing, what is missing and why, the branches named, and what
+// to do: "총 724건 중 690건 표시 — 34건은 검색 시간이 모자라 읽지 못했습니다(강남구
+// 주거용건물 12월 24일 외 2곳). 지역이나 용도를 좁혀 다시 검색하세요." `shown` is the
+// number of rows (after the post-filter, so it may be below the total without a
+// missing item).
+QString result_text(const Reply& reply, long long shown);
+
+// The window's first limit for a condition search: the browser's start and the budget
+// of one search per district chosen (one search when none is chosen).
+double initial_time_limit_s(const ConditionRequest& request);
 
 }  // namespace 경매검색_워커

@@ -37,50 +37,26 @@ QString dump(const Json& j) {
     return QString::fromStdString(platform::dump_json(j, platform::JsonStyle::Job));
 }
 
-// The reply of a condition search that has not searched `unsearched` (yet).
-Reply incomplete_reply(const 경매검색::SearchResult& so_far, const QStringList& unsearched) {
-    Reply r = Reply::success(so_far.items, so_far.total);
-    r.complete = false;
-    r.unsearched = unsearched;
-    return r;
-}
-
-// After each district: the results so far go to the output file, so that a window
-// that runs out of time still finds them; with a time limit the search stops before a
-// district that would end less than TIME_MARGIN_S before it (the longest district so
-// far counts as the next one's length).
-class DistrictCheckpoint {
+// After every branch: the results so far go to the output file (atomically), so that a
+// window that stops or kills the worker still finds them, and a window that follows the
+// worker's limit sees it grow.
+class Checkpoint {
 public:
-    DistrictCheckpoint(QString out_path, std::optional<double> limit_s, const QElapsedTimer& clock)
-        : out_path_(std::move(out_path)), limit_s_(limit_s), clock_(clock) {}
+    explicit Checkpoint(QString out_path) : out_path_(std::move(out_path)) {}
 
-    bool operator()(const 경매검색::SearchResult& so_far, const QStringList& unsearched) {
-        const double now_s = static_cast<double>(clock_.elapsed()) / 1000.0;
-        longest_s_ = std::max(longest_s_, now_s - last_s_);
-        last_s_ = now_s;
+    void operator()(const 경매검색::SearchResult& so_far) const {
+        Reply r = reply_of(so_far);
+        r.complete = false;
         try {
-            platform::write_json_file(out_path_, to_json(incomplete_reply(so_far, unsearched)),
-                                      platform::JsonStyle::Job);
+            platform::write_json_file(out_path_, to_json(r), platform::JsonStyle::Job);
         } catch (const std::exception& e) {
             _dlog(QStringLiteral("cannot write the results so far to %1: %2")
                       .arg(out_path_, QString::fromUtf8(e.what())));
         }
-        if (!limit_s_ || now_s + longest_s_ <= *limit_s_ - TIME_MARGIN_S) return true;
-        _dlog(QStringLiteral("time limit %1s near (elapsed %2s, longest district %3s): "
-                             "stopping before %4")
-                  .arg(*limit_s_)
-                  .arg(now_s, 0, 'f', 1)
-                  .arg(longest_s_, 0, 'f', 1)
-                  .arg(unsearched.value(0)));
-        return false;
     }
 
 private:
     QString out_path_;
-    std::optional<double> limit_s_;
-    const QElapsedTimer& clock_;
-    double last_s_ = 0;
-    double longest_s_ = 0;
 };
 
 }  // namespace
@@ -130,19 +106,28 @@ int main(const QStringList& argv) {
         } else {
             const auto& q = std::get<ConditionRequest>(*reading.request);
             _dlog(QStringLiteral("calling search_auctions with %1").arg(dump(input)));
-            경매검색::SearchResult r = 경매검색::search_auctions(
+            경매검색::SearchHooks hooks;
+            hooks.progress = &_progress_cb;
+            hooks.checkpoint = Checkpoint(out_path);
+            hooks.elapsed_s = [&clock] { return static_cast<double>(clock.elapsed()) / 1000.0; };
+            hooks.time_limit_s = q.time_limit_s;
+            hooks.limit_grows = q.time_limit_grows;
+            hooks.margin_s = TIME_MARGIN_S;
+            const 경매검색::SearchResult r = 경매검색::search_auctions(
                 q.sido, q.sigungu, q.category_main, q.category_mid, q.category_sub, q.price_min,
-                q.price_max, q.date_start, q.date_end, 경매검색::DEFAULT_MAX_ITEMS, &_progress_cb,
-                DistrictCheckpoint(out_path, q.time_limit_s, clock));
-            _dlog(QStringLiteral("search_auctions returned %1 results, total=%2, unsearched=%3")
+                q.price_max, q.date_start, q.date_end, 경매검색::DEFAULT_MAX_ITEMS, hooks);
+            _dlog(QStringLiteral("search_auctions returned %1 results, total=%2, unsearched=%3, "
+                                 "not read=%4, searches=%5 (%6 extra splits), fixed waits %7 ms, "
+                                 "elapsed %8 s")
                       .arg(r.items.size())
                       .arg(r.total)
-                      .arg(r.unsearched.size()));
-            if (r.unsearched.isEmpty()) {
-                reply = Reply::success(std::move(r.items), r.total);
-            } else {
-                reply = incomplete_reply(r, r.unsearched);
-            }
+                      .arg(r.unsearched.size())
+                      .arg(r.not_read())
+                      .arg(r.stats.searches)
+                      .arg(r.stats.extra_splits)
+                      .arg(r.stats.floor_ms)
+                      .arg(static_cast<double>(clock.elapsed()) / 1000.0, 0, 'f', 1));
+            reply = reply_of(r);
         }
     } catch (const std::exception& e) {
         _dlog(

@@ -5,11 +5,12 @@
 // the condition search over the progress file, and leaves the reply,
 // {"ok":true,"results":[…],"total":N} or {"ok":false,"error":"…"}, in the output file
 // (one line, UTF-8). An input with a member of the wrong type ends at once with
-// {"ok":false,"error":"…"} naming the member, before any browser starts. After each
-// district but the last, the condition search writes the results so far over the
-// output file (atomically) as an incomplete reply ("complete": false, "unsearched");
-// with "time_limit_s" in the input it stops between districts before that limit and
-// leaves such an incomplete reply as its answer. Every failure of the search itself
+// {"ok":false,"error":"…"} naming the member, before any browser starts. After every
+// search of a branch (and when its limit grew), the condition search writes the results
+// so far over the output file (atomically) as an incomplete reply ("complete": false,
+// "unsearched", "missed", "time_limit_s"); with "time_limit_s" in the input it starts
+// no district or branch whose budget would end within TIME_MARGIN_S of that limit, and
+// names what it left in its reply. Every failure of the search itself
 // ends with exit status Ok, so that the window shows the search's own message; only a
 // missing argument, a missing or unreadable input file or an unwritable output file
 // ends the process with another status of jobs/exit_status.h and without output.

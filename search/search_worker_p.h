@@ -5,8 +5,8 @@
 
 namespace 경매검색_워커 {
 
-// With a time limit in the request, the condition search stops by itself so that the
-// next district would end at least this long before the limit.
+// With a time limit in the request, the condition search starts a district or a branch
+// only when its budget ends at least this long before the limit.
 inline constexpr double TIME_MARGIN_S = 15.0;
 
 // Replaces the progress file's content with the text (UTF-8, no line end); a failure

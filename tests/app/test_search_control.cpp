@@ -100,7 +100,12 @@ TEST_F(SearchControlTest, ConditionSearchShowsProgressFillsTableAndSavesConditio
                                       {"price_max", "5억원"},
                                       {"date_start", "2025.03.10"},
                                       {"date_end", "2025.03.17"},
-                                      {"time_limit_s", 240.0}})
+                                      // 30 s for the start, and per district 3 s for the
+                                      // form, 0.4 s for the period, 1.3 s for the province,
+                                      // 0.4 s for the district, 1.6 s for the categories
+                                      // and the 4 s allowance: 30 + 2 × 10.7.
+                                      {"time_limit_s", 51.4},
+                                      {"time_limit_grows", true}})
                                     .dump());
     // The seven keys saved when the search started, two-space indented.
     const Json saved = platform::read_json_file(folder_->file(QStringLiteral("검색조건.json")));
@@ -235,17 +240,17 @@ TEST_F(SearchControlTest, EveryFailureShowsItsMessageAndLeavesTheTableEmpty) {
          "검색 결과 파일(out.json)을 읽을 수 없습니다. 다시 시도해주세요."},
         {"time limit passed",
          {{"hang", true}},
-         "검색 시간 초과(4분) — 조건에 맞는 물건이 매우 많은 지역입니다. 지역이나 기간을 좁혀서 "
+         "검색 시간 초과(1초) — 조건에 맞는 물건이 매우 많은 지역입니다. 지역이나 기간을 좁혀서 "
          "다시 시도해주세요.",
          1.0},
         {"time limit passed with a failure written",
          {{"steps", {{{"out", {{"ok", false}, {"error", "중간 오류"}}}}}}, {"hang", true}},
-         "검색 시간 초과(4분) — 조건에 맞는 물건이 매우 많은 지역입니다. 지역이나 기간을 좁혀서 "
+         "검색 시간 초과(1초) — 조건에 맞는 물건이 매우 많은 지역입니다. 지역이나 기간을 좁혀서 "
          "다시 시도해주세요.",
          1.0},
         {"time limit passed with an unreadable output",
          {{"steps", {{{"out", "not an object"}}}}, {"hang", true}},
-         "검색 시간 초과(4분) — 조건에 맞는 물건이 매우 많은 지역입니다. 지역이나 기간을 좁혀서 "
+         "검색 시간 초과(1초) — 조건에 맞는 물건이 매우 많은 지역입니다. 지역이나 기간을 좁혀서 "
          "다시 시도해주세요.",
          1.0},
     };
@@ -257,7 +262,7 @@ TEST_F(SearchControlTest, EveryFailureShowsItsMessageAndLeavesTheTableEmpty) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fake_.shown.clear();
-        app_->searches().search_job_kind().time_limit_s = c.time_limit_s;
+        app_->searches().set_fixed_search_limit(c.time_limit_s);
         write_script(c.script);
         search_and_wait();
         EXPECT_EQ(boxes(),
@@ -300,14 +305,16 @@ TEST_F(SearchControlTest, ResultsSoFarAreShownWithTheDistrictsNotSearched) {
           {"hang", true}},
          1.5,
          {"2024타경11", "2024타경12"},
-         "총 40건 중 2건 표시",
+         "총 40건 중 2건 표시 — 검색 시간이 모자라 검색하지 못한 지역이 있습니다(수원시 영통구 외 "
+         "1곳). 지역이나 용도를 좁혀 다시 검색하세요.",
          {"warning|일부 지역만 검색|검색 시간이 1.5초를 넘어 일부 지역만 검색했습니다. 검색하지 "
           "못한 지역: 수원시 영통구, 화성시 — 지역을 나눠 다시 검색해주세요."}},
         {"the worker stopped itself before the limit",
          {{"out", partial}},
          240.0,
          {"2024타경11", "2024타경12"},
-         "총 40건 중 2건 표시",
+         "총 40건 중 2건 표시 — 검색 시간이 모자라 검색하지 못한 지역이 있습니다(수원시 영통구 외 "
+         "1곳). 지역이나 용도를 좁혀 다시 검색하세요.",
          {"warning|일부 지역만 검색|검색 시간이 4분을 넘어 일부 지역만 검색했습니다. 검색하지 "
           "못한 지역: 수원시 영통구, 화성시 — 지역을 나눠 다시 검색해주세요."}},
         {"killed at the limit after its last write was complete",
@@ -333,7 +340,7 @@ TEST_F(SearchControlTest, ResultsSoFarAreShownWithTheDistrictsNotSearched) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fake_.shown.clear();
-        app_->searches().search_job_kind().time_limit_s = c.time_limit_s;
+        app_->searches().set_fixed_search_limit(c.time_limit_s);
         write_script(c.script);
         search_and_wait();
         EXPECT_EQ(column(app::Col::사건번호), c.cases);
@@ -642,4 +649,45 @@ TEST_F(SearchControlTest, ControllerReportsAConditionSearchInOrder) {
     EXPECT_FALSE(controller.start_case_no_search(request));
     ASSERT_TRUE(wait_until([&] { return !controller.case_no_running(); }, 30000));
     EXPECT_EQ(events, (QStringList{"case running", "case idle", "case failed 알 수 없는 오류"}));
+}
+
+// The job's limit starts from the work asked for and follows the limit that the worker
+// writes with its results so far (at most three hours); a fixed limit does not move.
+TEST_F(SearchControlTest, TheLimitFollowsTheWorkersLimitUnlessItIsFixed) {
+    open_main();
+    struct Case {
+        const char* what;
+        std::optional<double> fixed;
+        double written;
+        double expected;
+    };
+    const Case cases[] = {
+        {"grows", std::nullopt, 512.5, 512.5},
+        {"at most three hours", std::nullopt, 1e9, 10800.0},
+        {"fixed", 60.0, 512.5, 60.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app_->searches().set_fixed_search_limit(c.fixed);
+        write_script(Json{{"steps",
+                           {{{"out",
+                              {{"ok", true},
+                               {"results", Json::array()},
+                               {"complete", false},
+                               {"time_limit_s", c.written}}}}}},
+                          {"hang", true}});
+        click(QStringLiteral("search_button"));
+        jobs::WorkerJob* job = app_->searches().search_job();
+        ASSERT_NE(job, nullptr);
+        if (!c.fixed) {
+            EXPECT_LT(job->kind().time_limit_s, 100.0) << "the first limit: one search's budget";
+        }
+        // The controller's own handler of the results so far runs before this one.
+        bool seen = false;
+        QObject::connect(job, &jobs::WorkerJob::partial_output, job, [&] { seen = true; });
+        EXPECT_TRUE(wait_until([&] { return seen; }, 10000));
+        EXPECT_DOUBLE_EQ(job->kind().time_limit_s, c.expected);
+        click(QStringLiteral("stop_button"));
+        EXPECT_EQ(status(), "검색 중지됨") << "nothing was read";
+    }
 }

@@ -12,101 +12,10 @@
 #include "app/checklist_popup.h"
 #include "app/widgets.h"
 #include "platform/process_tree.h"
-#include "tests/app/window_fixture.h"
-#include "tests/support/sim_process.h"
+#include "tests/app/search_e2e_fixture.h"
 
 using namespace windowtest;
 using testsupport::wait_until;
-
-namespace {
-
-constexpr int SEARCH_WAIT_MS = 250000;
-
-class SearchEndToEndTest : public WindowTest {
-protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        sim_ = std::make_unique<testsupport::SimProcess>(TODAY.toString(Qt::ISODate));
-        sim_->point(*folder_);
-        qputenv("NURIGOM_TODAY", TODAY.toString(Qt::ISODate).toUtf8());
-        jobs::set_worker_executable(folder_->executable());
-    }
-
-    void TearDown() override {
-        WindowTest::TearDown();
-        for (qint64 pid : seen_pids_) {
-            EXPECT_TRUE(wait_until([&] { return !platform::process_alive(pid); }, 10000))
-                << "process " << pid << " outlived the test";
-            platform::kill_process_tree(pid);
-        }
-        qunsetenv("NURIGOM_TODAY");
-        sim_.reset();
-    }
-
-    // Remembers the worker of a job and everything below it (the browser).
-    void note_processes(jobs::WorkerJob* job) {
-        if (!job || job->pid() <= 0) return;
-        seen_pids_.insert(job->pid());
-        for (qint64 pid : platform::descendant_pids(job->pid())) seen_pids_.insert(pid);
-    }
-
-    // GET of a control path of the simulator; non-ASCII in the query is percent-encoded.
-    Json sim_get(const std::string& path) const {
-        httplib::Client client("127.0.0.1", sim_->port());
-        const QByteArray encoded = QByteArray::fromStdString(path).toPercentEncoding("/?&=");
-        auto res = client.Get(encoded.toStdString());
-        return res && res->status == 200 ? platform::parse_json(res->body) : Json();
-    }
-
-    // Presses "지금 검색" and follows the search until it ends, noting every status text
-    // and the processes of the job.
-    QStringList search_and_follow() {
-        click(QStringLiteral("search_button"));
-        QStringList seen{status()};
-        EXPECT_TRUE(wait_until(
-            [&] {
-                note_processes(app_->searches().search_job());
-                if (seen.last() != status()) seen << status();
-                return app_->searches().search_job() == nullptr;
-            },
-            SEARCH_WAIT_MS));
-        return seen;
-    }
-
-    // Presses "지금 검색" and returns once the worker has reported progress (its browser runs).
-    jobs::WorkerJob* start_search_and_wait_for_progress() {
-        click(QStringLiteral("search_button"));
-        jobs::WorkerJob* job = app_->searches().search_job();
-        EXPECT_NE(job, nullptr);
-        EXPECT_TRUE(wait_until(
-            [&] {
-                note_processes(app_->searches().search_job());
-                return app_->searches().search_job() != job || status() != "검색 중...";
-            },
-            SEARCH_WAIT_MS));
-        // The browser has been launched once progress is reported; note it.
-        wait_until(
-            [&] {
-                note_processes(job);
-                return seen_pids_.size() > 1;
-            },
-            20000);
-        return app_->searches().search_job() == job ? job : nullptr;
-    }
-
-    std::unique_ptr<testsupport::SimProcess> sim_;
-    std::set<qint64> seen_pids_;
-};
-
-// The case numbers that the simulated site holds for a district.
-std::set<QString> site_cases(const Json& items) {
-    std::set<QString> out;
-    for (const Json& row : items["items"])
-        out.insert(QString::fromStdString(row["srnSaNo"].get<std::string>()));
-    return out;
-}
-
-}  // namespace
 
 TEST_F(SearchEndToEndTest, ConditionSearchThroughWorkerBrowserAndSite) {
     folder_->write_json(
@@ -294,7 +203,7 @@ TEST_F(SearchEndToEndTest, AShortTimeLimitKeepsTheFinishedDistrictsAndNamesTheRe
                         Json{{"sido", "경기도"}, {"sigungu", list}});
     open_main();
     ASSERT_EQ(app_->condition_panel()->sigungu_list(), districts);
-    app_->searches().search_job_kind().time_limit_s = 32.0;
+    app_->searches().set_fixed_search_limit(32.0);
     // While the worker runs, its out.json holds the results so far after each district.
     click(QStringLiteral("search_button"));
     QStringList seen{status()};
@@ -340,7 +249,9 @@ TEST_F(SearchEndToEndTest, AShortTimeLimitKeepsTheFinishedDistrictsAndNamesTheRe
     const QStringList searched = districts.mid(0, districts.size() - unsearched.size());
 
     // The rows are those of the searched districts, as the site holds them.
-    const QRegularExpression done(QStringLiteral("^총 (\\d+)건 중 (\\d+)건 표시$"));
+    const QRegularExpression done(
+        QStringLiteral("^총 (\\d+)건 중 (\\d+)건 표시 — 검색 시간이 모자라 검색하지 못한 지역이 "
+                       "있습니다\\(.+\\)\\. 지역이나 용도를 좁혀 다시 검색하세요\\.$"));
     const auto d = done.match(status());
     ASSERT_TRUE(d.hasMatch()) << status().toStdString();
     EXPECT_EQ(d.captured(2).toInt(), row_count());
@@ -362,4 +273,84 @@ TEST_F(SearchEndToEndTest, AShortTimeLimitKeepsTheFinishedDistrictsAndNamesTheRe
         for (const QString& u : unsearched)
             EXPECT_FALSE(address.contains(u)) << address.toStdString();
     }
+}
+
+// 강남구 with all categories counts more than one search shows: its period is halved
+// until every branch fits, and every item of the site comes, once.
+TEST_F(SearchEndToEndTest, ALargeDistrictReadsEveryItemTheSiteCounts) {
+    folder_->write_json(QStringLiteral("검색조건.json"),
+                        Json{{"sido", "서울특별시"}, {"sigungu", {"강남구"}}});
+    open_main();
+    const long long held = items_in_period("서울특별시", "강남구");
+    ASSERT_GT(held, 100) << "the simulator's 강남구 must need a split";
+    const QStringList seen = search_and_follow();
+    EXPECT_EQ(boxes(), std::vector<std::string>{});
+    EXPECT_EQ(status(), QStringLiteral("총 %1건 중 %1건 표시").arg(held));
+    EXPECT_EQ(row_count(), held);
+    EXPECT_TRUE(table_cases() == cases_in_period("서울특별시", "강남구"))
+        << "every item of the site, none twice";
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const QString& t) {
+        return t.contains(QStringLiteral("결과가 많아 나눠서 조회"));
+    })) << seen.join(" | ").toStdString();
+    const QByteArray log = folder_->read_text(QStringLiteral("_debug.log"));
+    EXPECT_FALSE(log.contains("search timed out")) << log.toStdString();
+}
+
+// With a limit that leaves no room for a split (the first search alone takes its 5.1 s
+// of fixed waits, and a branch needs 9.1 s before the limit less 15 s), the district is
+// read as far as one search shows and the status names it with the items not read.
+TEST_F(SearchEndToEndTest, TooLittleTimeSaysHowManyItemsOfWhichBranchWereNotRead) {
+    folder_->write_json(QStringLiteral("검색조건.json"),
+                        Json{{"sido", "서울특별시"}, {"sigungu", {"강남구"}}});
+    open_main();
+    app_->searches().set_fixed_search_limit(28.0);
+    const long long held = items_in_period("서울특별시", "강남구");
+    search_and_follow();
+    EXPECT_EQ(row_count(), 100);
+    EXPECT_EQ(status(), QStringLiteral("총 %1건 중 100건 표시 — %2건은 검색 시간이 모자라 읽지 "
+                                       "못했습니다(강남구). 지역이나 용도를 좁혀 다시 검색하세요.")
+                            .arg(held)
+                            .arg(held - 100));
+    EXPECT_EQ(boxes(), std::vector<std::string>{}) << "no district was left out";
+    const QByteArray log = folder_->read_text(QStringLiteral("_debug.log"));
+    EXPECT_FALSE(log.contains("search timed out")) << log.toStdString();
+    EXPECT_TRUE(log.contains("no time left to split it")) << log.toStdString();
+}
+
+// A province without a district: split into its districts (and 강남구 further) within
+// the window's limit, which grows as the branches are found.
+TEST_F(SearchEndToEndTest, AProvinceWithoutADistrictReadsEveryItemWithinTheWindowsLimit) {
+    folder_->write_json(QStringLiteral("검색조건.json"), Json{{"sido", "서울특별시"}});
+    open_main();
+    const long long held = items_in_period("서울특별시");
+    search_and_follow();
+    EXPECT_EQ(status(), QStringLiteral("총 %1건 중 %1건 표시").arg(held));
+    EXPECT_EQ(row_count(), held);
+    EXPECT_TRUE(table_cases() == cases_in_period("서울특별시"));
+    const QByteArray log = folder_->read_text(QStringLiteral("_debug.log"));
+    EXPECT_FALSE(log.contains("search timed out")) << log.toStdString();
+    EXPECT_TRUE(log.contains("search time limit grows to")) << log.toStdString();
+    EXPECT_TRUE(log.contains("worker process exited, code=0")) << log.toStdString();
+}
+
+// 중지 in the middle of a split keeps what the worker had read and written by then.
+TEST_F(SearchEndToEndTest, StoppingASplitSearchKeepsWhatWasRead) {
+    folder_->write_json(QStringLiteral("검색조건.json"),
+                        Json{{"sido", "서울특별시"}, {"sigungu", {"강남구"}}});
+    open_main();
+    click(QStringLiteral("search_button"));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            note_processes(app_->searches().search_job());
+            return status().contains(QStringLiteral("결과가 많아 나눠서 조회"));
+        },
+        SEARCH_WAIT_MS))
+        << status().toStdString();
+    click(QStringLiteral("stop_button"));
+    EXPECT_EQ(app_->searches().search_job(), nullptr);
+    const QRegularExpression kept(QStringLiteral("^검색 중지됨 — 지금까지 읽은 (\\d+)건 표시$"));
+    const auto m = kept.match(status());
+    ASSERT_TRUE(m.hasMatch()) << status().toStdString();
+    EXPECT_GE(m.captured(1).toInt(), 10) << "at least the first page of the district";
+    EXPECT_EQ(m.captured(1).toInt(), row_count());
 }

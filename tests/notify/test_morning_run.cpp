@@ -220,6 +220,30 @@ TEST_F(MorningRunTest, AFailedSearchIsReportedAndRecordsNothing) {
     EXPECT_EQ(load_seen_ids(), (SeenIds{A}));
 }
 
+// A search that cannot read every item it counts (150 rows in a district, no time to
+// split it) is a failed search; the log says how many items and which branch, in the
+// window's words, and the run's summary counts the items not read.
+TEST_F(MorningRunTest, ASearchThatCouldNotReadEveryItemSaysHowManyAndWhere) {
+    sim_->set_scenario(Json{{"court_force_total", 150}});
+    RecordingSender sender;
+    MorningParts parts;
+    // 20 s: the worker keeps 15 s in hand, so no branch of a split fits.
+    parts.search = [](const 경매검색_워커::ConditionRequest& r) {
+        return search_through_worker(r, 20);
+    };
+    parts.send = sender.sender();
+    const MorningReport r = run_morning(parts, TODAY);
+    EXPECT_EQ(r.failed_searches, 1);
+    EXPECT_EQ(r.not_read, 50);
+    EXPECT_TRUE(r.failed());
+    const QString log = QString::fromUtf8(folder_->read_text(QStringLiteral("_debug.log")));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "search incomplete (saved conditions): 총 150건 중 100건 표시 — 50건은 검색 시간이 "
+        "모자라 읽지 못했습니다(청도군). 지역이나 용도를 좁혀 다시 검색하세요.")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("recorded, 50 items not read"))) << log.toStdString();
+}
+
 // The role of the executable: one run at a time, a lock left by a killed run is taken
 // over, and without a Kakao link new items stay unrecorded and the run fails.
 TEST_F(MorningRunTest, TheMorningRoleHoldsALockThatSurvivesACrash) {

@@ -1,6 +1,8 @@
 // A scripted court site for the condition search's rules: it answers each set of
-// conditions (district, main and middle category) with a hand-made result (the
-// site's count and its pages of rows) and records every call in order.
+// conditions (district, main, middle and sub category, period, price band) with a
+// hand-made result (the site's count and its pages of rows) and records every call in
+// order. Its clock moves by `seconds_per_search` with each search sent, for the rules'
+// time budget.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -41,9 +43,13 @@ class FakeCourtSite final : public 경매검색::CourtSite {
 public:
     // "district/main/middle", "-" for an absent condition.
     std::map<std::string, FakeAnswer> answers;
-    std::set<QString> missing_districts;      // districts the drop-down lacks
-    std::map<int, int> page_failures;         // page n: how many of its next fetches fail
-    std::map<QString, QStringList> middles;   // middle categories of a main category
+    std::set<QString> missing_districts;                // districts the drop-down lacks
+    std::map<int, int> page_failures;                   // page n: how many of its next fetches fail
+    std::map<QString, QStringList> middles;             // middle categories of a main category
+    std::map<QString, QStringList> subs;                // sub categories of "main>middle"
+    std::map<QString, QStringList> province_districts;  // districts of a province
+    double now_s = 0;                                   // the clock
+    double seconds_per_search = 0;                      // how far each submit moves it
     std::map<int, 경매검색::SiteAnswer> raw;  // page n answers this (status, body) instead
     bool period_alert = false;                // submit fails with the period alert
     std::string submit_error;                 // non-empty: submit fails with this driver error
@@ -51,11 +57,18 @@ public:
         calls;  // "open", "fill 강남구/건물/-", "submit", "page 2", "pause 1000"
     std::vector<경매검색::RegionQuery> filled;
 
+    // "district/main/middle", then "/sub" when a sub category is set with a middle one
+    // (the form takes a sub category only under a middle one), "/start-end" when a
+    // period is set, "/min~max" when a price is set ("-" for an absent part).
     static std::string key(const 경매검색::RegionQuery& q) {
         const auto part = [](const std::optional<QString>& v) {
             return v ? v->toStdString() : std::string("-");
         };
-        return part(q.sigungu) + "/" + part(q.category_main) + "/" + part(q.category_mid);
+        std::string k = part(q.sigungu) + "/" + part(q.category_main) + "/" + part(q.category_mid);
+        if (q.category_mid && q.category_sub) k += "/" + part(q.category_sub);
+        if (q.date_start || q.date_end) k += "/" + part(q.date_start) + "-" + part(q.date_end);
+        if (q.price_min || q.price_max) k += "/" + part(q.price_min) + "~" + part(q.price_max);
+        return k;
     }
 
     void open_detail_search() override {
@@ -77,6 +90,7 @@ public:
     }
     경매검색::SiteAnswer submit() override {
         calls.push_back("submit");
+        now_s += seconds_per_search;
         if (period_alert) throw 경매검색::SearchError(QString::fromUtf8(경매검색::PERIOD_MESSAGE));
         if (!submit_error.empty()) throw std::runtime_error(submit_error);
         return answer(1);
@@ -98,6 +112,15 @@ public:
     QStringList middle_categories(const QString& main) override {
         calls.push_back("middles " + main.toStdString());
         return middles.count(main) ? middles.at(main) : QStringList();
+    }
+    QStringList sub_categories(const QString& main, const QString& middle) override {
+        calls.push_back("subs " + (main + ">" + middle).toStdString());
+        const QString k = main + ">" + middle;
+        return subs.count(k) ? subs.at(k) : QStringList();
+    }
+    QStringList districts(const QString& province) override {
+        calls.push_back("districts " + province.toStdString());
+        return province_districts.count(province) ? province_districts.at(province) : QStringList();
     }
     void pause(int ms) override { calls.push_back("pause " + std::to_string(ms)); }
 

@@ -1,4 +1,5 @@
-// The condition search's rules in process: the district loop, the split by category,
+// The condition search's rules in process: the district loop, the split of what
+// overflows (districts, period, categories, price bands), the time budget,
 // paging, de-duplication and the post-filter, over a scripted court site
 // (fake_court_site.h). Every expected list is written out by hand from the answers
 // each test gives the site.
@@ -12,6 +13,7 @@
 #include "search/auction_search_p.h"
 #include "search/court_timing.h"
 #include "search/options.h"
+#include "search/search_job.h"
 #include "tests/search/fake_court_site.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/temporary_program_folder.h"
@@ -60,10 +62,16 @@ struct Outcome {
     QStringList progress;
 };
 
+// The search over the fake site; by default split by category only, as the cases
+// that are about the categories need.
 Outcome run(FakeCourtSite& site, const RegionQuery& base,
-            const std::optional<QStringList>& districts) {
+            const std::optional<QStringList>& districts,
+            SplitOrder order = {SplitLevel::Categories}) {
     Outcome r;
-    r.result = _search_districts(site, base, districts, [&](const QString& t) { r.progress << t; });
+    SearchHooks hooks;
+    hooks.progress = [&](const QString& t) { r.progress << t; };
+    hooks.order = std::move(order);
+    r.result = _search_districts(site, base, districts, hooks);
     return r;
 }
 
@@ -146,35 +154,54 @@ TEST_F(CourtSearchRules, SplitsByMainThenMiddleCategoryAndDropsRepeats) {
     FakeCourtSite site;
     site.middles[QStringLiteral("건물")] = {QStringLiteral("주거용건물"),
                                             QStringLiteral("상업용건물")};
-    // The whole district: 9 counted, more than 3 → 토지 and 건물.
+    // The whole district: 9 counted, more than 3 → 토지 and 건물; only its first page is
+    // read, since its branches read every item again.
     site.answers["강남구/-/-"] = {9, {rows({"D1", "D2"}), rows({"D3", "D4"})}};
     // 토지: 2, not split.
     site.answers["강남구/토지/-"] = {2, {rows({"D1", "D5"})}};
-    // 건물: 5 → its two middle categories.
-    site.answers["강남구/건물/-"] = {5, {rows({"D2", "D3"}), rows({"D6"})}};
-    // A middle category is not split further even with 4 > 3.
-    site.answers["강남구/건물/주거용건물"] = {4, {rows({"D2", "D7"}), rows({"D8", "D9"})}};
-    site.answers["강남구/건물/상업용건물"] = {"1", {rows({"D10"})}};
+    // 건물: 7 → its two middle categories.
+    site.answers["강남구/건물/-"] = {7, {rows({"D2", "D3"}), rows({"D6"})}};
+    // Exactly the limit: read whole, not split.
+    site.answers["강남구/건물/주거용건물"] = {3, {rows({"D2", "D7"}), rows({"D3"})}};
+    site.answers["강남구/건물/상업용건물"] = {"4", {rows({"D10", "D6"}), rows({"D4", "D8"})}};
+    site.subs[QStringLiteral("건물>상업용건물")] = {QStringLiteral("근린시설"),
+                                                    QStringLiteral("오피스텔")};
+    // 상업용건물: 4 > 3 → its sub categories.
+    site.answers["강남구/건물/상업용건물/근린시설"] = {2, {rows({"D10", "D4"})}};
+    site.answers["강남구/건물/상업용건물/오피스텔"] = {2, {rows({"D6", "D8"})}};
 
     const Outcome r = run(site, base_query(3), 강남구);
-    // District: D1 D2 D3 (cut to 3); 토지 adds D5; 건물 (D2 D3 D6, then 주거 D2 D7 D8,
-    // 상업 D10) adds D6 D7 D8 D10.
-    EXPECT_EQ(ids(r.result.items), (Strings{"D1", "D2", "D3", "D5", "D6", "D7", "D8", "D10"}));
+    // District page 1: D1 D2; 토지 adds D5; 건물 page 1 adds D3; 주거 D7; 상업 page 1 D10 D6;
+    // 근린 D4; 오피스텔 D8.
+    EXPECT_EQ(ids(r.result.items),
+              (Strings{"D1", "D2", "D5", "D3", "D7", "D10", "D6", "D4", "D8"}));
     EXPECT_EQ(r.result.total, 9) << "the unsplit count; the branches' counts are not added";
-    EXPECT_EQ(site.calls,
-              (Strings{"open", "fill 강남구/-/-", "submit", "page 2",                     //
-                       "open", "fill 강남구/토지/-", "submit",                            //
-                       "open", "fill 강남구/건물/-", "submit", "page 2", "middles 건물",  //
-                       "open", "fill 강남구/건물/주거용건물", "submit", "page 2",         //
-                       "open", "fill 강남구/건물/상업용건물", "submit"}));
+    EXPECT_TRUE(r.result.complete());
+    EXPECT_EQ(r.result.stats.searches, 7);
+    EXPECT_EQ(r.result.stats.extra_splits, 6);
+    EXPECT_EQ(site.calls, (Strings{"open",   "fill 강남구/-/-",
+                                   "submit",  //
+                                   "open",   "fill 강남구/토지/-",
+                                   "submit",  //
+                                   "open",   "fill 강남구/건물/-",
+                                   "submit", "middles 건물",  //
+                                   "open",   "fill 강남구/건물/주거용건물",
+                                   "submit", "page 2",  //
+                                   "open",   "fill 강남구/건물/상업용건물",
+                                   "submit", "subs 건물>상업용건물",  //
+                                   "open",   "fill 강남구/건물/상업용건물/근린시설",
+                                   "submit",  //
+                                   "open",   "fill 강남구/건물/상업용건물/오피스텔",
+                                   "submit"}));
     EXPECT_EQ(
         r.progress,
-        (QStringList{"검색 중... (강남구)", "검색 중... (2페이지)",
-                     "검색 중... (강남구 - 토지, 결과가 많아 나눠서 조회)",
-                     "검색 중... (강남구 - 건물, 결과가 많아 나눠서 조회)", "검색 중... (2페이지)",
+        (QStringList{"검색 중... (강남구)", "검색 중... (강남구 - 토지, 결과가 많아 나눠서 조회)",
+                     "검색 중... (강남구 - 건물, 결과가 많아 나눠서 조회)",
                      "검색 중... (강남구 - 건물/주거용건물, 결과가 많아 나눠서 조회)",
                      "검색 중... (2페이지)",
-                     "검색 중... (강남구 - 건물/상업용건물, 결과가 많아 나눠서 조회)"}));
+                     "검색 중... (강남구 - 건물/상업용건물, 결과가 많아 나눠서 조회)",
+                     "검색 중... (강남구 - 근린시설, 결과가 많아 나눠서 조회)",
+                     "검색 중... (강남구 - 오피스텔, 결과가 많아 나눠서 조회)"}));
 }
 
 TEST_F(CourtSearchRules, WhenASearchIsNotSplit) {
@@ -225,9 +252,10 @@ TEST_F(CourtSearchRules, AMainCategoryIsSplitByItsMiddleCategoriesWithoutTheSubC
 
     const Outcome r = run(
         site, base_query(2, QStringLiteral("건물"), std::nullopt, QStringLiteral("주택")), 강남구);
-    EXPECT_EQ(site.calls, (Strings{"open", "fill 강남구/건물/-", "submit", "middles 건물",  //
-                                   "open", "fill 강남구/건물/주거용건물", "submit",         //
-                                   "open", "fill 강남구/건물/상업용건물", "submit"}));
+    EXPECT_EQ(site.calls,
+              (Strings{"open", "fill 강남구/건물/-", "submit", "middles 건물",                   //
+                       "open", "fill 강남구/건물/주거용건물", "submit", "subs 건물>주거용건물",  //
+                       "open", "fill 강남구/건물/상업용건물", "submit"}));
     ASSERT_EQ(site.filled.size(), 3u);
     EXPECT_EQ(site.filled[0].category_sub, QStringLiteral("주택"));
     EXPECT_EQ(site.filled[1].category_sub, std::nullopt)
@@ -236,6 +264,11 @@ TEST_F(CourtSearchRules, AMainCategoryIsSplitByItsMiddleCategoriesWithoutTheSubC
     // Merged D1 D2 D3 D4, then narrowed to the usages containing 주택.
     EXPECT_EQ(ids(r.result.items), (Strings{"D1", "D3"}));
     EXPECT_EQ(r.result.total, 7);
+    // 주거용건물 counts 3 > 2 without sub categories to split into: one is not read; of
+    // the 7 the other three are its branches' (D1 D3, D4) and 건물's first page (D2).
+    EXPECT_EQ(r.result.missed,
+              (std::vector<MissedItems>{{MissReason::Unsplittable, 1, {"강남구 주거용건물"}},
+                                        {MissReason::SiteShort, 2, {"강남구"}}}));
 }
 
 TEST_F(CourtSearchRules, Paging) {
@@ -354,7 +387,8 @@ TEST_F(CourtSearchRules, DistrictsInOrderWithRepeatsDroppedByDocidElseCaseAndAdd
         run(site, base_query(100), QStringList{QStringLiteral("강남구"), QStringLiteral("서초구")});
     EXPECT_EQ(ids(r.result.items), (Strings{"D1", "2025타경7@주소 가", "2025타경7@주소 나", "D4"}));
     EXPECT_EQ(r.result.total, 6) << "the districts' counts add up";
-    EXPECT_EQ(r.progress, (QStringList{"검색 중... (강남구)", "검색 중... (서초구)"}));
+    EXPECT_EQ(r.progress, (QStringList{"검색 중... (강남구) — 지역 0곳 끝, 2곳 남음",
+                                       "검색 중... (서초구) — 지역 1곳 끝, 1곳 남음"}));
 }
 
 TEST_F(CourtSearchRules, ADistrictTheSiteDoesNotOfferIsSkipped) {
@@ -369,8 +403,9 @@ TEST_F(CourtSearchRules, ADistrictTheSiteDoesNotOfferIsSkipped) {
     EXPECT_EQ(r.result.total, 3);
     EXPECT_EQ(site.calls, (Strings{"open", "fill 강남구/-/-", "submit", "open", "fill 없는구/-/-",
                                    "open", "fill 서초구/-/-", "submit"}));
-    EXPECT_EQ(r.progress,
-              (QStringList{"검색 중... (강남구)", "검색 중... (없는구)", "검색 중... (서초구)"}));
+    EXPECT_EQ(r.progress, (QStringList{"검색 중... (강남구) — 지역 0곳 끝, 3곳 남음",
+                                       "검색 중... (없는구) — 지역 1곳 끝, 2곳 남음",
+                                       "검색 중... (서초구) — 지역 2곳 끝, 1곳 남음"}));
 }
 
 TEST_F(CourtSearchRules, WithoutADistrictListOneSearchNamedByTheProvinceOrAll) {
@@ -431,11 +466,12 @@ TEST_F(CourtSearchRules, SubCategoryNarrowsToTheUsagesContainingItPerDistrictOrK
     };
     for (const Case& c : cases) {
         FakeCourtSite site;
-        site.answers["강남구/건물/주거용건물"] = {
+        const std::string sub = std::string("/") + c.sub;
+        site.answers["강남구/건물/주거용건물" + sub] = {
             4,
             {Json::array({site_row("A", "단독주택"), site_row("B", "아파트"),
                           site_row("C", "다가구주택"), site_row("D", "")})}};
-        site.answers["서초구/건물/주거용건물"] = {
+        site.answers["서초구/건물/주거용건물" + sub] = {
             2, {Json::array({site_row("E", "연립주택"), site_row("F", "다세대")})}};
         const Outcome r = run(site,
                               base_query(100, QStringLiteral("건물"), QStringLiteral("주거용건물"),
@@ -661,4 +697,204 @@ TEST_F(CourtSearchRules, ALaterPageThatIsRefusedStopsPagingAtOnceKeepingWhatWasR
                   1);
         QFile::remove(path("_debug.log"));
     }
+}
+
+namespace {
+
+RegionQuery dated(RegionQuery q, const char* from, const char* to) {
+    q.date_start = QString::fromUtf8(from);
+    q.date_end = QString::fromUtf8(to);
+    return q;
+}
+
+}  // namespace
+
+// Districts first: a province without a district → its districts; a district that
+// still overflows → its period in halves, down to single days. What fits is not split.
+TEST_F(CourtSearchRules, AProvinceSplitsIntoDistrictsAndADistrictIntoHalvesOfItsPeriod) {
+    FakeCourtSite site;
+    site.province_districts[QStringLiteral("서울특별시")] = {QStringLiteral("강남구"),
+                                                             QStringLiteral("서초구")};
+    site.answers["-/-/-/2025.03.10-2025.03.13"] = {8, {rows({"A", "B", "C"})}};
+    site.answers["강남구/-/-/2025.03.10-2025.03.13"] = {6, {rows({"A", "B", "D"})}};
+    site.answers["강남구/-/-/2025.03.10-2025.03.11"] = {2, {rows({"A", "B"})}};
+    site.answers["강남구/-/-/2025.03.12-2025.03.13"] = {4, {rows({"D", "E", "F"})}};
+    // Exactly the limit: read whole.
+    site.answers["강남구/-/-/2025.03.12-2025.03.12"] = {3, {rows({"D", "E"}), rows({"F"})}};
+    site.answers["강남구/-/-/2025.03.13-2025.03.13"] = {1, {rows({"G"})}};
+    site.answers["서초구/-/-/2025.03.10-2025.03.13"] = {2, {rows({"C", "H"})}};
+
+    const Outcome r = run(site, dated(base_query(3), "2025.03.10", "2025.03.13"), std::nullopt,
+                          districts_first_split_order());
+    EXPECT_EQ(ids(r.result.items), (Strings{"A", "B", "C", "D", "E", "F", "G", "H"}));
+    EXPECT_EQ(r.result.total, 8) << "the province's count";
+    EXPECT_TRUE(r.result.complete());
+    EXPECT_EQ(r.result.stats.searches, 7);
+    EXPECT_EQ(r.result.stats.extra_splits, 6);
+    EXPECT_EQ(
+        site.calls,
+        (Strings{"open", "fill -/-/-/2025.03.10-2025.03.13",      "submit", "districts 서울특별시",
+                 "open", "fill 강남구/-/-/2025.03.10-2025.03.13", "submit",            //
+                 "open", "fill 강남구/-/-/2025.03.10-2025.03.11", "submit",            //
+                 "open", "fill 강남구/-/-/2025.03.12-2025.03.13", "submit",            //
+                 "open", "fill 강남구/-/-/2025.03.12-2025.03.12", "submit", "page 2",  //
+                 "open", "fill 강남구/-/-/2025.03.13-2025.03.13", "submit",            //
+                 "open", "fill 서초구/-/-/2025.03.10-2025.03.13", "submit"}));
+    // The districts of the province count as done and left.
+    EXPECT_EQ(
+        r.progress,
+        (QStringList{
+            "검색 중... (서울특별시)",
+            "검색 중... (서울특별시 - 강남구, 결과가 많아 나눠서 조회) — 지역 0곳 끝, 2곳 남음",
+            "검색 중... (강남구 - 3월 10일~3월 11일, 결과가 많아 나눠서 조회) — 지역 0곳 끝, 2곳 "
+            "남음",
+            "검색 중... (강남구 - 3월 12일~3월 13일, 결과가 많아 나눠서 조회) — 지역 0곳 끝, 2곳 "
+            "남음",
+            "검색 중... (강남구 - 3월 12일, 결과가 많아 나눠서 조회) — 지역 0곳 끝, 2곳 남음",
+            "검색 중... (2페이지) — 지역 0곳 끝, 2곳 남음",
+            "검색 중... (강남구 - 3월 13일, 결과가 많아 나눠서 조회) — 지역 0곳 끝, 2곳 남음",
+            "검색 중... (서울특별시 - 서초구, 결과가 많아 나눠서 조회) — 지역 1곳 끝, 1곳 남음"}));
+}
+
+// The order the search uses halves the period of a province down to single days, and
+// splits a day into the province's districts only when it still overflows.
+TEST_F(CourtSearchRules, TheDefaultOrderHalvesAProvincesPeriodBeforeItsDistricts) {
+    FakeCourtSite site;
+    site.province_districts[QStringLiteral("서울특별시")] = {QStringLiteral("강남구"),
+                                                             QStringLiteral("서초구")};
+    site.answers["-/-/-/2025.03.10-2025.03.13"] = {7, {rows({"A", "B", "C"})}};
+    site.answers["-/-/-/2025.03.10-2025.03.11"] = {2, {rows({"A", "B"})}};
+    site.answers["-/-/-/2025.03.12-2025.03.13"] = {5, {rows({"C", "D", "E"})}};
+    site.answers["-/-/-/2025.03.12-2025.03.12"] = {4, {rows({"C", "D", "E"})}};
+    site.answers["강남구/-/-/2025.03.12-2025.03.12"] = {3, {rows({"C", "D"}), rows({"E"})}};
+    site.answers["서초구/-/-/2025.03.12-2025.03.12"] = {1, {rows({"F"})}};
+    site.answers["-/-/-/2025.03.13-2025.03.13"] = {1, {rows({"G"})}};
+    const Outcome r = run(site, dated(base_query(3), "2025.03.10", "2025.03.13"), std::nullopt,
+                          default_split_order());
+    EXPECT_EQ(ids(r.result.items), (Strings{"A", "B", "C", "D", "E", "F", "G"}));
+    EXPECT_TRUE(r.result.complete());
+    EXPECT_EQ(
+        site.calls,
+        (Strings{"open", "fill -/-/-/2025.03.10-2025.03.13",      "submit",  //
+                 "open", "fill -/-/-/2025.03.10-2025.03.11",      "submit",  //
+                 "open", "fill -/-/-/2025.03.12-2025.03.13",      "submit",  //
+                 "open", "fill -/-/-/2025.03.12-2025.03.12",      "submit", "districts 서울특별시",
+                 "open", "fill 강남구/-/-/2025.03.12-2025.03.12", "submit", "page 2",  //
+                 "open", "fill 서초구/-/-/2025.03.12-2025.03.12", "submit",            //
+                 "open", "fill -/-/-/2025.03.13-2025.03.13",      "submit"}));
+}
+
+// A single day that still overflows: its sub categories, then halves of the price steps
+// down to two neighbouring steps; a band of two neighbouring steps on one day in the
+// deepest category that still overflows is reported, never dropped.
+TEST_F(CourtSearchRules, ADayThatStillOverflowsSplitsByCategoryThenPriceBands) {
+    FakeCourtSite site;
+    site.subs[QStringLiteral("건물>주거용건물")] = {QStringLiteral("아파트"),
+                                                    QStringLiteral("다세대")};
+    const std::string day = "/2025.03.12-2025.03.12";
+    site.answers["강남구/건물/주거용건물" + day] = {5, {rows({"A", "B"})}};
+    site.answers["강남구/건물/주거용건물/아파트" + day] = {4, {rows({"A", "C"})}};
+    // PRICE_STEPS[11] is 5억원, PRICE_STEPS[5] 2억원.
+    site.answers["강남구/건물/주거용건물/아파트" + day + "/-~5억원"] = {3, {rows({"A", "C"})}};
+    site.answers["강남구/건물/주거용건물/아파트" + day + "/-~2억원"] = {1, {rows({"A"})}};
+    site.answers["강남구/건물/주거용건물/아파트" + day + "/2억원~5억원"] = {2, {rows({"C", "D"})}};
+    site.answers["강남구/건물/주거용건물/아파트" + day + "/5억원~-"] = {1, {rows({"E"})}};
+    site.answers["강남구/건물/주거용건물/다세대" + day] = {1, {rows({"B"})}};
+
+    const RegionQuery base =
+        dated(base_query(2, QStringLiteral("건물"), QStringLiteral("주거용건물")), "2025.03.12",
+              "2025.03.12");
+    const Outcome r = run(site, base, 강남구, default_split_order());
+    EXPECT_EQ(ids(r.result.items), (Strings{"A", "B", "C", "D", "E"}));
+    EXPECT_EQ(r.result.total, 5);
+    EXPECT_TRUE(r.result.complete());
+    EXPECT_EQ(r.result.stats.searches, 7);
+    ASSERT_EQ(site.filled.size(), 7u);
+    EXPECT_EQ(site.filled[2].price_max, QStringLiteral("5억원"));
+    EXPECT_EQ(site.filled[2].price_min, std::nullopt);
+    EXPECT_EQ(site.filled[5].price_min, QStringLiteral("5억원"));
+    EXPECT_EQ(site.filled[5].price_max, std::nullopt);
+
+    // Neighbouring steps on one day in a sub category: nothing left to split.
+    FakeCourtSite full;
+    RegionQuery narrow = dated(base_query(2, QStringLiteral("건물"), QStringLiteral("주거용건물"),
+                                          QStringLiteral("아파트")),
+                               "2025.03.12", "2025.03.12");
+    narrow.price_min = QStringLiteral("1억원");
+    narrow.price_max = QStringLiteral("1억5천만원");
+    full.answers["강남구/건물/주거용건물/아파트" + day + "/1억원~1억5천만원"] = {
+        5, {rows({"A", "B"}), rows({"C", "D"})}};
+    const Outcome n = run(full, narrow, 강남구, default_split_order());
+    EXPECT_EQ(ids(n.result.items), (Strings{"A", "B"}));
+    EXPECT_EQ(n.result.missed,
+              (std::vector<MissedItems>{{MissReason::Unsplittable, 3, {"강남구"}}}));
+    EXPECT_FALSE(n.result.complete());
+}
+
+namespace {
+
+// 강남구 over four days, seven items, three a search; 10 s a search on the fake clock.
+void seven_over_four_days(FakeCourtSite& site) {
+    site.seconds_per_search = 10;
+    site.answers["강남구/-/-/2025.03.10-2025.03.13"] = {7, {rows({"A", "B", "C"})}};
+    site.answers["강남구/-/-/2025.03.10-2025.03.11"] = {4, {rows({"A", "B", "D"}), rows({"E"})}};
+    site.answers["강남구/-/-/2025.03.10-2025.03.10"] = {2, {rows({"A", "B"})}};
+    site.answers["강남구/-/-/2025.03.11-2025.03.11"] = {2, {rows({"D", "E"})}};
+    site.answers["강남구/-/-/2025.03.12-2025.03.13"] = {3, {rows({"C", "F"}), rows({"G"})}};
+}
+
+}  // namespace
+
+// A branch's budget here: 3 s for the form, 0.4 s for the period, 1.3 s for the province,
+// 0.4 s for the district and the 4 s allowance: 9.1 s. With a limit of 25 s the first
+// half starts at 10 s; it overflows at 20 s, when its halves no longer fit, so it is
+// read as far as one search shows and the second half is not searched: both are named.
+TEST_F(CourtSearchRules, TooLittleTimeNamesExactlyTheBranchesItCouldNotRead) {
+    FakeCourtSite site;
+    seven_over_four_days(site);
+    SearchHooks hooks;
+    hooks.elapsed_s = [&site] { return site.now_s; };
+    hooks.time_limit_s = 25;
+    const SearchResult r =
+        _search_districts(site, dated(base_query(3), "2025.03.10", "2025.03.13"), 강남구, hooks);
+    EXPECT_EQ(ids(r.items), (Strings{"A", "B", "C", "D"}));
+    EXPECT_EQ(r.total, 7);
+    EXPECT_EQ(r.missed,
+              (std::vector<MissedItems>{{MissReason::OutOfTime, 1, {"강남구 3월 10일~3월 11일"}},
+                                        {MissReason::OutOfTime, 2, {"강남구 3월 12일~3월 13일"}}}));
+    EXPECT_EQ(r.stats.searches, 2);
+    EXPECT_DOUBLE_EQ(r.time_limit_s, 25) << "a limit that does not grow";
+    EXPECT_EQ(경매검색_워커::result_text(경매검색_워커::reply_of(r), 4),
+              "총 7건 중 4건 표시 — 3건은 검색 시간이 모자라 읽지 못했습니다(강남구 3월 10일~3월 "
+              "11일 외 1곳). 지역이나 용도를 좁혀 다시 검색하세요.");
+}
+
+// The same search with a limit that grows: each split adds its branches' budgets
+// (2 × 9.1 s twice), so every branch fits; after every search the result so far is
+// handed on, the first one naming what is left of the district.
+TEST_F(CourtSearchRules, ALimitThatGrowsWithTheBranchesFoundReadsEverythingAndReportsEachBranch) {
+    FakeCourtSite site;
+    seven_over_four_days(site);
+    SearchHooks hooks;
+    hooks.elapsed_s = [&site] { return site.now_s; };
+    hooks.time_limit_s = 25;
+    hooks.limit_grows = true;
+    std::vector<SearchResult> checkpoints;
+    hooks.checkpoint = [&](const SearchResult& so_far) { checkpoints.push_back(so_far); };
+    const SearchResult r =
+        _search_districts(site, dated(base_query(3), "2025.03.10", "2025.03.13"), 강남구, hooks);
+    EXPECT_EQ(ids(r.items), (Strings{"A", "B", "C", "D", "E", "F", "G"}));
+    EXPECT_TRUE(r.complete());
+    EXPECT_NEAR(r.time_limit_s, 25 + 4 * 9.1, 1e-9);
+    EXPECT_EQ(r.stats.searches, 5);
+    std::vector<size_t> sizes;
+    for (const SearchResult& c : checkpoints) sizes.push_back(c.items.size());
+    EXPECT_EQ(sizes, (std::vector<size_t>{3, 4, 4, 5, 7, 7}));
+    ASSERT_FALSE(checkpoints.empty());
+    EXPECT_EQ(checkpoints.front().total, 7);
+    EXPECT_EQ(checkpoints.front().missed,
+              (std::vector<MissedItems>{{MissReason::OutOfTime, 4, {"강남구"}}}));
+    EXPECT_NEAR(checkpoints.front().time_limit_s, 25 + 2 * 9.1, 1e-9)
+        << "the limit as it stands goes out with the results so far";
+    EXPECT_TRUE(checkpoints.back().missed.empty());
 }

@@ -223,7 +223,7 @@ std::unique_ptr<ProgramFolder> CourtSearchThroughWorker::folder_;
 // Through the worker
 
 TEST_F(CourtSearchThroughWorker,
-       SplitsIntoLandAndBuildingThenMiddleCategoriesAndSkipsADistrictTheSiteLacks) {
+       SplitsALargeDistrictByHalvesOfItsPeriodReadsEveryItemAndSkipsADistrictTheSiteLacks) {
     // The district with the most rows whose buildings alone exceed the limit.
     std::string sido, sigungu;
     std::vector<Json> rows;
@@ -246,50 +246,46 @@ TEST_F(CourtSearchThroughWorker,
     const Json& items = run.out["results"];
     EXPECT_EQ(run.out["total"],
               static_cast<long long>(rows.size()));  // the unsplit count, branches not added
-    EXPECT_GT(items.size(), 100u);                   // a split search may hold more
+    EXPECT_EQ(items.size(), rows.size()) << "every item the site counts";
     EXPECT_EQ(dedup_keys(items).size(), items.size());
-    EXPECT_EQ(count_containing(run.log, QStringLiteral("splitting into 2 branches")), 1);
-    EXPECT_EQ(
-        count_containing(
-            run.log,
-            QStringLiteral("for category_main=건물 category_mid=None: splitting into 4 branches")),
-        1);
+    EXPECT_FALSE(run.out.contains("complete")) << run.out.dump();
+    EXPECT_GE(count_containing(run.log, QStringLiteral("splitting into 2 branches")), 1);
     EXPECT_EQ(count_containing(run.log, QStringLiteral("chrome launched")), 1);
     const QString name = QString::fromStdString(sigungu);
-    EXPECT_EQ(run.progress.front(), QStringLiteral("검색 중... (%1)").arg(name));
-    EXPECT_TRUE(run.progress.contains(
-        QStringLiteral("검색 중... (%1 - 토지, 결과가 많아 나눠서 조회)").arg(name)));
-    EXPECT_TRUE(run.progress.contains(
-        QStringLiteral("검색 중... (%1 - 건물, 결과가 많아 나눠서 조회)").arg(name)));
-    EXPECT_TRUE(run.progress.contains(
-        QStringLiteral("검색 중... (%1 - 건물/주거용건물, 결과가 많아 나눠서 조회)").arg(name)));
-    EXPECT_TRUE(run.progress.contains(QStringLiteral("검색 중... (2페이지)")));
-    EXPECT_EQ(run.progress.back(),
-              QStringLiteral("검색 중... (%1)").arg(QString::fromStdString(missing)));
+    EXPECT_EQ(run.progress.front(),
+              QStringLiteral("검색 중... (%1) — 지역 0곳 끝, 2곳 남음").arg(name));
+    EXPECT_TRUE(std::any_of(run.progress.begin(), run.progress.end(), [&](const QString& t) {
+        return t.startsWith(QStringLiteral("검색 중... (%1 - ").arg(name)) &&
+               t.contains(QStringLiteral("일, 결과가 많아 나눠서 조회) — 지역 0곳 끝, 2곳 남음"));
+    })) << run.progress.join(" | ").toStdString();
+    EXPECT_EQ(run.progress.back(), QStringLiteral("검색 중... (%1) — 지역 1곳 끝, 1곳 남음")
+                                       .arg(QString::fromStdString(missing)));
     EXPECT_EQ(count_containing(
                   run.log,
                   QStringLiteral("sigungu '%1' not in site dropdown for %2 — skipping this region "
                                  "instead of searching unfiltered")
                       .arg(QString::fromStdString(missing), QString::fromStdString(sido))),
               1);
-    // The site saw: the whole district, 토지, 건물, then 건물's four middle categories;
-    // never a sub category.
-    std::vector<std::pair<std::string, std::string>> firsts;
-    for (const Json& s : searches()) {
-        const Json& b = s["body"];
+    // The site saw the whole period first, then shorter periods inside it, never a
+    // category.
+    const std::string from = sim_today().toString(QStringLiteral("yyyyMMdd")).toStdString();
+    const std::string to =
+        sim_today().addDays(13).toString(QStringLiteral("yyyyMMdd")).toStdString();
+    std::vector<std::pair<std::string, std::string>> periods;
+    for (const Json& search : searches()) {
+        const Json& b = search["body"];
         if (b["dma_pageInfo"].value("pageNo", Json(1)) != Json(1)) continue;
         const Json& c = b["dma_srchGdsDtlSrchInfo"];
-        firsts.emplace_back(c.value("lclDspslGdsLstUsgCd", ""), c.value("mclDspslGdsLstUsgCd", ""));
-        EXPECT_EQ(c.value("sclDspslGdsLstUsgCd", ""), "");
+        periods.emplace_back(c.value("bidBgngYmd", ""), c.value("bidEndYmd", ""));
+        EXPECT_EQ(c.value("lclDspslGdsLstUsgCd", ""), "");
+        EXPECT_EQ(c.value("mclDspslGdsLstUsgCd", ""), "");
     }
-    ASSERT_EQ(firsts.size(), 7u);
-    EXPECT_EQ(firsts[0], (std::pair<std::string, std::string>{"", ""}));
-    EXPECT_EQ(firsts[1].first, "10000");
-    EXPECT_EQ(firsts[2].first, "20000");
-    EXPECT_EQ(firsts[2].second, "");
-    for (int i = 3; i < 7; ++i) {
-        EXPECT_EQ(firsts[i].first, "20000");
-        EXPECT_FALSE(firsts[i].second.empty());
+    ASSERT_GE(periods.size(), 3u);
+    EXPECT_EQ(periods[0], (std::pair<std::string, std::string>{from, to}));
+    for (size_t i = 1; i < periods.size(); ++i) {
+        EXPECT_GE(periods[i].first, from);
+        EXPECT_LE(periods[i].second, to);
+        EXPECT_NE(periods[i], periods[0]);
     }
 }
 

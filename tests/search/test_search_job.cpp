@@ -232,3 +232,103 @@ TEST(SearchJobReply, TotalIsAWholeNumberInRangeOrAbsent) {
         EXPECT_EQ(reply_from_json(out).total, c.expected);
     }
 }
+
+// What was not read travels with the reply: the items, why, and the branches, with the
+// limit as it stood; entries that cannot be read are dropped one by one.
+TEST(SearchJobReply, ItemsNotReadAndTheLimitGoBothWays) {
+    using 경매검색::MissedItems;
+    using 경매검색::MissReason;
+    Reply partial = Reply::success({}, 724);
+    partial.complete = false;
+    partial.missed = {{MissReason::OutOfTime, 30, {"강남구 주거용건물 12월 24일", "화성시"}},
+                      {MissReason::Unsplittable, 3, {"강남구 아파트 3월 12일 1억원~1억5천만원"}},
+                      {MissReason::SiteShort, 1, {"서초구"}}};
+    partial.time_limit_s = 412.5;
+    const Json out = to_json(partial);
+    EXPECT_EQ(
+        out["missed"],
+        Json::parse(
+            R"([{"reason":"time","items":30,"branches":["강남구 주거용건물 12월 24일","화성시"]},
+                              {"reason":"too_many","items":3,"branches":["강남구 아파트 3월 12일 1억원~1억5천만원"]},
+                              {"reason":"site_short","items":1,"branches":["서초구"]}])"));
+    EXPECT_EQ(out["time_limit_s"], 412.5);
+    const Reply back = reply_from_json(out);
+    EXPECT_EQ(back.missed, partial.missed);
+    EXPECT_EQ(back.time_limit_s, std::optional<double>(412.5));
+    EXPECT_EQ(not_read(back), 34);
+
+    const Reply odd = reply_from_json(Json::parse(R"({"ok": true, "complete": false,
+        "time_limit_s": -3, "missed": [{"reason":"later","items":2}, {"reason":"time","items":-1},
+        {"reason":"time","items":2,"branches":["가", 7]}, 5]})"));
+    EXPECT_EQ(odd.missed, (std::vector<MissedItems>{{MissReason::OutOfTime, 2, {"가"}}}));
+    EXPECT_EQ(odd.time_limit_s, std::nullopt);
+}
+
+// The status of a reply: complete, or what is missing and why, then what to do.
+TEST(SearchJobReply, TheStatusSaysWhatIsMissingInWordsABidderActsOn) {
+    using 경매검색::MissReason;
+    struct Case {
+        const char* what;
+        long long total, shown;
+        std::vector<경매검색::MissedItems> missed;
+        QStringList unsearched;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"complete", 228, 228, {}, {}, "총 228건 중 228건 표시"},
+        {"filtered rows only", 9, 6, {}, {}, "총 9건 중 6건 표시"},
+        {"out of time in three branches",
+         724,
+         690,
+         {{MissReason::OutOfTime,
+           30,
+           {"강남구 주거용건물 12월 24일", "강남구 주거용건물 12월 25일"}},
+          {MissReason::OutOfTime, 4, {"서초구"}}},
+         {},
+         "총 724건 중 690건 표시 — 34건은 검색 시간이 모자라 읽지 못했습니다(강남구 주거용건물 "
+         "12월 24일 외 2곳). 지역이나 용도를 좁혀 다시 검색하세요."},
+        {"one branch too full, one short, districts left",
+         300,
+         290,
+         {{MissReason::Unsplittable, 7, {"강남구 아파트 3월 12일 1억원~1억5천만원"}},
+          {MissReason::SiteShort, 3, {"서초구 3월 11일"}}},
+         {"화성시", "오산시"},
+         "총 300건 중 290건 표시 — 7건은 한 날짜·한 가격대로 나눠도 사이트가 한 번에 보여주는 "
+         "100건을 넘어 읽지 못했습니다(강남구 아파트 3월 12일 1억원~1억5천만원). 3건은 사이트가 "
+         "센 만큼 보내주지 않아 읽지 못했습니다(서초구 3월 11일). 검색 시간이 모자라 검색하지 못한 "
+         "지역이 있습니다(화성시 외 1곳). 지역이나 용도를 좁혀 다시 검색하세요."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reply r = Reply::success({}, c.total);
+        r.missed = c.missed;
+        r.unsearched = c.unsearched;
+        r.complete = c.missed.empty() && c.unsearched.isEmpty();
+        EXPECT_EQ(result_text(r, c.shown), QString::fromUtf8(c.text));
+    }
+}
+
+// The window's first limit: the start, and one search's budget per district chosen.
+TEST(SearchJobRequest, TheFirstLimitGrowsWithTheDistrictsChosen) {
+    ConditionRequest r;
+    r.sido = QStringLiteral("경기도");
+    r.date_start = QStringLiteral("2025.03.10");
+    r.date_end = QStringLiteral("2025.03.24");
+    // One search of the province: 3 s form, 0.4 s period, 1.3 s province, 4 s allowance.
+    EXPECT_DOUBLE_EQ(initial_time_limit_s(r), 30 + 8.7);
+    // 44 districts, 0.4 s more each.
+    QStringList districts;
+    for (int i = 0; i < 44; ++i) districts << QStringLiteral("구%1").arg(i);
+    r.sigungu = districts;
+    EXPECT_NEAR(initial_time_limit_s(r), 30 + 44 * 9.1, 1e-9);
+    EXPECT_EQ(to_json(Request(r))["time_limit_grows"], Json());
+    r.time_limit_grows = true;
+    r.time_limit_s = 430.4;
+    const Json in = to_json(Request(r));
+    EXPECT_EQ(in["time_limit_grows"], true);
+    const RequestReading back = request_from_json(in);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::get<ConditionRequest>(*back.request), r);
+    EXPECT_EQ(request_from_json(Json{{"sido", "경기도"}, {"time_limit_grows", "yes"}}).error,
+              "검색 조건 'time_limit_grows'의 값이 올바르지 않습니다(true 또는 false여야 함).");
+}

@@ -163,37 +163,45 @@ TEST(SearchWorkerProcess, AMistypedMemberIsRefusedBeforeABrowserStarts) {
 
 namespace {
 
-// Three districts of one row each, searched by the district loop with a stop hook.
+// Three districts of one row each, searched by the district loop under a time limit on
+// the fake site's clock (10 s per search).
 struct StopCase {
     const char* what;
-    int stop_after;  // the hook says stop after this many districts; 0: never
+    std::optional<double> limit_s;
     std::vector<std::string> docids;
     QStringList unsearched;
-    std::vector<std::pair<size_t, QStringList>> hook_calls;  // items so far, districts left
+    std::vector<std::pair<size_t, QStringList>> checkpoints;  // items so far, districts left
 };
 
 }  // namespace
 
-TEST_F(SearchWorkerEntry, TheDistrictLoopStopsBetweenDistrictsWhenTold) {
+// A district's budget is its fixed waits (province, district, no period: 4.7 s) and the
+// 4 s allowance: 8.7 s. After a district the loop starts the next only when that fits.
+TEST_F(SearchWorkerEntry, TheDistrictLoopStopsBeforeADistrictWhoseBudgetDoesNotFit) {
     using testsupport::FakeAnswer;
     const QStringList districts{QStringLiteral("장안구"), QStringLiteral("권선구"),
                                 QStringLiteral("영통구")};
+    const QStringList two{"권선구", "영통구"}, one{"영통구"};
     const StopCase cases[] = {
-        {"never told to stop",
-         0,
+        {"no limit",
+         std::nullopt,
          {"a1", "b1", "c1"},
          {},
-         {{1, {"권선구", "영통구"}}, {2, {"영통구"}}}},
-        {"stop after the first", 1, {"a1"}, {"권선구", "영통구"}, {{1, {"권선구", "영통구"}}}},
-        {"stop after the second",
-         2,
-         {"a1", "b1"},
-         {"영통구"},
-         {{1, {"권선구", "영통구"}}, {2, {"영통구"}}}},
+         {{1, two}, {1, two}, {2, one}, {2, one}, {3, {}}, {3, {}}}},
+        {"a limit that fits all",
+         100.0,
+         {"a1", "b1", "c1"},
+         {},
+         {{1, two}, {1, two}, {2, one}, {2, one}, {3, {}}, {3, {}}}},
+        // After two: 20 s + 8.7 s > 28.
+        {"room for two", 28.0, {"a1", "b1"}, {"영통구"}, {{1, two}, {1, two}, {2, one}, {2, one}}},
+        // After one: 10 s + 8.7 s > 18.
+        {"room for one", 18.0, {"a1"}, {"권선구", "영통구"}, {{1, two}, {1, two}}},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::FakeCourtSite site;
+        site.seconds_per_search = 10;
         site.answers["장안구/-/-"] = FakeAnswer{1, {Json::array({testsupport::site_row("a1")})}};
         site.answers["권선구/-/-"] = FakeAnswer{1, {Json::array({testsupport::site_row("b1")})}};
         site.answers["영통구/-/-"] = FakeAnswer{1, {Json::array({testsupport::site_row("c1")})}};
@@ -201,18 +209,21 @@ TEST_F(SearchWorkerEntry, TheDistrictLoopStopsBetweenDistrictsWhenTold) {
         base.sido = QStringLiteral("경기도");
         base.max_items = 100;
         std::vector<std::pair<size_t, QStringList>> calls;
-        const 경매검색::SearchResult r = 경매검색::_search_districts(
-            site, base, districts, {},
-            [&](const 경매검색::SearchResult& so_far, const QStringList& rest) {
-                calls.emplace_back(so_far.items.size(), rest);
-                return c.stop_after == 0 || static_cast<int>(calls.size()) < c.stop_after;
-            });
+        경매검색::SearchHooks hooks;
+        hooks.elapsed_s = [&site] { return site.now_s; };
+        hooks.time_limit_s = c.limit_s;
+        hooks.checkpoint = [&](const 경매검색::SearchResult& so_far) {
+            calls.emplace_back(so_far.items.size(), so_far.unsearched);
+        };
+        const 경매검색::SearchResult r = 경매검색::_search_districts(site, base, districts, hooks);
         std::vector<std::string> got;
         for (const 경매검색::AuctionItem& i : r.items) got.push_back(i.사건고유번호->toStdString());
         EXPECT_EQ(got, c.docids);
         EXPECT_EQ(r.unsearched, c.unsearched);
+        EXPECT_TRUE(r.missed.empty());
+        EXPECT_EQ(r.complete(), c.unsearched.isEmpty());
         EXPECT_EQ(r.total, static_cast<long long>(c.docids.size()));
-        EXPECT_EQ(calls, c.hook_calls);
+        EXPECT_EQ(calls, c.checkpoints) << ::testing::PrintToString(calls);
         const long long fills =
             std::count_if(site.calls.begin(), site.calls.end(),
                           [](const std::string& call) { return call.rfind("fill ", 0) == 0; });
