@@ -258,8 +258,8 @@ TEST_F(UpdateServer, NoRequestFollowsARedirectOffTheUpdateServer) {
     serving.join();
 }
 
-// The whole download has a deadline: a package that keeps trickling in fails with the
-// connection's message when it passes, and leaves no work file. The rule itself gives a
+// The whole download has a deadline: a package that keeps trickling in fails when it
+// passes, saying so, and leaves no work file. The rule itself gives a
 // 30 MiB package ten minutes.
 TEST_F(UpdateServer, ATricklingPackageFailsAtItsDeadline) {
     EXPECT_EQ(u::download_deadline(u::MIN_PACKAGE_BYTES), std::chrono::seconds(600));
@@ -269,7 +269,7 @@ TEST_F(UpdateServer, ATricklingPackageFailsAtItsDeadline) {
     const u::DownloadOutcome outcome =
         u::do_download(paths(), o, u::MAX_UNPACKED_BYTES, std::chrono::seconds(2));
     EXPECT_FALSE(outcome.ok);
-    EXPECT_TRUE(outcome.error.startsWith(QStringLiteral("서버에 연결하지 못했거나 전송이 끊겼습니다")))
+    EXPECT_TRUE(outcome.error.startsWith(QStringLiteral("내려받기가 제한 시간(2초) 안에 끝나지 않았습니다 (")))
         << outcome.error.toStdString();
     expect_no_work_files("trickle");
 }
