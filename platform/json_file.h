@@ -57,13 +57,16 @@ Json parse_json(std::string_view text, qsizetype max_bytes, std::string* reason 
 // passes `stop_above`; a cheap check that runs before the parser builds anything.
 int json_nesting_depth(std::string_view text, int stop_above = MAX_JSON_DEPTH);
 
-// Replaces the whole file (temporary file beside it, then rename). Throws JsonWriteError.
-void write_json_file(const QString& path, const Json& value, JsonStyle style);
-
 enum class FileAccess {
     Default,    // the permissions the system gives a new file
-    OwnerOnly,  // readable and writable by its owner only (0600 on POSIX)
+    OwnerOnly,  // readable and writable by its owner only (0600 on POSIX; on Windows an
+                // access list of the owner alone, nothing inherited): every file that
+                // holds a key, a token or a copy of them
 };
+
+// Replaces the whole file (temporary file beside it, then rename). Throws JsonWriteError.
+void write_json_file(const QString& path, const Json& value, JsonStyle style,
+                     FileAccess access = FileAccess::Default);
 
 // Writes raw bytes the same way (whole file, atomic). Throws JsonWriteError. With
 // OwnerOnly the temporary file gets its mode before anything is written to it, so the
