@@ -1,6 +1,10 @@
 #include "platform/json_file.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -171,6 +175,21 @@ void write_json_file(const QString& path, const Json& value, JsonStyle style,
                      FileAccess access) {
     const std::string text = dump_json(value, style);
     write_file_atomic(path, QByteArray::fromStdString(text), access);
+}
+
+QStringList remove_unfinished_writes(const QString& folder, std::chrono::seconds min_age) {
+    static const QRegularExpression temporary(
+        QStringLiteral("^.+\\.(json|zip|pdf|dat)\\.[A-Za-z0-9]{6}$"));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-min_age.count());
+    QStringList removed;
+    const QDir dir(folder);
+    for (const QFileInfo& f :
+         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        if (!temporary.match(f.fileName()).hasMatch()) continue;
+        if (f.lastModified().toUTC() > before) continue;
+        if (QFile::remove(f.absoluteFilePath())) removed << f.absoluteFilePath();
+    }
+    return removed;
 }
 
 std::string json_string(const Json& value) {

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include <QString>
+#include <QStringList>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -73,6 +75,14 @@ void write_json_file(const QString& path, const Json& value, JsonStyle style,
 // content is never readable by other accounts, not even for a moment.
 void write_file_atomic(const QString& path, const QByteArray& bytes,
                        FileAccess access = FileAccess::Default);
+
+// The temporary files of atomic writes that never finished (the process was killed
+// between writing the temporary file and its rename) in `folder`: "<target>.XXXXXX",
+// the target's name followed by a dot and the six letters or digits the write adds,
+// where the target is a file of the kinds the program writes so (.json, .zip, .pdf,
+// .dat). Those unchanged for min_age are removed (a younger one may be the write another
+// process of ours is making right now); returns their paths.
+QStringList remove_unfinished_writes(const QString& folder, std::chrono::seconds min_age);
 
 // Convenience for reading members that may be missing or of another type.
 QString json_qstring(const Json& object, const char* key);
