@@ -182,7 +182,9 @@ TEST(PosixScript, ShellScriptWithTheSameMarker) {
     EXPECT_FALSE(text.contains('\r'));
     EXPECT_TRUE(text.contains("MARKER=\"lib/libQt6Core.so.6\""));
     // Every mv is checked: inside move_to, by what stands where afterwards.
-    for (const QByteArray& line : text.split('\n'))
-        if (line.contains("mv -f"))
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.contains("mv -f")) {
             EXPECT_TRUE(line.contains("&&") || line.contains("if ")) << line.toStdString();
+        }
+    }
 }
