@@ -74,8 +74,8 @@ QString port_in_use_text(int port);
 // Links the account, waiting at most timeout_s seconds after the browser was opened
 // for the callback. (true, MSG_LINKED); (false, MSG_NO_KEY); (false,
 // MSG_LOGIN_TIMEOUT); (false, port_in_use_text(port)) at once, before the browser
-// opens, when the callback port is taken; (false, "카카오 인증 실패: {error}") when the callback carries an
-// error (or neither code nor error: "unknown"); (false, "토큰 발급 실패: {status}
+// opens, when the callback port is taken; (false, "카카오 인증 실패: {error}") when the callback
+// carries an error (or neither code nor error: "unknown"); (false, "토큰 발급 실패: {status}
 // {body}") when the exchange is answered with another status than 200. Throws
 // std::runtime_error as the header says.
 std::pair<bool, QString> first_time_setup(int timeout_s = 120);

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <utility>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kakao/kakao_link_p.h"
@@ -165,12 +165,12 @@ std::string decode(const std::string& text, bool query) {
 
 std::string reason_of(int status) {
     switch (status) {
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    default:
-        return "Not Found";
+        case 200:
+            return "OK";
+        case 400:
+            return "Bad Request";
+        default:
+            return "Not Found";
     }
 }
 
@@ -292,8 +292,7 @@ struct CallbackServer::Impl {
             for (const Socket l : listeners) fds.push_back(PollFd{l, POLLIN, 0});
             for (const Connection& c : connections) {
                 const bool writing = !c.out.empty() && c.sent < c.out.size();
-                fds.push_back(
-                    PollFd{c.socket, static_cast<short>(writing ? POLLOUT : POLLIN), 0});
+                fds.push_back(PollFd{c.socket, static_cast<short>(writing ? POLLOUT : POLLIN), 0});
             }
             poll_sockets(fds.data(), fds.size(), CALLBACK_STOP_POLL_MS);
             if (stopping.load()) break;

@@ -16,9 +16,9 @@
 #include <curl/curl.h>
 
 #include <QDir>
-#include <QUrl>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUrl>
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -206,7 +206,7 @@ std::string loopback_no_proxy() {
 // request goes out (the pre-request hook runs once per request, redirects included).
 struct RedirectGuard {
     CURL* handle = nullptr;
-    QString origin;       // scheme://host:port of the first request
+    QString origin;  // scheme://host:port of the first request
     bool same_origin_only = false;
     std::string refused;  // the address a refused redirect pointed to
 };
@@ -345,8 +345,7 @@ HttpResponse perform(Method method, const std::string& url, const std::string& f
             reason = "too many redirects";
         else
             reason = curl_easy_strerror(rc);
-        if (errbuf[0] != '\0' && rc != CURLE_OPERATION_TIMEDOUT && !t.over_limit &&
-            refusal.empty())
+        if (errbuf[0] != '\0' && rc != CURLE_OPERATION_TIMEDOUT && !t.over_limit && refusal.empty())
             reason += ": " + std::string(errbuf);
         return fail(reason);
     }

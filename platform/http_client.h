@@ -64,10 +64,10 @@ HttpResponse http_download(const std::string& url, const QString& file_path,
 // hold in memory; the sink returns false to stop the transfer. connect_timeout bounds
 // the connection, stall_timeout any wait for the next bytes, total_timeout (when above
 // zero) the whole transfer, so a server that trickles a few bytes now and then cannot
-// keep it running for ever. Redirects as for HttpOptions. The response's body stays empty. An answer with status 400 or above is ok
-// with its status, its body never given to the sink. ok is false on a network
-// failure, a stall, a stopped sink, or a body shorter than the Content-Length the
-// server announced ("partial" in error; headers and the status line are kept).
+// keep it running for ever. Redirects as for HttpOptions. The response's body stays empty. An
+// answer with status 400 or above is ok with its status, its body never given to the sink. ok is
+// false on a network failure, a stall, a stopped sink, or a body shorter than the Content-Length
+// the server announced ("partial" in error; headers and the status line are kept).
 using BodySink = std::function<bool(const char* data, std::size_t size)>;
 struct StreamOptions {
     std::chrono::milliseconds connect_timeout{60000};

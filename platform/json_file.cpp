@@ -12,9 +12,9 @@
 #include <cstring>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
+#include <windows.h>
 #else
 #include <sys/stat.h>
 #endif
@@ -35,10 +35,10 @@ std::string restrict_path_to_owner(const QString& path) {
     PACL dacl = nullptr;
     GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted);
     std::wstring native = path.toStdWString();
-    const DWORD rc = SetNamedSecurityInfoW(
-        native.data(), SE_FILE_OBJECT,
-        DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
-        nullptr);
+    const DWORD rc =
+        SetNamedSecurityInfoW(native.data(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, dacl, nullptr);
     LocalFree(sd);
     return rc == ERROR_SUCCESS ? std::string() : "cannot set the access list";
 }
@@ -171,8 +171,7 @@ void write_file_atomic(const QString& path, const QByteArray& bytes, FileAccess 
 #endif
 }
 
-void write_json_file(const QString& path, const Json& value, JsonStyle style,
-                     FileAccess access) {
+void write_json_file(const QString& path, const Json& value, JsonStyle style, FileAccess access) {
     const std::string text = dump_json(value, style);
     write_file_atomic(path, QByteArray::fromStdString(text), access);
 }

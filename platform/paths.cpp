@@ -11,9 +11,9 @@
 #include <filesystem>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
+#include <windows.h>
 #else
 #include <sys/stat.h>
 #endif

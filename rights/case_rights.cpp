@@ -236,5 +236,4 @@ std::optional<QString> viewer_address(const QString& url, const QString& court_b
     return address;
 }
 
-
 }  // namespace 권리분석

@@ -6,10 +6,10 @@
 #include <QFile>
 #include <algorithm>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <utility>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "update/update_p.h"
 
@@ -48,8 +48,7 @@ bool is_hex_sha256(const std::string& s) {
 // string exactly as the canonical form asks. The walk recurses once per level, so a
 // value deeper than the JSON reader's own limit is refused rather than walked. The
 // member named `skip` of this object (not of those below it) is left out.
-void append_canonical(std::string& out, const Json& value, int depth,
-                      const char* skip = nullptr) {
+void append_canonical(std::string& out, const Json& value, int depth, const char* skip = nullptr) {
     if (depth > platform::MAX_JSON_DEPTH)
         throw std::length_error("manifest nested deeper than the JSON reader's limit");
     const auto scalar = [&out](const auto& v) {

@@ -216,7 +216,8 @@ DownloadOutcome do_download(const UpdatePaths& paths, const Offer& offer,
     options.same_origin_redirects = true;
     const auto began = std::chrono::steady_clock::now();
     const platform::HttpResponse r = platform::http_stream(url, sink, {}, options);
-    const bool past_deadline = !r.ok && std::chrono::steady_clock::now() - began >= options.total_timeout;
+    const bool past_deadline =
+        !r.ok && std::chrono::steady_clock::now() - began >= options.total_timeout;
     if (!write_failed && !flush()) write_failed = true;
     file.close();
 
@@ -235,10 +236,11 @@ DownloadOutcome do_download(const UpdatePaths& paths, const Offer& offer,
                 "받은 파일이 검증을 통과하지 못했습니다 (크기가 서명된 크기 %1바이트를 넘습니다)")
                 .arg(size_text(offer.package_size)));
     if (past_deadline)
-        return fail(QStringLiteral("내려받기가 제한 시간(%1초) 안에 끝나지 않았습니다 (%2/%3바이트)")
-                        .arg(std::chrono::duration_cast<std::chrono::seconds>(options.total_timeout)
-                                 .count())
-                        .arg(size_text(total), size_text(offer.package_size)));
+        return fail(
+            QStringLiteral("내려받기가 제한 시간(%1초) 안에 끝나지 않았습니다 (%2/%3바이트)")
+                .arg(
+                    std::chrono::duration_cast<std::chrono::seconds>(options.total_timeout).count())
+                .arg(size_text(total), size_text(offer.package_size)));
     bool have_length = false;
     const qulonglong expected = content_length.toULongLong(&have_length);
     if (r.ok && r.status >= 400)

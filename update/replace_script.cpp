@@ -159,7 +159,8 @@ QByteArray posix_script() {
         // Starts the executable at the old path: true when it still runs about three
         // seconds later or has ended by itself with status 0.
         QStringLiteral("start_program() {"),
-        QStringLiteral("  (cd \"$APP_DIR\" && exec nohup \"$OLD_EXE\" >/dev/null 2>&1 </dev/null) &"),
+        QStringLiteral(
+            "  (cd \"$APP_DIR\" && exec nohup \"$OLD_EXE\" >/dev/null 2>&1 </dev/null) &"),
         QStringLiteral("  pid=$!"),
         QStringLiteral("  waited=0"),
         QStringLiteral("  while [ \"$waited\" -lt 3 ] && kill -0 \"$pid\" 2>/dev/null; do"),
@@ -207,7 +208,8 @@ QByteArray posix_script() {
         QStringLiteral("  fi"),
         QStringLiteral("  n=0"),
         QStringLiteral("  while [ -e \"$EXE_BAK\" ]; do"),
-        QStringLiteral("    mv -f \"$EXE_BAK\" \"$OLD_EXE\" >/dev/null 2>&1 && [ ! -e \"$EXE_BAK\" ] && break"),
+        QStringLiteral("    mv -f \"$EXE_BAK\" \"$OLD_EXE\" >/dev/null 2>&1 && [ ! -e \"$EXE_BAK\" "
+                       "] && break"),
         QStringLiteral("    n=$((n + 1))"),
         QStringLiteral("    [ \"$n\" -ge 30 ] && break"),
         QStringLiteral("    sleep 1"),

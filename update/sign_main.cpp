@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
     if ((a.size() == 4 || a.size() == 5) && a[1] == QLatin1String("sign")) {
         const std::string key = read_all(a[2]).toStdString();
         u::Json manifest = platform::parse_json(read_all(a[3]).toStdString());
-        if (key.empty() || !manifest.is_object() ||
-            !manifest.contains("auction") || !manifest["auction"].is_object()) {
+        if (key.empty() || !manifest.is_object() || !manifest.contains("auction") ||
+            !manifest["auction"].is_object()) {
             std::fprintf(stderr, "need a private key and a manifest with an \"auction\" map\n");
             return 1;
         }

@@ -87,7 +87,8 @@ struct SourceFree {
 QByteArray archive_bytes(const std::vector<std::pair<QString, QByteArray>>& members) {
     zip_error_t error;
     zip_error_init(&error);
-    std::unique_ptr<zip_source_t, SourceFree> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
+    std::unique_ptr<zip_source_t, SourceFree> buffer(
+        zip_source_buffer_create(nullptr, 0, 0, &error));
     zip_error_fini(&error);
     if (!buffer) throw BackupError(QStringLiteral("메모리가 부족합니다"));
     zip_source_keep(buffer.get());  // outlives the archive, which releases its own reference
@@ -146,8 +147,8 @@ void write_archive(const QString& zip_path,
     try {
         platform::write_file_atomic(zip_path, bytes, platform::FileAccess::OwnerOnly);
     } catch (const std::exception& e) {
-        throw BackupError(
-            QStringLiteral("%1 파일을 만들 수 없습니다 (%2)").arg(zip_path, QString::fromUtf8(e.what())));
+        throw BackupError(QStringLiteral("%1 파일을 만들 수 없습니다 (%2)")
+                              .arg(zip_path, QString::fromUtf8(e.what())));
     }
 }
 
@@ -328,8 +329,8 @@ RestoreOutcome restore_members(const QString& zip_path, const QStringList& names
             if (!outcome.previous_archive.isEmpty()) QFile::remove(outcome.previous_archive);
             return BackupError(message);
         }
-        return BackupError(
-            QStringLiteral("%1 (복원 전 설정은 %2에 있습니다)").arg(message, outcome.previous_archive));
+        return BackupError(QStringLiteral("%1 (복원 전 설정은 %2에 있습니다)")
+                               .arg(message, outcome.previous_archive));
     };
     for (size_t i = 0; i < staged.size(); ++i) {
         const Staged& s = staged[i];

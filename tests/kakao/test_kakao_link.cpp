@@ -221,14 +221,15 @@ TEST_F(KakaoLink, ABusyCallbackPortFailsAtOnceWithoutTouchingTheSettings) {
     const Json before = linked_cfg();
     write_settings(before);
     const bool has_ipv6 = QTcpServer().listen(QHostAddress::LocalHostIPv6, 0);
-    for (const QHostAddress& address : {QHostAddress(QHostAddress::LocalHost),
-                                        QHostAddress(QHostAddress::LocalHostIPv6)}) {
+    for (const QHostAddress& address :
+         {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
         if (address == QHostAddress(QHostAddress::LocalHostIPv6) && !has_ipv6) continue;
         QTcpServer taken;
         ASSERT_TRUE(taken.listen(address, static_cast<quint16>(port_)));
-        EXPECT_EQ(kakao::first_time_setup(5),
-                  LinkResult(false, QStringLiteral("다른 프로그램이 연동 포트(%1)를 쓰고 있습니다")
-                                        .arg(port_)))
+        EXPECT_EQ(
+            kakao::first_time_setup(5),
+            LinkResult(false,
+                       QStringLiteral("다른 프로그램이 연동 포트(%1)를 쓰고 있습니다").arg(port_)))
             << address.toString().toStdString();
         EXPECT_FALSE(QFileInfo::exists(url_file_));
         EXPECT_EQ(settings(), before);

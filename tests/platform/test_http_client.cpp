@@ -590,17 +590,19 @@ TEST_F(HttpClientTest, HttpsNeverFollowsARedirectToPlainHttp) {
         std::function<HttpResponse()> call;
     } calls[] = {
         {"get", [&] { return platform::http_get(tls.url()); }},
-        {"post", [&] { return platform::http_post_form(tls.url(), {{"a", "1"}}); }},
+        {"post",
+         [&] {
+             return platform::http_post_form(tls.url(), {{"a", "1"}});
+         }},
         {"download", [&] { return platform::http_download(tls.url(), target); }},
         {"stream",
          [&] {
-             return platform::http_stream(
-                 tls.url(),
-                 [&](const char*, std::size_t n) {
-                     streamed += n;
-                     return true;
-                 },
-                 {}, {});
+             return platform::http_stream(tls.url(),
+                                          [&](const char*, std::size_t n) {
+                                              streamed += n;
+                                              return true;
+                                          },
+                                          {}, {});
          }},
     };
     for (const auto& c : calls) {
@@ -641,8 +643,7 @@ TEST_F(HttpClientTest, SameOriginRedirectsStayOnTheServer) {
 
     const HttpResponse away = platform::http_get(local_.url("/away"), {}, {}, strict);
     EXPECT_FALSE(away.ok);
-    EXPECT_NE(away.error.find("redirect to another host refused"), std::string::npos)
-        << away.error;
+    EXPECT_NE(away.error.find("redirect to another host refused"), std::string::npos) << away.error;
     std::size_t streamed = 0;
     platform::StreamOptions stream_strict;
     stream_strict.same_origin_redirects = true;
@@ -668,13 +669,12 @@ TEST_F(HttpClientTest, SameOriginRedirectsStayOnTheServer) {
 TEST_F(HttpClientTest, AStreamEndsAtItsTotalLimitEvenWhileBytesKeepComing) {
     std::atomic<bool> done{false};
     local_.server().Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("application/zip",
-                                         [&](std::size_t, httplib::DataSink& sink) {
-                                             if (done) return false;
-                                             std::this_thread::sleep_for(
-                                                 std::chrono::milliseconds(100));
-                                             return sink.write("0123456789", 10);
-                                         });
+        res.set_chunked_content_provider(
+            "application/zip", [&](std::size_t, httplib::DataSink& sink) {
+                if (done) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return sink.write("0123456789", 10);
+            });
     });
     platform::StreamOptions options;
     options.connect_timeout = std::chrono::seconds(5);

@@ -117,8 +117,8 @@ TEST(Manifest, DeeplyNestedManifestsAreRefusedWithoutACrash) {
         const std::string deep = std::string(static_cast<std::size_t>(depth), '[') +
                                  std::string(static_cast<std::size_t>(depth), ']');
         const std::string text = R"({"auction":{"version":"1.8.0","signature":")" + signature +
-                                 R"(","package":{"size":40000000,"sha256":")" + SHA +
-                                 R"("},"x":)" + deep + "}}";
+                                 R"(","package":{"size":40000000,"sha256":")" + SHA + R"("},"x":)" +
+                                 deep + "}}";
         EXPECT_FALSE(u::read_manifest(text, QStringLiteral("1.7.3"), key.public_b64).has_value())
             << depth;
     }

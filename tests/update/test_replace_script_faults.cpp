@@ -59,7 +59,8 @@ protected:
         write(QDir(shims_).filePath("mv"),
               "#!/bin/sh\n"
               "for a in \"$@\"; do\n"
-              "  if [ -n \"$NURIGOM_TEST_MV_REFUSES\" ] && [ \"$a\" = \"$NURIGOM_TEST_MV_REFUSES\" ]; "
+              "  if [ -n \"$NURIGOM_TEST_MV_REFUSES\" ] && [ \"$a\" = \"$NURIGOM_TEST_MV_REFUSES\" "
+              "]; "
               "then\n"
               "    echo \"mv: cannot move '$a': Operation not permitted\" >&2\n"
               "    exit 1\n"

@@ -55,7 +55,8 @@ TEST(WindowsScript, EveryLineReviewed) {
         {"set /a TRIES=0", ""},
         {":backup_exe", ""},
         {"ren \"%OLD_EXE%\" \"%EXE_BAK_NAME%\" >nul 2>&1", ""},
-        {"if exist \"%EXE_BAK%\" if not exist \"%OLD_EXE%\" goto move_exe", "checked by the result"},
+        {"if exist \"%EXE_BAK%\" if not exist \"%OLD_EXE%\" goto move_exe",
+         "checked by the result"},
         {"set /a TRIES+=1", ""},
         {"if %TRIES% GEQ 30 goto cleanup", "30 tries: the old version stays untouched"},
         {"ping -n 2 127.0.0.1 >nul 2>&1", "about one second"},
@@ -142,7 +143,8 @@ TEST(WindowsScript, EveryLineReviewed) {
     const int n = static_cast<int>(std::size(review));
     ASSERT_EQ(lines.size(), n);
     for (int i = 0; i < n; ++i)
-        EXPECT_EQ(lines[i].toStdString(), review[i].line) << "line " << i + 1 << " (" << review[i].why << ")";
+        EXPECT_EQ(lines[i].toStdString(), review[i].line)
+            << "line " << i + 1 << " (" << review[i].why << ")";
 }
 
 // What every line of the batch script must keep: each jump has its label, each command

@@ -269,7 +269,8 @@ TEST_F(UpdateServer, ATricklingPackageFailsAtItsDeadline) {
     const u::DownloadOutcome outcome =
         u::do_download(paths(), o, u::MAX_UNPACKED_BYTES, std::chrono::seconds(2));
     EXPECT_FALSE(outcome.ok);
-    EXPECT_TRUE(outcome.error.startsWith(QStringLiteral("내려받기가 제한 시간(2초) 안에 끝나지 않았습니다 (")))
+    EXPECT_TRUE(outcome.error.startsWith(
+        QStringLiteral("내려받기가 제한 시간(2초) 안에 끝나지 않았습니다 (")))
         << outcome.error.toStdString();
     expect_no_work_files("trickle");
 }

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/paths.h"
-#include "tests/support/program_folder.h"
 #include "kakao/kakao_settings_p.h"
+#include "platform/paths.h"
 #include "realprice/molit.h"
+#include "tests/support/program_folder.h"
 #include "upkeep/settings_backup.h"
 #include "upkeep/settings_backup_p.h"
 
