@@ -52,9 +52,10 @@ TEST(WindowRole, TemporariesOfUnfinishedWritesAreRemovedAtStart) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
         f.write("{\"sido\": \"서울특별시\"}");
         ASSERT_TRUE(f.flush());  // the time set below is the last change
-        if (old)
+        if (old) {
             ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
                                       QFileDevice::FileModificationTime));
+        }
     };
     const QDir program(folder.path());
     const struct {

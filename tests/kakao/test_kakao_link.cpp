@@ -50,6 +50,8 @@ TEST_F(KakaoLink, ALinkStoresBothTokensWithTheirExpiryAndKeepsTheOtherKeys) {
     // The file holds the tokens: its owner alone reads it.
     EXPECT_EQ(QFile::permissions(shared_file()) & 0x0077, QFileDevice::Permissions());
     EXPECT_TRUE(QFile::permissions(shared_file()) & QFileDevice::ReadOwner);
+    // And its folder, made with the common mode 0755 before the link, is the owner's alone.
+    EXPECT_EQ(QFile::permissions(shared_dir()) & 0x0077, QFileDevice::Permissions());
 
     // What the authorize page was asked, in order and percent-encoded.
     const std::string port = std::to_string(port_);
