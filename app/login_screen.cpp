@@ -169,7 +169,8 @@ void LoginScreen::set_first_password() {
 void LoginScreen::log_in() {
     ++attempts_;
     if (_verify_password(first_->text())) {
-        // A file of the earlier, fast digest is rewritten now that the password is known.
+        // A file of the earlier, fast digest, of another count or mode is rewritten now
+        // that the password is known.
         _upgrade_password(first_->text());
         done_ = true;
         app_->on_login_success();

@@ -87,6 +87,21 @@ bool constant_time_equal(const QByteArray& a, const QByteArray& b) {
     return diff == 0;
 }
 
+// The file's mode is 0600 (on Windows the folder's access list is the user's own, and
+// there is no mode to check).
+bool owner_only_file() {
+#ifdef _WIN32
+    return true;
+#else
+    const QFileDevice::Permissions all =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return (QFile::permissions(platform::auth_path()) & all) ==
+           (QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
+}
+
 bool matches(const Stored& s, const QString& password) {
     if (s.state != PasswordFile::Valid) return false;
     const QByteArray digest =
@@ -133,7 +148,8 @@ bool _verify_password(const QString& password) {
 bool _upgrade_password(const QString& password) {
     const Stored s = read_stored();
     if (s.state != PasswordFile::Valid) return false;
-    if (s.form == Form::Pbkdf2) return true;
+    if (s.form == Form::Pbkdf2 && s.iterations == PASSWORD_ITERATIONS && owner_only_file())
+        return true;
     if (!matches(s, password)) return false;
     try {
         _save_password(password);
@@ -141,7 +157,7 @@ bool _upgrade_password(const QString& password) {
     } catch (const std::exception& e) {
         platform::append_debug_log(
             QStringLiteral("gui"),
-            QStringLiteral("cannot rewrite the password file in the current form: %1")
+            QStringLiteral("cannot rewrite the password file as a save writes it: %1")
                 .arg(QString::fromUtf8(e.what())));
         return false;
     }

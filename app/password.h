@@ -9,7 +9,8 @@
 //               the password with the salt's 16 bytes, 32 bytes long.
 // Files of earlier versions hold "{salt}:{hash}" (hash: one SHA-256 pass over the salt
 // text followed by the password, see _hash_password); they are still read, and the
-// first successful login rewrites them in the form above (_upgrade_password).
+// first successful login rewrites them in the form above (_upgrade_password), as it does
+// a file of another iteration count or mode. A count above MAX_PASSWORD_ITERATIONS is damage.
 // Reading ignores white space around the whole content. A file that is empty, has an
 // empty salt, a hash that is not 64 lowercase hex characters, or is in neither form is
 // damaged: it lets no password in, and the screens say so.
@@ -29,8 +30,9 @@ inline constexpr int MIN_PASSWORD_LENGTH = 4;
 // One derivation takes about a third of a second on a current desktop processor: slow
 // enough against guessing from a copied file, quick enough not to hold up the login.
 inline constexpr int PASSWORD_ITERATIONS = 600000;
-// Counts above this in a file are refused as damage (a login must not take minutes).
-inline constexpr int MAX_PASSWORD_ITERATIONS = 10000000;
+// Counts above this in a file are refused as damage: twice the current count, so no
+// file can make a login take more than about two thirds of a second.
+inline constexpr int MAX_PASSWORD_ITERATIONS = 2 * PASSWORD_ITERATIONS;
 
 // The hexadecimal SHA-256 digest of salt followed by password (the legacy form).
 QString _hash_password(const QString& password, const QString& salt);
@@ -43,8 +45,10 @@ void _save_password(const QString& password);
 // False when the file is absent or damaged; otherwise true exactly when the digest of
 // the stored salt and the password equals the stored hash (compared in constant time).
 bool _verify_password(const QString& password);
-// After a successful _verify_password: rewrites a file of the legacy form in the current
-// one with the same password. True when the file is in the current form afterwards; a
+// After a successful _verify_password: rewrites the file with the same password when it
+// is not exactly as a save writes it now: the legacy form, another iteration count than
+// PASSWORD_ITERATIONS (fewer are weaker against guessing, more slow every login), or on
+// POSIX another mode than 0600. True when the file is as a save writes it afterwards; a
 // failed write is logged and leaves the old file as it was.
 bool _upgrade_password(const QString& password);
 

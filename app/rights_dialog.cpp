@@ -535,12 +535,14 @@ void RightsAnalysisDialog::_poll_document_check(const platform::Json& out) {
         document_failed(doc.error.isEmpty() ? QStringLiteral("알 수 없는 오류") : doc.error);
         return;
     }
-    if (!권리분석::viewer_address_allowed(doc.url, platform::service_base("court_auction"))) {
+    const std::optional<QString> address =
+        권리분석::viewer_address(doc.url, platform::service_base("court_auction"));
+    if (!address) {
         document_failed(QStringLiteral(
             "문서 창의 주소가 법원경매정보 사이트의 주소가 아니어서 열지 않았습니다."));
         return;
     }
-    dialogs().open_url(doc.url);
+    dialogs().open_url(*address);
 }
 
 void RightsAnalysisDialog::end_document_job() {

@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/theme.h"
 #include "platform/debug_log.h"
+#include "platform/json_file.h"
 #include "platform/paths.h"
 #include "platform/process_tree.h"
 #include "search/options.h"
@@ -19,7 +20,9 @@ namespace app {
 namespace {
 
 // A folder that changed this recently is kept even when no process names it: a window
-// reads its worker's output up to a poll interval after the worker has ended.
+// reads its worker's output up to a poll interval after the worker has ended. A
+// temporary file of an atomic write that changed this recently may be a write of
+// another process of ours (the morning run) and is kept too.
 constexpr std::chrono::seconds LEFT_BEHIND_MIN_AGE{60};
 
 }  // namespace
@@ -34,7 +37,19 @@ QStringList remove_left_behind_folders(const QString& temp_dir) {
     return removed;
 }
 
+QStringList remove_unfinished_writes_at_start() {
+    QStringList removed;
+    for (const QString& folder :
+         {platform::program_dir(), platform::shared_settings_dir(), platform::user_data_dir()})
+        removed += platform::remove_unfinished_writes(folder, LEFT_BEHIND_MIN_AGE);
+    for (const QString& path : removed)
+        platform::append_debug_log(QStringLiteral("gui"),
+                                   QStringLiteral("removed an unfinished write %1").arg(path));
+    return removed;
+}
+
 int run_window_role() {
+    remove_unfinished_writes_at_start();
     if (!QFile::exists(platform::support_file(QString::fromUtf8(경매검색::OPTIONS_PATH)))) {
         dialogs().error(nullptr, QStringLiteral("초기 설정 필요"),
                         QStringLiteral("지역_용도_목록.json 파일이 없습니다."));

@@ -1,7 +1,5 @@
 #include "kakao/kakao_link.h"
 
-#include <httplib.h>
-
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -168,74 +166,6 @@ CallbackAnswer _callback_handler(
     return {200, "text/html; charset=utf-8", result.has_code ? PAGE_DONE : PAGE_FAILED};
 }
 
-struct CallbackServer::Impl {
-    int port;
-    std::string state;
-    CallbackHolder& holder;
-    std::vector<std::unique_ptr<httplib::Server>> servers;
-    std::vector<std::thread> threads;
-
-    std::unique_ptr<httplib::Server> make_server() {
-        auto server = std::make_unique<httplib::Server>();
-        server->set_keep_alive_max_count(1);
-        server->set_read_timeout(std::chrono::seconds(5));
-        auto handle = [this](const httplib::Request& req, httplib::Response& res) {
-            const CallbackAnswer a = _callback_handler(
-                req.path,
-                [&req](const std::string& key) -> std::optional<std::string> {
-                    if (!req.has_param(key.c_str())) return std::nullopt;
-                    return req.get_param_value(key.c_str());
-                },
-                state, holder);
-            res.status = a.status;
-            res.set_content(a.body, a.content_type.c_str());
-        };
-        server->Get(".*", handle);
-        auto refuse = [](const httplib::Request&, httplib::Response& res) {
-            res.status = 404;
-            res.set_content("Not Found", "text/plain; charset=utf-8");
-        };
-        server->Post(".*", refuse);
-        server->Put(".*", refuse);
-        server->Delete(".*", refuse);
-        server->Patch(".*", refuse);
-        return server;
-    }
-};
-
-CallbackServer::CallbackServer(int port, std::string expected_state, CallbackHolder& holder)
-    : impl_(std::make_unique<Impl>(Impl{port, std::move(expected_state), holder, {}, {}})) {}
-
-CallbackServer::~CallbackServer() {
-    stop();
-}
-
-void CallbackServer::start() {
-    for (const char* host : {"127.0.0.1", "::1"}) {
-        auto server = impl_->make_server();
-        if (!server->bind_to_port(host, impl_->port)) {
-            if (impl_->servers.empty())
-                throw std::runtime_error("the callback port " + std::to_string(impl_->port) +
-                                         " cannot be opened on 127.0.0.1");
-            continue;  // no IPv6 loopback on this machine
-        }
-        httplib::Server* s = server.get();
-        impl_->servers.push_back(std::move(server));
-        impl_->threads.emplace_back([s] { s->listen_after_bind(); });
-        // stop() only takes effect on a running server.
-        for (int i = 0; i < 2000 && !s->is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
-void CallbackServer::stop() {
-    for (auto& s : impl_->servers) s->stop();
-    for (auto& t : impl_->threads)
-        if (t.joinable()) t.join();
-    impl_->threads.clear();
-    impl_->servers.clear();
-}
-
 bool _open_browser(const std::string& url) {
     BrowserOpener opener;
     {
@@ -256,6 +186,10 @@ double epoch_seconds() {
 
 // ------------------------------------------------------------------------ the link
 
+QString port_in_use_text(int port) {
+    return QStringLiteral("다른 프로그램이 연동 포트(%1)를 쓰고 있습니다").arg(port);
+}
+
 std::pair<bool, QString> first_time_setup(int timeout_s) {
     Json cfg = _load_config();
     const std::string key = clean(string_member(cfg, "rest_api_key"));
@@ -264,7 +198,11 @@ std::pair<bool, QString> first_time_setup(int timeout_s) {
     const LinkSecrets secrets = make_link_secrets();
     CallbackHolder holder;
     CallbackServer server(callback_port(), secrets.state, holder);
-    server.start();
+    try {
+        server.start();
+    } catch (const CallbackPortInUse& e) {
+        return {false, port_in_use_text(e.port)};
+    }
 
     _open_browser(authorize_url(key, secrets));
     const auto opened = std::chrono::steady_clock::now();

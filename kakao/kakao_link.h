@@ -67,10 +67,15 @@ struct SendOutcome {
 // A transport failure of the message request throws std::runtime_error.
 SendOutcome send_to_me(const QString& text);
 
+// "다른 프로그램이 연동 포트({port})를 쓰고 있습니다": the link's failure when another
+// program (another link too) holds the callback port on 127.0.0.1 or ::1.
+QString port_in_use_text(int port);
+
 // Links the account, waiting at most timeout_s seconds after the browser was opened
 // for the callback. (true, MSG_LINKED); (false, MSG_NO_KEY); (false,
-// MSG_LOGIN_TIMEOUT); (false, "카카오 인증 실패: {error}") when the callback carries an
-// error (or neither code nor error: "unknown"); (false, "토큰 발급 실패: {status}
+// MSG_LOGIN_TIMEOUT); (false, port_in_use_text(port)) at once, before the browser
+// opens, when the callback port is taken; (false, "카카오 인증 실패: {error}") when the callback
+// carries an error (or neither code nor error: "unknown"); (false, "토큰 발급 실패: {status}
 // {body}") when the exchange is answered with another status than 200. Throws
 // std::runtime_error as the header says.
 std::pair<bool, QString> first_time_setup(int timeout_s = 120);

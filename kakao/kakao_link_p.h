@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "kakao/kakao_link.h"
@@ -88,17 +89,43 @@ CallbackAnswer _callback_handler(
 inline constexpr const char* PAGE_DONE = "카카오 로그인이 완료되었습니다. 이 창은 닫으셔도 됩니다.";
 inline constexpr const char* PAGE_FAILED = "로그인에 실패했습니다. 창을 닫고 다시 시도해주세요.";
 
-// The callback server on the loopback addresses, serving _callback_handler on threads
-// of its own from start() until stop() or destruction.
+// Limits of the callback server. The browser sends its one request at once, a line and
+// a few headers, so a connection that has not sent a whole request within the deadline,
+// or more than the size, is closed; at the connection bound the oldest connection is
+// closed to make room for a new one, so slow or idle connections can neither hold the
+// link past its time nor lock the real callback out.
+inline constexpr int CALLBACK_REQUEST_DEADLINE_MS = 3000;
+inline constexpr std::size_t CALLBACK_MAX_REQUEST_BYTES = 16384;
+inline constexpr std::size_t CALLBACK_MAX_CONNECTIONS = 64;
+// How soon the serving thread notices stop().
+inline constexpr int CALLBACK_STOP_POLL_MS = 50;
+
+// Thrown by CallbackServer::start when another socket holds the port.
+class CallbackPortInUse : public std::runtime_error {
+public:
+    explicit CallbackPortInUse(int port_in_use)
+        : std::runtime_error("the callback port " + std::to_string(port_in_use) + " is in use"),
+          port(port_in_use) {}
+    int port;
+};
+
+// The callback server on the loopback addresses: a small HTTP/1.1 server of its own,
+// one thread serving every connection through poll() on non-blocking sockets, so no
+// connection waits for another. It serves _callback_handler for GET (every other method
+// is a plain 404) from start() until stop() or destruction, one request per connection.
 class CallbackServer {
 public:
     CallbackServer(int port, std::string expected_state, CallbackHolder& holder);
     ~CallbackServer();
     CallbackServer(const CallbackServer&) = delete;
     CallbackServer& operator=(const CallbackServer&) = delete;
-    // Binds 127.0.0.1 (required) and ::1 (when the machine has IPv6) and serves. Throws
-    // std::runtime_error when the IPv4 port cannot be bound.
+    // Binds 127.0.0.1 and ::1 exclusively (no shared or reused port: a second link on the
+    // same port fails) and serves. ::1 is skipped only when the machine has no IPv6
+    // loopback. Throws CallbackPortInUse when either address's port is taken, and
+    // std::runtime_error for any other failure to listen.
     void start();
+    // Ends serving and closes every connection; returns within CALLBACK_STOP_POLL_MS and
+    // the time the thread needs to close its sockets, whatever the clients do.
     void stop();
 
 private:

@@ -52,7 +52,7 @@ Json _load_config() {
 
 void _save_config(const Json& cfg) {
     const QString dir = shared_config_dir();
-    if (!QDir().mkpath(dir))
+    if (!platform::make_private_folder(dir))
         throw platform::JsonWriteError("cannot create the shared settings folder: " +
                                        dir.toStdString());
     // The file holds the tokens: readable by its owner only.

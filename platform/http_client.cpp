@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUrl>
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -199,6 +200,63 @@ std::string loopback_no_proxy() {
     return list + "localhost,127.0.0.1,::1";
 }
 
+// The redirect rules of every request: a request sent over https follows redirects
+// to https only (libcurl refuses the rest before it connects), and with
+// same_origin_only a redirect to another scheme, host or port is refused before the
+// request goes out (the pre-request hook runs once per request, redirects included).
+struct RedirectGuard {
+    CURL* handle = nullptr;
+    QString origin;  // scheme://host:port of the first request
+    bool same_origin_only = false;
+    std::string refused;  // the address a refused redirect pointed to
+};
+
+QString origin_of(const std::string& url) {
+    const QUrl u(QString::fromStdString(url));
+    const QString scheme = u.scheme().toLower();
+    const int port = u.port(scheme == QLatin1String("https") ? 443 : 80);
+    return scheme + QStringLiteral("://") + u.host().toLower() + QLatin1Char(':') +
+           QString::number(port);
+}
+
+bool starts_with_https(const std::string& url) {
+    return QString::fromStdString(url).startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+int on_before_request(void* user, char*, char*, int, int) {
+    auto* g = static_cast<RedirectGuard*>(user);
+    if (!g->same_origin_only) return CURL_PREREQFUNC_OK;
+    char* current = nullptr;
+    curl_easy_getinfo(g->handle, CURLINFO_EFFECTIVE_URL, &current);
+    const std::string url = current != nullptr ? current : "";
+    if (origin_of(url) == g->origin) return CURL_PREREQFUNC_OK;
+    g->refused = url;
+    return CURL_PREREQFUNC_ABORT;
+}
+
+void apply_redirect_rules(CURL* h, const std::string& url, bool same_origin_only,
+                          RedirectGuard& guard) {
+    guard.handle = h;
+    guard.origin = origin_of(url);
+    guard.same_origin_only = same_origin_only;
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR,
+                     starts_with_https(url) ? "https" : "http,https");
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &on_before_request);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, &guard);
+}
+
+// The reason of a failure the redirect rules caused, or "" for any other failure.
+std::string redirect_refusal(CURLcode rc, const RedirectGuard& guard, CURL* h) {
+    if (rc == CURLE_ABORTED_BY_CALLBACK && !guard.refused.empty())
+        return "redirect to another host refused: " + guard.refused;
+    (void)h;
+    if (rc == CURLE_UNSUPPORTED_PROTOCOL && starts_with_https(guard.origin.toStdString()))
+        return "redirect from https to another protocol refused";
+    return {};
+}
+
 enum class Method { Get, PostForm };
 
 HttpResponse perform(Method method, const std::string& url, const std::string& form_body,
@@ -236,9 +294,8 @@ HttpResponse perform(Method method, const std::string& url, const std::string& f
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, options.follow_redirects ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    RedirectGuard guard;
+    apply_redirect_rules(h, url, options.same_origin_redirects, guard);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     const std::string ca_bundle = ca_bundle_setting().toStdString();
@@ -264,12 +321,15 @@ HttpResponse perform(Method method, const std::string& url, const std::string& f
     const CURLcode rc = curl_easy_perform(h);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    const std::string refusal = redirect_refusal(rc, guard, h);
     curl_slist_free_all(list);
     curl_easy_cleanup(h);
 
     if (rc != CURLE_OK) {
         std::string reason;
-        if (t.over_limit)
+        if (!refusal.empty())
+            reason = refusal;
+        else if (t.over_limit)
             reason = std::string(t.file != nullptr && t.status_seen == 200 ? "file" : "answer") +
                      " larger than the limit of " + std::to_string(t.limit_exceeded) +
                      " bytes, transfer stopped";
@@ -285,7 +345,7 @@ HttpResponse perform(Method method, const std::string& url, const std::string& f
             reason = "too many redirects";
         else
             reason = curl_easy_strerror(rc);
-        if (errbuf[0] != '\0' && rc != CURLE_OPERATION_TIMEDOUT && !t.over_limit)
+        if (errbuf[0] != '\0' && rc != CURLE_OPERATION_TIMEDOUT && !t.over_limit && refusal.empty())
             reason += ": " + std::string(errbuf);
         return fail(reason);
     }
@@ -398,8 +458,9 @@ size_t on_stream_body(char* data, size_t size, size_t count, void* user) {
 }  // namespace
 
 HttpResponse http_stream(const std::string& url, const BodySink& sink, const Headers& headers,
-                         std::chrono::milliseconds connect_timeout,
-                         std::chrono::milliseconds stall_timeout) {
+                         const StreamOptions& options) {
+    const std::chrono::milliseconds connect_timeout = options.connect_timeout;
+    const std::chrono::milliseconds stall_timeout = options.stall_timeout;
     global_init_once();
     const std::vector<std::string> secrets = secret_values({}, headers);
     StreamTransfer st;
@@ -424,11 +485,14 @@ HttpResponse http_stream(const std::string& url, const BodySink& sink, const Hea
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall_s);
+    if (options.total_timeout.count() > 0)
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                         static_cast<long>(std::max<std::chrono::milliseconds::rep>(
+                             1, options.total_timeout.count())));
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    RedirectGuard guard;
+    apply_redirect_rules(h, url, options.same_origin_redirects, guard);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     const std::string ca_bundle = ca_bundle_setting().toStdString();
@@ -447,6 +511,7 @@ HttpResponse http_stream(const std::string& url, const BodySink& sink, const Hea
     const CURLcode rc = curl_easy_perform(h);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    const std::string refusal = redirect_refusal(rc, guard, h);
     curl_slist_free_all(list);
     curl_easy_cleanup(h);
 
@@ -458,7 +523,9 @@ HttpResponse http_stream(const std::string& url, const BodySink& sink, const Hea
         return r;
     }
     std::string reason;
-    if (st.stopped)
+    if (!refusal.empty())
+        reason = refusal;
+    else if (st.stopped)
         reason = "transfer stopped by the receiver";
     else if (rc == CURLE_PARTIAL_FILE)
         reason = "partial";
@@ -468,7 +535,8 @@ HttpResponse http_stream(const std::string& url, const BodySink& sink, const Hea
         reason = "connection refused or host unreachable";
     else
         reason = curl_easy_strerror(rc);
-    if (errbuf[0] != '\0' && rc != CURLE_PARTIAL_FILE) reason += ": " + std::string(errbuf);
+    if (errbuf[0] != '\0' && rc != CURLE_PARTIAL_FILE && refusal.empty())
+        reason += ": " + std::string(errbuf);
     r.ok = false;
     r.error = safe_text(reason + " (GET " + url + ")", secrets);
     return r;

@@ -35,9 +35,13 @@ inline constexpr std::size_t MAX_HTTP_BODY_BYTES = std::size_t{8} * 1024 * 1024;
 // The largest file http_download writes unless its caller says otherwise.
 inline constexpr std::uint64_t MAX_DOWNLOAD_BYTES = std::uint64_t{1024} * 1024 * 1024;
 
+// Redirects, in every request: one sent over https follows a redirect to https only,
+// never down to plain http; with same_origin_redirects, only to the same scheme, host and
+// port (a redirect elsewhere fails the request before anything is sent there).
 struct HttpOptions {
     std::chrono::milliseconds timeout{10000};
     bool follow_redirects = true;
+    bool same_origin_redirects = false;
     // Bodies larger than this fail with !ok and an error text (for downloads: the body
     // of an answer other than 200; the file has its own limit).
     std::size_t max_body_bytes = MAX_HTTP_BODY_BYTES;
@@ -58,15 +62,21 @@ HttpResponse http_download(const std::string& url, const QString& file_path,
 
 // GET whose body goes to `sink` piece by piece as it arrives, for files too large to
 // hold in memory; the sink returns false to stop the transfer. connect_timeout bounds
-// the connection, stall_timeout any wait for the next bytes; the whole transfer has no
-// limit. The response's body stays empty. An answer with status 400 or above is ok
-// with its status, its body never given to the sink. ok is false on a network
-// failure, a stall, a stopped sink, or a body shorter than the Content-Length the
-// server announced ("partial" in error; headers and the status line are kept).
+// the connection, stall_timeout any wait for the next bytes, total_timeout (when above
+// zero) the whole transfer, so a server that trickles a few bytes now and then cannot
+// keep it running for ever. Redirects as for HttpOptions. The response's body stays empty. An
+// answer with status 400 or above is ok with its status, its body never given to the sink. ok is
+// false on a network failure, a stall, a stopped sink, or a body shorter than the Content-Length
+// the server announced ("partial" in error; headers and the status line are kept).
 using BodySink = std::function<bool(const char* data, std::size_t size)>;
+struct StreamOptions {
+    std::chrono::milliseconds connect_timeout{60000};
+    std::chrono::milliseconds stall_timeout{60000};
+    std::chrono::milliseconds total_timeout{0};  // 0: no limit on the whole transfer
+    bool same_origin_redirects = false;
+};
 HttpResponse http_stream(const std::string& url, const BodySink& sink, const Headers& headers,
-                         std::chrono::milliseconds connect_timeout,
-                         std::chrono::milliseconds stall_timeout);
+                         const StreamOptions& options);
 
 // Percent-encoding of one query value.
 std::string url_encode(const std::string& value);

@@ -1,22 +1,52 @@
 #include "platform/json_file.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <aclapi.h>
+#include <sddl.h>
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
 namespace platform {
 namespace {
 
+#ifdef _WIN32
+// An access list of the owner alone, nothing inherited from the folder, on the written
+// file; the reason when that fails, else "".
+std::string restrict_path_to_owner(const QString& path) {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1,
+                                                              &sd, nullptr))
+        return "cannot build the access list";
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted);
+    std::wstring native = path.toStdWString();
+    const DWORD rc =
+        SetNamedSecurityInfoW(native.data(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, dacl, nullptr);
+    LocalFree(sd);
+    return rc == ERROR_SUCCESS ? std::string() : "cannot set the access list";
+}
+#endif
+
 // Mode 0600 on the open temporary file (its descriptor, so no other name is involved);
-// the reason when that fails, else "". On Windows a file in the per-user folder is the
-// user's own already; the read-only attribute is all Qt would change there.
+// the reason when that fails, else "". On Windows the access list is set on the file
+// once it has its name (restrict_path_to_owner).
 std::string restrict_to_owner(QFileDevice& file) {
 #ifdef _WIN32
     (void)file;
@@ -131,11 +161,34 @@ void write_file_atomic(const QString& path, const QByteArray& bytes, FileAccess 
         throw JsonWriteError("cannot replace: " + path.toStdString() + ": " +
                              file.errorString().toStdString());
     }
+#ifdef _WIN32
+    if (access == FileAccess::OwnerOnly) {
+        const std::string reason = restrict_path_to_owner(path);
+        if (!reason.empty())
+            throw JsonWriteError("cannot restrict to its owner: " + path.toStdString() + ": " +
+                                 reason);
+    }
+#endif
 }
 
-void write_json_file(const QString& path, const Json& value, JsonStyle style) {
+void write_json_file(const QString& path, const Json& value, JsonStyle style, FileAccess access) {
     const std::string text = dump_json(value, style);
-    write_file_atomic(path, QByteArray::fromStdString(text));
+    write_file_atomic(path, QByteArray::fromStdString(text), access);
+}
+
+QStringList remove_unfinished_writes(const QString& folder, std::chrono::seconds min_age) {
+    static const QRegularExpression temporary(
+        QStringLiteral("^.+\\.(json|zip|pdf|dat)\\.[A-Za-z0-9]{6}$"));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-min_age.count());
+    QStringList removed;
+    const QDir dir(folder);
+    for (const QFileInfo& f :
+         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        if (!temporary.match(f.fileName()).hasMatch()) continue;
+        if (f.lastModified().toUTC() > before) continue;
+        if (QFile::remove(f.absoluteFilePath())) removed << f.absoluteFilePath();
+    }
+    return removed;
 }
 
 std::string json_string(const Json& value) {

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include <QString>
+#include <QStringList>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -57,19 +59,30 @@ Json parse_json(std::string_view text, qsizetype max_bytes, std::string* reason 
 // passes `stop_above`; a cheap check that runs before the parser builds anything.
 int json_nesting_depth(std::string_view text, int stop_above = MAX_JSON_DEPTH);
 
-// Replaces the whole file (temporary file beside it, then rename). Throws JsonWriteError.
-void write_json_file(const QString& path, const Json& value, JsonStyle style);
-
 enum class FileAccess {
     Default,    // the permissions the system gives a new file
-    OwnerOnly,  // readable and writable by its owner only (0600 on POSIX)
+    OwnerOnly,  // readable and writable by its owner only (0600 on POSIX; on Windows an
+                // access list of the owner alone, nothing inherited): every file that
+                // holds a key, a token or a copy of them
 };
+
+// Replaces the whole file (temporary file beside it, then rename). Throws JsonWriteError.
+void write_json_file(const QString& path, const Json& value, JsonStyle style,
+                     FileAccess access = FileAccess::Default);
 
 // Writes raw bytes the same way (whole file, atomic). Throws JsonWriteError. With
 // OwnerOnly the temporary file gets its mode before anything is written to it, so the
 // content is never readable by other accounts, not even for a moment.
 void write_file_atomic(const QString& path, const QByteArray& bytes,
                        FileAccess access = FileAccess::Default);
+
+// The temporary files of atomic writes that never finished (the process was killed
+// between writing the temporary file and its rename) in `folder`: "<target>.XXXXXX",
+// the target's name followed by a dot and the six letters or digits the write adds,
+// where the target is a file of the kinds the program writes so (.json, .zip, .pdf,
+// .dat). Those unchanged for min_age are removed (a younger one may be the write another
+// process of ours is making right now); returns their paths.
+QStringList remove_unfinished_writes(const QString& folder, std::chrono::seconds min_age);
 
 // Convenience for reading members that may be missing or of another type.
 QString json_qstring(const Json& object, const char* key);

@@ -11,7 +11,11 @@
 #include <filesystem>
 
 #ifdef _WIN32
+#include <aclapi.h>
+#include <sddl.h>
 #include <windows.h>
+#else
+#include <sys/stat.h>
 #endif
 
 namespace platform {
@@ -85,6 +89,33 @@ QString user_data_dir() {
     return QDir(shared_settings_dir()).filePath(QStringLiteral("경매"));
 }
 
+bool make_private_folder(const QString& path) {
+    if (!QDir().mkpath(path)) return false;
+    const QString folder = QDir(path).absolutePath();
+    if (folder == QDir(program_dir()).absolutePath()) return true;
+#ifdef _WIN32
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    // A protected list (nothing inherited from above): full access for the owner, passed on
+    // to the files and folders inside.
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;OW)",
+                                                             SDDL_REVISION_1, &sd, nullptr)) {
+        BOOL present = FALSE;
+        BOOL defaulted = FALSE;
+        PACL dacl = nullptr;
+        GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted);
+        std::wstring native = QDir::toNativeSeparators(folder).toStdWString();
+        SetNamedSecurityInfoW(native.data(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, dacl, nullptr);
+        LocalFree(sd);
+    }
+#else
+    // A folder of another owner keeps its mode (chmod fails there); ours becomes 0700.
+    ::chmod(QFile::encodeName(folder).constData(), S_IRWXU);
+#endif
+    return true;
+}
+
 void prepare_user_data() {
     const QString folder = user_data_dir();
     const QString target = QDir(folder).filePath(QStringLiteral("app_auth.dat"));
@@ -94,6 +125,8 @@ void prepare_user_data() {
     try {
         const fs::path folder_path = fs::u8path(folder.toStdString());
         fs::create_directories(folder_path);
+        make_private_folder(shared_settings_dir());
+        make_private_folder(folder);
         const fs::path legacy_path = fs::u8path(legacy.toStdString());
         const fs::path target_path = fs::u8path(target.toStdString());
         if (fs::exists(legacy_path) && !fs::exists(target_path)) {

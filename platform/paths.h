@@ -24,12 +24,19 @@ QString support_file(const QString& name);
 QString user_data_dir();
 QString shared_settings_dir();
 
+// Creates the folder (with its parents) and makes it its owner's alone: 0700 on POSIX,
+// on Windows an access list of the owner alone that its files inherit. For the folders
+// of our own that hold keys and tokens (the shared settings folder, the per-user data
+// folder); never applied to the program folder, which may be shared or the system's.
+// False when the folder cannot be made.
+bool make_private_folder(const QString& path);
+
 // Start-up preparation, once per process before the role is dispatched: creates the
-// per-user data folder, copies a legacy app_auth.dat from the program folder (keeping
-// its time stamps; the copy readable by its owner only) when the per-user folder has
-// none, and fixes the password file's path. On an operating-system failure the program
-// folder is used for the whole run. Temporary copies beside the password file left by a
-// write that never finished (app_auth.dat.XXXXXX) are removed.
+// per-user data folder (make_private_folder, unless it is the program folder), copies a legacy
+// app_auth.dat from the program folder (keeping its time stamps; the copy readable by its owner
+// only) when the per-user folder has none, and fixes the password file's path. On an
+// operating-system failure the program folder is used for the whole run. Temporary copies beside
+// the password file left by a write that never finished (app_auth.dat.XXXXXX) are removed.
 void prepare_user_data();
 // Path of app_auth.dat as fixed by prepare_user_data (prepares on first use).
 QString auth_path();

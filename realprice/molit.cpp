@@ -190,7 +190,9 @@ bool is_configured() {
 void setup_service_key(const std::string& service_key) {
     Json cfg = Json::object();
     cfg["service_key"] = _clean_pasted_key(service_key);
-    platform::write_json_file(config_path(), cfg, platform::JsonStyle::Settings);
+    // The file holds the service key: readable by its owner only.
+    platform::write_json_file(config_path(), cfg, platform::JsonStyle::Settings,
+                              platform::FileAccess::OwnerOnly);
 }
 
 std::string _operation_url(const std::string& path) {

@@ -207,8 +207,11 @@ QString _general_failure(const QString& error, const QStringList& trace) {
                            platform::program_dir());
 }
 
-bool viewer_address_allowed(const QString& url, const QString& court_base) {
-    const QUrl u(url.trimmed(), QUrl::StrictMode);
+namespace {
+
+// The rule of viewer_address on a text without surrounding white space.
+bool address_on_court_host(const QString& url, const QString& court_base) {
+    const QUrl u(url, QUrl::StrictMode);
     const QUrl base(court_base.trimmed(), QUrl::StrictMode);
     if (!u.isValid() || !base.isValid()) return false;
     const QString scheme = u.scheme().toLower();
@@ -219,6 +222,18 @@ bool viewer_address_allowed(const QString& url, const QString& court_base) {
         return x.port(x.scheme().toLower() == QLatin1String("https") ? 443 : 80);
     };
     return port_of(u) == port_of(base);
+}
+
+}  // namespace
+
+bool viewer_address_allowed(const QString& url, const QString& court_base) {
+    return viewer_address(url, court_base).has_value();
+}
+
+std::optional<QString> viewer_address(const QString& url, const QString& court_base) {
+    const QString address = url.trimmed();
+    if (!address_on_court_host(address, court_base)) return std::nullopt;
+    return address;
 }
 
 }  // namespace 권리분석

@@ -90,5 +90,9 @@ DocumentUrl fetch_case_document_url(
 // the program, so anything else (another host, another scheme, a malformed text) is
 // refused.
 bool viewer_address_allowed(const QString& url, const QString& court_base);
+// The address to hand to the browser: the text without the white space around it (a
+// page may wrap it in blanks or line breaks, which a browser would not open) when that
+// is allowed, else none. The check and the opening use the same text.
+std::optional<QString> viewer_address(const QString& url, const QString& court_base);
 
 }  // namespace 권리분석

@@ -27,6 +27,9 @@
 //   update_link_member: true     the package served has an extra symbolic link member
 //   update_manual_bytes: N       the manual's size (default 20000)
 //   update_manual_status: N      the manual's HTTP status (default 200)
+//   update_redirect: "BASE"      every update path answered 302 to BASE followed by the path
+//                                (another host, or plain http)
+//   update_trickle: true         the package sent 100 bytes every 200 ms, never stalling
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
@@ -157,6 +160,7 @@ struct UpdateServer {
         const auto size = static_cast<std::size_t>(QFileInfo(path).size());
         const bool tamper = context->scenario.flag("update_tampered_package");
         const bool truncate = context->scenario.flag("update_truncated");
+        const bool trickle = context->scenario.flag("update_trickle");
         const std::size_t stop_at = truncate ? size / 2 : size;
         auto file = std::make_shared<QFile>(path);
         if (!file->open(QIODevice::ReadOnly)) {
@@ -165,10 +169,14 @@ struct UpdateServer {
         }
         res.set_content_provider(
             size, "application/zip",
-            [file, size, tamper, stop_at](std::size_t offset, std::size_t length,
-                                          httplib::DataSink& sink) {
+            [file, size, tamper, trickle, stop_at](std::size_t offset, std::size_t length,
+                                                   httplib::DataSink& sink) {
                 if (offset >= stop_at) return false;  // closes the connection
                 length = std::min({length, std::size_t{262144}, stop_at - offset});
+                if (trickle) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    length = std::min(length, std::size_t{100});
+                }
                 file->seek(static_cast<qint64>(offset));
                 QByteArray piece = file->read(static_cast<qint64>(length));
                 if (piece.isEmpty()) return false;
@@ -221,8 +229,12 @@ bool start_update_server(Context& context, const std::map<QString, QString>& opt
     }
     u.server = std::make_unique<httplib::SSLServer>(id.cert, id.key);
     if (!u.server->is_valid()) return false;
-    u.server->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    u.server->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
         u.context->requests.add(req);
+        if (const Json to = u.context->scenario.get("update_redirect"); to.is_string()) {
+            res.set_redirect(to.get<std::string>() + req.path, 302);
+            return httplib::Server::HandlerResponse::Handled;
+        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     u.server->Get("/versions.json", [](const httplib::Request&, httplib::Response& res) {

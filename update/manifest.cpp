@@ -4,8 +4,12 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "update/update_p.h"
 
@@ -38,14 +42,53 @@ bool is_hex_sha256(const std::string& s) {
     return true;
 }
 
+// Appends the canonical text of `value` at nesting `depth`. Objects are written with
+// their members in byte order of the names, found through pointers into the value
+// (nothing is copied); scalars are written by the library, which quotes and escapes a
+// string exactly as the canonical form asks. The walk recurses once per level, so a
+// value deeper than the JSON reader's own limit is refused rather than walked. The
+// member named `skip` of this object (not of those below it) is left out.
+void append_canonical(std::string& out, const Json& value, int depth, const char* skip = nullptr) {
+    if (depth > platform::MAX_JSON_DEPTH)
+        throw std::length_error("manifest nested deeper than the JSON reader's limit");
+    const auto scalar = [&out](const auto& v) {
+        out += v.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+    };
+    if (value.is_object()) {
+        std::vector<std::pair<const std::string*, const Json*>> members;
+        members.reserve(value.size());
+        for (auto it = value.begin(); it != value.end(); ++it)
+            if (skip == nullptr || it.key() != skip) members.emplace_back(&it.key(), &it.value());
+        std::sort(members.begin(), members.end(),
+                  [](const auto& a, const auto& b) { return *a.first < *b.first; });
+        out += '{';
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (i > 0) out += ',';
+            scalar(Json(*members[i].first));
+            out += ':';
+            append_canonical(out, *members[i].second, depth + 1);
+        }
+        out += '}';
+    } else if (value.is_array()) {
+        out += '[';
+        bool first = true;
+        for (const Json& element : value) {
+            if (!first) out += ',';
+            first = false;
+            append_canonical(out, element, depth + 1);
+        }
+        out += ']';
+    } else {
+        scalar(value);
+    }
+}
+
 }  // namespace
 
 std::string canonical_form(const Json& auction) {
-    Json copy = auction;
-    if (copy.is_object()) copy.erase("signature");
-    // nlohmann::json keeps object keys in a std::map: byte order of the UTF-8 names.
-    const nlohmann::json sorted = nlohmann::json::parse(copy.dump());
-    return sorted.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+    std::string out;
+    append_canonical(out, auction, 1, "signature");
+    return out;
 }
 
 bool signature_valid(const Json& auction, const std::string& public_key_b64) {
@@ -79,8 +122,9 @@ bool signature_valid(const Json& auction, const std::string& public_key_b64) {
 
 std::optional<Offer> read_manifest(const std::string& body, const QString& current,
                                    const std::string& public_key_b64) {
-    const Json manifest = Json::parse(body, nullptr, false);
-    if (manifest.is_discarded() || !manifest.is_object()) return std::nullopt;
+    // The program's one JSON reader: a text beyond its depth or size limit reads as null.
+    const Json manifest = platform::parse_json(body);
+    if (!manifest.is_object()) return std::nullopt;
     const auto it = manifest.find("auction");
     if (it == manifest.end() || !it->is_object()) return std::nullopt;
     const Json& auction = *it;

@@ -153,8 +153,13 @@ std::optional<QString> unpack_archive(const QString& zip_path, const QString& de
     return std::nullopt;
 }
 
+std::chrono::milliseconds download_deadline(std::uint64_t signed_size) {
+    return std::chrono::seconds(DOWNLOAD_DEADLINE_BASE_S) +
+           std::chrono::seconds(signed_size / DOWNLOAD_FLOOR_BYTES_PER_S);
+}
+
 DownloadOutcome do_download(const UpdatePaths& paths, const Offer& offer,
-                            std::uint64_t max_unpacked) {
+                            std::uint64_t max_unpacked, std::chrono::milliseconds deadline) {
     DownloadOutcome outcome;
     const auto fail = [&](const QString& text) {
         cleanup_download_artifacts(paths);
@@ -204,8 +209,15 @@ DownloadOutcome do_download(const UpdatePaths& paths, const Offer& offer,
         }
         return true;
     };
-    const platform::HttpResponse r =
-        platform::http_stream(url, sink, {}, std::chrono::seconds(60), std::chrono::seconds(60));
+    platform::StreamOptions options;
+    options.connect_timeout = std::chrono::seconds(60);
+    options.stall_timeout = std::chrono::seconds(60);
+    options.total_timeout = deadline.count() > 0 ? deadline : download_deadline(offer.package_size);
+    options.same_origin_redirects = true;
+    const auto began = std::chrono::steady_clock::now();
+    const platform::HttpResponse r = platform::http_stream(url, sink, {}, options);
+    const bool past_deadline =
+        !r.ok && std::chrono::steady_clock::now() - began >= options.total_timeout;
     if (!write_failed && !flush()) write_failed = true;
     file.close();
 
@@ -223,6 +235,12 @@ DownloadOutcome do_download(const UpdatePaths& paths, const Offer& offer,
             QStringLiteral(
                 "받은 파일이 검증을 통과하지 못했습니다 (크기가 서명된 크기 %1바이트를 넘습니다)")
                 .arg(size_text(offer.package_size)));
+    if (past_deadline)
+        return fail(
+            QStringLiteral("내려받기가 제한 시간(%1초) 안에 끝나지 않았습니다 (%2/%3바이트)")
+                .arg(
+                    std::chrono::duration_cast<std::chrono::seconds>(options.total_timeout).count())
+                .arg(size_text(total), size_text(offer.package_size)));
     bool have_length = false;
     const qulonglong expected = content_length.toULongLong(&have_length);
     if (r.ok && r.status >= 400)
@@ -267,6 +285,7 @@ void update_manual_quietly(const QString& manual_path) {
     platform::HttpOptions options;
     options.timeout = std::chrono::seconds(30);
     options.max_body_bytes = std::size_t{64} * 1024 * 1024;
+    options.same_origin_redirects = true;
     const platform::HttpResponse r = platform::http_get(
         (base + QString::fromUtf8(UPDATE_MANUAL_PATH)).toStdString(), {}, {}, options);
     if (!r.ok || r.status >= 400 || r.body.size() <= MIN_MANUAL_BYTES) return;

@@ -1,15 +1,20 @@
-// The replacement script, which swaps the executable and `_internal` after the
-// program has quit. Arguments: old exe, new exe, old _internal, new _internal,
-// _update_extracted. Every command runs without output; every wait is about a second.
-//   1. old exe -> "<exe>.bak", up to 30 tries a second apart; all failed: clean up only.
-//   2. new exe -> old exe's path; a leftover "_internal_bak" is removed.
-//   3. old _internal -> "_internal_bak", tried a second apart;
-//   4. new _internal -> old path; the runtime marker there means success. Otherwise
-//      the old path is cleared, a try counted, a second waited, the backup renamed
-//      back and step 3 begins again. Steps 3 and 4 share one counter; at 30: rollback.
-//   5. success: both backups removed, the new executable started.
-//   6. rollback: the old executable and support folder back in place, the old started.
-//   7. clean-up: _update_extracted and the script itself removed.
+// The replacement scripts, which swap the executable and `_internal` after the program
+// has quit. Arguments: old exe, new exe, old _internal, new _internal, _update_extracted.
+// Every command runs without output; every wait is about a second; every move is
+// checked by what stands where afterwards and tried up to 30 times a second apart.
+//   1. leftover "<exe>.bak" removed, old exe -> "<exe>.bak"; failed: clean up only, the
+//      old version untouched and nothing started (its process may still hold the file).
+//   2. new exe -> old exe's path;                     failed: rollback.
+//   3. leftover "_internal_bak" removed, old _internal -> "_internal_bak"; failed: rollback.
+//   4. new _internal -> old path, which must then hold the runtime marker; else rollback.
+//   5. the new version started: still running about three seconds later (or, on POSIX,
+//      ended by itself with status 0); else rollback.
+//   6. success: only now both backups are removed.
+//   7. rollback: whatever stands at the old paths removed, the backups renamed back, the
+//      old version started.
+//   8. clean-up: _update_extracted and the script itself removed.
+// The old executable and support folder thus exist, under their own names or as the
+// backups, at every moment until the new version runs.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,50 +47,93 @@ QByteArray windows_script() {
         QStringLiteral("set \"EXE_BAK=%~1.bak\""),
         QStringLiteral("set \"INT_BAK=%~3_bak\""),
         QStringLiteral("set \"MARKER=%1\"").arg(QString::fromUtf8(WINDOWS_RUNTIME_MARKER)),
+        QStringLiteral("for %%F in (\"%OLD_EXE%\") do set \"EXE_NAME=%%~nxF\""),
         QStringLiteral("for %%F in (\"%OLD_EXE%\") do set \"EXE_BAK_NAME=%%~nxF.bak\""),
         QStringLiteral("for %%F in (\"%OLD_INT%\") do set \"INT_NAME=%%~nxF\""),
+        QStringLiteral("set \"INT_MOVED=0\""),
+        // 1. The old executable becomes its backup; nothing has changed when this fails.
         QStringLiteral("if exist \"%EXE_BAK%\" del /f /q \"%EXE_BAK%\" >nul 2>&1"),
+        QStringLiteral("if exist \"%EXE_BAK%\" goto cleanup"),
         QStringLiteral("set /a TRIES=0"),
         QStringLiteral(":backup_exe"),
         QStringLiteral("ren \"%OLD_EXE%\" \"%EXE_BAK_NAME%\" >nul 2>&1"),
-        QStringLiteral("if exist \"%EXE_BAK%\" goto move_exe"),
+        QStringLiteral("if exist \"%EXE_BAK%\" if not exist \"%OLD_EXE%\" goto move_exe"),
         QStringLiteral("set /a TRIES+=1"),
         QStringLiteral("if %TRIES% GEQ 30 goto cleanup"),
         QStringLiteral("ping -n 2 127.0.0.1 >nul 2>&1"),
         QStringLiteral("goto backup_exe"),
+        // 2. The new executable into place.
         QStringLiteral(":move_exe"),
+        QStringLiteral("set /a TRIES=0"),
+        QStringLiteral(":move_exe_try"),
         QStringLiteral("move /y \"%NEW_EXE%\" \"%OLD_EXE%\" >nul 2>&1"),
+        QStringLiteral("if exist \"%OLD_EXE%\" if not exist \"%NEW_EXE%\" goto clear_internal_bak"),
+        QStringLiteral("set /a TRIES+=1"),
+        QStringLiteral("if %TRIES% GEQ 30 goto rollback"),
+        QStringLiteral("ping -n 2 127.0.0.1 >nul 2>&1"),
+        QStringLiteral("goto move_exe_try"),
+        // 3. The old support folder becomes its backup.
+        QStringLiteral(":clear_internal_bak"),
         QStringLiteral("if exist \"%INT_BAK%\" rmdir /s /q \"%INT_BAK%\" >nul 2>&1"),
-        QStringLiteral("set /a SWAPS=0"),
+        QStringLiteral("if exist \"%INT_BAK%\" goto rollback"),
+        QStringLiteral("set /a TRIES=0"),
         QStringLiteral(":backup_internal"),
         QStringLiteral("ren \"%OLD_INT%\" \"%INT_NAME%_bak\" >nul 2>&1"),
-        QStringLiteral("if exist \"%INT_BAK%\" goto move_internal"),
-        QStringLiteral("set /a SWAPS+=1"),
-        QStringLiteral("if %SWAPS% GEQ 30 goto rollback"),
+        QStringLiteral("if exist \"%INT_BAK%\" if not exist \"%OLD_INT%\" goto move_internal"),
+        QStringLiteral("set /a TRIES+=1"),
+        QStringLiteral("if %TRIES% GEQ 30 goto rollback"),
         QStringLiteral("ping -n 2 127.0.0.1 >nul 2>&1"),
         QStringLiteral("goto backup_internal"),
+        // 4. The new support folder into place, with its runtime library.
         QStringLiteral(":move_internal"),
+        QStringLiteral("set \"INT_MOVED=1\""),
+        QStringLiteral("set /a TRIES=0"),
+        QStringLiteral(":move_internal_try"),
         QStringLiteral("move /y \"%NEW_INT%\" \"%OLD_INT%\" >nul 2>&1"),
-        QStringLiteral("if exist \"%OLD_INT%\\%MARKER%\" goto success"),
-        QStringLiteral("if exist \"%OLD_INT%\" rmdir /s /q \"%OLD_INT%\" >nul 2>&1"),
-        QStringLiteral("set /a SWAPS+=1"),
-        QStringLiteral("if %SWAPS% GEQ 30 goto rollback"),
+        QStringLiteral("if exist \"%OLD_INT%\" if not exist \"%NEW_INT%\" goto check_internal"),
+        QStringLiteral("set /a TRIES+=1"),
+        QStringLiteral("if %TRIES% GEQ 30 goto rollback"),
         QStringLiteral("ping -n 2 127.0.0.1 >nul 2>&1"),
-        QStringLiteral("ren \"%INT_BAK%\" \"%INT_NAME%\" >nul 2>&1"),
-        QStringLiteral("goto backup_internal"),
+        QStringLiteral("goto move_internal_try"),
+        QStringLiteral(":check_internal"),
+        QStringLiteral("if not exist \"%OLD_INT%\\%MARKER%\" goto rollback"),
+        // 5. The new version starts and is still running about three seconds later.
+        QStringLiteral("start \"\" \"%OLD_EXE%\""),
+        QStringLiteral("if errorlevel 1 goto rollback"),
+        QStringLiteral("ping -n 4 127.0.0.1 >nul 2>&1"),
+        QStringLiteral("tasklist /nh /fi \"IMAGENAME eq %EXE_NAME%\" 2>nul | find /i "
+                       "\"%EXE_NAME%\" >nul 2>&1"),
+        QStringLiteral("if errorlevel 1 goto rollback"),
+        // 6. Success: only now the backups go.
         QStringLiteral(":success"),
         QStringLiteral("del /f /q \"%EXE_BAK%\" >nul 2>&1"),
         QStringLiteral("rmdir /s /q \"%INT_BAK%\" >nul 2>&1"),
-        QStringLiteral("start \"\" \"%OLD_EXE%\""),
         QStringLiteral("goto cleanup"),
+        // 7. Rollback: the old support folder and executable back, the old version started.
         QStringLiteral(":rollback"),
-        QStringLiteral("if exist \"%OLD_EXE%\" del /f /q \"%OLD_EXE%\" >nul 2>&1"),
-        QStringLiteral("move /y \"%EXE_BAK%\" \"%OLD_EXE%\" >nul 2>&1"),
-        QStringLiteral("if not exist \"%INT_BAK%\" goto start_old"),
+        QStringLiteral("if not \"%INT_MOVED%\"==\"1\" goto restore_exe"),
+        QStringLiteral("set /a TRIES=0"),
+        QStringLiteral(":restore_internal"),
         QStringLiteral("if exist \"%OLD_INT%\" rmdir /s /q \"%OLD_INT%\" >nul 2>&1"),
-        QStringLiteral("ren \"%INT_BAK%\" \"%INT_NAME%\" >nul 2>&1"),
+        QStringLiteral("if not exist \"%OLD_INT%\" ren \"%INT_BAK%\" \"%INT_NAME%\" >nul 2>&1"),
+        QStringLiteral("if exist \"%OLD_INT%\" if not exist \"%INT_BAK%\" goto restore_exe"),
+        QStringLiteral("set /a TRIES+=1"),
+        QStringLiteral("if %TRIES% GEQ 30 goto restore_exe"),
+        QStringLiteral("ping -n 2 127.0.0.1 >nul 2>&1"),
+        QStringLiteral("goto restore_internal"),
+        QStringLiteral(":restore_exe"),
+        QStringLiteral("if not exist \"%EXE_BAK%\" goto start_old"),
+        QStringLiteral("set /a TRIES=0"),
+        QStringLiteral(":restore_exe_try"),
+        QStringLiteral("move /y \"%EXE_BAK%\" \"%OLD_EXE%\" >nul 2>&1"),
+        QStringLiteral("if exist \"%OLD_EXE%\" if not exist \"%EXE_BAK%\" goto start_old"),
+        QStringLiteral("set /a TRIES+=1"),
+        QStringLiteral("if %TRIES% GEQ 30 goto start_old"),
+        QStringLiteral("ping -n 2 127.0.0.1 >nul 2>&1"),
+        QStringLiteral("goto restore_exe_try"),
         QStringLiteral(":start_old"),
-        QStringLiteral("start \"\" \"%OLD_EXE%\""),
+        QStringLiteral("if exist \"%OLD_EXE%\" start \"\" \"%OLD_EXE%\""),
+        // 8. Clean-up.
         QStringLiteral(":cleanup"),
         QStringLiteral("if exist \"%EXTRACTED%\" rmdir /s /q \"%EXTRACTED%\" >nul 2>&1"),
         QStringLiteral("(goto) 2>nul & del /f /q \"%~f0\""),
@@ -105,57 +153,87 @@ QByteArray posix_script() {
         QStringLiteral("INT_BAK=\"${OLD_INT}_bak\""),
         QStringLiteral("MARKER=\"%1\"").arg(QString::fromUtf8(POSIX_RUNTIME_MARKER)),
         QStringLiteral("APP_DIR=$(dirname \"$OLD_EXE\")"),
+        // Set once the old support folder is its backup: only then does the rollback
+        // put a backup back (a leftover of an earlier run is never taken for it).
+        QStringLiteral("int_moved=0"),
+        // Starts the executable at the old path: true when it still runs about three
+        // seconds later or has ended by itself with status 0.
         QStringLiteral("start_program() {"),
-        QStringLiteral("  (cd \"$APP_DIR\" && nohup \"$OLD_EXE\" >/dev/null 2>&1 </dev/null &)"),
+        QStringLiteral(
+            "  (cd \"$APP_DIR\" && exec nohup \"$OLD_EXE\" >/dev/null 2>&1 </dev/null) &"),
+        QStringLiteral("  pid=$!"),
+        QStringLiteral("  waited=0"),
+        QStringLiteral("  while [ \"$waited\" -lt 3 ] && kill -0 \"$pid\" 2>/dev/null; do"),
+        QStringLiteral("    sleep 1"),
+        QStringLiteral("    waited=$((waited + 1))"),
+        QStringLiteral("  done"),
+        QStringLiteral("  kill -0 \"$pid\" 2>/dev/null && return 0"),
+        QStringLiteral("  wait \"$pid\""),
+        QStringLiteral("}"),
+        // Removes what stands at $1: true when nothing is left (30 tries a second apart).
+        QStringLiteral("clear_path() {"),
+        QStringLiteral("  n=0"),
+        QStringLiteral("  while [ -e \"$1\" ] || [ -L \"$1\" ]; do"),
+        QStringLiteral("    rm -rf \"$1\" >/dev/null 2>&1"),
+        QStringLiteral("    [ -e \"$1\" ] || [ -L \"$1\" ] || return 0"),
+        QStringLiteral("    n=$((n + 1))"),
+        QStringLiteral("    [ \"$n\" -ge 30 ] && return 1"),
+        QStringLiteral("    sleep 1"),
+        QStringLiteral("  done"),
+        QStringLiteral("  return 0"),
+        QStringLiteral("}"),
+        // Moves $1 to $2, where nothing may stand (mv would put a folder inside it): true
+        // when $2 is there and $1 gone (30 tries a second apart).
+        QStringLiteral("move_to() {"),
+        QStringLiteral("  n=0"),
+        QStringLiteral("  while :; do"),
+        QStringLiteral("    if [ ! -e \"$2\" ] && mv -f \"$1\" \"$2\" >/dev/null 2>&1; then"),
+        QStringLiteral("      [ -e \"$2\" ] && [ ! -e \"$1\" ] && return 0"),
+        QStringLiteral("    fi"),
+        QStringLiteral("    n=$((n + 1))"),
+        QStringLiteral("    [ \"$n\" -ge 30 ] && return 1"),
+        QStringLiteral("    sleep 1"),
+        QStringLiteral("  done"),
         QStringLiteral("}"),
         QStringLiteral("cleanup() {"),
         QStringLiteral("  rm -rf \"$EXTRACTED\" >/dev/null 2>&1"),
         QStringLiteral("  rm -f \"$0\" >/dev/null 2>&1"),
         QStringLiteral("  exit 0"),
         QStringLiteral("}"),
+        // The old support folder and executable back (the new ones over them), the old
+        // version started.
         QStringLiteral("rollback() {"),
-        QStringLiteral("  rm -f \"$OLD_EXE\" >/dev/null 2>&1"),
-        QStringLiteral("  mv -f \"$EXE_BAK\" \"$OLD_EXE\" >/dev/null 2>&1"),
-        QStringLiteral("  if [ -e \"$INT_BAK\" ]; then"),
-        QStringLiteral("    rm -rf \"$OLD_INT\" >/dev/null 2>&1"),
-        QStringLiteral("    mv -f \"$INT_BAK\" \"$OLD_INT\" >/dev/null 2>&1"),
+        QStringLiteral("  if [ \"$int_moved\" = 1 ]; then"),
+        QStringLiteral("    clear_path \"$OLD_INT\" && move_to \"$INT_BAK\" \"$OLD_INT\""),
         QStringLiteral("  fi"),
-        QStringLiteral("  start_program"),
+        QStringLiteral("  n=0"),
+        QStringLiteral("  while [ -e \"$EXE_BAK\" ]; do"),
+        QStringLiteral("    mv -f \"$EXE_BAK\" \"$OLD_EXE\" >/dev/null 2>&1 && [ ! -e \"$EXE_BAK\" "
+                       "] && break"),
+        QStringLiteral("    n=$((n + 1))"),
+        QStringLiteral("    [ \"$n\" -ge 30 ] && break"),
+        QStringLiteral("    sleep 1"),
+        QStringLiteral("  done"),
+        QStringLiteral("  [ -e \"$OLD_EXE\" ] && start_program"),
         QStringLiteral("  cleanup"),
         QStringLiteral("}"),
+        // 1. The old executable becomes its backup; nothing has changed when this fails.
+        QStringLiteral("clear_path \"$EXE_BAK\" || cleanup"),
+        QStringLiteral("move_to \"$OLD_EXE\" \"$EXE_BAK\" || cleanup"),
+        // 2. The new executable into place.
+        QStringLiteral("move_to \"$NEW_EXE\" \"$OLD_EXE\" || rollback"),
+        // 3. The old support folder becomes its backup.
+        QStringLiteral("clear_path \"$INT_BAK\" || rollback"),
+        QStringLiteral("move_to \"$OLD_INT\" \"$INT_BAK\" || rollback"),
+        QStringLiteral("int_moved=1"),
+        // 4. The new support folder into place, with its runtime library.
+        QStringLiteral("move_to \"$NEW_INT\" \"$OLD_INT\" || rollback"),
+        QStringLiteral("[ -f \"$OLD_INT/$MARKER\" ] || rollback"),
+        // 5. The new version starts; 6. only then the backups go.
+        QStringLiteral("start_program || rollback"),
         QStringLiteral("rm -f \"$EXE_BAK\" >/dev/null 2>&1"),
-        QStringLiteral("tries=0"),
-        QStringLiteral("while :; do"),
-        QStringLiteral("  mv -f \"$OLD_EXE\" \"$EXE_BAK\" >/dev/null 2>&1"),
-        QStringLiteral("  [ -e \"$EXE_BAK\" ] && break"),
-        QStringLiteral("  tries=$((tries + 1))"),
-        QStringLiteral("  [ \"$tries\" -ge 30 ] && cleanup"),
-        QStringLiteral("  sleep 1"),
-        QStringLiteral("done"),
-        QStringLiteral("mv -f \"$NEW_EXE\" \"$OLD_EXE\" >/dev/null 2>&1"),
         QStringLiteral("rm -rf \"$INT_BAK\" >/dev/null 2>&1"),
-        QStringLiteral("swaps=0"),
-        QStringLiteral("while :; do"),
-        QStringLiteral("  mv -f \"$OLD_INT\" \"$INT_BAK\" >/dev/null 2>&1"),
-        QStringLiteral("  if [ ! -e \"$INT_BAK\" ]; then"),
-        QStringLiteral("    swaps=$((swaps + 1))"),
-        QStringLiteral("    [ \"$swaps\" -ge 30 ] && rollback"),
-        QStringLiteral("    sleep 1"),
-        QStringLiteral("    continue"),
-        QStringLiteral("  fi"),
-        QStringLiteral("  [ -e \"$OLD_INT\" ] || mv -f \"$NEW_INT\" \"$OLD_INT\" >/dev/null 2>&1"),
-        QStringLiteral("  if [ -f \"$OLD_INT/$MARKER\" ]; then"),
-        QStringLiteral("    rm -f \"$EXE_BAK\" >/dev/null 2>&1"),
-        QStringLiteral("    rm -rf \"$INT_BAK\" >/dev/null 2>&1"),
-        QStringLiteral("    start_program"),
-        QStringLiteral("    cleanup"),
-        QStringLiteral("  fi"),
-        QStringLiteral("  rm -rf \"$OLD_INT\" >/dev/null 2>&1"),
-        QStringLiteral("  swaps=$((swaps + 1))"),
-        QStringLiteral("  [ \"$swaps\" -ge 30 ] && rollback"),
-        QStringLiteral("  sleep 1"),
-        QStringLiteral("  mv -f \"$INT_BAK\" \"$OLD_INT\" >/dev/null 2>&1"),
-        QStringLiteral("done"),
+        QStringLiteral("cleanup"),
     };
     return lines.join(QLatin1Char('\n')).toLatin1() + "\n";
 }

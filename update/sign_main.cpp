@@ -52,9 +52,9 @@ int main(int argc, char** argv) {
     }
     if ((a.size() == 4 || a.size() == 5) && a[1] == QLatin1String("sign")) {
         const std::string key = read_all(a[2]).toStdString();
-        u::Json manifest = u::Json::parse(read_all(a[3]).toStdString(), nullptr, false);
-        if (key.empty() || manifest.is_discarded() || !manifest.is_object() ||
-            !manifest.contains("auction") || !manifest["auction"].is_object()) {
+        u::Json manifest = platform::parse_json(read_all(a[3]).toStdString());
+        if (key.empty() || !manifest.is_object() || !manifest.contains("auction") ||
+            !manifest["auction"].is_object()) {
             std::fprintf(stderr, "need a private key and a manifest with an \"auction\" map\n");
             return 1;
         }
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (a.size() == 4 && a[1] == QLatin1String("verify")) {
-        const u::Json manifest = u::Json::parse(read_all(a[3]).toStdString(), nullptr, false);
+        const u::Json manifest = platform::parse_json(read_all(a[3]).toStdString());
         const bool ok = manifest.is_object() && manifest.contains("auction") &&
                         u::signature_valid(manifest["auction"], a[2].toStdString());
         std::printf("%s\n", ok ? "signature valid" : "signature INVALID");

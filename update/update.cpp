@@ -32,6 +32,7 @@ std::optional<Offer> check_for_update(const QString& current) {
     if (base.isEmpty()) return std::nullopt;
     platform::HttpOptions options;
     options.timeout = std::chrono::seconds(5);
+    options.same_origin_redirects = true;
     const platform::HttpResponse r = platform::http_get(
         (base + QString::fromUtf8(VERSION_CHECK_PATH)).toStdString(), {}, {}, options);
     if (!r.ok || r.status != 200) return std::nullopt;

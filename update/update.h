@@ -4,7 +4,9 @@
 //
 // Trust: nothing is installed unless
 //   - the manifest came over HTTPS from the update_server setting of 서비스_주소.json
-//     (an http:// address is refused), the certificate verified (plus ca_bundle);
+//     (an http:// address is refused), the certificate verified (plus ca_bundle); the
+//     manifest, the package and the manual follow redirects only on that server (same
+//     scheme, host and port), never to another host nor down to plain http;
 //   - its "auction" map carries a valid Ed25519 signature by the maker's key (the
 //     setting update_public_key, with the built-in MAKER_PUBLIC_KEY as default; the
 //     canonical form is described in update_p.h);
@@ -20,6 +22,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -108,11 +111,21 @@ struct DownloadOutcome {
     bool ok = false;
     QString error;
 };
-// Streams the package to _update_new.zip (60 s connect and read time-out), checks its
-// count against Content-Length, the floor, the signed size and SHA-256, unpacks it
+// The whole download's deadline, from the signed size: a base for connecting and
+// unpacking plus the time the package takes at the slowest line we still serve, so a
+// server that trickles a few bytes now and then cannot keep the progress window open
+// for ever (30 MiB: 10 minutes).
+inline constexpr int DOWNLOAD_DEADLINE_BASE_S = 120;
+inline constexpr std::uint64_t DOWNLOAD_FLOOR_BYTES_PER_S = 65536;
+std::chrono::milliseconds download_deadline(std::uint64_t signed_size);
+
+// Streams the package to _update_new.zip (60 s connect and read time-out, the whole
+// transfer within `deadline`, by default download_deadline of the signed size), checks
+// its count against Content-Length, the floor, the signed size and SHA-256, unpacks it
 // into a fresh _update_extracted and deletes the zip. On failure no work file is left.
 DownloadOutcome do_download(const UpdatePaths& paths, const Offer& offer,
-                            std::uint64_t max_unpacked = MAX_UNPACKED_BYTES);
+                            std::uint64_t max_unpacked = MAX_UNPACKED_BYTES,
+                            std::chrono::milliseconds deadline = std::chrono::milliseconds(0));
 
 // The unpacked package holds the executable under the running one's name and
 // `_internal` with both marker files.

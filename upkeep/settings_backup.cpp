@@ -79,15 +79,27 @@ QByteArray read_whole_file(const QString& path) {
     return f.readAll();
 }
 
-// Writes the members into a new archive at zip_path (replacing it when zip_close succeeds).
-void write_archive(const QString& zip_path,
-                   const std::vector<std::pair<QString, QByteArray>>& members) {
-    int code = 0;
-    zip_t* raw =
-        zip_open(QFile::encodeName(zip_path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!raw)
-        throw BackupError(
-            QStringLiteral("%1 파일을 만들 수 없습니다 (%2)").arg(zip_path, zip_error_text(code)));
+struct SourceFree {
+    void operator()(zip_source_t* s) const { zip_source_free(s); }
+};
+
+// The archive of the members, built in memory.
+QByteArray archive_bytes(const std::vector<std::pair<QString, QByteArray>>& members) {
+    zip_error_t error;
+    zip_error_init(&error);
+    std::unique_ptr<zip_source_t, SourceFree> buffer(
+        zip_source_buffer_create(nullptr, 0, 0, &error));
+    zip_error_fini(&error);
+    if (!buffer) throw BackupError(QStringLiteral("메모리가 부족합니다"));
+    zip_source_keep(buffer.get());  // outlives the archive, which releases its own reference
+    zip_error_init(&error);
+    zip_t* raw = zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error);
+    const QString open_error = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    if (!raw) {
+        zip_source_free(buffer.get());  // the reference the archive did not take
+        throw BackupError(QStringLiteral("백업 파일을 만들 수 없습니다 (%1)").arg(open_error));
+    }
     ZipHandle z(raw);
     for (const auto& [name, bytes] : members) {
         // The source owns a copy of the bytes and frees it with the archive.
@@ -115,6 +127,37 @@ void write_archive(const QString& zip_path,
     }
     if (zip_close(z.get()) != 0) throw BackupError(archive_error(z.get()));
     (void)z.release();  // closed, and freed by zip_close
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(buffer.get(), &st) != 0 || zip_source_open(buffer.get()) != 0)
+        throw BackupError(QStringLiteral("백업 파일을 만들 수 없습니다"));
+    QByteArray out(static_cast<qsizetype>(st.size), Qt::Uninitialized);
+    const zip_int64_t n = zip_source_read(buffer.get(), out.data(), st.size);
+    zip_source_close(buffer.get());
+    if (n < 0 || static_cast<zip_uint64_t>(n) != st.size)
+        throw BackupError(QStringLiteral("백업 파일을 만들 수 없습니다"));
+    return out;
+}
+
+// Writes the members into a new archive at zip_path, whole and atomically, readable by
+// its owner only: a backup holds the Kakao tokens and the service key.
+void write_archive(const QString& zip_path,
+                   const std::vector<std::pair<QString, QByteArray>>& members) {
+    const QByteArray bytes = archive_bytes(members);
+    try {
+        platform::write_file_atomic(zip_path, bytes, platform::FileAccess::OwnerOnly);
+    } catch (const std::exception& e) {
+        throw BackupError(QStringLiteral("%1 파일을 만들 수 없습니다 (%2)")
+                              .arg(zip_path, QString::fromUtf8(e.what())));
+    }
+}
+
+// The files of the list that hold a key or a token.
+platform::FileAccess access_of(const QString& name) {
+    return name == QString::fromUtf8(카카오알림::CONFIG_FILE_NAME) ||
+                   name == QStringLiteral("국토부_설정.json")
+               ? platform::FileAccess::OwnerOnly
+               : platform::FileAccess::Default;
 }
 
 struct Staged {
@@ -149,21 +192,25 @@ QByteArray inflate_member(zip_t* z, zip_uint64_t index, const QString& name, qin
 }
 
 struct Previous {
+    QString name;
     QString path;
     std::optional<QByteArray> bytes;  // none: the file did not exist
 };
 
-void put_back(const std::vector<Previous>& replaced) {
+// Puts the replaced files back; true when every one of them is as it was.
+bool put_back(const std::vector<Previous>& replaced) {
+    bool all = true;
     for (const Previous& p : replaced) {
         try {
             if (p.bytes)
-                platform::write_file_atomic(p.path, *p.bytes);
-            else
-                QFile::remove(p.path);
+                platform::write_file_atomic(p.path, *p.bytes, access_of(p.name));
+            else if (QFileInfo::exists(p.path) && !QFile::remove(p.path))
+                all = false;
         } catch (const std::exception&) {
-            // Nothing more can be done for this file; the pre-restore archive still has it.
+            all = false;  // the pre-restore archive still has it
         }
     }
+    return all;
 }
 
 }  // namespace
@@ -260,7 +307,7 @@ RestoreOutcome restore_members(const QString& zip_path, const QStringList& names
     std::vector<std::pair<QString, QByteArray>> current;
     for (const Staged& s : staged) {
         const QString path = _backup_source_path(s.name);
-        Previous p{path, std::nullopt};
+        Previous p{s.name, path, std::nullopt};
         if (QFileInfo(path).isFile()) {
             p.bytes = read_whole_file(path);
             current.emplace_back(s.name, *p.bytes);
@@ -273,22 +320,29 @@ RestoreOutcome restore_members(const QString& zip_path, const QStringList& names
     }
 
     // 3. Each file replaced; a failure puts back what was replaced before it (the failed
-    // write itself, being atomic, left its file as it was).
+    // write itself, being atomic, left its file as it was). The pre-restore archive, which
+    // holds the previous tokens, then goes too, unless a file could not be put back: it is
+    // that file's only copy, and the message names it.
     std::vector<Previous> replaced;
+    const auto undo = [&](const QString& message) {
+        if (put_back(replaced)) {
+            if (!outcome.previous_archive.isEmpty()) QFile::remove(outcome.previous_archive);
+            return BackupError(message);
+        }
+        return BackupError(QStringLiteral("%1 (복원 전 설정은 %2에 있습니다)")
+                               .arg(message, outcome.previous_archive));
+    };
     for (size_t i = 0; i < staged.size(); ++i) {
         const Staged& s = staged[i];
         const QString path = previous[i].path;
         const QString folder = QFileInfo(path).absolutePath();
-        if (!QDir().mkpath(folder)) {
-            put_back(replaced);
-            throw BackupError(QStringLiteral("%1 폴더를 만들 수 없습니다").arg(folder));
-        }
+        if (!platform::make_private_folder(folder))
+            throw undo(QStringLiteral("%1 폴더를 만들 수 없습니다").arg(folder));
         try {
-            platform::write_file_atomic(path, s.bytes);
+            platform::write_file_atomic(path, s.bytes, access_of(s.name));
         } catch (const std::exception& e) {
-            put_back(replaced);
-            throw BackupError(QStringLiteral("%1 파일을 쓸 수 없습니다: %2")
-                                  .arg(s.name, QString::fromUtf8(e.what())));
+            throw undo(QStringLiteral("%1 파일을 쓸 수 없습니다: %2")
+                           .arg(s.name, QString::fromUtf8(e.what())));
         }
         replaced.push_back(previous[i]);
         outcome.restored << s.name;

@@ -24,7 +24,13 @@
 //      like any other, so it can be restored the same way), and only then is each file
 //      replaced atomically (platform::write_file_atomic). When one of those writes fails,
 //      the files already replaced get their previous bytes back (or are removed when they
-//      did not exist), so a restore either happens whole or leaves every file as it was.
+//      did not exist), so a restore either happens whole or leaves every file as it was;
+//      the pre-restore archive is then removed, as it is not needed to undo anything,
+//      unless a file could not be put back (the message then names the archive).
+// Secrets: a backup and a pre-restore archive hold the Kakao tokens and the service key,
+// so both are written whole and atomically, readable by their owner only (0600), as are
+// 카카오_설정.json and 국토부_설정.json when a restore writes them; the shared Kakao folder
+// is made its owner's alone (platform::make_private_folder).
 // Every failure reaches the caller as BackupError with a Korean description for the
 // message box ("{e}" of "설정 복원 중 오류가 발생했습니다: {e}").
 //

@@ -151,6 +151,61 @@ TEST_F(LoginTest, TheOldFormIsReadAndRewrittenAfterTheNextLogin) {
     EXPECT_TRUE(fake_.shown.empty());
 }
 
+#ifndef _WIN32
+// A file of the current form but not as a save writes it now (fewer or more iterations,
+// a mode others can read) lets its password in and is rewritten at that login: the
+// current count, a new salt, mode 0600.
+TEST_F(LoginTest, AFileOfAnotherCountOrModeIsRewrittenAtTheNextLogin) {
+    const QByteArray salt = "00112233445566778899aabbccddeeff";
+    const auto line = [&](int iterations) {
+        return "pbkdf2-sha256$" + QByteArray::number(iterations) + "$" + salt + "$" +
+               app::_derive_password(QStringLiteral("abcd"), QByteArray::fromHex(salt), iterations)
+                   .toLatin1();
+    };
+    const auto owner_only = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const struct {
+        const char* what;
+        int iterations;
+        QFileDevice::Permissions mode;
+    } cases[] = {
+        {"1000 iterations", 1000, owner_only},
+        {"the current count, readable by all", app::PASSWORD_ITERATIONS,
+         owner_only | QFileDevice::ReadGroup | QFileDevice::ReadOther},
+        {"more than the current count", app::PASSWORD_ITERATIONS + 1, owner_only},
+    };
+    const QFileDevice::Permissions mode_bits =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_auth(line(c.iterations));
+        ASSERT_TRUE(QFile::setPermissions(platform::auth_path(), c.mode));
+        EXPECT_EQ(app::password_file_state(), app::PasswordFile::Valid);
+        app::App& w = open_window();
+        type_into(QStringLiteral("password_entry"), QStringLiteral("abcd"));
+        click(QStringLiteral("login_button"));
+        ASSERT_TRUE(w.main_window_built());
+        EXPECT_TRUE(QRegularExpression(
+                        QStringLiteral("^pbkdf2-sha256\\$600000\\$[0-9a-f]{32}\\$[0-9a-f]{64}$"))
+                        .match(QString::fromUtf8(auth_file()))
+                        .hasMatch())
+            << auth_file().toStdString();
+        EXPECT_NE(auth_file(), line(app::PASSWORD_ITERATIONS)) << "a new salt";
+        EXPECT_EQ(QFile::permissions(platform::auth_path()) & mode_bits, owner_only);
+        EXPECT_TRUE(app::_verify_password(QStringLiteral("abcd")));
+    }
+    // A file exactly as a save writes it is left alone.
+    write_auth(line(app::PASSWORD_ITERATIONS));
+    ASSERT_TRUE(QFile::setPermissions(platform::auth_path(), owner_only));
+    app::App& w = open_window();
+    type_into(QStringLiteral("password_entry"), QStringLiteral("abcd"));
+    click(QStringLiteral("login_button"));
+    ASSERT_TRUE(w.main_window_built());
+    EXPECT_EQ(auth_file(), line(app::PASSWORD_ITERATIONS));
+}
+#endif
+
 TEST_F(LoginTest, DamagedFilesLetNobodyInAndSaySo) {
     const QString salt = QStringLiteral("00112233445566778899aabbccddeeff");
     const QByteArray good_hash = app::_hash_password(QStringLiteral("abcd"), salt).toLatin1();
@@ -174,6 +229,11 @@ TEST_F(LoginTest, DamagedFilesLetNobodyInAndSaySo) {
         {"new form, count not a number", "pbkdf2-sha256$1e3$" + new_salt + "$" + new_hash},
         {"new form, count zero", "pbkdf2-sha256$0$" + new_salt + "$" + new_hash},
         {"new form, count far too high", "pbkdf2-sha256$999999999$" + new_salt + "$" + new_hash},
+        {"new form, count above the ceiling (a login of seconds)",
+         "pbkdf2-sha256$10000000$" + new_salt + "$" + new_hash},
+        {"new form, count one above the ceiling",
+         "pbkdf2-sha256$" + QByteArray::number(app::MAX_PASSWORD_ITERATIONS + 1) + "$" + new_salt +
+             "$" + new_hash},
         {"new form, empty salt", "pbkdf2-sha256$1000$$" + new_hash},
         {"new form, short salt", "pbkdf2-sha256$1000$" + new_salt.left(30) + "$" + new_hash},
         {"new form, hash cut short", "pbkdf2-sha256$1000$" + new_salt + "$" + new_hash.left(63)},

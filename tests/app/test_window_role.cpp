@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +33,55 @@ TEST(WindowRole, MissingOptionsFileShowsSetupErrorAndEnds) {
     EXPECT_EQ(fake.shown[0].kind, "error");
     EXPECT_EQ(fake.shown[0].title, "초기 설정 필요");
     EXPECT_EQ(fake.shown[0].text, "지역_용도_목록.json 파일이 없습니다.");
+}
+
+// The temporaries of atomic writes that a kill at the rename left beside their targets go
+// at the next start of the window (even one that then stops for a missing data file);
+// a recent one (perhaps a write another process is making), a user's own file and the
+// targets themselves stay.
+TEST(WindowRole, TemporariesOfUnfinishedWritesAreRemovedAtStart) {
+    ProgramFolder folder(/*with_data_files=*/false);
+    platform::override_program_dir(folder.path());
+    const QByteArray saved_local = qgetenv("LOCALAPPDATA");
+    qputenv("LOCALAPPDATA", folder.local_app_data().toUtf8());
+    const QString shared = platform::shared_settings_dir();
+    const QString user = platform::user_data_dir();
+    QDir().mkpath(user);
+    const auto make = [](const QString& path, bool old) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write("{\"sido\": \"서울특별시\"}");
+        ASSERT_TRUE(f.flush());  // the time set below is the last change
+        if (old) {
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                      QFileDevice::FileModificationTime));
+        }
+    };
+    const QDir program(folder.path());
+    const struct {
+        QString path;
+        bool old;
+        bool removed;
+    } files[] = {
+        {program.filePath("검색조건.json"), true, false},
+        {program.filePath("검색조건.json.fHTmfB"), true, true},
+        {program.filePath("신규물건_기록.json.A1b2C3"), true, true},
+        {program.filePath("설정복원_이전_20250310_140509.zip.Zz9Yy8"), true, true},
+        {program.filePath("사용설명서.pdf.Q1w2E3"), true, true},
+        {QDir(shared).filePath("카카오_설정.json.k4K4k4"), true, true},
+        {QDir(user).filePath("app_auth.dat.p0P0p0"), true, true},
+        {program.filePath("관심물건.json.rEcEnT"), false, false},
+        {program.filePath("메모.txt.abcdef"), true, false},
+        {program.filePath("검색조건.json.short"), true, false},
+    };
+    for (const auto& f : files) make(f.path, f.old);
+    testsupport::FakeDialogs fake;
+    app::install_dialogs(&fake);
+    EXPECT_NE(app::run_window_role(), 0);  // no options file: it stops after the tidy
+    app::install_dialogs(nullptr);
+    qputenv("LOCALAPPDATA", saved_local);
+    for (const auto& f : files)
+        EXPECT_EQ(QFileInfo::exists(f.path), !f.removed) << f.path.toStdString();
 }
 
 #ifdef __linux__

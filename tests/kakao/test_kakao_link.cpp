@@ -50,6 +50,8 @@ TEST_F(KakaoLink, ALinkStoresBothTokensWithTheirExpiryAndKeepsTheOtherKeys) {
     // The file holds the tokens: its owner alone reads it.
     EXPECT_EQ(QFile::permissions(shared_file()) & 0x0077, QFileDevice::Permissions());
     EXPECT_TRUE(QFile::permissions(shared_file()) & QFileDevice::ReadOwner);
+    // And its folder, made with the common mode 0755 before the link, is the owner's alone.
+    EXPECT_EQ(QFile::permissions(shared_dir()) & 0x0077, QFileDevice::Permissions());
 
     // What the authorize page was asked, in order and percent-encoded.
     const std::string port = std::to_string(port_);
@@ -213,14 +215,27 @@ TEST_F(KakaoLink, WithoutAKeyNothingIsOpened) {
     EXPECT_FALSE(QFileInfo::exists(url_file_));
 }
 
-TEST_F(KakaoLink, ABusyCallbackPortFailsWithoutTouchingTheSettings) {
+// A callback port that another program holds, on either loopback address, fails the
+// link at once with its message: no browser opened, the settings untouched. A taken
+// ::1 is no more skipped than a taken 127.0.0.1 (a browser trying ::1 first would hand
+// the code to whoever listens there).
+TEST_F(KakaoLink, ABusyCallbackPortFailsAtOnceWithoutTouchingTheSettings) {
     const Json before = linked_cfg();
     write_settings(before);
-    QTcpServer taken;
-    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, static_cast<quint16>(port_)));
-    EXPECT_THROW(kakao::first_time_setup(5), std::runtime_error);
-    EXPECT_FALSE(QFileInfo::exists(url_file_));
-    EXPECT_EQ(settings(), before);
+    const bool has_ipv6 = QTcpServer().listen(QHostAddress::LocalHostIPv6, 0);
+    for (const QHostAddress& address :
+         {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
+        if (address == QHostAddress(QHostAddress::LocalHostIPv6) && !has_ipv6) continue;
+        QTcpServer taken;
+        ASSERT_TRUE(taken.listen(address, static_cast<quint16>(port_)));
+        EXPECT_EQ(
+            kakao::first_time_setup(5),
+            LinkResult(false,
+                       QStringLiteral("다른 프로그램이 연동 포트(%1)를 쓰고 있습니다").arg(port_)))
+            << address.toString().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(url_file_));
+        EXPECT_EQ(settings(), before);
+    }
 }
 
 TEST_F(KakaoLink, AnExchangeAnswerWithoutExpiryTakesTheDefaultLifetimes) {

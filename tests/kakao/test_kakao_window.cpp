@@ -106,15 +106,20 @@ TEST_F(KakaoWindow, ARefusedConsentShowsTheWorkersMessage) {
     EXPECT_FALSE(settings().contains("refresh_token"));
 }
 
-TEST_F(KakaoWindow, AWorkerWithoutOutputShowsTheGeneralFailure) {
+// A callback port another program holds ends the worker's link at once with its message,
+// which the window shows (the worker used to end without output: the general failure).
+TEST_F(KakaoWindow, ATakenCallbackPortShowsItsMessage) {
     write_settings(Json{{"rest_api_key", kakaotest::REST_KEY}});
     QTcpServer taken;  // the callback port is taken by another program
     ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, static_cast<quint16>(port_)));
     open_main();
     choose_menu_entry();
     ASSERT_TRUE(wait_for_end(setup()));
-    EXPECT_EQ(boxes(),
-              (std::vector<std::string>{ANNOUNCE, "error|실패|연동 중 오류가 발생했습니다."}));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{
+                           ANNOUNCE, QStringLiteral("error|실패|다른 프로그램이 연동 포트(%1)를 "
+                                                    "쓰고 있습니다")
+                                         .arg(port_)
+                                         .toStdString()}));
     EXPECT_TRUE(fake_.opened_urls.empty());
 }
 

@@ -4,11 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -465,10 +467,13 @@ void write_pem(const TlsIdentity& id, const QString& path) {
     std::fclose(f);
 }
 
-// Answers every request "HTTP/1.1 200 … hello" until stopped.
+const char* const HELLO = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
+
+// Answers every request with `answer` (by default "HTTP/1.1 200 … hello") until stopped.
 class TlsServer {
 public:
-    explicit TlsServer(const TlsIdentity& id) {
+    explicit TlsServer(const TlsIdentity& id, std::string answer = HELLO)
+        : answer_(std::move(answer)) {
         ctx_ = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate(ctx_, id.cert);
         SSL_CTX_use_PrivateKey(ctx_, id.key);
@@ -510,15 +515,14 @@ private:
                     if (n <= 0) break;
                     req.append(buf, static_cast<size_t>(n));
                 }
-                const std::string answer =
-                    "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
-                SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
+                SSL_write(ssl, answer_.data(), static_cast<int>(answer_.size()));
                 SSL_shutdown(ssl);
             }
             SSL_free(ssl);
             ::close(c);
         }
     }
+    std::string answer_;
     SSL_CTX* ctx_ = nullptr;
     int fd_ = -1;
     int port_ = 0;
@@ -561,7 +565,135 @@ TEST_F(HttpClientTest, HttpsRefusesACertificateForAnotherHost) {
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.body.empty());
 }
+
+// A request sent over https never comes down to plain http: a redirect there fails the
+// request in every kind of call, and the plain server never sees a request.
+TEST_F(HttpClientTest, HttpsNeverFollowsARedirectToPlainHttp) {
+    std::atomic<int> plain_hits{0};
+    local_.server().Get("/plain", [&](const httplib::Request&, httplib::Response& res) {
+        ++plain_hits;
+        res.set_content(std::string(20000, 'p'), "application/pdf");
+    });
+    const auto id = make_identity("IP:127.0.0.1");
+    const QString pem = QDir(program_.path()).filePath("test-ca.pem");
+    write_pem(*id, pem);
+    TlsServer tls(*id, "HTTP/1.1 302 Found\r\nLocation: " + local_.url("/plain") +
+                           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    platform::write_json_file(QDir(program_.path()).filePath("서비스_주소.json"),
+                              platform::Json{{"ca_bundle", pem.toStdString()}},
+                              platform::JsonStyle::Settings);
+    QTemporaryDir dir;
+    const QString target = QDir(dir.path()).filePath("manual.pdf");
+    std::size_t streamed = 0;
+    const struct {
+        const char* name;
+        std::function<HttpResponse()> call;
+    } calls[] = {
+        {"get", [&] { return platform::http_get(tls.url()); }},
+        {"post",
+         [&] {
+             return platform::http_post_form(tls.url(), {{"a", "1"}});
+         }},
+        {"download", [&] { return platform::http_download(tls.url(), target); }},
+        {"stream",
+         [&] {
+             return platform::http_stream(tls.url(),
+                                          [&](const char*, std::size_t n) {
+                                              streamed += n;
+                                              return true;
+                                          },
+                                          {}, {});
+         }},
+    };
+    for (const auto& c : calls) {
+        const HttpResponse r = c.call();
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_NE(r.error.find("redirect from https"), std::string::npos) << c.name << r.error;
+        EXPECT_TRUE(r.body.empty()) << c.name;
+    }
+    EXPECT_EQ(plain_hits.load(), 0);
+    EXPECT_EQ(streamed, 0u);
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
 #endif
+
+// With same_origin_redirects a redirect within the server is followed and one to another
+// host or port fails before anything is sent there; without it both are followed.
+TEST_F(HttpClientTest, SameOriginRedirectsStayOnTheServer) {
+    LocalServer other;
+    std::atomic<int> other_hits{0};
+    other.server().Get("/elsewhere", [&](const httplib::Request&, httplib::Response& res) {
+        ++other_hits;
+        res.set_content("elsewhere", "text/plain");
+    });
+    local_.server().Get("/away", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(other.url("/elsewhere"), 302);
+    });
+    local_.server().Get("/near", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("/here", 302);
+    });
+    local_.server().Get("/here", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("here", "text/plain");
+    });
+    HttpOptions strict;
+    strict.same_origin_redirects = true;
+    const HttpResponse near = platform::http_get(local_.url("/near"), {}, {}, strict);
+    ASSERT_TRUE(near.ok) << near.error;
+    EXPECT_EQ(near.body, "here");
+
+    const HttpResponse away = platform::http_get(local_.url("/away"), {}, {}, strict);
+    EXPECT_FALSE(away.ok);
+    EXPECT_NE(away.error.find("redirect to another host refused"), std::string::npos) << away.error;
+    std::size_t streamed = 0;
+    platform::StreamOptions stream_strict;
+    stream_strict.same_origin_redirects = true;
+    const HttpResponse streamed_away = platform::http_stream(
+        local_.url("/away"),
+        [&](const char*, std::size_t n) {
+            streamed += n;
+            return true;
+        },
+        {}, stream_strict);
+    EXPECT_FALSE(streamed_away.ok);
+    EXPECT_EQ(streamed, 0u);
+    EXPECT_EQ(other_hits.load(), 0);
+
+    const HttpResponse followed = platform::http_get(local_.url("/away"));
+    ASSERT_TRUE(followed.ok) << followed.error;
+    EXPECT_EQ(followed.body, "elsewhere");
+    EXPECT_EQ(other_hits.load(), 1);
+}
+
+// The whole-transfer limit of a stream: a server that keeps sending a few bytes now and
+// then (never stalling long enough for the stall limit) is cut off at the total limit.
+TEST_F(HttpClientTest, AStreamEndsAtItsTotalLimitEvenWhileBytesKeepComing) {
+    std::atomic<bool> done{false};
+    local_.server().Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider(
+            "application/zip", [&](std::size_t, httplib::DataSink& sink) {
+                if (done) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return sink.write("0123456789", 10);
+            });
+    });
+    platform::StreamOptions options;
+    options.connect_timeout = std::chrono::seconds(5);
+    options.stall_timeout = std::chrono::seconds(5);
+    options.total_timeout = std::chrono::milliseconds(1500);
+    std::size_t received = 0;
+    const HttpResponse r = platform::http_stream(
+        local_.url("/trickle"),
+        [&](const char*, std::size_t n) {
+            received += n;
+            return received < 100000;  // a hang guard far beyond 1.5 s of trickle
+        },
+        {}, options);
+    done = true;
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("timed out"), std::string::npos) << r.error;
+    EXPECT_GT(received, 0u);
+    EXPECT_LT(received, 100000u);
+}
 
 // Every answer has a size limit: a server that sends more (with a length announced or
 // streamed without one, without end) fails the request instead of filling the memory.

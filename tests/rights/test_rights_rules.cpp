@@ -216,6 +216,34 @@ TEST(ViewerAddress, OnlyHttpOnTheCourtSitesHost) {
         viewer_address_allowed(u("http://127.0.0.1:5001/pgj/v.on"), u("http://127.0.0.1:5000")));
 }
 
+// The address opened is the one checked, without the blanks or line breaks around it
+// (a browser opens nothing for " https://…"); blanks never make a refused address pass.
+TEST(ViewerAddress, TheTrimmedAddressIsCheckedAndOpened) {
+    const QString base = u("https://www.courtauction.go.kr");
+    const struct {
+        const char* url;
+        const char* opened;  // nullptr: refused
+    } cases[] = {
+        {"  https://www.courtauction.go.kr/pgj/v.on?docid=1 ",
+         "https://www.courtauction.go.kr/pgj/v.on?docid=1"},
+        {"\n\thttps://www.courtauction.go.kr/x\r\n", "https://www.courtauction.go.kr/x"},
+        {"https://www.courtauction.go.kr/x", "https://www.courtauction.go.kr/x"},
+        {"  https://evil.example/x  ", nullptr},
+        {" javascript:alert(1)", nullptr},
+        {"   ", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const std::optional<QString> opened = viewer_address(u(c.url), base);
+        if (c.opened == nullptr) {
+            EXPECT_FALSE(opened.has_value());
+        } else {
+            ASSERT_TRUE(opened.has_value());
+            EXPECT_EQ(*opened, u(c.opened));
+        }
+    }
+}
+
 TEST(JobContract, RequestsAndResultsRoundTrip) {
     using namespace 권리분석_워커;
     const Request rights = RightsRequest{u("2024타경1"), u("서울 강남구"), std::nullopt};

@@ -79,3 +79,60 @@ TEST(Manifest, RefusedManifests) {
     EXPECT_FALSE(
         u::read_manifest(manifest_text(good), QStringLiteral("1.7.3"), "not a key").has_value());
 }
+
+// The canonical form, case by case: key order at every level, the escapes JSON needs
+// and no others, numbers as the library writes them, the signature dropped only at the top.
+TEST(Manifest, CanonicalFormOfEachKindOfValue) {
+    const struct {
+        const char* name;
+        const char* map;
+        const char* canonical;
+    } cases[] = {
+        {"nested objects sorted at every level",
+         R"({"b":{"z":1,"a":{"y":[3,{"d":0,"c":1}],"x":null}},"a":true})",
+         R"({"a":true,"b":{"a":{"x":null,"y":[3,{"c":1,"d":0}]},"z":1}})"},
+        {"keys in byte order of their UTF-8 names", R"({"가":1,"Z":2,"a":3,"_":4})",
+         R"({"Z":2,"_":4,"a":3,"가":1})"},
+        {"control characters, quote and back-slash escaped, the rest as is",
+         "{\"t\":\"a\\u0001\\n\\t\\\"\\\\/\xed\x95\x9c\"}",
+         "{\"t\":\"a\\u0001\\n\\t\\\"\\\\/\xed\x95\x9c\"}"},
+        {"a signature below the top level stays", R"({"signature":"s","p":{"signature":"t"}})",
+         R"({"p":{"signature":"t"}})"},
+        {"whole, negative and fractional numbers", R"({"n":[0,-7,18446744073709551615,1.5]})",
+         R"({"n":[0,-7,18446744073709551615,1.5]})"},
+        {"empty members", R"({"o":{},"l":[],"s":""})", R"({"l":[],"o":{},"s":""})"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(u::canonical_form(platform::parse_json(c.map)), c.canonical) << c.name;
+}
+
+// A manifest nested far beyond any real one is refused as unreadable, and a map deeper
+// than the reader's limit is never walked for its signature; neither may bring the
+// program down.
+TEST(Manifest, DeeplyNestedManifestsAreRefusedWithoutACrash) {
+    const u::KeyPair key = u::make_key_pair();
+    const std::string signature =
+        QByteArray(64, 'x').toBase64().toStdString();  // well formed, wrong: checked last
+    for (const int depth : {300, 100000}) {
+        const std::string deep = std::string(static_cast<std::size_t>(depth), '[') +
+                                 std::string(static_cast<std::size_t>(depth), ']');
+        const std::string text = R"({"auction":{"version":"1.8.0","signature":")" + signature +
+                                 R"(","package":{"size":40000000,"sha256":")" + SHA + R"("},"x":)" +
+                                 deep + "}}";
+        EXPECT_FALSE(u::read_manifest(text, QStringLiteral("1.7.3"), key.public_b64).has_value())
+            << depth;
+    }
+    // The same map built in memory (not through the reader): its signature cannot be
+    // checked, and signing it is refused with an exception rather than a crash.
+    u::Json deep = u::Json::array();
+    for (int i = 0; i < 100000; ++i) {
+        u::Json outer = u::Json::array();
+        outer.push_back(std::move(deep));
+        deep = std::move(outer);
+    }
+    u::Json map = auction("1.8.0");
+    map["signature"] = signature;
+    map["x"] = std::move(deep);  // last: a later member would make the map copy it
+    EXPECT_FALSE(u::signature_valid(map, key.public_b64));
+    EXPECT_THROW(u::canonical_form(map), std::length_error);
+}

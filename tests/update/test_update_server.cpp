@@ -1,9 +1,12 @@
 // The check, the download and the manual against the simulated update server (TLS).
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
+#include <thread>
 
 #include "platform/http_client.h"
 #include "platform/service_addresses.h"
@@ -119,7 +122,7 @@ TEST_F(UpdateServer, CompressedAnswerIsNotTakenForABreak) {
                                   inflated += n;
                                   return true;
                               },
-                              {}, std::chrono::seconds(10), std::chrono::seconds(10));
+                              {}, {std::chrono::seconds(10), std::chrono::seconds(10)});
     ASSERT_TRUE(r.ok) << r.error;
     std::string encoding, length;
     for (const auto& [k, v] : r.headers) {
@@ -220,4 +223,54 @@ TEST_F(UpdateServer, ManualReplacedOnlyByALargeEnoughAnswer) {
         EXPECT_EQ(QFileInfo(manual).size(), c.size_after) << c.name;
         sim_->reset();
     }
+}
+
+// A redirect off the update server (here down to a plain-http server on another port)
+// is followed by none of the three requests: no offer, no package, the old manual kept,
+// and the plain server never asked.
+TEST_F(UpdateServer, NoRequestFollowsARedirectOffTheUpdateServer) {
+    httplib::Server plain;
+    std::atomic<int> hits{0};
+    plain.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+        ++hits;
+        res.set_content(std::string(20000, 'p'), "application/octet-stream");
+    });
+    const int port = plain.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { plain.listen_after_bind(); });
+    const u::Offer genuine = offer();  // the real offer, before the redirect is switched on
+    set_scenario({{"update_redirect", "http://127.0.0.1:" + std::to_string(port)}});
+
+    EXPECT_FALSE(u::check_for_update(QStringLiteral("1.7.3")).has_value());
+    const u::DownloadOutcome outcome = u::do_download(paths(), genuine);
+    EXPECT_FALSE(outcome.ok);
+    expect_no_work_files("redirected package");
+    const QString manual = path("사용설명서.pdf");
+    {
+        QFile f(manual);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("old");
+    }
+    u::update_manual_quietly(manual);
+    EXPECT_EQ(QFileInfo(manual).size(), 3);
+    EXPECT_EQ(hits.load(), 0);
+    plain.stop();
+    serving.join();
+}
+
+// The whole download has a deadline: a package that keeps trickling in fails when it
+// passes, saying so, and leaves no work file. The rule itself gives a
+// 30 MiB package ten minutes.
+TEST_F(UpdateServer, ATricklingPackageFailsAtItsDeadline) {
+    EXPECT_EQ(u::download_deadline(u::MIN_PACKAGE_BYTES), std::chrono::seconds(600));
+    EXPECT_EQ(u::download_deadline(0), std::chrono::seconds(120));
+    const u::Offer o = offer();
+    set_scenario({{"update_trickle", true}});
+    const u::DownloadOutcome outcome =
+        u::do_download(paths(), o, u::MAX_UNPACKED_BYTES, std::chrono::seconds(2));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.error.startsWith(
+        QStringLiteral("내려받기가 제한 시간(2초) 안에 끝나지 않았습니다 (")))
+        << outcome.error.toStdString();
+    expect_no_work_files("trickle");
 }

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "kakao/kakao_settings_p.h"
 #include "platform/paths.h"
+#include "realprice/molit.h"
 #include "tests/support/program_folder.h"
 #include "upkeep/settings_backup.h"
 #include "upkeep/settings_backup_p.h"
@@ -340,6 +342,55 @@ TEST_F(SettingsBackup, AFailedWritePutsBackTheFilesReplacedBeforeIt) {
     EXPECT_THROW(restore_members(zip_path(), recognised_members(zip_path()), when_), BackupError);
     EXPECT_EQ(read(location("검색조건.json")), QByteArray(R"({"sido": "old"})"));
     EXPECT_FALSE(QFileInfo::exists(location("감시설정.json")));
+    // Everything is as it was: the pre-restore archive, a copy of the old files, is not
+    // needed to undo anything and does not stay behind.
+    EXPECT_TRUE(pre_restore_archives().isEmpty()) << pre_restore_archives().join(' ').toStdString();
+}
+
+// The mode of every file that holds a key or a token, of the backups and of their
+// folder, after a save, a backup and a restore under the common umask 022: the owner's
+// alone throughout.
+TEST_F(SettingsBackup, SecretsAreTheOwnersAloneAfterASaveABackupAndARestore) {
+    const mode_t saved_umask = ::umask(022);
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0u;
+    };
+    // A save: the Kakao settings (the link saves its tokens the same way) and the
+    // ministry's service key.
+    카카오알림::_save_config(platform::Json{{"rest_api_key", "k1"}, {"refresh_token", "r1"}});
+    국토부실거래가::setup_service_key("service-key-1");
+    write(location("검색조건.json"), R"({"sido": "서울특별시"})");
+    const QString kakao_folder = QFileInfo(shared_kakao()).absolutePath();
+    std::vector<std::pair<std::string, unsigned>> after_save = {
+        {"카카오_설정.json", mode(shared_kakao())},
+        {"국토부_설정.json", mode(location("국토부_설정.json"))},
+        {"the shared Kakao folder", mode(kakao_folder)},
+    };
+    // A backup.
+    write_backup(zip_path(), existing_backup_files());
+    const unsigned backup_mode = mode(zip_path());
+    // A restore onto another computer's layout (no Kakao folder yet) and onto this one.
+    QDir(kakao_folder).removeRecursively();
+    QFile::remove(location("국토부_설정.json"));
+    restore_members(zip_path(), recognised_members(zip_path()), when_);
+    const std::vector<std::pair<std::string, unsigned>> after_first_restore = {
+        {"restored 카카오_설정.json", mode(shared_kakao())},
+        {"restored 국토부_설정.json", mode(location("국토부_설정.json"))},
+        {"the Kakao folder a restore made", mode(kakao_folder)},
+    };
+    const RestoreOutcome second =
+        restore_members(zip_path(), recognised_members(zip_path()), when_.addSecs(60));
+    ::umask(saved_umask);
+
+    for (const auto& [what, m] : after_save)
+        EXPECT_EQ(m, what == "the shared Kakao folder" ? 0700u : 0600u) << what;
+    EXPECT_EQ(backup_mode, 0600u) << "the backup";
+    for (const auto& [what, m] : after_first_restore)
+        EXPECT_EQ(m, what == "the Kakao folder a restore made" ? 0700u : 0600u) << what;
+    ASSERT_FALSE(second.previous_archive.isEmpty());
+    EXPECT_EQ(mode(second.previous_archive), 0600u) << "the pre-restore archive";
+    EXPECT_EQ(mode(location("검색조건.json")), 0644u) << "a file without secrets keeps the default";
 }
 
 TEST_F(SettingsBackup, AFileThatIsNoZipArchiveIsAnError) {
