@@ -367,9 +367,13 @@ TEST_F(MorningRunTest, TheMorningRoleLeavesNoChildrenWhenItIsEnded) {
         ASSERT_TRUE(testsupport::wait_until(
             [&] {
                 below = platform::descendant_pids(pid);
-                return below.size() >= 3;
+                return below.size() >= 3 &&
+                       !testsupport::live_processes_with(QStringLiteral("nurigom-chrome-")).empty();
             },
             60000));
+        const std::vector<qint64> browser =
+            testsupport::live_processes_with(QStringLiteral("nurigom-chrome-"));
+        below.insert(below.end(), browser.begin(), browser.end());
         ::kill(static_cast<pid_t>(pid), sig);  // the morning process alone
         ASSERT_TRUE(morning.waitForFinished(15000));
         EXPECT_EQ(morning.exitStatus(), QProcess::CrashExit);

@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "realprice/molit_p.h"
 #include "realprice/molit_rules_p.h"
 #include "realprice/molit_stats_p.h"
 
@@ -320,6 +321,17 @@ TEST(MolitRules, MeanRoundsHalfToEven) {
     EXPECT_DOUBLE_EQ(_round1(59.96), 60.0);
 }
 
+TEST(MolitRules, TheSizePhraseRoundsTheAreaHalfToEven) {
+    const struct {
+        std::optional<double> area;
+        const char* phrase;
+    } cases[] = {
+        {84.5, "(약 84㎡) "},  {85.5, "(약 86㎡) "},  {59.5, "(약 60㎡) "},
+        {84.49, "(약 84㎡) "}, {84.51, "(약 85㎡) "}, {std::nullopt, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(_size_phrase(c.area), c.phrase) << c.phrase;
+}
+
 TEST(MolitRules, PairFilterRemovesPairWithOneOutlyingPart) {
     const std::vector<RentPair> pairs = {{10000000, 500000},
                                          {11000000, 550000},
@@ -384,6 +396,10 @@ TEST(MolitRules, ComplexNameInCourtAddress) {
         {"… (반포동,한빛마을) (반포동)", std::nullopt},
         {"… (반포동, )", std::nullopt},
         {"… (,한빛마을)", std::nullopt},
+        // U+3000 and U+00A0 are white space like the blank.
+        {"…1203호 (반포동,\u3000한빛마을\u00a0)\u3000", "한빛마을"},
+        {"…1203호 (반포동,\u00a0한빛마을)\u00a0\u00a0", "한빛마을"},
+        {"… (반포동,\u3000\u00a0)", std::nullopt},
         {"", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(_extract_complex_from_addr(c.addr), c.name) << c.addr;

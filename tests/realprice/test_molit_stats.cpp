@@ -866,6 +866,26 @@ TEST_F(MolitStats, ResolutionFollowsTheComplexFoundByKeyword) {
     EXPECT_FALSE(m::_resolve_lawd("", ""));
     EXPECT_FALSE(m::_resolve_lawd("", "어디에도없는단지이름"));
 
+    // The keyword that Kakao is asked for: the neighbourhood of the address search (not
+    // the whole address), then the explicit complex name (tried before the address
+    // search's building name, which differs from it here).
+    const auto keyword_queries = [] {
+        std::vector<std::string> out;
+        for (const Json& q : env().sim.requests())
+            if (q.value("path", std::string()) == "/v2/local/search/keyword.json")
+                out.push_back(q["query"].value("query", std::string()));
+        return out;
+    };
+    env().sim.reset();
+    ASSERT_NE(target->name, target->kakao_name);
+    const auto both = m::_resolve_lawd(target_district->road_address(*target), target->name);
+    ASSERT_TRUE(both);
+    EXPECT_EQ(keyword_queries(), (std::vector<std::string>{target->dong + " " + target->name}));
+    env().sim.reset();
+    ASSERT_TRUE(m::_resolve_lawd(target_district->road_address(*target), ""));
+    EXPECT_EQ(keyword_queries(),
+              (std::vector<std::string>{target->dong + " " + target->kakao_name}));
+
     // without a Kakao key nothing resolves, and Kakao is not asked
     카카오알림::setup_rest_api_key("");
     env().sim.reset();
