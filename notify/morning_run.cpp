@@ -51,10 +51,10 @@ QString conditions_problem() {
     }
     if (!cfg.contains("sido")) return QStringLiteral("member sido is missing");
     if (const auto it = cfg.find("sigungu"); it != cfg.end()) {
-        const bool texts = it->is_string() ||
-                           (it->is_array() && std::all_of(it->begin(), it->end(), [](const Json& v) {
-                                return v.is_string();
-                            }));
+        const bool texts =
+            it->is_string() ||
+            (it->is_array() &&
+             std::all_of(it->begin(), it->end(), [](const Json& v) { return v.is_string(); }));
         if (!texts) return QStringLiteral("member sigungu is not a text or a list of texts");
     }
     return {};
@@ -87,11 +87,11 @@ QString held_back_text(int count) {
 }
 
 QString damaged_record_text(const QString& moved_to, int listed) {
-    return QStringLiteral("[물건봄] 신규물건 기록 파일(%1)이 손상되어 %2(으)로 옮겨 두었습니다. "
-                          "지금 검색된 물건 %3건을 새 기록에 올렸고, 다음 알림부터 그 뒤에 "
-                          "나온 새 물건을 알려드립니다.")
-        .arg(QString::fromUtf8(SEEN_PATH), QFileInfo(moved_to).fileName(),
-             QString::number(listed));
+    return QStringLiteral(
+               "[물건봄] 신규물건 기록 파일(%1)이 손상되어 %2(으)로 옮겨 두었습니다. "
+               "지금 검색된 물건 %3건을 새 기록에 올렸고, 다음 알림부터 그 뒤에 "
+               "나온 새 물건을 알려드립니다.")
+        .arg(QString::fromUtf8(SEEN_PATH), QFileInfo(moved_to).fileName(), QString::number(listed));
 }
 
 SearchOutcome run_search(const MorningParts& parts, const ConditionRequest& request) {
@@ -211,9 +211,8 @@ public:
             seen_ = std::move(next);
         }
         if (report_.record_damaged) {
-            send_notice(damaged_record_text(report_.record_moved_to,
-                                            static_cast<int>(seen_.size())),
-                        {});
+            send_notice(
+                damaged_record_text(report_.record_moved_to, static_cast<int>(seen_.size())), {});
         }
         if (!held.empty()) {
             report_.held_back = static_cast<int>(held.size());
@@ -325,9 +324,10 @@ MorningReport run_morning(const MorningParts& parts, const QDate& today) {
     }
     const std::vector<Plan> plans = plans_of(today);
     Run run(parts, report);
-    const QString mode = report.first_run        ? QStringLiteral(", first run: recording only")
-                         : report.record_damaged ? QStringLiteral(", damaged record: recording only")
-                                                 : QString();
+    const QString mode = report.first_run ? QStringLiteral(", first run: recording only")
+                         : report.record_damaged
+                             ? QStringLiteral(", damaged record: recording only")
+                             : QString();
     log(QStringLiteral("morning run %1: %2 search(es)%3")
             .arg(today.toString(Qt::ISODate), QString::number(plans.size()), mode));
     for (const Plan& plan : plans) run.handle(plan);

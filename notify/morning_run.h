@@ -126,8 +126,8 @@ struct MorningReport {
     QString conditions_problem;  // why 검색조건.json was not searched ("" when it was)
 
     bool failed() const {
-        return failed_searches > 0 || failed_sends > 0 || failed_checks > 0 ||
-               record_unwritable || !conditions_problem.isEmpty();
+        return failed_searches > 0 || failed_sends > 0 || failed_checks > 0 || record_unwritable ||
+               !conditions_problem.isEmpty();
     }
 };
 

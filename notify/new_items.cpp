@@ -169,8 +169,8 @@ SeenRecord load_seen_record() {
     if (!QFileInfo(path).isFile()) return out;
     const Json list = platform::read_json_file(path);
     const bool texts_only =
-        list.is_array() && std::all_of(list.begin(), list.end(),
-                                       [](const Json& v) { return v.is_string(); });
+        list.is_array() &&
+        std::all_of(list.begin(), list.end(), [](const Json& v) { return v.is_string(); });
     if (!texts_only) {
         out.damaged = true;
         return out;

@@ -466,7 +466,6 @@ Json _monthly_json(const std::vector<MonthFigures>& series) {
     return out;
 }
 
-
 Json fetch_stats_unguarded(const Json& item, int months_back,
                            const std::optional<std::string>& ptype) {
     const LookupScope scope;

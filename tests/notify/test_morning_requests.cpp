@@ -10,8 +10,8 @@
 namespace {
 
 using namespace 신규물건_알림;
-using 경매검색_워커::ConditionRequest;
 using platform::Json;
+using 경매검색_워커::ConditionRequest;
 
 class MorningRequestsTest : public testsupport::TemporaryProgramFolderTest {
 protected:

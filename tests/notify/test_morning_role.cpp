@@ -59,7 +59,8 @@ TEST_F(MorningRoleTest, DamagedConditionsStopTheRunBeforeAnySearch) {
         const testsupport::RunResult r = run_morning_role();
         EXPECT_EQ(r.exit_code, MORNING_FAILED);
         const QByteArray text = log();
-        EXPECT_TRUE(text.contains("search conditions 검색조건.json unreadable")) << text.toStdString();
+        EXPECT_TRUE(text.contains("search conditions 검색조건.json unreadable"))
+            << text.toStdString();
         EXPECT_TRUE(text.contains("run stopped, nothing searched")) << text.toStdString();
         EXPECT_FALSE(text.contains("search(es)")) << text.toStdString();  // no search planned
         EXPECT_FALSE(QFile::exists(folder_.file(QString::fromUtf8(SEEN_PATH))));

@@ -11,8 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <map>
 #include <csignal>
+#include <map>
 #include <set>
 
 #include "jobs/worker_job.h"
@@ -326,11 +326,11 @@ TEST_F(MorningRunTest, ItemsOfAFailedSummaryLineStayNew) {
 // A damaged record is kept aside, never written over; the run records quietly and says
 // so in one message with the number of items now listed.
 TEST_F(MorningRunTest, ADamagedRecordIsKeptAsideAndTheRunRecordsQuietly) {
-    for (const QByteArray& damaged : {QByteArray(R"(["B0003102024013001464711", "B00)"),
-                                     QByteArray(R"({"a": 1})")}) {
+    for (const QByteArray& damaged :
+         {QByteArray(R"(["B0003102024013001464711", "B00)"), QByteArray(R"({"a": 1})")}) {
         SCOPED_TRACE(damaged.toStdString());
-        for (const QString& old : QDir(folder_->path())
-                                      .entryList({QStringLiteral("신규물건_기록.json.damaged-*")}))
+        for (const QString& old :
+             QDir(folder_->path()).entryList({QStringLiteral("신규물건_기록.json.damaged-*")}))
             QFile::remove(folder_->file(old));
         folder_->write_text(QString::fromUtf8(SEEN_PATH), damaged);
         RecordingSender sender;
@@ -339,11 +339,13 @@ TEST_F(MorningRunTest, ADamagedRecordIsKeptAsideAndTheRunRecordsQuietly) {
         EXPECT_FALSE(r.first_run);
         EXPECT_FALSE(r.failed());
         ASSERT_EQ(sender.texts.size(), 1) << sender.texts.join("\n---\n").toStdString();
-        EXPECT_TRUE(sender.texts[0].contains(QStringLiteral("손상"))) << sender.texts[0].toStdString();
-        EXPECT_TRUE(sender.texts[0].contains(QStringLiteral("5건"))) << sender.texts[0].toStdString();
+        EXPECT_TRUE(sender.texts[0].contains(QStringLiteral("손상")))
+            << sender.texts[0].toStdString();
+        EXPECT_TRUE(sender.texts[0].contains(QStringLiteral("5건")))
+            << sender.texts[0].toStdString();
         EXPECT_EQ(load_seen_ids(), (SeenIds{A, B, H1, H2, H3}));
-        const QStringList aside = QDir(folder_->path())
-                                      .entryList({QStringLiteral("신규물건_기록.json.damaged-*")});
+        const QStringList aside =
+            QDir(folder_->path()).entryList({QStringLiteral("신규물건_기록.json.damaged-*")});
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(folder_->read_text(aside[0]), damaged);
         EXPECT_TRUE(sender.texts[0].contains(aside[0])) << sender.texts[0].toStdString();

@@ -183,7 +183,8 @@ TEST_F(WatchRulesTest, RegionTexts) {
         // Names are texts, never patterns: a "%2" in a name stays itself.
         {watch("", "", "x", "서울특별시", {QStringLiteral("%2"), QStringLiteral("%1")}),
          "서울특별시 %2 외 1곳"},
-        {watch("", "", "x", "%1", {QStringLiteral("%3구"), QStringLiteral("b"), QStringLiteral("c")}),
+        {watch("", "", "x", "%1",
+               {QStringLiteral("%3구"), QStringLiteral("b"), QStringLiteral("c")}),
          "%1 %3구 외 2곳"},
     };
     for (const Case& c : cases) EXPECT_EQ(watch_region_summary(c.w), QString::fromUtf8(c.text));
@@ -263,8 +264,8 @@ TEST_F(WatchRulesTest, ADamagedSeenRecordIsToldApartAndMovedAside) {
         EXPECT_TRUE(record.damaged);
         EXPECT_TRUE(record.ids.empty());
         const QString aside = move_seen_record_aside();
-        EXPECT_TRUE(QFileInfo(aside).fileName().startsWith(
-            QStringLiteral("신규물건_기록.json.damaged-")))
+        EXPECT_TRUE(
+            QFileInfo(aside).fileName().startsWith(QStringLiteral("신규물건_기록.json.damaged-")))
             << aside.toStdString();
         EXPECT_FALSE(QFileInfo::exists(path(SEEN_PATH)));
         QFile kept(aside);

@@ -602,6 +602,7 @@ private:
                    ch != '\n')
                 first += ch;
             ::close(c);
+            if (!first.empty() && first.back() == '\r') first.pop_back();
             std::lock_guard lock(mutex_);
             lines_.push_back(first.empty() ? std::string("(a connection that sent nothing)")
                                            : first);
@@ -657,8 +658,8 @@ TEST_F(CourtSearchThroughWorker, ChromeContactsNothingButTheCourtSiteDuringASear
 
     // The control.
     ProgramFolder named;
-    sim_->point(named, Json{{"court_auction", "http://court.nurigom-sim.test:" +
-                                                  std::to_string(sim_->port())}});
+    sim_->point(named, Json{{"court_auction",
+                             "http://court.nurigom-sim.test:" + std::to_string(sim_->port())}});
     QProcessEnvironment named_env = env;
     named_env.insert(QStringLiteral("LOCALAPPDATA"), named.local_app_data());
     run_worker(named, condition("경상북도", Json::array({"청도군"})), true, &named_env, 120000);
