@@ -166,6 +166,10 @@ Json guarded(F&& body) {
 
 }  // namespace
 
+bool is_service_xml(std::string_view body) {
+    return _parse_response(body).well_formed;
+}
+
 std::string _size_phrase(const std::optional<double>& item_area) {
     if (!item_area) return {};
     return "(약 " + std::to_string(static_cast<long long>(_round_half_even(*item_area))) + "㎡) ";

@@ -479,6 +479,26 @@ TEST(MolitRules, ResponseEnvelopes) {
         _parse_response("<response><header><resultCode> 000 </resultCode></header></response>");
     EXPECT_TRUE(_response_readable(spaced));
 
+    // Well-formed, but not an envelope of the service, or nested deeper than any answer.
+    std::string deep = "<response>";
+    for (int i = 0; i < MAX_XML_DEPTH; ++i) deep += "<a>";
+    for (int i = 0; i < MAX_XML_DEPTH; ++i) deep += "</a>";
+    deep += "</response>";
+    std::string shallow = "<response>";
+    for (int i = 0; i < MAX_XML_DEPTH - 1; ++i) shallow += "<a>";
+    for (int i = 0; i < MAX_XML_DEPTH - 1; ++i) shallow += "</a>";
+    shallow += "</response>";
+    EXPECT_TRUE(_parse_response(shallow).well_formed);
+    for (const std::string& body :
+         {std::string("<html><head><title>503 Service Unavailable</title></head><body><h1>Service "
+                      "Unavailable</h1></body></html>"),
+          std::string("<items><item><umdNm>역삼동</umdNm></item></items>"), deep}) {
+        const ApiResponse bad = _parse_response(body);
+        EXPECT_FALSE(bad.well_formed) << body.substr(0, 60);
+        EXPECT_FALSE(_response_readable(bad)) << body.substr(0, 60);
+        EXPECT_TRUE(bad.items.empty());
+    }
+
     for (const char* body : {"Unauthorized", "API rate limit exceeded", "",
                              "<response><body><items><item>", "<html><body>502</html>"}) {
         const ApiResponse bad = _parse_response(body);

@@ -716,6 +716,13 @@ TEST_F(MolitStats, ApartmentNamesOfADistrict) {
 // ---- the gateway failing, and the secret
 // ----------------------------------------------------------
 
+std::string repeated(const std::string& piece, int n) {
+    std::string out;
+    out.reserve(piece.size() * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
 TEST_F(MolitStats, RefusedKeyAndBrokenGatewayAreNoMissingData) {
     const auto found = find_complex_size(
         [](const Subject& s, double a) { return complex_prices(s, 0, 12, a).size() >= 2; });
@@ -735,6 +742,19 @@ TEST_F(MolitStats, RefusedKeyAndBrokenGatewayAreNoMissingData) {
          unreachable},
         {{{"molit_status", 500}}, unreachable},
         {{{"molit_redirect", true}}, unreachable},
+        // Well-formed, yet no answer of the service: a proxy's HTML page, a text nested
+        // a hundred thousand levels deep.
+        {{{"molit_plain_text",
+           {{"text",
+             "<html><head><title>503 Service Unavailable</title></head><body><h1>"
+             "Service Unavailable</h1></body></html>"},
+            {"status", 200}}}},
+         unreachable},
+        {{{"molit_plain_text",
+           {{"text",
+             "<response>" + repeated("<a>", 100000) + repeated("</a>", 100000) + "</response>"},
+            {"status", 200}}}},
+         unreachable},
     };
     for (const auto& [sc, message] : scenarios) {
         reset_state();
