@@ -270,6 +270,28 @@ AuctionItem auction_item_from_json(const Json& j) {
     return item;
 }
 
+QString item_form_problem(const Json& j) {
+    if (!j.is_object()) return QStringLiteral("(item)");
+    const auto bad = [&](const char* key, bool (*fits)(const Json&)) {
+        const auto it = j.find(key);
+        return it != j.end() && !it->is_null() && !fits(*it);
+    };
+    const auto is_text = [](const Json& v) { return v.is_string(); };
+    const auto is_whole = [](const Json& v) {
+        return v.is_number_integer() || v.is_number_unsigned();
+    };
+    const auto is_number = [](const Json& v) { return v.is_number(); };
+    const auto is_rate = [](const Json& v) { return v.is_number() || v.is_string(); };
+    for (const char* key :
+         {"사건번호", "소재지", "용도", "매각기일", "법원", "담당계", "사건고유번호"})
+        if (bad(key, is_text)) return QString::fromUtf8(key);
+    for (const char* key : {"감정가", "최저매각가", "유찰횟수"})
+        if (bad(key, is_whole)) return QString::fromUtf8(key);
+    if (bad("면적", is_number)) return QStringLiteral("면적");
+    if (bad("최저가율", is_rate)) return QStringLiteral("최저가율");
+    return {};
+}
+
 Json row_map(const QStringList& row) {
     Json map = Json::object();
     for (size_t i = 0; i < WATCHLIST_COLS.size(); ++i) {

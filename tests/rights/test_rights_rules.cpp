@@ -257,6 +257,22 @@ TEST(JobContract, RequestsAndResultsRoundTrip) {
     EXPECT_EQ(out["result"]["배당요구종기"], Json());
     EXPECT_EQ(rights_info_from_json(result_of(out)), info);
     EXPECT_EQ(rights_info_from_json(Json{{"ok", false}}), RightsInfo::failure(QString()));
+    // A result of another form is a failure naming the member, never shown as facts.
+    for (const auto& [result, member] : std::vector<std::pair<Json, const char*>>{
+             {Json{{"ok", true}, {"매각기일", 12345}}, "매각기일"},
+             {Json{{"ok", true}, {"물건특이사항", 12345}}, "물건특이사항"},
+             {Json{{"ok", true}, {"감정가", Json::object()}}, "감정가"},
+             {Json{{"ok", true}, {"위험키워드", {1, 2}}}, "위험키워드"},
+             {Json{{"ok", 1}}, "ok"},
+             {Json{{"ok", false}, {"error", 12345}}, "error"},
+         }) {
+        SCOPED_TRACE(result.dump());
+        EXPECT_EQ(rights_info_from_json(result),
+                  RightsInfo::failure(
+                      u("권리분석 조회 결과의 형식이 올바르지 않습니다 (%1)").arg(u(member))));
+    }
+    EXPECT_EQ(document_url_from_json(Json{{"ok", true}, {"url", 12345}}).error,
+              u("권리분석 조회 결과의 형식이 올바르지 않습니다 (url)"));
     EXPECT_EQ(document_url_from_json(to_json(DocumentUrl{true, {}, u("http://h/x")})).url,
               u("http://h/x"));
     EXPECT_EQ(result_of(Json{{"done", true}}), Json());
