@@ -364,18 +364,27 @@ TEST_F(MorningRunTest, TheMorningRoleLeavesNoChildrenWhenItIsEnded) {
         morning.start(folder_->executable(), {QStringLiteral("--morning")});
         ASSERT_TRUE(morning.waitForStarted());
         const qint64 pid = morning.processId();
-        // Wait for the browser: the worker and Chrome's processes below it.
+        // Wait for the browser: the worker and Chrome's processes below it, and those of
+        // its profile that left the tree (crash handlers). Other programs' browsers on
+        // this machine are none of this run's business.
         std::vector<qint64> below;
+        QString profile;
         ASSERT_TRUE(testsupport::wait_until(
             [&] {
                 below = platform::descendant_pids(pid);
-                return below.size() >= 3 &&
-                       !testsupport::live_processes_with(QStringLiteral("nurigom-chrome-")).empty();
+                for (qint64 p : below) {
+                    QFile f(QStringLiteral("/proc/%1/cmdline").arg(p));
+                    if (!f.open(QIODevice::ReadOnly)) continue;
+                    const QByteArray line = f.readAll();
+                    const int at = line.indexOf("--user-data-dir=");
+                    if (at >= 0)
+                        profile = QString::fromLocal8Bit(line.mid(at + 16).split('\0').first());
+                }
+                return below.size() >= 3 && !profile.isEmpty();
             },
             60000));
-        const std::vector<qint64> browser =
-            testsupport::live_processes_with(QStringLiteral("nurigom-chrome-"));
-        below.insert(below.end(), browser.begin(), browser.end());
+        const std::vector<qint64> of_profile = testsupport::live_processes_with(profile);
+        below.insert(below.end(), of_profile.begin(), of_profile.end());
         ::kill(static_cast<pid_t>(pid), sig);  // the morning process alone
         ASSERT_TRUE(morning.waitForFinished(15000));
         EXPECT_EQ(morning.exitStatus(), QProcess::CrashExit);
