@@ -102,6 +102,8 @@ HealthResult _check_molit_api() {
                 QStringLiteral("요청 실패: %1").arg(QString::fromStdString(r.error)).toStdString());
         if (r.status != 200) return {name, false, QStringLiteral("HTTP %1").arg(r.status)};
         const Envelope e = read_envelope(r.body);
+        if (!국토부실거래가::is_service_xml(r.body))
+            return {name, false, QStringLiteral("응답이 국토부 API의 XML 형식이 아닙니다")};
         QString detail;
         if (e.result_code) {
             if (*e.result_code == QStringLiteral("000"))

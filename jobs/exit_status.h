@@ -11,7 +11,7 @@ namespace jobs {
 enum class ExitStatus : int {
     Ok = 0,
     UnknownWorker = 2,     // the name after --worker is not in the worker table
-    InputUnreadable = 3,   // in.json missing, broken or not an object
+    InputUnreadable = 3,   // in.json missing, broken, not an object, or a member of another type
     OutputUnwritable = 4,  // out.json could not be written
     MissingArguments = 5,  // fewer job arguments than the worker needs
 };

@@ -47,11 +47,17 @@ WorkerJob::~WorkerJob() {
             // once the worker has ended, if the event loop is still there to see it.
             QProcess* detached = process_.release();
             detached->setParent(nullptr);
-            QObject::connect(detached, &QProcess::finished, detached, &QObject::deleteLater);
+            const qint64 pid = pid_;
+            QObject::connect(detached, &QProcess::finished, detached, [detached, pid] {
+                platform::unregister_owned_child(pid);
+                detached->deleteLater();
+            });
+            return;
         }
         // A job that ended by a kill (time-out, cancel) has a process that is dying or
         // dead: the QProcess destructor only collects it.
     }
+    platform::unregister_owned_child(pid_);
 }
 
 QString WorkerJob::directory() const {
@@ -134,6 +140,7 @@ bool WorkerJob::start(const Json& input, QString* error) {
     // The id is kept from the start: once the child has ended, QProcess answers 0, and
     // the sweep of what it left behind must still name the right tree.
     pid_ = process_->processId();
+    platform::register_owned_child(pid_);
     timer_.start(kind_.first_poll_ms);
     return true;
 }
@@ -145,6 +152,7 @@ void WorkerJob::kill_child() {
 void WorkerJob::end(State state) {
     timer_.stop();
     state_ = state;
+    platform::unregister_owned_child(pid_);
     if (dir_) dir_->remove();
     dir_.reset();
 }

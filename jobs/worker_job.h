@@ -6,7 +6,10 @@
 // timer callbacks: progress text (changed texts only), partial output, the time
 // limit in wall-clock seconds, and at the end out.json. Exactly one of finished,
 // failed, timed_out ends a job that was not cancelled; the directory is removed on
-// every end, and every kill takes down the worker's whole process tree.
+// every end, and every kill takes down the worker's whole process tree. A worker never
+// outlives this process (platform::start_in_own_group), and while it runs it is one of
+// this process's owned children (platform::register_owned_child), which a role that
+// asks for it takes down on SIGTERM/SIGINT.
 #pragma once
 
 #include <QElapsedTimer>

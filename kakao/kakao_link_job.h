@@ -42,9 +42,22 @@ inline Json to_json(const Reply& r) {
 }
 
 // Reads out.json's object: "ok" counts only as the value true; "msg" only as a text.
+// An object whose "ok" is not a truth value or whose "msg" is not a text breaks the
+// form: it reads as a failure whose message names the member.
 inline Reply reply_from_json(const Json& out) {
     Reply r;
     if (!out.is_object()) return r;
+    for (const char* key : {"ok", "msg"}) {
+        const auto it = out.find(key);
+        const bool fits = it == out.end() || it->is_null() ||
+                          (key[0] == 'o' ? it->is_boolean() : it->is_string());
+        if (!fits) {
+            r.msg = QStringLiteral("카카오 연동 작업의 결과 형식이 올바르지 않습니다 (%1)")
+                        .arg(QString::fromUtf8(key));
+            r.has_msg = true;
+            return r;
+        }
+    }
     const auto ok = out.find("ok");
     r.ok = ok != out.end() && ok->is_boolean() && ok->get<bool>();
     const auto msg = out.find("msg");

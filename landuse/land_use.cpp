@@ -239,9 +239,34 @@ Json to_json(const FacilityResult& result) {
     return j;
 }
 
+namespace {
+
+// The first member of a facility result that breaks its form, "" when none does.
+QString result_form_problem(const Json& value) {
+    if (!value.is_object()) return QStringLiteral("(result)");
+    const auto present = [&](const char* key) -> const Json* {
+        const auto it = value.find(key);
+        return it == value.end() || it->is_null() ? nullptr : &*it;
+    };
+    if (const Json* ok = present("ok"); ok && !ok->is_boolean()) return QStringLiteral("ok");
+    if (const Json* e = present("error"); e && !e->is_string()) return QStringLiteral("error");
+    if (const Json* z = present("용도지역")) {
+        if (!z->is_array()) return QStringLiteral("용도지역");
+        for (const Json& item : *z)
+            if (!item.is_string()) return QStringLiteral("용도지역");
+    }
+    for (const char* key : {"시설", "가능여부"})
+        if (const Json* t = present(key); t && !t->is_string()) return QString::fromUtf8(key);
+    return {};
+}
+
+}  // namespace
+
 FacilityResult facility_result_from_json(const Json& value) {
     FacilityResult r;
-    if (!value.is_object()) return r;
+    if (const QString bad = result_form_problem(value); !bad.isEmpty())
+        return FacilityResult::failure(
+            QStringLiteral("행위가능여부 확인 결과의 형식이 올바르지 않습니다 (%1)").arg(bad));
     r.ok = value.value("ok", Json(false)) == Json(true);
     if (const auto e = value.find("error"); e != value.end() && e->is_string())
         r.error = QString::fromStdString(e->get<std::string>());

@@ -144,7 +144,10 @@ struct FacilityResult {
 // {"ok", "error" (null on success), "용도지역" (when known), "시설", "가능여부" (success),
 //  "지번주소" (when a road-name address was turned into it)}.
 Json to_json(const FacilityResult& result);
-// The reverse; "ok" counts only when it is true, missing texts read as empty.
+// The reverse; "ok" counts only when it is true, missing texts read as empty. A value
+// of another form than to_json writes ("ok" not a truth value, "error" not a text,
+// "용도지역" not a list of texts, "시설" or "가능여부" not a text) reads as a failure,
+// "행위가능여부 확인 결과의 형식이 올바르지 않습니다 ({member})": never as a verdict.
 FacilityResult facility_result_from_json(const Json& value);
 
 // Checks one address with a browser of its own (started only when the address is

@@ -29,6 +29,20 @@ Request request_from_json(const Json& input) {
     return r;
 }
 
+QString request_problem(const Json& input) {
+    if (!input.is_object()) return QStringLiteral("(input)");
+    if (const auto a = input.find("주소_목록"); a != input.end()) {
+        if (!a->is_array()) return QStringLiteral("주소_목록");
+        for (const Json& item : *a)
+            if (!item.is_string()) return QStringLiteral("주소_목록");
+    }
+    if (const auto f = input.find("시설"); f != input.end() && !f->is_string())
+        return QStringLiteral("시설");
+    if (const auto b = input.find("browser_per_address"); b != input.end() && !b->is_boolean())
+        return QStringLiteral("browser_per_address");
+    return {};
+}
+
 Json to_json(const Output& output) {
     Json results = Json::object();
     for (const auto& [address, result] : output.results)

@@ -47,6 +47,12 @@ Json to_json(const Request& request);
 // See above; a timeout_ms that is not a whole number from 1 to 3,600,000 reads as the
 // default.
 Request request_from_json(const Json& input);
+// The first member of in.json that the worker cannot take as it is ("(input)" for an
+// input that is no object; 주소_목록 not a list of texts; 시설 not a text;
+// browser_per_address not a truth value), "" when it can. The worker ends with
+// InputUnreadable for such an input (naming the member in the debug log) rather than
+// check a list that was not meant.
+QString request_problem(const Json& input);
 
 struct Output {
     bool done = false;

@@ -56,7 +56,12 @@ int main(const QStringList& argv) {
     const auto files = jobs::read_worker_files(argv, "landuse worker");
     if (const auto* status = std::get_if<jobs::ExitStatus>(&files)) return jobs::exit_code(*status);
     const QString& out_path = std::get<jobs::WorkerFiles>(files).out_path;
-    const Request request = request_from_json(std::get<jobs::WorkerFiles>(files).input);
+    const Json& input = std::get<jobs::WorkerFiles>(files).input;
+    if (const QString bad = request_problem(input); !bad.isEmpty()) {
+        dlog(QStringLiteral("input member %1 of another type; nothing checked").arg(bad));
+        return jobs::exit_code(jobs::ExitStatus::InputUnreadable);
+    }
+    const Request request = request_from_json(input);
     dlog(QStringLiteral("facility check of %1 addresses, facility=%2")
              .arg(request.주소_목록.size())
              .arg(request.시설));

@@ -1,11 +1,14 @@
 #include "notify/morning_run.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLockFile>
 #include <algorithm>
 #include <exception>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "jobs/worker_job.h"
 #include "landuse/land_use.h"
@@ -13,6 +16,7 @@
 #include "notify/new_items.h"
 #include "platform/debug_log.h"
 #include "platform/paths.h"
+#include "platform/process_tree.h"
 #include "search/search_conditions.h"
 
 namespace 신규물건_알림 {
@@ -31,7 +35,33 @@ struct Plan {
     ConditionRequest request;
 };
 
+// Why the saved conditions cannot be searched ("" when they can): a file that is there
+// but is not a JSON object, a member of another type than the window writes, or no
+// province at all. Reading such a file by the lenient rules of the window would turn
+// every unreadable member into "전체" and widen the search, up to the whole country.
+QString conditions_problem() {
+    const QString path = platform::program_file(QString::fromUtf8(경매검색::CONFIG_PATH));
+    if (!QFileInfo::exists(path)) return {};  // never saved: the window's defaults
+    const Json cfg = platform::read_json_file(path);
+    if (!cfg.is_object()) return QStringLiteral("not a JSON object");
+    for (const char* key : {"sido", "대분류", "중분류", "소분류", "가격최소", "가격최대"}) {
+        const auto it = cfg.find(key);
+        if (it != cfg.end() && !it->is_string())
+            return QStringLiteral("member %1 is not a text").arg(QString::fromUtf8(key));
+    }
+    if (!cfg.contains("sido")) return QStringLiteral("member sido is missing");
+    if (const auto it = cfg.find("sigungu"); it != cfg.end()) {
+        const bool texts =
+            it->is_string() ||
+            (it->is_array() &&
+             std::all_of(it->begin(), it->end(), [](const Json& v) { return v.is_string(); }));
+        if (!texts) return QStringLiteral("member sigungu is not a text or a list of texts");
+    }
+    return {};
+}
+
 std::vector<Plan> plans_of(const QDate& today) {
+    if (!conditions_problem().isEmpty()) return {};
     경매검색::SearchConditions saved = 경매검색::conditions_from_config(경매검색::load_config());
     saved.date_start = today.toString(QStringLiteral("yyyy.MM.dd"));
     saved.date_end = today.addDays(SALE_PERIOD_DAYS).toString(QStringLiteral("yyyy.MM.dd"));
@@ -50,6 +80,18 @@ std::vector<Plan> plans_of(const QDate& today) {
 QString describe(const Plan& plan) {
     if (!plan.watch) return QStringLiteral("saved conditions");
     return QStringLiteral("watch %1 (%2)").arg(plan.watch->시설, watch_region_summary(*plan.watch));
+}
+
+QString held_back_text(int count) {
+    return QStringLiteral("외 %1건: 프로그램에서 확인하세요").arg(count);
+}
+
+QString damaged_record_text(const QString& moved_to, int listed) {
+    return QStringLiteral(
+               "[물건봄] 신규물건 기록 파일(%1)이 손상되어 %2(으)로 옮겨 두었습니다. "
+               "지금 검색된 물건 %3건을 새 기록에 올렸고, 다음 알림부터 그 뒤에 "
+               "나온 새 물건을 알려드립니다.")
+        .arg(QString::fromUtf8(SEEN_PATH), QFileInfo(moved_to).fileName(), QString::number(listed));
 }
 
 SearchOutcome run_search(const MorningParts& parts, const ConditionRequest& request) {
@@ -80,10 +122,26 @@ FacilityCheckOutcome run_check(const MorningParts& parts, const std::vector<Auct
 // The run's state: the record as it grows, and the report.
 class Run {
 public:
-    Run(const MorningParts& parts, MorningReport& report)
-        : parts_(parts), report_(report), seen_(load_seen_ids()) {
-        report_.first_run = seen_.empty();
+    Run(const MorningParts& parts, MorningReport& report) : parts_(parts), report_(report) {
+        const SeenRecord record = load_seen_record();
+        seen_ = record.ids;
+        if (record.damaged) {
+            report_.record_damaged = true;
+            try {
+                report_.record_moved_to = move_seen_record_aside();
+            } catch (const platform::JsonWriteError& e) {
+                // Never overwritten in place: nothing is recorded or sent.
+                report_.record_unwritable = true;
+                stopped_ = true;
+                log(QStringLiteral("seen record damaged and not moved aside, run stopped: %1")
+                        .arg(QString::fromUtf8(e.what())));
+            }
+        }
+        report_.first_run = seen_.empty() && !record.damaged;
     }
+
+    // Records only: the first run, and the run after a damaged record.
+    bool recording_only() const { return report_.first_run || report_.record_damaged; }
 
     void handle(const Plan& plan) {
         ++report_.searches;
@@ -100,8 +158,8 @@ public:
             const QString key = item_key(item);
             if (!key.isEmpty()) found_.insert(key);
         }
-        log(QStringLiteral("%1: %2 items").arg(describe(plan)).arg(out.items.size()));
-        if (report_.first_run || stopped_) return;
+        log(QStringLiteral("%1: %2 items").arg(describe(plan), QString::number(out.items.size())));
+        if (recording_only() || stopped_) return;
 
         const std::vector<AuctionItem> fresh = find_new_items(out.items, seen_);
         if (fresh.empty()) return;
@@ -111,8 +169,7 @@ public:
         }
         if (!parts_.facility_check) {
             log(QStringLiteral("no facility check: %1 new items of %2 announced without a verdict")
-                    .arg(fresh.size())
-                    .arg(describe(plan)));
+                    .arg(QString::number(fresh.size()), describe(plan)));
             for (const AuctionItem& item : fresh) announce(item, {});
             return;
         }
@@ -135,44 +192,97 @@ public:
     }
 
     void finish() {
-        SeenIds add = report_.first_run ? found_ : SeenIds{};
+        report_.found = static_cast<int>(found_.size());
+        if (stopped_) return;
+        SeenIds add = recording_only() ? found_ : SeenIds{};
         for (const QString& key : declined_) {
             if (seen_.contains(key)) continue;  // another watch of this run announced it
             add.insert(key);
             ++report_.declined;
         }
-        report_.found = static_cast<int>(found_.size());
-        if (add.empty() || stopped_) return;
-        SeenIds next = seen_;
-        next.insert(add.begin(), add.end());
-        if (save(next)) report_.recorded += static_cast<int>(next.size() - seen_.size());
+        SeenIds held;  // beyond the run's messages, announced by one summary line
+        for (const QString& key : held_back_)
+            if (!seen_.contains(key)) held.insert(key);
+        add.insert(held.begin(), held.end());
+        if (!add.empty()) {
+            SeenIds next = seen_;
+            next.insert(add.begin(), add.end());
+            if (!save(next)) return;
+            report_.recorded += static_cast<int>(next.size() - seen_.size());
+            seen_ = std::move(next);
+        }
+        if (report_.record_damaged) {
+            send_notice(
+                damaged_record_text(report_.record_moved_to, static_cast<int>(seen_.size())), {});
+        }
+        if (!held.empty()) {
+            report_.held_back = static_cast<int>(held.size());
+            send_notice(held_back_text(report_.held_back), held);
+        }
     }
 
 private:
+    // At most once: the key is in the saved record before its message goes out, and is
+    // taken out again when the send fails. A run killed during a send leaves the item
+    // recorded, so it is never announced twice (and, that once, not at all).
     void announce(const AuctionItem& item, const QString& facility) {
         const QString key = item_key(item);
-        // Sent, or failed, for an earlier watch of this run.
-        if (stopped_ || seen_.contains(key) || failed_.contains(key)) return;
+        // Sent, failed or held back for an earlier watch of this run.
+        if (stopped_ || seen_.contains(key) || failed_.contains(key) || held_back_.contains(key))
+            return;
+        if (attempted_ >= MAX_ITEM_MESSAGES) {
+            held_back_.insert(key);
+            return;
+        }
+        SeenIds next = seen_;
+        next.insert(key);
+        if (!save(next)) return;  // nothing is sent whose key cannot be recorded first
+        const SeenIds before = std::exchange(seen_, std::move(next));
+        ++attempted_;
         const QString text = build_kakao_message(item, facility);
         const SendOutcome sent = run_send(parts_, text);
         if (!sent.ok) {
             ++report_.failed_sends;
             failed_.insert(key);
             log(QStringLiteral("send failed for %1: %2").arg(key, sent.message));
+            unrecord(before, {key});
             return;
         }
         ++report_.announced;
         report_.sent << text;
-        SeenIds next = seen_;
-        next.insert(key);
-        if (!save(next)) return;
-        seen_ = std::move(next);
         ++report_.recorded;
         log(QStringLiteral("sent %1").arg(key));
     }
 
-    // Saves the record; when it cannot be written nothing more is sent, since every
-    // further message would be sent again the next morning.
+    // A message of the run itself; the keys it covers are recorded already and are taken
+    // out again when it cannot be sent, so that the next morning announces them.
+    void send_notice(const QString& text, const SeenIds& covered) {
+        const SendOutcome sent = run_send(parts_, text);
+        if (sent.ok) {
+            report_.sent << text;
+            return;
+        }
+        ++report_.failed_sends;
+        log(QStringLiteral("send failed for the run's notice: %1").arg(sent.message));
+        if (covered.empty()) return;
+        SeenIds before = seen_;
+        for (const QString& key : covered) before.erase(key);
+        if (unrecord(before, covered)) report_.recorded -= static_cast<int>(covered.size());
+    }
+
+    // Puts the record back to `before` after a failed send of `keys`.
+    bool unrecord(const SeenIds& before, const SeenIds& keys) {
+        if (!save(before)) {
+            QStringList list(keys.begin(), keys.end());
+            log(QStringLiteral("recorded without a message (never sent): %1")
+                    .arg(list.join(QStringLiteral(", "))));
+            return false;
+        }
+        seen_ = before;
+        return true;
+    }
+
+    // Saves the record; when it cannot be written nothing more is sent or recorded.
     bool save(const SeenIds& ids) {
         try {
             save_seen_ids(ids);
@@ -188,10 +298,12 @@ private:
 
     const MorningParts& parts_;
     MorningReport& report_;
-    SeenIds seen_;
+    SeenIds seen_;  // as saved
     SeenIds found_;
     SeenIds declined_;
     SeenIds failed_;
+    SeenIds held_back_;
+    int attempted_ = 0;  // item messages tried
     bool stopped_ = false;
 };
 
@@ -205,16 +317,25 @@ std::vector<ConditionRequest> morning_requests(const QDate& today) {
 
 MorningReport run_morning(const MorningParts& parts, const QDate& today) {
     MorningReport report;
+    report.conditions_problem = conditions_problem();
+    if (!report.conditions_problem.isEmpty()) {
+        log(QStringLiteral("search conditions %1 unreadable (%2); run stopped, nothing searched")
+                .arg(QString::fromUtf8(경매검색::CONFIG_PATH), report.conditions_problem));
+        return report;
+    }
     const std::vector<Plan> plans = plans_of(today);
     Run run(parts, report);
+    const QString mode = report.first_run ? QStringLiteral(", first run: recording only")
+                         : report.record_damaged
+                             ? QStringLiteral(", damaged record: recording only")
+                             : QString();
     log(QStringLiteral("morning run %1: %2 search(es)%3")
-            .arg(today.toString(Qt::ISODate))
-            .arg(plans.size())
-            .arg(report.first_run ? QStringLiteral(", first run: recording only") : QString()));
+            .arg(today.toString(Qt::ISODate), QString::number(plans.size()), mode));
     for (const Plan& plan : plans) run.handle(plan);
     run.finish();
     log(QStringLiteral("morning run done: %1 found, %2 sent, %3 send failures, %4 declined, "
-                       "%5 failed searches, %6 failed checks, %7 recorded, %8 items not read")
+                       "%5 failed searches, %6 failed checks, %7 recorded, %8 held back, "
+                       "%9 items not read")
             .arg(report.found)
             .arg(report.announced)
             .arg(report.failed_sends)
@@ -222,25 +343,54 @@ MorningReport run_morning(const MorningParts& parts, const QDate& today) {
             .arg(report.failed_searches)
             .arg(report.failed_checks)
             .arg(report.recorded)
+            .arg(report.held_back)
             .arg(report.not_read));
     return report;
 }
 
+namespace {
+
+// Whether the lock names a living morning run of this program: a lock that cannot be
+// read, names no process, a dead one or one that is not a morning run (its id reused
+// after a power cut) is stale. Where the process table cannot be read, a living process
+// of that id counts as the run.
+bool lock_holder_alive(bool info_read, qint64 pid) {
+    if (!info_read || pid <= 0 || pid == QCoreApplication::applicationPid()) return false;
+    if (!platform::process_alive(pid)) return false;
+    const std::vector<platform::ProcessInfo> table = platform::process_table();
+    if (table.empty()) return true;
+    const auto it = std::find_if(table.begin(), table.end(),
+                                 [pid](const platform::ProcessInfo& p) { return p.pid == pid; });
+    return it != table.end() && it->command_line.split(' ').contains("--morning");
+}
+
+}  // namespace
+
 int morning_main(const MorningParts& parts, const QDate& today) {
     QLockFile lock(platform::program_file(QString::fromUtf8(MORNING_LOCK_PATH)));
-    lock.setStaleLockTime(0);  // stale only when the process that holds it is gone
+    lock.setStaleLockTime(0);  // stale only by the rule of lock_holder_alive
     if (!lock.tryLock(0)) {
-        if (lock.error() == QLockFile::LockFailedError) {
-            qint64 pid = 0;
-            QString host, app;
-            lock.getLockInfo(&pid, &host, &app);
+        if (lock.error() != QLockFile::LockFailedError) {
+            log(QStringLiteral("lock file %1 cannot be made; not started")
+                    .arg(QString::fromUtf8(MORNING_LOCK_PATH)));
+            return MORNING_FAILED;
+        }
+        qint64 pid = 0;
+        QString host, app;
+        const bool info_read = lock.getLockInfo(&pid, &host, &app);
+        if (lock_holder_alive(info_read, pid)) {
             log(QStringLiteral("another morning run is running (pid %1); not started").arg(pid));
             return MORNING_ALREADY_RUNNING;
         }
-        log(QStringLiteral("lock file %1 cannot be made; not started")
-                .arg(QString::fromUtf8(MORNING_LOCK_PATH)));
-        return MORNING_FAILED;
+        log(QStringLiteral("stale lock taken over (%1)")
+                .arg(info_read ? QStringLiteral("pid %1").arg(pid) : QStringLiteral("unreadable")));
+        if (!lock.removeStaleLockFile() || !lock.tryLock(0)) {
+            log(QStringLiteral("stale lock file %1 cannot be replaced; not started")
+                    .arg(QString::fromUtf8(MORNING_LOCK_PATH)));
+            return MORNING_FAILED;
+        }
     }
+    platform::end_children_on_termination();
     const MorningReport report = run_morning(parts, today);
     return report.failed() ? MORNING_FAILED : MORNING_OK;
 }

@@ -14,20 +14,43 @@
 // Without a facility check (the composition passes none) the items of a watch are
 // announced without the tag: the run never claims a verdict it did not get.
 //
-// The seen record (신규물건_기록.json):
-// - an item's key is added only after its message was sent (or the facility check
-//   declined it), and the record is saved after every such item, so a failed send is
-//   tried again the next morning and a run that dies never announces twice;
-// - the first run, with an empty record, announces nothing and records every item it
-//   found, so that a new user is not flooded with the whole current list.
+// What it reads first: the saved conditions. A 검색조건.json that is there but cannot
+// be read as the window writes it (not a JSON object, a member of another type, no
+// province) stops the run before any search, with a log line and MORNING_FAILED:
+// reading it leniently would widen the search, up to the whole country. A file never
+// saved reads as the window's defaults.
 //
-// Failures (a search that failed or stopped before its end, a facility check that
-// failed, a send that failed or threw) are logged to _debug.log with the tag
-// "morning", leave the keys concerned out of the record, and make the run end with
-// MORNING_FAILED. A second run while one is running ends at once with
-// MORNING_ALREADY_RUNNING: the lock file 신규물건_알림.lock in the program folder
-// holds the running process's id; a lock left by a process that has died (a crash, a
-// kill) is taken over.
+// The seen record (신규물건_기록.json) and what the run guarantees:
+// - at most once: an item's key is saved in the record before its message is sent,
+//   and taken out again when the send fails, so a failed send is tried again the next
+//   morning. A run killed while a send is under way leaves the key recorded: that item
+//   is never announced twice, and possibly not at all. A record that cannot be written
+//   stops the run before the message whose key it could not take: nothing is sent that
+//   a later run would send again. When taking a key out again fails, the item stays
+//   recorded without its message, and the log says so;
+// - a facility check's "not permitted" is recorded when the run ends;
+// - the first run, with no record, announces nothing and records every item it found,
+//   so that a new user is not flooded with the whole current list;
+// - a damaged record (new_items.h: load_seen_record) is moved aside, never written
+//   over; the run then records every item it found, as a first run does, and sends one
+//   message saying so, with the number of items now listed;
+// - one run sends at most MAX_ITEM_MESSAGES item messages; the further new items are
+//   recorded and announced by one summary line, "외 N건: 프로그램에서 확인하세요"
+//   (taken out of the record again when that line cannot be sent).
+//
+// Failures (unreadable conditions, a search that failed or stopped before its end, a
+// facility check that failed, a send that failed or threw, a record that cannot be
+// written or moved aside) are logged to _debug.log with the tag "morning", leave the
+// keys concerned out of the record, and make the run end with MORNING_FAILED. A second
+// run while one is running ends at once with MORNING_ALREADY_RUNNING: the lock file
+// 신규물건_알림.lock in the program folder holds the running process's id. A lock that
+// names no living morning run of this program (a crash, a kill, a power cut that left
+// it empty, a process id reused by another program) or cannot be read is stale and is
+// taken over.
+//
+// The run owns its workers: a SIGTERM or SIGINT (a console close on Windows) ends the
+// process tree of every running worker before the run ends, and the workers die with
+// the run in any case (jobs/worker_job.h).
 #pragma once
 
 #include <QDate>
@@ -50,6 +73,7 @@ inline constexpr int MORNING_ALREADY_RUNNING = 2;
 inline constexpr const char* MORNING_LOCK_PATH = "신규물건_알림.lock";
 inline constexpr int SALE_PERIOD_DAYS = 13;  // today .. today + 13
 inline constexpr const char* LOG_TAG = "morning";
+inline constexpr int MAX_ITEM_MESSAGES = 20;  // item messages of one run
 
 // What sending one message gives: ok, or false with the message for the user. A
 // transport failure may also come as a std::runtime_error, which counts as false.
@@ -95,24 +119,29 @@ struct MorningReport {
     int declined = 0;  // new items the facility check did not judge "가능"
     int failed_checks = 0;
     int recorded = 0;        // keys added to the seen record
+    int held_back = 0;       // new items beyond MAX_ITEM_MESSAGES, in the summary line
     long long not_read = 0;  // items the searches counted but could not read
-    QStringList sent;        // the texts sent, in order
+    QStringList sent;        // the texts sent, in order (item messages and the run's notices)
     bool record_unwritable = false;
+    bool record_damaged = false;
+    QString record_moved_to;     // where the damaged record went
+    QString conditions_problem;  // why 검색조건.json was not searched ("" when it was)
 
     bool failed() const {
-        return failed_searches > 0 || failed_sends > 0 || failed_checks > 0 || record_unwritable;
+        return failed_searches > 0 || failed_sends > 0 || failed_checks > 0 || record_unwritable ||
+               !conditions_problem.isEmpty();
     }
 };
 
 // The searches of a day (see above), in order: one per watch in force, or one with the
-// saved conditions.
+// saved conditions; none when the saved conditions cannot be read.
 std::vector<경매검색_워커::ConditionRequest> morning_requests(const QDate& today);
 
 // One run without the lock (see above).
 MorningReport run_morning(const MorningParts& parts, const QDate& today);
 
-// The role: takes the lock, runs, logs a summary; returns MORNING_OK, MORNING_FAILED
-// or MORNING_ALREADY_RUNNING.
+// The role: takes the lock, ends the workers' trees on SIGTERM/SIGINT, runs, logs a
+// summary; returns MORNING_OK, MORNING_FAILED or MORNING_ALREADY_RUNNING.
 int morning_main(const MorningParts& parts, const QDate& today);
 
 // The real search: the search worker (`--worker 경매검색_워커`) as a worker job of this

@@ -1,7 +1,11 @@
 #include "notify/new_items.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
+
+#include "platform/debug_log.h"
 
 #include "platform/paths.h"
 #include "platform/service_addresses.h"
@@ -120,9 +124,9 @@ QString watch_region_summary(const PeriodWatch& watch) {
     if (watch.시군구.isEmpty()) return watch.시도;
     if (watch.시군구.size() == 1)
         return QStringLiteral("%1 %2").arg(watch.시도, watch.시군구.front());
+    // One arg call: a name holding "%2" stays itself.
     return QStringLiteral("%1 %2 외 %3곳")
-        .arg(watch.시도, watch.시군구.front())
-        .arg(watch.시군구.size() - 1);
+        .arg(watch.시도, watch.시군구.front(), QString::number(watch.시군구.size() - 1));
 }
 
 QString watch_summary_line(const std::vector<PeriodWatch>& watches) {
@@ -131,8 +135,8 @@ QString watch_summary_line(const std::vector<PeriodWatch>& watches) {
     for (size_t i = 0; i < watches.size(); ++i) {
         const PeriodWatch& w = watches[i];
         parts << QStringLiteral("%1. %2 (%3) %4~%5")
-                     .arg(i + 1)
-                     .arg(w.시설, watch_region_summary(w), w.시작일, w.종료일);
+                     .arg(QString::number(i + 1), w.시설, watch_region_summary(w), w.시작일,
+                          w.종료일);
     }
     return parts.join(QStringLiteral("  /  "));
 }
@@ -157,6 +161,36 @@ SeenIds load_seen_ids() {
     for (const Json& v : platform::read_json_array(seen_path()))
         if (v.is_string()) out.insert(qs(v.get<std::string>()));
     return out;
+}
+
+SeenRecord load_seen_record() {
+    SeenRecord out;
+    const QString path = seen_path();
+    if (!QFileInfo(path).isFile()) return out;
+    const Json list = platform::read_json_file(path);
+    const bool texts_only =
+        list.is_array() &&
+        std::all_of(list.begin(), list.end(), [](const Json& v) { return v.is_string(); });
+    if (!texts_only) {
+        out.damaged = true;
+        return out;
+    }
+    for (const Json& v : list) out.ids.insert(qs(v.get<std::string>()));
+    return out;
+}
+
+QString move_seen_record_aside() {
+    const QString path = seen_path();
+    const QString stamp = platform::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString base = path + QString::fromUtf8(DAMAGED_SUFFIX) + stamp;
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target); ++n) target = base + QStringLiteral("-%1").arg(n);
+    if (!QFile::rename(path, target))
+        throw platform::JsonWriteError("cannot move the damaged seen record aside: " +
+                                       path.toStdString());
+    platform::append_debug_log(QStringLiteral("morning"),
+                               QStringLiteral("damaged seen record moved to %1").arg(target));
+    return target;
 }
 
 void save_seen_ids(const SeenIds& ids) {

@@ -10,7 +10,9 @@
 //   country), 시군구 (a list; empty = the whole province).
 // - 신규물건_기록.json (SEEN_PATH): the item keys already seen, a sorted JSON list. It
 //   only grows; nothing in the program removes a key.
-// Absent or damaged files read as empty (no watches, nothing seen), without a message.
+// Absent or damaged files read as empty (no watches, nothing seen), without a message;
+// the morning run alone asks whether the seen record is damaged (load_seen_record) and
+// keeps a damaged one aside before it writes a new one.
 // Every function reads its file afresh; nothing is locked.
 #pragma once
 
@@ -99,6 +101,23 @@ using SeenIds = std::set<QString>;
 SeenIds load_seen_ids();
 // Writes the set as a sorted list. Throws platform::JsonWriteError.
 void save_seen_ids(const SeenIds& ids);
+
+// The seen record with its state: a file that exists but is not a JSON list of texts
+// (truncated, not JSON, another type, an entry that is not a text) is damaged; its ids
+// are then empty. Only a file can be damaged: anything else in its place reads as
+// absent and makes the next save fail.
+struct SeenRecord {
+    SeenIds ids;
+    bool damaged = false;
+};
+SeenRecord load_seen_record();
+
+// Moves a damaged seen record aside as `신규물건_기록.json.damaged-{YYYYMMDD_HHMMSS}` in
+// the same folder (a counter is added when that name is taken), so that the keys it
+// still holds stay recoverable by hand; returns the new path. Throws
+// platform::JsonWriteError when it cannot be moved.
+inline constexpr const char* DAMAGED_SUFFIX = ".damaged-";
+QString move_seen_record_aside();
 
 // The item's 사건고유번호, or its 사건번호 when that is absent or empty; "" when neither.
 QString item_key(const 경매검색::AuctionItem& item);

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,11 +21,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #endif
 
 namespace platform {
 
 namespace {
+
+// The registered children; 0 is a free slot. Lock-free, so a signal handler may read it.
+std::atomic<qint64> g_owned[MAX_OWNED_CHILDREN];
 
 #ifdef __linux__
 // One process from /proc/<pid>/stat and /proc/<pid>/cmdline.
@@ -75,6 +82,22 @@ std::vector<ProcessInfo> read_table([[maybe_unused]] bool with_command_lines) {
 }
 
 }  // namespace
+
+void register_owned_child(qint64 pid) {
+    if (pid <= 0) return;
+    for (auto& slot : g_owned) {
+        qint64 free = 0;
+        if (slot.compare_exchange_strong(free, pid)) return;
+    }
+}
+
+void unregister_owned_child(qint64 pid) {
+    if (pid <= 0) return;
+    for (auto& slot : g_owned) {
+        qint64 expected = pid;
+        slot.compare_exchange_strong(expected, 0);
+    }
+}
 
 std::vector<ProcessInfo> process_table() {
     return read_table(true);
@@ -155,7 +178,48 @@ std::vector<qint64> descendants_in(const std::map<qint64, ProcessInfo>& table, q
 }  // namespace
 
 void start_in_own_group(QProcess& process) {
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    const pid_t owner = ::getpid();
+    process.setChildProcessModifier([owner] {
+        ::setpgid(0, 0);
+#ifdef __linux__
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != owner) ::_exit(111);  // the owner died before the rule was set
+#else
+        (void)owner;
+#endif
+    });
+}
+
+namespace {
+
+// Every registered child with its process group (which it leads), without locks or
+// allocation: called from a signal handler.
+void kill_owned_children() {
+    for (auto& slot : g_owned) {
+        const qint64 pid = slot.load();
+        if (pid <= 0) continue;
+        ::kill(-static_cast<pid_t>(pid), SIGKILL);
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+}
+
+void on_termination(int sig) {
+    // Only async-signal-safe calls. What the children started in groups of their own (a
+    // browser) dies with them: see the death rule of start_in_own_group.
+    kill_owned_children();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+}  // namespace
+
+void end_children_on_termination() {
+    struct sigaction action {};
+    action.sa_handler = &on_termination;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
 }
 
 std::vector<qint64> descendant_pids(qint64 pid) {
@@ -294,6 +358,30 @@ void kill_process_tree(qint64 pid) {
 void kill_process_group_tree(qint64) {
     // Windows has no process groups to sweep: the kill-on-close job object of the
     // worker takes down everything it started when the worker's handle goes.
+}
+
+namespace {
+
+void kill_owned_children() {
+    for (auto& slot : g_owned) {
+        const qint64 pid = slot.load();
+        if (pid > 0) kill_process_tree(pid);
+    }
+}
+
+BOOL WINAPI on_console_event(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+        return FALSE;
+    // The handler runs on a thread of its own; ending the process from here is allowed.
+    kill_owned_children();
+    ExitProcess(1);
+    return TRUE;
+}
+
+}  // namespace
+
+void end_children_on_termination() {
+    SetConsoleCtrlHandler(&on_console_event, TRUE);
 }
 
 #endif

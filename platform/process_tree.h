@@ -44,8 +44,23 @@ QStringList remove_unused_folders(const QString& parent, const QStringList& name
 
 // Call before QProcess::start: the child becomes the leader of a new process
 // group (POSIX) or is created without a console window and put into a kill-on-close
-// job object once started (Windows).
+// job object once started (Windows). Either way it dies with this process: on Linux
+// the kernel kills it when the thread that started it ends (PR_SET_PDEATHSIG; a child
+// whose parent is gone before that is set ends at once), on Windows the job object's
+// last handle goes with this process. Start such children from a thread that lives as
+// long as they should (the main thread).
 void start_in_own_group(QProcess& process);
+
+// The children this process must take down when it is told to end. A process that
+// calls end_children_on_termination() kills, on SIGTERM or SIGINT (Windows: Ctrl+C,
+// Ctrl+Break, a closed console), every child registered at that moment with its process
+// group (Windows: its process tree) and then ends as the signal would have ended it.
+// jobs::WorkerJob registers every worker it starts and unregisters it at its end. At
+// most MAX_OWNED_CHILDREN at once; further ones are still killed by the death rule above.
+inline constexpr int MAX_OWNED_CHILDREN = 16;
+void register_owned_child(qint64 pid);
+void unregister_owned_child(qint64 pid);
+void end_children_on_termination();
 
 // Kills pid and all its descendants forcibly, without waiting for them.
 // Safe to call for a pid that has already ended.

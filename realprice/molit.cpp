@@ -166,6 +166,15 @@ Json guarded(F&& body) {
 
 }  // namespace
 
+bool is_service_xml(std::string_view body) {
+    return _parse_response(body).well_formed;
+}
+
+std::string _size_phrase(const std::optional<double>& item_area) {
+    if (!item_area) return {};
+    return "(약 " + std::to_string(static_cast<long long>(_round_half_even(*item_area))) + "㎡) ";
+}
+
 // ---- service key ------------------------------------------------------------------------------
 
 QString config_path() {
@@ -463,11 +472,6 @@ Json _monthly_json(const std::vector<MonthFigures>& series) {
     return out;
 }
 
-std::string size_phrase(const std::optional<double>& item_area) {
-    if (!item_area) return {};
-    return "(약 " + std::to_string(static_cast<long long>(_round_half_even(*item_area))) + "㎡) ";
-}
-
 Json fetch_stats_unguarded(const Json& item, int months_back,
                            const std::optional<std::string>& ptype) {
     const LookupScope scope;
@@ -504,7 +508,7 @@ Json fetch_stats_unguarded(const Json& item, int months_back,
     if (c.size_missing) {
         _log_fallback(REASON_SALE_SIZE, item, &s.record, s.candidates);
         Json r = failure("'" + *s.display_name + "' 단지로 확인됐으나, 물건과 동일한 평형 " +
-                         size_phrase(s.item_area) + "거래 내역이 없습니다.");
+                         _size_phrase(s.item_area) + "거래 내역이 없습니다.");
         r["단지명"] = *s.display_name;
         r["단지확인됨"] = true;
         return with_missing(r, scope);

@@ -62,6 +62,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/json_file.h"
@@ -85,6 +86,14 @@ bool is_configured();
 // trailing commas go) and replaces the settings file with {"service_key": cleaned}.
 // Throws platform::JsonWriteError when the file cannot be written.
 void setup_service_key(const std::string& service_key);
+
+// ---- answers ----------------------------------------------------------------------------------
+
+// Whether a body of an operation is the service's XML: well-formed, with the ministry's
+// <response> or the gateway's <OpenAPI_ServiceResponse> as its root, and no deeper than
+// any real answer. An HTML page or a text nested without end is a failure of the
+// service, never an answer without trades; the health check reads by the same rule.
+bool is_service_xml(std::string_view body);
 
 // ---- lookups ----------------------------------------------------------------------------------
 

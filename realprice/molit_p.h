@@ -53,6 +53,10 @@ void set_lookup_deadline_ms(int ms);
 MonthAnswer _fetch_month(const std::string& url, const std::string& service_key,
                          const std::string& lawd_cd, const std::string& month, int timeout_ms);
 
+// The size in the message of a complex without trades of the item's size: "(약 {area}㎡) "
+// with the item area rounded to a whole number, ties to even; "" without an area.
+std::string _size_phrase(const std::optional<double>& item_area);
+
 // ---- service key ------------------------------------------------------------------------------
 
 // The settings object; empty when the file is missing, unreadable or not an object.

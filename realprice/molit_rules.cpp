@@ -214,17 +214,26 @@ ApiResponse _parse_response(std::string_view body) {
     std::optional<std::string> code;
     std::vector<TradeItem> items;
     bool any_element = false;
+    int depth = 0;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) --depth;
         if (token != QXmlStreamReader::StartElement) continue;
-        any_element = true;
         const QStringView name = xml.name();
+        // Only the two envelopes of the service, never deeper than they go: an HTML
+        // page (a "Service Unavailable" of a proxy) or a text nested without end is no
+        // answer of the service, and reading it as one would show "no trades".
+        if (!any_element && name != u"response" && name != u"OpenAPI_ServiceResponse") break;
+        if (++depth > MAX_XML_DEPTH) break;
+        any_element = true;
         if (name == u"returnReasonCode") {
             const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
             if (!r.gateway_reason) r.gateway_reason = text.trimmed().toStdString();
+            --depth;  // read up to its end
         } else if (name == u"resultCode") {
             const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
             if (!code) code = text.trimmed().toStdString();
+            --depth;
         } else if (name == u"item") {
             TradeItem it;
             while (!xml.atEnd()) {
@@ -241,9 +250,10 @@ ApiResponse _parse_response(std::string_view body) {
                        xml.readElementText(QXmlStreamReader::IncludeChildElements).toStdString());
             }
             items.push_back(std::move(it));
+            --depth;  // </item> was read above
         }
     }
-    if (xml.hasError() || !any_element) {
+    if (xml.hasError() || !any_element || depth != 0) {
         r.gateway_reason.reset();
         return r;
     }

@@ -138,8 +138,14 @@ struct ApiResponse {
     std::optional<std::string> gateway_reason;
 };
 
-// Reads a body. A body that is not well-formed XML (plain text such as "Unauthorized",
-// a cut-off answer, an empty body) gives well_formed false and no items.
+// Deeper than any answer of the service goes (response/body/items/item/field is five).
+inline constexpr int MAX_XML_DEPTH = 32;
+
+// Reads a body. A body that is not the service's XML gives well_formed false and no
+// items: not well-formed XML (plain text such as "Unauthorized", a cut-off answer, an
+// empty body), a document whose root is neither the ministry's <response> nor the
+// gateway's <OpenAPI_ServiceResponse> (an HTML page), or one nested deeper than
+// MAX_XML_DEPTH. Such a month is a failed month, never one without trades.
 ApiResponse _parse_response(std::string_view body);
 // True when the answer's records are to be read: well-formed, and resultCode "000" or none.
 bool _response_readable(const ApiResponse& response);

@@ -82,8 +82,11 @@ QString _no_detail_message() {
     return QStringLiteral("물건 상세 정보를 불러오지 못했습니다. 잠시 후 다시 시도해주세요.");
 }
 
+// White space in the court's texts and in what users paste includes U+3000 and U+00A0:
+// \s with Unicode properties covers them; digits stay ASCII ([0-9], not \d).
 std::optional<CaseNo> _parse_case_no(const QString& case_no) {
-    static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{4})\\s*타경\\s*(\\d+)"));
+    static const QRegularExpression pattern(QStringLiteral("^\\s*([0-9]{4})\\s*타경\\s*([0-9]+)"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch m = pattern.match(case_no);
     if (!m.hasMatch()) return std::nullopt;
     return CaseNo{m.captured(1), m.captured(2)};
@@ -91,7 +94,8 @@ std::optional<CaseNo> _parse_case_no(const QString& case_no) {
 
 std::vector<QDate> _extract_dates(const QString& text) {
     static const QRegularExpression pattern(
-        QStringLiteral("(\\d{4})\\s*[.\\-]\\s*(\\d{1,2})\\s*[.\\-]\\s*(\\d{1,2})"));
+        QStringLiteral("([0-9]{4})\\s*[.\\-]\\s*([0-9]{1,2})\\s*[.\\-]\\s*([0-9]{1,2})"),
+        QRegularExpression::UseUnicodePropertiesOption);
     std::vector<QDate> out;
     auto it = pattern.globalMatch(text);
     while (it.hasNext()) {

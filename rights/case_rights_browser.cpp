@@ -10,6 +10,8 @@
 #include "platform/debug_log.h"
 #include "rights/case_rights.h"
 #include "rights/case_rights_p.h"
+#include "search/auction_item_p.h"
+#include "search/auction_search.h"
 #include "search/browser_court_site.h"
 #include "search/court_timing.h"
 
@@ -142,6 +144,11 @@ Navigation _navigate_to_case_detail(browser::Page& page, const QString& case_no,
         list = r.json();
     } catch (const browser::TimeoutError&) {
         return {false, _no_list_message(), {}};
+    }
+    // An answer of another form than the site sends is a failure, never "not found".
+    if (const QString problem = 경매검색::_answer_shape_problem(list); !problem.isEmpty()) {
+        dlog(QStringLiteral("rights: the list answer has an unexpected form: %1").arg(problem));
+        return {false, QString::fromUtf8(경매검색::SHAPE_MESSAGE), {}};
     }
     Json rows = Json::array();
     if (list.is_object() && list.contains("data") && list["data"].is_object() &&

@@ -80,7 +80,43 @@ Json to_json(const DocumentUrl& url) {
     return Json{{"ok", true}, {"url", url.url.toStdString()}};
 }
 
+namespace {
+
+// The first member of a result that breaks the form to_json writes, "" when none does.
+QString result_form_problem(const Json& result, bool document) {
+    if (!result.is_object()) return QStringLiteral("(result)");
+    const auto present = [&](const char* key) -> const Json* {
+        const auto it = result.find(key);
+        return it == result.end() || it->is_null() ? nullptr : &*it;
+    };
+    if (const Json* ok = present("ok"); ok && !ok->is_boolean()) return QStringLiteral("ok");
+    if (const Json* e = present("error"); e && !e->is_string()) return QStringLiteral("error");
+    const auto texts = {"url"};
+    const auto info_texts = {"매각기일", "선순위담보권_원문", "선순위담보권_추정일", "배당요구종기",
+                             "물건특이사항"};
+    for (const char* key : document ? texts : info_texts)
+        if (const Json* t = present(key); t && !t->is_string()) return QString::fromUtf8(key);
+    if (document) return {};
+    for (const char* key : {"감정가", "최저매각가"})
+        if (const Json* n = present(key); n && !n->is_number() && !n->is_string())
+            return QString::fromUtf8(key);
+    if (const Json* k = present("위험키워드")) {
+        if (!k->is_array()) return QStringLiteral("위험키워드");
+        for (const Json& e : *k)
+            if (!e.is_string()) return QStringLiteral("위험키워드");
+    }
+    return {};
+}
+
+QString form_message(const QString& member) {
+    return QStringLiteral("권리분석 조회 결과의 형식이 올바르지 않습니다 (%1)").arg(member);
+}
+
+}  // namespace
+
 RightsInfo rights_info_from_json(const Json& result) {
+    if (const QString bad = result_form_problem(result, false); !bad.isEmpty())
+        return RightsInfo::failure(form_message(bad));
     if (!ok_of(result)) return RightsInfo::failure(text_of(result, "error").value_or(QString()));
     RightsInfo r;
     r.ok = true;
@@ -99,6 +135,8 @@ RightsInfo rights_info_from_json(const Json& result) {
 }
 
 DocumentUrl document_url_from_json(const Json& result) {
+    if (const QString bad = result_form_problem(result, true); !bad.isEmpty())
+        return DocumentUrl::failure(form_message(bad));
     if (!ok_of(result)) return DocumentUrl::failure(text_of(result, "error").value_or(QString()));
     DocumentUrl d;
     d.ok = true;

@@ -120,6 +120,60 @@ AuctionItem parse_item(const Json& row) {
     return item;
 }
 
+namespace {
+
+bool number_like(const Json& v) {
+    if (v.is_null() || v.is_number()) return true;
+    if (!v.is_string()) return false;
+    QString t = QString::fromStdString(v.get<std::string>()).trimmed();
+    if (t.isEmpty()) return true;
+    t.remove(QLatin1Char(','));
+    bool ok = false;
+    t.toDouble(&ok);
+    return ok;
+}
+
+bool text_like(const Json& v) {
+    return v.is_null() || v.is_string() || v.is_number();
+}
+
+}  // namespace
+
+QString _answer_shape_problem(const Json& body) {
+    if (!body.is_object()) return QStringLiteral("the answer is not a JSON object");
+    const auto data_it = body.find("data");
+    if (data_it == body.end() || data_it->is_null()) return {};
+    const Json& data = *data_it;
+    if (!data.is_object()) return QStringLiteral("data is not an object");
+    if (const auto it = data.find("dma_pageInfo"); it != data.end() && !it->is_null()) {
+        if (!it->is_object()) return QStringLiteral("dma_pageInfo is not an object");
+        if (const auto total = it->find("totalCnt"); total != it->end() && !number_like(*total))
+            return QStringLiteral("totalCnt is not a number");
+    }
+    const auto rows = data.find("dlt_srchResult");
+    if (rows == data.end() || rows->is_null()) return {};
+    if (!rows->is_array()) return QStringLiteral("dlt_srchResult is not a list");
+    static const char* const NUMBERS[] = {"gamevalAmt", "minmaePrice", "yuchalCnt", "minArea",
+                                          "maxArea"};
+    static const char* const TEXTS[] = {
+        "srnSaNo",    "printSt",  "dspslUsgNm", "maeGiil",
+        "jiwonNm",    "jpDeptNm", "docid",      "notifyMinmaePriceRate1",
+        "pjbBuldList"};
+    for (size_t i = 0; i < rows->size(); ++i) {
+        const Json& row = (*rows)[i];
+        if (!row.is_object()) return QStringLiteral("row %1 is not an object").arg(i + 1);
+        for (const char* key : NUMBERS)
+            if (const auto it = row.find(key); it != row.end() && !number_like(*it))
+                return QStringLiteral("row %1: %2 is not a number")
+                    .arg(QString::number(i + 1), QString::fromUtf8(key));
+        for (const char* key : TEXTS)
+            if (const auto it = row.find(key); it != row.end() && !text_like(*it))
+                return QStringLiteral("row %1: %2 is not a text")
+                    .arg(QString::number(i + 1), QString::fromUtf8(key));
+    }
+    return {};
+}
+
 std::vector<AuctionItem> _parse_items(const Json& rows) {
     std::vector<AuctionItem> items;
     if (!rows.is_array()) return items;
@@ -214,6 +268,28 @@ AuctionItem auction_item_from_json(const Json& j) {
     const Json& area = member(j, "면적");
     if (area.is_number()) item.면적 = area.get<double>();
     return item;
+}
+
+QString item_form_problem(const Json& j) {
+    if (!j.is_object()) return QStringLiteral("(item)");
+    const auto bad = [&](const char* key, bool (*fits)(const Json&)) {
+        const auto it = j.find(key);
+        return it != j.end() && !it->is_null() && !fits(*it);
+    };
+    const auto is_text = [](const Json& v) { return v.is_string(); };
+    const auto is_whole = [](const Json& v) {
+        return v.is_number_integer() || v.is_number_unsigned();
+    };
+    const auto is_number = [](const Json& v) { return v.is_number(); };
+    const auto is_rate = [](const Json& v) { return v.is_number() || v.is_string(); };
+    for (const char* key :
+         {"사건번호", "소재지", "용도", "매각기일", "법원", "담당계", "사건고유번호"})
+        if (bad(key, is_text)) return QString::fromUtf8(key);
+    for (const char* key : {"감정가", "최저매각가", "유찰횟수"})
+        if (bad(key, is_whole)) return QString::fromUtf8(key);
+    if (bad("면적", is_number)) return QStringLiteral("면적");
+    if (bad("최저가율", is_rate)) return QStringLiteral("최저가율");
+    return {};
 }
 
 Json row_map(const QStringList& row) {

@@ -51,6 +51,12 @@ struct AuctionItem {
 Json to_json(const AuctionItem& item);
 // Reads the JSON form back; a text member of another type reads as its text.
 AuctionItem auction_item_from_json(const Json& item);
+// The first key of the JSON form whose value is of another type than to_json writes
+// (texts: a text or null; 감정가, 최저매각가, 유찰횟수: a whole number or null; 면적: a
+// number or null; 최저가율: a number, a text or null), "(item)" for a value that is not
+// an object, "" when the form holds. Readers across the worker boundary check it
+// first: a worker's output that breaks the form is a failed job, never rows.
+QString item_form_problem(const Json& item);
 
 inline constexpr std::array<const char*, 15> WATCHLIST_COLS = {
     "사건번호",     "소재지",       "용도",         "감정가",       "최저매각가",

@@ -18,6 +18,17 @@ Json _fmt_date(const Json& value);
 // Area in square metres from pjbBuldList ("… 104.78㎡"), else minArea/maxArea.
 std::optional<double> _extract_area(const Json& row);
 
+// Why a search answer of the court site is not of the form the site sends (empty when
+// it is): a body that is not a map; a "data" that is not a map; a "dlt_srchResult" that
+// is not a list of maps; a "dma_pageInfo" that is not a map; a "totalCnt" or a row's
+// number member (gamevalAmt, minmaePrice, yuchalCnt, minArea, maxArea) that is neither a
+// number nor a text holding one (the site sends numbers as text too; a blank text is
+// none); a row's text member that is a map, a list or a truth value. Absent and null
+// members are fine. The text names the member, for the log; what the user reads is
+// SHAPE_MESSAGE (auction_search.h). Read leniently, such an answer would look like an
+// empty result.
+QString _answer_shape_problem(const Json& body);
+
 // One auction item per site row, in order; anything but a list gives none.
 std::vector<AuctionItem> _parse_items(const Json& rows);
 

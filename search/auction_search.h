@@ -60,6 +60,9 @@ inline constexpr const char* PERIOD_MESSAGE =
     "검색기간은 오늘 날짜로부터 2주 이내로만 설정할 수 있습니다(법원경매정보 사이트 제한).";
 
 // The site has blocked this computer for a while (its "ipcheck" false answer).
+// A search answer whose members are of other types than the site sends
+// (auction_item_p.h: _answer_shape_problem): a failure, never an empty result.
+inline constexpr const char* SHAPE_MESSAGE = "법원경매정보 사이트의 응답 형식이 올바르지 않습니다";
 inline constexpr const char* BLOCKED_MESSAGE =
     "법원경매정보 사이트가 이 컴퓨터의 접속을 일시적으로 차단했습니다(비정상 접속으로 판단). "
     "약 1시간 뒤에 다시 시도해주세요.";

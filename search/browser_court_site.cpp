@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/browser/browser.h"
+#include "search/auction_item_p.h"
 #include "search/auction_search_p.h"
 #include "search/court_timing.h"
 #include "search/options.h"
@@ -32,8 +33,17 @@ void fill_period_field(browser::Page& page, const char* selector, const QString&
     page.wait_for_timeout(T.period_field_ms);
 }
 
+// The answer as the search reads it. An answer that the site refused goes back as it
+// came (the search names the refusal); any other whose members are of other types than
+// the site sends is a failure here, so that it never reads as an empty result.
 SiteAnswer answer_of(const browser::Response& r) {
-    return SiteAnswer{r.status(), r.json()};
+    SiteAnswer answer{r.status(), r.json()};
+    if (_site_refusal(answer)) return answer;
+    if (const QString problem = _answer_shape_problem(answer.body); !problem.isEmpty()) {
+        _dlog(QStringLiteral("search answer of an unexpected form: %1").arg(problem));
+        throw SearchError(QString::fromUtf8(SHAPE_MESSAGE));
+    }
+    return answer;
 }
 
 }  // namespace

@@ -294,9 +294,33 @@ Reply reply_of(const 경매검색::SearchResult& result) {
     return r;
 }
 
+QString reply_form_problem(const Json& output) {
+    if (!output.is_object()) return QStringLiteral("(reply)");
+    const auto present = [&](const char* key) -> const Json* {
+        const auto it = output.find(key);
+        return it == output.end() || it->is_null() ? nullptr : &*it;
+    };
+    if (const Json* ok = present("ok"); ok && !ok->is_boolean()) return QStringLiteral("ok");
+    if (const Json* e = present("error"); e && !e->is_string()) return QStringLiteral("error");
+    if (const Json* results = present("results")) {
+        if (!results->is_array()) return QStringLiteral("results");
+        for (size_t i = 0; i < results->size(); ++i) {
+            const QString bad = 경매검색::item_form_problem((*results)[i]);
+            if (!bad.isEmpty())
+                return QStringLiteral("results[%1].%2").arg(QString::number(i), bad);
+        }
+    }
+    if (const Json* total = present("total"); total && !total->is_number())
+        return QStringLiteral("total");
+    return {};
+}
+
 Reply reply_from_json(const Json& output) {
     Reply r;
     if (!output.is_object()) return r;
+    if (const QString bad = reply_form_problem(output); !bad.isEmpty())
+        return Reply::failure(
+            QStringLiteral("검색 작업의 결과 형식이 올바르지 않습니다 (%1)").arg(bad));
     auto ok = output.find("ok");
     r.ok = ok != output.end() && ok->is_boolean() && ok->get<bool>();
     if (!r.ok) {

@@ -107,7 +107,15 @@ Reply reply_of(const 경매검색::SearchResult& result);
 // as none. "total" counts only as a whole number from 0 to LLONG_MAX (a float only
 // when it is such a whole number); anything else reads as absent. "complete" reads as
 // false only when it is false; "unsearched" keeps its texts.
+//
+// The reply is checked against the form that to_json writes first: "ok" a truth value,
+// "error" a text, "results" a list of items in their JSON form (auction_item.h:
+// item_form_problem), "total" a number (each when present). A reply that breaks it
+// reads as a failure with
+// "검색 작업의 결과 형식이 올바르지 않습니다 ({member})", never as rows.
 Reply reply_from_json(const Json& output);
+// The member named by that check ("" when the reply holds the form).
+QString reply_form_problem(const Json& output);
 
 // The count of items counted but not read (the sum over `missed`).
 long long not_read(const Reply& reply);

@@ -192,8 +192,22 @@ void ChromeProcess::start(const LaunchOptions& options) {
         QStringLiteral("--disable-gpu"),
         QStringLiteral("--hide-scrollbars"),
         QStringLiteral("--mute-audio"),
-        QStringLiteral(
-            "--disable-features=Translate,OptimizationHints,MediaRouter,DialMediaRouteProvider"),
+        // Quiet: a search contacts the court site and nothing else. No background
+        // requests, component or field-trial updates, metrics, sync, sign-in, network-time
+        // or autofill queries, pings, DNS prefetch or secure-DNS (DNS over HTTPS) probes.
+        QStringLiteral("--disable-field-trial-config"),
+        QStringLiteral("--disable-domain-reliability"),
+        QStringLiteral("--no-pings"),
+        QStringLiteral("--dns-prefetch-disable"),
+        QStringLiteral("--no-service-autorun"),
+        QStringLiteral("--disable-search-engine-choice-screen"),
+        QStringLiteral("--allow-browser-signin=false"),
+        QStringLiteral("--disable-component-extensions-with-background-pages"),
+        QStringLiteral("--disable-features=Translate,OptimizationHints,MediaRouter,"
+                       "DialMediaRouteProvider,DnsOverHttps,NetworkTimeServiceQuerying,"
+                       "AutofillServerCommunication,CertificateTransparencyComponentUpdater,"
+                       "InterestFeedContentSuggestions,PrivacySandboxSettings4,"
+                       "NetworkPrediction,SafeBrowsingEnhancedProtection"),
     };
 #ifndef _WIN32
     // Chromium refuses to run as root with its sandbox; users are never root.

@@ -223,6 +223,14 @@ TEST(CalcAcquisitionTax, OneHouseAtSixHundredFiftyMillionRoundsEachAmount) {
     expect_amounts(e, {8'666'667, 866'667, 0, 9'533'334});
 }
 
+TEST(CalcAcquisitionTax, TheEducationTaxIsTenPerCentOfTheRoundedAcquisitionTax) {
+    // rate (600,261,000 × 2 / 300,000,000 − 3) % = 1.00174 %: 6,013,054.54 → 6,013,055;
+    // education 10 % of 6,013,055 = 601,305.5 → 601,306 (the even won). Taken from the
+    // unrounded 6,013,054.54 it would be 601,305.45 → 601,305.
+    expect_amounts(tax::calc_acquisition_tax(600'261'000, true, 1, false, 84.0),
+                   {6'013'055, 601'306, 0, 6'614'361});
+}
+
 TEST(CalcAcquisitionTax, BandEdgesOfTheStandardRate) {
     // 600,000,000 × 1 % = 6,000,000, education 600,000, 84 ㎡.
     expect_amounts(tax::calc_acquisition_tax(600'000'000, true, 1, false, 84.0),

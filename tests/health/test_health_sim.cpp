@@ -46,6 +46,14 @@ TEST_F(HealthSim, TheApiCheckAsksForTheApartmentSalesOfOneDistrictThisMonth) {
                                         "DEAL_YMD": "202503", "numOfRows": "10"})"));
 }
 
+// <response><a><a>…</a></a></response>, depth levels of <a>.
+std::string nested(int depth) {
+    std::string out = "<response>";
+    for (int i = 0; i < depth; ++i) out += "<a>";
+    for (int i = 0; i < depth; ++i) out += "</a>";
+    return out + "</response>";
+}
+
 TEST_F(HealthSim, EachOutcomeOfTheApiCheck) {
     struct Case {
         const char* what;
@@ -67,6 +75,16 @@ TEST_F(HealthSim, EachOutcomeOfTheApiCheck) {
         {"no resultCode at all", Json{{"molit_no_result_code", true}},
          "[OK] 국토부 실거래가 API — 정상"},
         {"no records this month", Json{{"molit_empty", true}}, "[OK] 국토부 실거래가 API — 정상"},
+        {"an HTML page with HTTP 200",
+         Json{{"molit_plain_text",
+               {{"text",
+                 "<html><head><title>503 Service Unavailable</title></head><body>"
+                 "<h1>Service Unavailable</h1></body></html>"},
+                {"status", 200}}}},
+         "[FAIL] 국토부 실거래가 API — 응답이 국토부 API의 XML 형식이 아닙니다"},
+        {"a text nested 100,000 deep",
+         Json{{"molit_plain_text", {{"text", nested(100000)}, {"status", 200}}}},
+         "[FAIL] 국토부 실거래가 API — 응답이 국토부 API의 XML 형식이 아닙니다"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "kakao/kakao_link_job.h"
 #include "kakao/kakao_settings_p.h"
 #include "platform/json_file.h"
 #include "tests/kakao/kakao_sandbox.h"
@@ -210,3 +211,27 @@ TEST_F(KakaoSettings, AKeyWithALineBreakCountsAsNoKey) {
         EXPECT_EQ(kakao::is_authorized(), c.authorized) << c.file;
     }
 }
+
+namespace {
+
+// The link worker's out.json: a member of another type is a failure naming it.
+TEST(KakaoLinkJobReply, AReplyOfAnotherFormIsAFailureNamingTheMember) {
+    namespace job = 카카오_연동_워커;
+    EXPECT_EQ(job::reply_from_json(job::to_json({true, QStringLiteral("완료"), true})),
+              (job::Reply{true, QStringLiteral("완료"), true}));
+    const std::pair<platform::Json, const char*> cases[] = {
+        {platform::Json{{"ok", 1}, {"msg", "완료"}}, "ok"},
+        {platform::Json{{"ok", "true"}}, "ok"},
+        {platform::Json{{"ok", true}, {"msg", 12345}}, "msg"},
+    };
+    for (const auto& [out, member] : cases) {
+        SCOPED_TRACE(out.dump());
+        const job::Reply r = job::reply_from_json(out);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.has_msg);
+        EXPECT_EQ(r.msg, QStringLiteral("카카오 연동 작업의 결과 형식이 올바르지 않습니다 (%1)")
+                             .arg(QString::fromUtf8(member)));
+    }
+}
+
+}  // namespace

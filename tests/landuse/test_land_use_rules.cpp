@@ -5,10 +5,13 @@
 
 #include <optional>
 
+#include <QFile>
+#include "jobs/exit_status.h"
 #include "landuse/land_use.h"
 #include "landuse/land_use_job.h"
 #include "landuse/land_use_p.h"
 #include "tests/kakao/kakao_sandbox.h"
+#include "tests/support/program_folder.h"
 
 namespace {
 
@@ -280,6 +283,61 @@ TEST(FacilityResultJson, SuccessAndFailureForms) {
     road.지번주소 = q("서울특별시 강남구 역삼동 123-4");
     EXPECT_EQ(to_json(road)["지번주소"], "서울특별시 강남구 역삼동 123-4");
     EXPECT_EQ(facility_result_from_json(to_json(road)), road);
+    // A result of another form is a failure naming the member, never a verdict: a
+    // verdict that is a number would otherwise read as "" and count as declined.
+    const struct {
+        const char* json;
+        const char* member;
+    } broken[] = {
+        {R"({"ok":true,"시설":"주차장","가능여부":12345})", "가능여부"},
+        {R"({"ok":true,"시설":12345,"가능여부":"가능"})", "시설"},
+        {R"({"ok":1,"가능여부":"가능"})", "ok"},
+        {R"({"ok":false,"error":12345})", "error"},
+        {R"({"ok":true,"용도지역":"자연녹지지역","가능여부":"가능"})", "용도지역"},
+        {R"({"ok":true,"용도지역":[1],"가능여부":"가능"})", "용도지역"},
+        {R"(12345)", "(result)"},
+    };
+    for (const auto& c : broken) {
+        SCOPED_TRACE(c.json);
+        const FacilityResult r = facility_result_from_json(Json::parse(c.json));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, QStringLiteral("행위가능여부 확인 결과의 형식이 올바르지 않습니다 (%1)")
+                               .arg(QString::fromUtf8(c.member)));
+    }
+}
+
+TEST(WorkerContract, AnInputWithMembersOfTheWrongTypeIsNamed) {
+    using 토지이용계획_워커::request_problem;
+    const struct {
+        const char* input;
+        const char* member;
+    } cases[] = {
+        {R"({"주소_목록":["a"],"시설":"주차장"})", ""},
+        {R"({})", ""},
+        {R"({"주소_목록":"a"})", "주소_목록"},
+        {R"({"주소_목록":["a", 3]})", "주소_목록"},
+        {R"({"주소_목록":["a"],"시설":5})", "시설"},
+        {R"({"browser_per_address":"yes"})", "browser_per_address"},
+        {R"([])", "(input)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(request_problem(Json::parse(c.input)), QString::fromUtf8(c.member)) << c.input;
+}
+
+// The worker itself ends with InputUnreadable for such an input, before any browser.
+TEST(WorkerContract, TheWorkerRefusesAnInputOfTheWrongTypes) {
+    testsupport::ProgramFolder folder;
+    const QString in = folder.file(QStringLiteral("in.json"));
+    const QString out = folder.file(QStringLiteral("out.json"));
+    folder.write_text(QStringLiteral("in.json"),
+                      R"({"주소_목록":"서울 강남구 역삼동 1","시설":5})");
+    const auto r = testsupport::run_program(
+        folder.executable(),
+        {QStringLiteral("--worker"), QStringLiteral("토지이용계획_워커"), in, out},
+        folder.environment(), folder.path(), 30000);
+    EXPECT_EQ(r.exit_code, jobs::exit_code(jobs::ExitStatus::InputUnreadable));
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_TRUE(folder.read_text(QStringLiteral("_debug.log")).contains("input member 주소_목록"));
 }
 
 TEST(WorkerContract, RequestDefaultsAndMembersOfTheWrongType) {

@@ -10,6 +10,7 @@
 namespace {
 
 using namespace 신규물건_알림;
+using platform::Json;
 using 경매검색_워커::ConditionRequest;
 
 class MorningRequestsTest : public testsupport::TemporaryProgramFolderTest {
@@ -77,6 +78,24 @@ TEST_F(MorningRequestsTest, EachWatchInForceIsSearchedInItsRegion) {
               expected(QStringLiteral("경기도"), QStringList{QStringLiteral("화성시")}));
     EXPECT_EQ(requests[1], expected(QStringLiteral("충청북도"), std::nullopt));
     EXPECT_EQ(requests[2], expected(std::nullopt, std::nullopt));  // the whole country
+}
+
+// A file that is there but not as the window writes it plans no search at all: read
+// leniently, its unreadable members would have widened the search.
+TEST_F(MorningRequestsTest, DamagedConditionsPlanNoSearch) {
+    save_watches({{QStringLiteral("2025-03-10"),
+                   QStringLiteral("2025-03-10"),
+                   QStringLiteral("창고"),
+                   QStringLiteral("충청북도"),
+                   {}}});
+    for (const Json& cfg : {Json::array(), Json{{"sido", 1}}, Json{{"sigungu", "청도군"}},
+                            Json{{"sido", "경상북도"}, {"sigungu", Json::array({1})}}}) {
+        SCOPED_TRACE(cfg.dump());
+        경매검색::save_config(cfg);
+        EXPECT_TRUE(morning_requests(QDate(2025, 3, 10)).empty());
+    }
+    save_search("서울특별시", {});
+    EXPECT_EQ(morning_requests(QDate(2025, 3, 10)).size(), 1u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <csignal>
 #include <map>
 #include <set>
 
@@ -241,7 +242,182 @@ TEST_F(MorningRunTest, ASearchThatCouldNotReadEveryItemSaysHowManyAndWhere) {
         "search incomplete (saved conditions): 총 150건 중 100건 표시 — 50건은 검색 시간이 "
         "모자라 읽지 못했습니다(청도군). 지역이나 용도를 좁혀 다시 검색하세요.")))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("recorded, 50 items not read"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("held back, 50 items not read"))) << log.toStdString();
+}
+
+// The case numbers of the items, as the messages show them.
+const std::map<QString, QString> CASE_OF = {{A, QStringLiteral("2024타경14647")},
+                                            {B, QStringLiteral("2024타경31917")},
+                                            {H1, QStringLiteral("2024타경2692")},
+                                            {H2, QStringLiteral("2025타경41547")},
+                                            {H3, QStringLiteral("2025타경40793")}};
+
+QString key_of_text(const QString& text) {
+    for (const auto& [key, case_no] : CASE_OF)
+        if (text.startsWith(QStringLiteral("[물건봄] ") + case_no + QLatin1Char('\n'))) return key;
+    return {};
+}
+
+// At most once: when a message goes out, its key is in the saved record already (a run
+// killed during that send leaves it so, and no later run sends it again); a failed
+// send takes its key out again, so the next morning tries it once more.
+TEST_F(MorningRunTest, AKeyIsRecordedBeforeItsMessageGoesOut) {
+    save_seen_ids({A, B});
+    std::vector<SeenIds> on_disk;  // the record as a kill during each send would leave it
+    RecordingSender sender;
+    sender.fail = [&on_disk](const QString& text) {
+        on_disk.push_back(load_seen_ids());
+        return key_of_text(text) == H1;
+    };
+    const MorningReport r = run(sender);
+    ASSERT_EQ(sender.texts.size(), 3) << sender.texts.join("\n---\n").toStdString();
+    for (size_t i = 0; i < on_disk.size(); ++i) {
+        const QString key = key_of_text(sender.texts[static_cast<qsizetype>(i)]);
+        ASSERT_FALSE(key.isEmpty()) << sender.texts[static_cast<qsizetype>(i)].toStdString();
+        EXPECT_TRUE(on_disk[i].contains(key)) << key.toStdString();
+        EXPECT_TRUE(on_disk[i].contains(A) && on_disk[i].contains(B));
+    }
+    EXPECT_EQ(r.announced, 2);
+    EXPECT_EQ(r.failed_sends, 1);
+    EXPECT_EQ(load_seen_ids(), (SeenIds{A, B, H2, H3}));  // H1 taken out again
+    // Killed during a send: the next run does not send that item again.
+    RecordingSender next;
+    const MorningReport r2 = run(next);
+    ASSERT_EQ(next.texts.size(), 1);
+    EXPECT_EQ(key_of_text(next.texts[0]), H1);
+    EXPECT_FALSE(r2.failed());
+}
+
+// A record that cannot be replaced (an immutable file; root ignores modes) stops the
+// run before its first message: nothing is sent that the next morning would send again.
+TEST_F(MorningRunTest, AnUnwritableRecordStopsTheRunBeforeItsFirstMessage) {
+    save_seen_ids({A, B});
+    const QString record = seen_path();
+    QProcess chattr;
+    chattr.start(QStringLiteral("chattr"), {QStringLiteral("+i"), record});
+    if (!chattr.waitForFinished(10000) || chattr.exitStatus() != QProcess::NormalExit ||
+        chattr.exitCode() != 0)
+        GTEST_SKIP() << "no immutable files here";
+    struct Unlock {
+        QString path;
+        ~Unlock() { QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path}); }
+    } unlock{record};
+    RecordingSender sender;
+    const MorningReport r = run(sender);
+    EXPECT_TRUE(sender.texts.isEmpty()) << sender.texts.join("\n---\n").toStdString();
+    EXPECT_TRUE(r.record_unwritable);
+    EXPECT_TRUE(r.failed());
+    EXPECT_EQ(load_seen_ids(), (SeenIds{A, B}));
+    EXPECT_TRUE(folder_->read_text(QStringLiteral("_debug.log"))
+                    .contains("seen record not written, run stopped"));
+}
+
+// One run sends at most twenty item messages; the further new items are recorded and
+// announced by one summary line.
+TEST_F(MorningRunTest, ARunSendsAtMostTwentyItemMessagesAndOneSummaryLine) {
+    sim_->set_scenario(Json{{"court_force_total", 30}});
+    save_seen_ids({A});
+    RecordingSender sender;
+    const MorningReport r = run(sender);
+    ASSERT_EQ(r.found, 30);
+    ASSERT_EQ(sender.texts.size(), MAX_ITEM_MESSAGES + 1);
+    for (int i = 0; i < MAX_ITEM_MESSAGES; ++i)
+        EXPECT_TRUE(sender.texts[i].startsWith(QStringLiteral("[물건봄] "))) << i;
+    EXPECT_EQ(sender.texts.back(), QStringLiteral("외 9건: 프로그램에서 확인하세요"));
+    EXPECT_EQ(r.announced, MAX_ITEM_MESSAGES);
+    EXPECT_EQ(r.held_back, 9);
+    EXPECT_FALSE(r.failed());
+    EXPECT_EQ(load_seen_ids().size(), 30u);
+    // Nothing is new the next morning.
+    RecordingSender next;
+    run(next);
+    EXPECT_TRUE(next.texts.isEmpty());
+}
+
+// When the summary line cannot be sent, the items it stood for stay unrecorded, so the
+// next morning announces them.
+TEST_F(MorningRunTest, ItemsOfAFailedSummaryLineStayNew) {
+    sim_->set_scenario(Json{{"court_force_total", 30}});
+    save_seen_ids({A});
+    RecordingSender sender;
+    sender.fail = [](const QString& text) { return text.startsWith(QStringLiteral("외 ")); };
+    const MorningReport r = run(sender);
+    ASSERT_EQ(sender.texts.size(), MAX_ITEM_MESSAGES + 1);
+    EXPECT_TRUE(r.failed());
+    EXPECT_EQ(load_seen_ids().size(), 1u + MAX_ITEM_MESSAGES);
+}
+
+// A damaged record is kept aside, never written over; the run records quietly and says
+// so in one message with the number of items now listed.
+TEST_F(MorningRunTest, ADamagedRecordIsKeptAsideAndTheRunRecordsQuietly) {
+    for (const QByteArray& damaged :
+         {QByteArray(R"(["B0003102024013001464711", "B00)"), QByteArray(R"({"a": 1})")}) {
+        SCOPED_TRACE(damaged.toStdString());
+        for (const QString& old :
+             QDir(folder_->path()).entryList({QStringLiteral("신규물건_기록.json.damaged-*")}))
+            QFile::remove(folder_->file(old));
+        folder_->write_text(QString::fromUtf8(SEEN_PATH), damaged);
+        RecordingSender sender;
+        const MorningReport r = run(sender);
+        EXPECT_TRUE(r.record_damaged);
+        EXPECT_FALSE(r.first_run);
+        EXPECT_FALSE(r.failed());
+        ASSERT_EQ(sender.texts.size(), 1) << sender.texts.join("\n---\n").toStdString();
+        EXPECT_TRUE(sender.texts[0].contains(QStringLiteral("손상")))
+            << sender.texts[0].toStdString();
+        EXPECT_TRUE(sender.texts[0].contains(QStringLiteral("5건")))
+            << sender.texts[0].toStdString();
+        EXPECT_EQ(load_seen_ids(), (SeenIds{A, B, H1, H2, H3}));
+        const QStringList aside =
+            QDir(folder_->path()).entryList({QStringLiteral("신규물건_기록.json.damaged-*")});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(folder_->read_text(aside[0]), damaged);
+        EXPECT_TRUE(sender.texts[0].contains(aside[0])) << sender.texts[0].toStdString();
+    }
+}
+
+// The role owns its children: told to end (SIGTERM, SIGINT) it ends its worker's tree,
+// and killed outright it still leaves no worker or browser behind.
+TEST_F(MorningRunTest, TheMorningRoleLeavesNoChildrenWhenItIsEnded) {
+    sim_->set_scenario(Json{{"court_search_delay_ms", 120000}});
+    for (const int sig : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(sig);
+        QProcess morning;
+        morning.setProcessEnvironment(folder_->environment());
+        morning.setWorkingDirectory(folder_->path());
+        morning.start(folder_->executable(), {QStringLiteral("--morning")});
+        ASSERT_TRUE(morning.waitForStarted());
+        const qint64 pid = morning.processId();
+        // Wait for the browser: the worker and Chrome's processes below it, and those of
+        // its profile that left the tree (crash handlers). Other programs' browsers on
+        // this machine are none of this run's business.
+        std::vector<qint64> below;
+        QString profile;
+        ASSERT_TRUE(testsupport::wait_until(
+            [&] {
+                below = platform::descendant_pids(pid);
+                for (qint64 p : below) {
+                    QFile f(QStringLiteral("/proc/%1/cmdline").arg(p));
+                    if (!f.open(QIODevice::ReadOnly)) continue;
+                    const QByteArray line = f.readAll();
+                    const int at = line.indexOf("--user-data-dir=");
+                    if (at >= 0)
+                        profile = QString::fromLocal8Bit(line.mid(at + 16).split('\0').first());
+                }
+                return below.size() >= 3 && !profile.isEmpty();
+            },
+            60000));
+        const std::vector<qint64> of_profile = testsupport::live_processes_with(profile);
+        below.insert(below.end(), of_profile.begin(), of_profile.end());
+        ::kill(static_cast<pid_t>(pid), sig);  // the morning process alone
+        ASSERT_TRUE(morning.waitForFinished(15000));
+        EXPECT_EQ(morning.exitStatus(), QProcess::CrashExit);
+        for (qint64 child : below)
+            EXPECT_TRUE(
+                testsupport::wait_until([&] { return !platform::process_alive(child); }, 15000))
+                << child;
+        QFile::remove(folder_->file(QString::fromUtf8(MORNING_LOCK_PATH)));
+    }
 }
 
 // The role of the executable: one run at a time, a lock left by a killed run is taken

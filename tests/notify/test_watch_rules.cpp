@@ -2,7 +2,9 @@
 // and the two files, in a fresh program folder per test.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "notify/new_items.h"
 #include "platform/json_file.h"
@@ -178,6 +180,12 @@ TEST_F(WatchRulesTest, RegionTexts) {
              "", "", "x", "경기도",
              {QStringLiteral("수원시 영통구"), QStringLiteral("화성시"), QStringLiteral("오산시")}),
          "경기도 수원시 영통구 외 2곳"},
+        // Names are texts, never patterns: a "%2" in a name stays itself.
+        {watch("", "", "x", "서울특별시", {QStringLiteral("%2"), QStringLiteral("%1")}),
+         "서울특별시 %2 외 1곳"},
+        {watch("", "", "x", "%1",
+               {QStringLiteral("%3구"), QStringLiteral("b"), QStringLiteral("c")}),
+         "%1 %3구 외 2곳"},
     };
     for (const Case& c : cases) EXPECT_EQ(watch_region_summary(c.w), QString::fromUtf8(c.text));
 }
@@ -189,6 +197,12 @@ TEST_F(WatchRulesTest, SummaryLine) {
                                   watch("2026-09-01", "2026-09-01", "주유소")}),
               "1. 주차장 (서울특별시 강남구 외 1곳) 2026-08-13~2026-08-20  /  2. 주유소 (전국) "
               "2026-09-01~2026-09-01");
+}
+
+TEST_F(WatchRulesTest, SummaryLineKeepsPercentSignsOfNames) {
+    EXPECT_EQ(watch_summary_line({watch("2026-08-13", "2026-08-20", "%3", "서울특별시",
+                                        {QStringLiteral("%2"), QStringLiteral("서초구")})}),
+              "1. %3 (서울특별시 %2 외 1곳) 2026-08-13~2026-08-20");
 }
 
 TEST_F(WatchRulesTest, ActiveDaysIncludeBothEnds) {
@@ -234,6 +248,35 @@ TEST_F(WatchRulesTest, SeenRecordIsASortedList) {
     }
     write(SEEN_PATH, "[\"a\", 3, null, \"b\"]");
     EXPECT_EQ(load_seen_ids(), (SeenIds{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+// The morning run's view of the record: a file that is not a list of texts is damaged,
+// and moving it aside keeps its bytes under a name that says so.
+TEST_F(WatchRulesTest, ADamagedSeenRecordIsToldApartAndMovedAside) {
+    EXPECT_FALSE(load_seen_record().damaged);  // absent
+    write(SEEN_PATH, "[\"a\", \"b\"]");
+    EXPECT_FALSE(load_seen_record().damaged);
+    EXPECT_EQ(load_seen_record().ids, (SeenIds{QStringLiteral("a"), QStringLiteral("b")}));
+    for (const char* damaged : {"{\"a\": 1}", "[\"a\", 3", "nonsense", "", "[\"a\", 3]", "\"a\""}) {
+        SCOPED_TRACE(damaged);
+        write(SEEN_PATH, damaged);
+        const SeenRecord record = load_seen_record();
+        EXPECT_TRUE(record.damaged);
+        EXPECT_TRUE(record.ids.empty());
+        const QString aside = move_seen_record_aside();
+        EXPECT_TRUE(
+            QFileInfo(aside).fileName().startsWith(QStringLiteral("신규물건_기록.json.damaged-")))
+            << aside.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path(SEEN_PATH)));
+        QFile kept(aside);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray(damaged));
+    }
+    // Six moves within a second or two: none overwrote another.
+    EXPECT_EQ(QDir(dir_.path())
+                  .entryList({QStringLiteral("신규물건_기록.json.damaged-*")}, QDir::Files)
+                  .size(),
+              6);
 }
 
 AuctionItem item(std::optional<QString> case_no, std::optional<QString> doc_id) {

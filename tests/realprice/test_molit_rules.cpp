@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "realprice/molit_p.h"
 #include "realprice/molit_rules_p.h"
 #include "realprice/molit_stats_p.h"
 
@@ -320,6 +321,17 @@ TEST(MolitRules, MeanRoundsHalfToEven) {
     EXPECT_DOUBLE_EQ(_round1(59.96), 60.0);
 }
 
+TEST(MolitRules, TheSizePhraseRoundsTheAreaHalfToEven) {
+    const struct {
+        std::optional<double> area;
+        const char* phrase;
+    } cases[] = {
+        {84.5, "(약 84㎡) "},  {85.5, "(약 86㎡) "},  {59.5, "(약 60㎡) "},
+        {84.49, "(약 84㎡) "}, {84.51, "(약 85㎡) "}, {std::nullopt, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(_size_phrase(c.area), c.phrase) << c.phrase;
+}
+
 TEST(MolitRules, PairFilterRemovesPairWithOneOutlyingPart) {
     const std::vector<RentPair> pairs = {{10000000, 500000},
                                          {11000000, 550000},
@@ -384,6 +396,10 @@ TEST(MolitRules, ComplexNameInCourtAddress) {
         {"… (반포동,한빛마을) (반포동)", std::nullopt},
         {"… (반포동, )", std::nullopt},
         {"… (,한빛마을)", std::nullopt},
+        // U+3000 and U+00A0 are white space like the blank.
+        {"…1203호 (반포동,\u3000한빛마을\u00a0)\u3000", "한빛마을"},
+        {"…1203호 (반포동,\u00a0한빛마을)\u00a0\u00a0", "한빛마을"},
+        {"… (반포동,\u3000\u00a0)", std::nullopt},
         {"", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(_extract_complex_from_addr(c.addr), c.name) << c.addr;
@@ -462,6 +478,26 @@ TEST(MolitRules, ResponseEnvelopes) {
     const ApiResponse spaced =
         _parse_response("<response><header><resultCode> 000 </resultCode></header></response>");
     EXPECT_TRUE(_response_readable(spaced));
+
+    // Well-formed, but not an envelope of the service, or nested deeper than any answer.
+    std::string deep = "<response>";
+    for (int i = 0; i < MAX_XML_DEPTH; ++i) deep += "<a>";
+    for (int i = 0; i < MAX_XML_DEPTH; ++i) deep += "</a>";
+    deep += "</response>";
+    std::string shallow = "<response>";
+    for (int i = 0; i < MAX_XML_DEPTH - 1; ++i) shallow += "<a>";
+    for (int i = 0; i < MAX_XML_DEPTH - 1; ++i) shallow += "</a>";
+    shallow += "</response>";
+    EXPECT_TRUE(_parse_response(shallow).well_formed);
+    for (const std::string& body :
+         {std::string("<html><head><title>503 Service Unavailable</title></head><body><h1>Service "
+                      "Unavailable</h1></body></html>"),
+          std::string("<items><item><umdNm>역삼동</umdNm></item></items>"), deep}) {
+        const ApiResponse bad = _parse_response(body);
+        EXPECT_FALSE(bad.well_formed) << body.substr(0, 60);
+        EXPECT_FALSE(_response_readable(bad)) << body.substr(0, 60);
+        EXPECT_TRUE(bad.items.empty());
+    }
 
     for (const char* body : {"Unauthorized", "API rate limit exceeded", "",
                              "<response><body><items><item>", "<html><body>502</html>"}) {

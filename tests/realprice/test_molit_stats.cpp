@@ -716,6 +716,13 @@ TEST_F(MolitStats, ApartmentNamesOfADistrict) {
 // ---- the gateway failing, and the secret
 // ----------------------------------------------------------
 
+std::string repeated(const std::string& piece, int n) {
+    std::string out;
+    out.reserve(piece.size() * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
 TEST_F(MolitStats, RefusedKeyAndBrokenGatewayAreNoMissingData) {
     const auto found = find_complex_size(
         [](const Subject& s, double a) { return complex_prices(s, 0, 12, a).size() >= 2; });
@@ -735,6 +742,19 @@ TEST_F(MolitStats, RefusedKeyAndBrokenGatewayAreNoMissingData) {
          unreachable},
         {{{"molit_status", 500}}, unreachable},
         {{{"molit_redirect", true}}, unreachable},
+        // Well-formed, yet no answer of the service: a proxy's HTML page, a text nested
+        // a hundred thousand levels deep.
+        {{{"molit_plain_text",
+           {{"text",
+             "<html><head><title>503 Service Unavailable</title></head><body><h1>"
+             "Service Unavailable</h1></body></html>"},
+            {"status", 200}}}},
+         unreachable},
+        {{{"molit_plain_text",
+           {{"text",
+             "<response>" + repeated("<a>", 100000) + repeated("</a>", 100000) + "</response>"},
+            {"status", 200}}}},
+         unreachable},
     };
     for (const auto& [sc, message] : scenarios) {
         reset_state();
@@ -865,6 +885,26 @@ TEST_F(MolitStats, ResolutionFollowsTheComplexFoundByKeyword) {
 
     EXPECT_FALSE(m::_resolve_lawd("", ""));
     EXPECT_FALSE(m::_resolve_lawd("", "어디에도없는단지이름"));
+
+    // The keyword that Kakao is asked for: the neighbourhood of the address search (not
+    // the whole address), then the explicit complex name (tried before the address
+    // search's building name, which differs from it here).
+    const auto keyword_queries = [] {
+        std::vector<std::string> out;
+        for (const Json& q : env().sim.requests())
+            if (q.value("path", std::string()) == "/v2/local/search/keyword.json")
+                out.push_back(q["query"].value("query", std::string()));
+        return out;
+    };
+    env().sim.reset();
+    ASSERT_NE(target->name, target->kakao_name);
+    const auto both = m::_resolve_lawd(target_district->road_address(*target), target->name);
+    ASSERT_TRUE(both);
+    EXPECT_EQ(keyword_queries(), (std::vector<std::string>{target->dong + " " + target->name}));
+    env().sim.reset();
+    ASSERT_TRUE(m::_resolve_lawd(target_district->road_address(*target), ""));
+    EXPECT_EQ(keyword_queries(),
+              (std::vector<std::string>{target->dong + " " + target->kakao_name}));
 
     // without a Kakao key nothing resolves, and Kakao is not asked
     카카오알림::setup_rest_api_key("");

@@ -27,6 +27,9 @@ TEST(CaseNumber, YearAndNumberAtTheStart) {
         {"2008 타경 25092", CaseNo{u("2008"), u("25092")}},
         {"  2008타경 25092(1)", CaseNo{u("2008"), u("25092")}},
         {"2023타경1234 / 2024타경567", CaseNo{u("2023"), u("1234")}},
+        // U+3000 (ideographic) and U+00A0 (no-break) blanks are white space too.
+        {"\u30002008\u3000타경\u00a025092", CaseNo{u("2008"), u("25092")}},
+        {"\u00a0\u00a02008타경\u300025092", CaseNo{u("2008"), u("25092")}},
         {"2008-25092", std::nullopt},
         {"08타경25092", std::nullopt},
         {"사건 2008타경25092", std::nullopt},
@@ -52,6 +55,8 @@ TEST(Dates, ThePatternSkipsWhatIsNoCalendarDate) {
         {"2019-07.15 가압류", {QDate(2019, 7, 15)}},
         {"2019/07/15, 2019.7, 19.07.15", {}},
         {"접수 2020.1.2.", {QDate(2020, 1, 2)}},
+        {"2015.\u30003.\u00a04 근저당권, 2012\u00a0-\u300011 - 30 전세권",
+         {QDate(2015, 3, 4), QDate(2012, 11, 30)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -70,6 +75,12 @@ TEST(RiskWords, InTheListsOrderAnywhereInTheText) {
         {"일괄매각", {}},
         {"", {}},
         {"맹지이며 무허가 건물, 법정지상권 성립 여지", {"법정지상권", "무허가", "맹지"}},
+        // Every word, written in the reverse of the list: the answer keeps the list's
+        // order, so two entries of the list that changed places show here.
+        {"인수, 대항력, 토지별도등기, 맹지, 대지권미등기, 미준공, 무허가, 위반건축물, 제시외, "
+         "지분매각, 별도등기, 분묘기지권, 법정지상권, 유치권",
+         {"유치권", "법정지상권", "분묘기지권", "별도등기", "지분매각", "제시외", "위반건축물",
+          "무허가", "미준공", "대지권미등기", "맹지", "토지별도등기", "대항력", "인수"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -274,6 +285,22 @@ TEST(JobContract, RequestsAndResultsRoundTrip) {
     EXPECT_EQ(out["result"]["배당요구종기"], Json());
     EXPECT_EQ(rights_info_from_json(result_of(out)), info);
     EXPECT_EQ(rights_info_from_json(Json{{"ok", false}}), RightsInfo::failure(QString()));
+    // A result of another form is a failure naming the member, never shown as facts.
+    for (const auto& [result, member] : std::vector<std::pair<Json, const char*>>{
+             {Json{{"ok", true}, {"매각기일", 12345}}, "매각기일"},
+             {Json{{"ok", true}, {"물건특이사항", 12345}}, "물건특이사항"},
+             {Json{{"ok", true}, {"감정가", Json::object()}}, "감정가"},
+             {Json{{"ok", true}, {"위험키워드", {1, 2}}}, "위험키워드"},
+             {Json{{"ok", 1}}, "ok"},
+             {Json{{"ok", false}, {"error", 12345}}, "error"},
+         }) {
+        SCOPED_TRACE(result.dump());
+        EXPECT_EQ(rights_info_from_json(result),
+                  RightsInfo::failure(
+                      u("권리분석 조회 결과의 형식이 올바르지 않습니다 (%1)").arg(u(member))));
+    }
+    EXPECT_EQ(document_url_from_json(Json{{"ok", true}, {"url", 12345}}).error,
+              u("권리분석 조회 결과의 형식이 올바르지 않습니다 (url)"));
     EXPECT_EQ(document_url_from_json(to_json(DocumentUrl{true, {}, u("http://h/x")})).url,
               u("http://h/x"));
     EXPECT_EQ(result_of(Json{{"done", true}}), Json());

@@ -200,3 +200,57 @@ TEST(AuctionItem, JsonFormRoundTrip) {
         EXPECT_EQ(result_row(back), result_row(item));
     }
 }
+
+// The answers the site sends (numbers as numbers or as text, members absent or null)
+// pass; members of other types are named, so the search fails instead of reading an
+// empty result.
+TEST(AuctionItem, SearchAnswersOfAnotherFormAreToldApart) {
+    const Json row{{"srnSaNo", "2024타경1"},
+                   {"printSt", "경상북도 청도군 아현리 1"},
+                   {"gamevalAmt", "123000000"},
+                   {"minmaePrice", 86100000},
+                   {"yuchalCnt", "1"},
+                   {"minArea", " 84.5 "},
+                   {"maxArea", ""},
+                   {"maeGiil", "20260325"},
+                   {"docid", "B000"},
+                   {"jiwonNm", nullptr}};
+    const auto answer = [](const Json& data) { return Json{{"status", 200}, {"data", data}}; };
+    const struct {
+        const char* why;
+        Json body;
+        const char* problem;  // "" for an answer of the site's form
+    } cases[] = {
+        {"rows and total", answer({{"dlt_srchResult", {row}}, {"dma_pageInfo", {{"totalCnt", 1}}}}),
+         ""},
+        {"total as text",
+         answer({{"dlt_srchResult", {row}}, {"dma_pageInfo", {{"totalCnt", "1"}}}}), ""},
+        {"no rows", answer({{"dlt_srchResult", Json::array()}}), ""},
+        {"rows null", answer({{"dlt_srchResult", nullptr}}), ""},
+        {"no data", Json{{"status", 200}}, ""},
+        {"rows a map", answer({{"dlt_srchResult", {{"x", 1}}}}), "dlt_srchResult is not a list"},
+        {"rows a text", answer({{"dlt_srchResult", "none"}}), "dlt_srchResult is not a list"},
+        {"total a map",
+         answer({{"dlt_srchResult", {row}}, {"dma_pageInfo", {{"totalCnt", {{"a", 1}}}}}}),
+         "totalCnt is not a number"},
+        {"total a word", answer({{"dma_pageInfo", {{"totalCnt", "many"}}}}),
+         "totalCnt is not a number"},
+        {"page info a list", answer({{"dma_pageInfo", Json::array()}}),
+         "dma_pageInfo is not an object"},
+        {"data a list", Json{{"data", Json::array()}}, "data is not an object"},
+        {"body a list", Json::array(), "the answer is not a JSON object"},
+        {"row a number", answer({{"dlt_srchResult", {row, 12345}}}), "row 2 is not an object"},
+        {"price a map", answer({{"dlt_srchResult", {Json{{"minmaePrice", {{"v", 1}}}}}}}),
+         "row 1: minmaePrice is not a number"},
+        {"count a word", answer({{"dlt_srchResult", {Json{{"yuchalCnt", "한 번"}}}}}),
+         "row 1: yuchalCnt is not a number"},
+        {"case number a list", answer({{"dlt_srchResult", {Json{{"srnSaNo", Json::array()}}}}}),
+         "row 1: srnSaNo is not a text"},
+        {"address true", answer({{"dlt_srchResult", {Json{{"printSt", true}}}}}),
+         "row 1: printSt is not a text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(_answer_shape_problem(c.body), QString::fromUtf8(c.problem));
+    }
+}

@@ -14,8 +14,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/json_file.h"
 #include "platform/process_tree.h"
@@ -27,6 +30,13 @@
 
 #ifndef _WIN32
 #include <signal.h>
+#endif
+#ifdef __linux__
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -565,5 +575,121 @@ TEST_F(CourtSearchThroughWorker, KillingTheWorkerWhileItSearchesLeavesNoChromium
                       << " processes left";
     for (qint64 pid : chrome) EXPECT_FALSE(platform::process_alive(pid)) << pid;
     EXPECT_FALSE(QFile::exists(QFile::decodeName(profile)));
+}
+#endif
+
+#ifdef __linux__
+namespace {
+
+// A proxy that answers nobody: it only notes the first line of every connection made
+// to it ("CONNECT host:443 …" for TLS, "GET http://host/… …" for plain HTTP).
+class RecordingProxy {
+public:
+    RecordingProxy() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+            ::listen(fd_, 64) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~RecordingProxy() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RecordingProxy(const RecordingProxy&) = delete;
+    RecordingProxy& operator=(const RecordingProxy&) = delete;
+
+    int port() const { return port_; }
+    std::vector<std::string> lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    void serve() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) continue;
+            std::string first;
+            char ch = 0;
+            pollfd q{c, POLLIN, 0};
+            while (first.size() < 512 && ::poll(&q, 1, 2000) > 0 && ::read(c, &ch, 1) == 1 &&
+                   ch != '\n')
+                first += ch;
+            ::close(c);
+            if (!first.empty() && first.back() == '\r') first.pop_back();
+            std::lock_guard lock(mutex_);
+            lines_.push_back(first.empty() ? std::string("(a connection that sent nothing)")
+                                           : first);
+        }
+    }
+
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace
+
+// A quiet browser: during a search, Chrome contacts the court site and nothing else.
+// Every address but the loopback one of the simulated court goes to a recording proxy
+// (Chromium on Linux takes its proxy from the environment outside a desktop session,
+// and never sends loopback through a proxy), so any contact of its own (background
+// networking, component or field-trial updates, metrics, secure-DNS probes: all of
+// them name a public host or address) reaches the recorder, and with a proxy Chrome
+// resolves no host name itself. The control: the court named by a host name is seen
+// by the same recorder, so the check can fail.
+TEST_F(CourtSearchThroughWorker, ChromeContactsNothingButTheCourtSiteDuringASearch) {
+    RecordingProxy proxy;
+    ASSERT_GT(proxy.port(), 0);
+    QProcessEnvironment env = folder_->environment();
+    const QString proxy_url = QStringLiteral("http://127.0.0.1:%1").arg(proxy.port());
+    for (const char* name :
+         {"all_proxy", "http_proxy", "https_proxy", "ALL_PROXY", "HTTP_PROXY", "HTTPS_PROXY"})
+        env.insert(QString::fromLatin1(name), proxy_url);
+    for (const char* name : {"no_proxy", "NO_PROXY", "DESKTOP_SESSION", "XDG_CURRENT_DESKTOP",
+                             "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION"})
+        env.remove(QString::fromLatin1(name));
+
+    const WorkerRun run =
+        run_worker(*folder_, condition("경상북도", Json::array({"청도군"})), true, &env);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.out.value("ok", false), true) << run.out.dump();
+    EXPECT_FALSE(run.out.value("results", Json::array()).empty()) << run.out.dump();
+    // Still open: the sign-in account check and the component update check of this
+    // Chromium build come through every switch tried so far; any other contact fails.
+    const auto still_open = [](const std::string& line) {
+        return line == "CONNECT accounts.google.com:443 HTTP/1.1" ||
+               line == "CONNECT update.googleapis.com:443 HTTP/1.1" ||
+               line.rfind("POST http://update.googleapis.com/service/update2/json?", 0) == 0;
+    };
+    std::string seen;
+    for (const std::string& l : proxy.lines())
+        if (!still_open(l)) seen += l + "\n";
+    EXPECT_TRUE(seen.empty()) << "Chrome contacted:\n" << seen;
+
+    // The control.
+    ProgramFolder named;
+    sim_->point(named, Json{{"court_auction",
+                             "http://court.nurigom-sim.test:" + std::to_string(sim_->port())}});
+    QProcessEnvironment named_env = env;
+    named_env.insert(QStringLiteral("LOCALAPPDATA"), named.local_app_data());
+    run_worker(named, condition("경상북도", Json::array({"청도군"})), true, &named_env, 120000);
+    bool court_seen = false;
+    for (const std::string& l : proxy.lines())
+        court_seen |= l.find("court.nurigom-sim.test") != std::string::npos;
+    EXPECT_TRUE(court_seen) << "the recorder saw no court";
 }
 #endif

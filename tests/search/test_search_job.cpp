@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/json_file.h"
+#include "search/auction_item.h"
 #include "search/search_job.h"
 
 namespace {
@@ -331,4 +332,44 @@ TEST(SearchJobRequest, TheFirstLimitGrowsWithTheDistrictsChosen) {
     EXPECT_EQ(std::get<ConditionRequest>(*back.request), r);
     EXPECT_EQ(request_from_json(Json{{"sido", "경기도"}, {"time_limit_grows", "yes"}}).error,
               "검색 조건 'time_limit_grows'의 값이 올바르지 않습니다(true 또는 false여야 함).");
+}
+
+// A reply that breaks the form the worker writes is a failed job naming the member,
+// never rows: texts that are numbers, numbers that are texts, a list that is a map.
+TEST(SearchJobReply, AReplyOfAnotherFormIsAFailureNamingTheMember) {
+    const Json item = 경매검색::to_json(경매검색::AuctionItem{});
+    const auto with = [&](const char* key, const Json& value) {
+        Json i = item;
+        i[key] = value;
+        return Json{{"ok", true}, {"results", Json::array({item, i})}, {"total", 2}};
+    };
+    const struct {
+        Json out;
+        const char* member;
+    } cases[] = {
+        {with("사건번호", 12345), "results[1].사건번호"},
+        {with("소재지", 12345), "results[1].소재지"},
+        {with("사건고유번호", Json::array()), "results[1].사건고유번호"},
+        {with("감정가", "123000000"), "results[1].감정가"},
+        {with("유찰횟수", 1.5), "results[1].유찰횟수"},
+        {with("면적", "84.5"), "results[1].면적"},
+        {with("최저가율", Json::object()), "results[1].최저가율"},
+        {Json{{"ok", true}, {"results", Json::array({12345})}}, "results[0].(item)"},
+        {Json{{"ok", true}, {"results", Json::object()}}, "results"},
+        {Json{{"ok", "true"}, {"results", Json::array()}}, "ok"},
+        {Json{{"ok", true}, {"results", Json::array()}, {"total", "2"}}, "total"},
+        {Json{{"ok", false}, {"error", 12345}}, "error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out.dump());
+        const Reply r = reply_from_json(c.out);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.results.empty());
+        EXPECT_EQ(r.error, QStringLiteral("검색 작업의 결과 형식이 올바르지 않습니다 (%1)")
+                               .arg(QString::fromUtf8(c.member)));
+    }
+    // The form as the worker writes it, nulls included, still reads.
+    const Reply fine = reply_from_json(with("용도", nullptr));
+    EXPECT_TRUE(fine.ok);
+    EXPECT_EQ(fine.results.size(), 2u);
 }
