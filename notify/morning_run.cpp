@@ -451,8 +451,13 @@ FacilityCheckOutcome check_facility_through_worker(const std::vector<경매검�
                                                    const QString& facility) {
     토지이용계획_워커::Request request;
     request.시설 = facility;
+    // Lot addresses, and road-name addresses, which the worker turns into lot addresses
+    // through Kakao's address search (the link this run sends through has its key).
+    const auto checkable = [](const QString& address) {
+        return 토지이용계획::parse_address(address) || 토지이용계획::road_address_part(address);
+    };
     for (const 경매검색::AuctionItem& item : items) {
-        if (토지이용계획::parse_address(item.소재지) && !request.주소_목록.contains(item.소재지))
+        if (checkable(item.소재지) && !request.주소_목록.contains(item.소재지))
             request.주소_목록 << item.소재지;
     }
     FacilityCheckOutcome out;
@@ -490,7 +495,7 @@ FacilityCheckOutcome check_facility_through_worker(const std::vector<경매검�
         if (!failure.isEmpty()) return {false, failure, {}};
     }
     for (const 경매검색::AuctionItem& item : items) {
-        if (!토지이용계획::parse_address(item.소재지)) {
+        if (!checkable(item.소재지)) {
             out.verdicts << QStringLiteral("조회실패");
             continue;
         }

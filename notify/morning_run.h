@@ -153,9 +153,12 @@ inline constexpr double MORNING_SEARCH_LIMIT_S = 30 * 60;
 
 // The land-use check of the items' addresses through the facility worker (a worker job,
 // so its browser lives and dies in the worker's process tree), waited for with a local
-// event loop. An address the check cannot read (no lot address) gets the verdict
-// "조회실패", so its item is declined for good; any other failure of an address fails
-// the whole check, so that nothing is recorded and the next morning tries again.
+// event loop. A road-name address (as apartments are written) is asked by the lot
+// address Kakao's address search gives for it, in the worker. An address that is
+// neither a lot nor a road-name address gets the verdict "조회실패", so its item is
+// declined for good; any other failure of an address (a road-name address without a
+// Kakao key among them) fails the whole check, so that nothing is recorded and the
+// next morning tries again.
 FacilityCheckOutcome check_facility_through_worker(const std::vector<경매검색::AuctionItem>& items,
                                                    const QString& facility);
 

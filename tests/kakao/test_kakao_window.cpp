@@ -123,6 +123,23 @@ TEST_F(KakaoWindow, ATakenCallbackPortShowsItsMessage) {
     EXPECT_TRUE(fake_.opened_urls.empty());
 }
 
+// A worker that ends without writing its output (here a program that only exits 0)
+// gets the general failure; the window waits for the job's end, not for a time.
+TEST_F(KakaoWindow, AWorkerWithoutOutputShowsTheGeneralFailure) {
+    write_settings(Json{{"rest_api_key", kakaotest::REST_KEY}});
+    folder_->write_text(QStringLiteral("exits-quietly"), "#!/bin/sh\nexit 0\n");
+    const QString quiet = folder_->file(QStringLiteral("exits-quietly"));
+    QFile::setPermissions(quiet,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    jobs::set_worker_executable(quiet);
+    open_main();
+    choose_menu_entry();
+    ASSERT_TRUE(wait_for_end(setup()));
+    EXPECT_EQ(boxes(),
+              (std::vector<std::string>{ANNOUNCE, "error|실패|연동 중 오류가 발생했습니다."}));
+    EXPECT_TRUE(fake_.opened_urls.empty());
+}
+
 TEST_F(KakaoWindow, WithoutAKeyTheWindowSaysWhoToAsk) {
     open_main();
     choose_menu_entry();

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "jobs/worker_job.h"
+#include "landuse/land_use.h"
 #include "notify/morning_run.h"
 #include "notify/new_items.h"
 #include "platform/json_file.h"
@@ -256,6 +257,45 @@ QString key_of_text(const QString& text) {
     for (const auto& [key, case_no] : CASE_OF)
         if (text.startsWith(QStringLiteral("[물건봄] ") + case_no + QLatin1Char('\n'))) return key;
     return {};
+}
+
+
+// A watch's facility check asks the apartments of 청도군, which the court writes as
+// road-name addresses, by the lot address Kakao gives: without a Kakao key the whole
+// check fails (nothing is declined for good), with one every item gets the site's own
+// verdict through the real land-use worker.
+TEST_F(MorningRunTest, TheFacilityCheckAsksRoadNameAddressesByTheirLotAddress) {
+    경매검색::SearchConditions c;
+    c.sido = QStringLiteral("경상북도");
+    c.sigungu = {QStringLiteral("청도군")};
+    const SearchOutcome found = search_through_worker(경매검색::condition_request(c), 240);
+    ASSERT_TRUE(found.ok) << found.error.toStdString();
+    int roads = 0;
+    for (const 경매검색::AuctionItem& item : found.items)
+        if (!토지이용계획::parse_address(item.소재지) && 토지이용계획::road_address_part(item.소재지))
+            ++roads;
+    ASSERT_GT(roads, 0);
+
+    const FacilityCheckOutcome without_key =
+        check_facility_through_worker(found.items, QStringLiteral("주차장"));
+    EXPECT_FALSE(without_key.ok);
+    EXPECT_TRUE(without_key.error.contains(
+        QStringLiteral("도로명 주소는 카카오 키가 있어야 지번으로 바꿔 조회할 수 있습니다")))
+        << without_key.error.toStdString();
+
+    const QString shared = QDir(folder_->local_app_data()).filePath(QStringLiteral("누리곰랩"));
+    QDir().mkpath(shared);
+    platform::write_json_file(QDir(shared).filePath(QStringLiteral("카카오_설정.json")),
+                              Json{{"rest_api_key", "test-rest-key"}},
+                              platform::JsonStyle::Settings);
+    const FacilityCheckOutcome with_key =
+        check_facility_through_worker(found.items, QStringLiteral("주차장"));
+    ASSERT_TRUE(with_key.ok) << with_key.error.toStdString();
+    ASSERT_EQ(with_key.verdicts.size(), static_cast<qsizetype>(found.items.size()));
+    for (const QString& verdict : with_key.verdicts)
+        EXPECT_TRUE(verdict == QStringLiteral("가능") || verdict == QStringLiteral("불가") ||
+                    verdict == QStringLiteral("정보없음"))
+            << verdict.toStdString();
 }
 
 // At most once: when a message goes out, its key is in the saved record already (a run
