@@ -259,7 +259,6 @@ QString key_of_text(const QString& text) {
     return {};
 }
 
-
 // A watch's facility check asks the apartments of 청도군, which the court writes as
 // road-name addresses, by the lot address Kakao gives: without a Kakao key the whole
 // check fails (nothing is declined for good), with one every item gets the site's own
@@ -272,7 +271,8 @@ TEST_F(MorningRunTest, TheFacilityCheckAsksRoadNameAddressesByTheirLotAddress) {
     ASSERT_TRUE(found.ok) << found.error.toStdString();
     int roads = 0;
     for (const 경매검색::AuctionItem& item : found.items)
-        if (!토지이용계획::parse_address(item.소재지) && 토지이용계획::road_address_part(item.소재지))
+        if (!토지이용계획::parse_address(item.소재지) &&
+            토지이용계획::road_address_part(item.소재지))
             ++roads;
     ASSERT_GT(roads, 0);
 
