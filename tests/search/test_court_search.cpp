@@ -604,8 +604,11 @@ private:
                    ::read(c, &ch, 1) == 1)
                 head += ch;
             ::close(c);
+            // A connection that sends nothing names no destination: Chrome opens proxy
+            // connections ahead of their requests and drops those left when it ends.
+            if (head.empty()) continue;
             std::lock_guard lock(mutex_);
-            heads_.push_back(head.empty() ? std::string("(a connection that sent nothing)") : head);
+            heads_.push_back(head);
         }
     }
 
