@@ -195,6 +195,9 @@ void ChromeProcess::start(const LaunchOptions& options) {
         // Quiet: a search contacts the court site and nothing else. No background
         // requests, component or field-trial updates, metrics, sync, sign-in, network-time
         // or autofill queries, pings, DNS prefetch or secure-DNS (DNS over HTTPS) probes.
+        // Two contacts of Chromium 156 come through every switch (the browser-tier test of
+        // a search names them): the sign-in code's cookie-jar account list and the
+        // on-demand install check of the on-device models manifest component.
         QStringLiteral("--disable-field-trial-config"),
         QStringLiteral("--disable-domain-reliability"),
         QStringLiteral("--no-pings"),

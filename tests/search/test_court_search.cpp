@@ -581,8 +581,9 @@ TEST_F(CourtSearchThroughWorker, KillingTheWorkerWhileItSearchesLeavesNoChromium
 #ifdef __linux__
 namespace {
 
-// A proxy that answers nobody: it only notes the first line of every connection made
-// to it ("CONNECT host:443 …" for TLS, "GET http://host/… …" for plain HTTP).
+// A proxy that answers nobody: it only notes the request head of every connection made
+// to it ("CONNECT host:443 …" for TLS, "GET http://host/… …" for plain HTTP, with the
+// header lines that follow).
 class RecordingProxy {
 public:
     RecordingProxy() {
@@ -607,9 +608,10 @@ public:
     RecordingProxy& operator=(const RecordingProxy&) = delete;
 
     int port() const { return port_; }
-    std::vector<std::string> lines() const {
+    // The request heads, one per connection; the first line of each ends at its "\r\n".
+    std::vector<std::string> heads() const {
         std::lock_guard lock(mutex_);
-        return lines_;
+        return heads_;
     }
 
 private:
@@ -619,17 +621,18 @@ private:
             if (::poll(&p, 1, 100) <= 0) continue;
             const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
             if (c < 0) continue;
-            std::string first;
+            std::string head;
             char ch = 0;
             pollfd q{c, POLLIN, 0};
-            while (first.size() < 512 && ::poll(&q, 1, 2000) > 0 && ::read(c, &ch, 1) == 1 &&
-                   ch != '\n')
-                first += ch;
+            while (head.size() < 8192 && !head.ends_with("\r\n\r\n") && ::poll(&q, 1, 2000) > 0 &&
+                   ::read(c, &ch, 1) == 1)
+                head += ch;
             ::close(c);
-            if (!first.empty() && first.back() == '\r') first.pop_back();
+            // A connection that sends nothing names no destination: Chrome opens proxy
+            // connections ahead of their requests and drops those left when it ends.
+            if (head.empty()) continue;
             std::lock_guard lock(mutex_);
-            lines_.push_back(first.empty() ? std::string("(a connection that sent nothing)")
-                                           : first);
+            heads_.push_back(head);
         }
     }
 
@@ -638,8 +641,12 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
     mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
+    std::vector<std::string> heads_;
 };
+
+std::string first_line(const std::string& head) {
+    return head.substr(0, head.find("\r\n"));
+}
 
 }  // namespace
 
@@ -668,16 +675,25 @@ TEST_F(CourtSearchThroughWorker, ChromeContactsNothingButTheCourtSiteDuringASear
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.out.value("ok", false), true) << run.out.dump();
     EXPECT_FALSE(run.out.value("results", Json::array()).empty()) << run.out.dump();
-    // Still open: the sign-in account check and the component update check of this
-    // Chromium build come through every switch tried so far; any other contact fails.
-    const auto still_open = [](const std::string& line) {
+    // Still open, as no switch of this Chromium build stops them (measured with its net log
+    // and its own logging): the Google cookie-jar account list that the sign-in code fetches
+    // once the (empty) token store is loaded ("gaia_auth_list_accounts"), and the on-demand
+    // install of one component, the optimization guide's on-device models manifest
+    // (component ceofaddefefcbblgcgnibnonglccbfja), which ignores --disable-component-update
+    // as that switch stops only background update checks. Tried over TLS first, that install
+    // check falls back to plain HTTP, where its request names the component: a check for any
+    // other component fails, and so does any other contact.
+    const auto still_open = [](const std::string& head) {
+        const std::string line = first_line(head);
         return line == "CONNECT accounts.google.com:443 HTTP/1.1" ||
                line == "CONNECT update.googleapis.com:443 HTTP/1.1" ||
-               line.rfind("POST http://update.googleapis.com/service/update2/json?", 0) == 0;
+               (line.starts_with("POST http://update.googleapis.com/service/update2/json?") &&
+                head.find("\r\nX-Goog-Update-AppId: ceofaddefefcbblgcgnibnonglccbfja\r\n") !=
+                    std::string::npos);
     };
     std::string seen;
-    for (const std::string& l : proxy.lines())
-        if (!still_open(l)) seen += l + "\n";
+    for (const std::string& h : proxy.heads())
+        if (!still_open(h)) seen += first_line(h) + "\n";
     EXPECT_TRUE(seen.empty()) << "Chrome contacted:\n" << seen;
 
     // The control.
@@ -688,8 +704,8 @@ TEST_F(CourtSearchThroughWorker, ChromeContactsNothingButTheCourtSiteDuringASear
     named_env.insert(QStringLiteral("LOCALAPPDATA"), named.local_app_data());
     run_worker(named, condition("경상북도", Json::array({"청도군"})), true, &named_env, 120000);
     bool court_seen = false;
-    for (const std::string& l : proxy.lines())
-        court_seen |= l.find("court.nurigom-sim.test") != std::string::npos;
+    for (const std::string& h : proxy.heads())
+        court_seen |= first_line(h).find("court.nurigom-sim.test") != std::string::npos;
     EXPECT_TRUE(court_seen) << "the recorder saw no court";
 }
 #endif
