@@ -244,12 +244,8 @@ namespace {
 // The first member of a facility result that breaks its form, "" when none does.
 QString result_form_problem(const Json& value) {
     if (!value.is_object()) return QStringLiteral("(result)");
-    const auto present = [&](const char* key) -> const Json* {
-        const auto it = value.find(key);
-        return it == value.end() || it->is_null() ? nullptr : &*it;
-    };
-    if (const Json* ok = present("ok"); ok && !ok->is_boolean()) return QStringLiteral("ok");
-    if (const Json* e = present("error"); e && !e->is_string()) return QStringLiteral("error");
+    const auto present = [&](const char* key) { return platform::json_member(value, key); };
+    if (QString bad = platform::ok_error_form_problem(value); !bad.isEmpty()) return bad;
     if (const Json* z = present("용도지역")) {
         if (!z->is_array()) return QStringLiteral("용도지역");
         for (const Json& item : *z)

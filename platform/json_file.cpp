@@ -195,6 +195,20 @@ std::string json_string(const Json& value) {
     return value.is_string() ? value.get<std::string>() : std::string();
 }
 
+const Json* json_member(const Json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+QString ok_error_form_problem(const Json& object) {
+    if (const Json* ok = json_member(object, "ok"); ok && !ok->is_boolean())
+        return QStringLiteral("ok");
+    if (const Json* e = json_member(object, "error"); e && !e->is_string())
+        return QStringLiteral("error");
+    return {};
+}
+
 QString json_qstring(const Json& object, const char* key) {
     if (!object.is_object()) return {};
     auto it = object.find(key);

@@ -88,6 +88,13 @@ QStringList remove_unfinished_writes(const QString& folder, std::chrono::seconds
 QString json_qstring(const Json& object, const char* key);
 std::string json_string(const Json& value);  // text of a string value, else ""
 
+// The contract checks of the workers' outputs: the member of an object that is there and
+// not null (a null member counts as a missing one), else nullptr; and the first of the
+// members every output shares that breaks its type ("ok" not a boolean, "error" not a
+// text), "" when neither does.
+const Json* json_member(const Json& object, const char* key);
+QString ok_error_form_problem(const Json& object);
+
 inline QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }

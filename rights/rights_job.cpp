@@ -85,12 +85,8 @@ namespace {
 // The first member of a result that breaks the form to_json writes, "" when none does.
 QString result_form_problem(const Json& result, bool document) {
     if (!result.is_object()) return QStringLiteral("(result)");
-    const auto present = [&](const char* key) -> const Json* {
-        const auto it = result.find(key);
-        return it == result.end() || it->is_null() ? nullptr : &*it;
-    };
-    if (const Json* ok = present("ok"); ok && !ok->is_boolean()) return QStringLiteral("ok");
-    if (const Json* e = present("error"); e && !e->is_string()) return QStringLiteral("error");
+    const auto present = [&](const char* key) { return platform::json_member(result, key); };
+    if (QString bad = platform::ok_error_form_problem(result); !bad.isEmpty()) return bad;
     const auto texts = {"url"};
     const auto info_texts = {"매각기일", "선순위담보권_원문", "선순위담보권_추정일", "배당요구종기",
                              "물건특이사항"};

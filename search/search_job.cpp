@@ -296,12 +296,8 @@ Reply reply_of(const 경매검색::SearchResult& result) {
 
 QString reply_form_problem(const Json& output) {
     if (!output.is_object()) return QStringLiteral("(reply)");
-    const auto present = [&](const char* key) -> const Json* {
-        const auto it = output.find(key);
-        return it == output.end() || it->is_null() ? nullptr : &*it;
-    };
-    if (const Json* ok = present("ok"); ok && !ok->is_boolean()) return QStringLiteral("ok");
-    if (const Json* e = present("error"); e && !e->is_string()) return QStringLiteral("error");
+    const auto present = [&](const char* key) { return platform::json_member(output, key); };
+    if (QString bad = platform::ok_error_form_problem(output); !bad.isEmpty()) return bad;
     if (const Json* results = present("results")) {
         if (!results->is_array()) return QStringLiteral("results");
         for (size_t i = 0; i < results->size(); ++i) {
