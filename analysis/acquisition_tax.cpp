@@ -7,7 +7,7 @@
 
 #include "analysis/acquisition_tax_p.h"
 
-namespace 취득세 {
+namespace analysis {
 namespace {
 
 // Nearest whole won, a tie going to the even neighbour.
@@ -109,4 +109,4 @@ std::optional<double> _parse_number(const QString& text) {
     return value;
 }
 
-}  // namespace 취득세
+}  // namespace analysis

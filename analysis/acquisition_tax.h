@@ -33,7 +33,7 @@
 #include <array>
 #include <optional>
 
-namespace 취득세 {
+namespace analysis {
 
 inline constexpr double AREA_THRESHOLD_SQM = 85.0;
 // Words of a usage text that mark housing, in the order they are tried.
@@ -72,4 +72,4 @@ TaxEstimate calc_acquisition_tax(double price, bool is_housing, int house_count 
 // separators and units are dropped.
 std::optional<double> _parse_number(const QString& text);
 
-}  // namespace 취득세
+}  // namespace analysis

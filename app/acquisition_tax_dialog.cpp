@@ -40,15 +40,15 @@ std::optional<QString> member_text(const platform::Json& item, const char* key) 
 std::optional<double> member_number(const platform::Json& item, const char* key) {
     const auto text = member_text(item, key);
     if (!text) return std::nullopt;
-    return 취득세::_parse_number(*text);
+    return analysis::_parse_number(*text);
 }
 
 // The price proposed for the item: the minimum sale price, else the appraisal value.
 QString proposed_price(const platform::Json& item) {
     for (const char* key : {"최저매각가", "감정가"}) {
         const auto n = member_number(item, key);
-        if (n && std::trunc(*n) > 0.0 && *n <= 취득세::MAX_PRICE)
-            return 경매검색::format_won(static_cast<long long>(std::trunc(*n)));
+        if (n && std::trunc(*n) > 0.0 && *n <= analysis::MAX_PRICE)
+            return search::format_won(static_cast<long long>(std::trunc(*n)));
     }
     return {};
 }
@@ -63,7 +63,7 @@ QLabel* wrapped_label(const QString& text, QWidget* parent, int width = WRAP_WID
 
 // An amount in the fourteen-character field with thousands separators.
 QString amount_field(long long amount) {
-    return QStringLiteral("%1원").arg(경매검색::format_won(amount), 14);
+    return QStringLiteral("%1원").arg(search::format_won(amount), 14);
 }
 
 }  // namespace
@@ -113,7 +113,7 @@ AcquisitionTaxDialog::AcquisitionTaxDialog(QWidget* parent, const platform::Json
     type_row->addWidget(non_housing_radio_);
     type_row->addStretch(1);
     layout->addLayout(type_row);
-    (취득세::guess_is_housing(usage) ? housing_radio_ : non_housing_radio_)->setChecked(true);
+    (analysis::guess_is_housing(usage) ? housing_radio_ : non_housing_radio_)->setChecked(true);
 
     auto* usage_hint = wrapped_label(
         QStringLiteral("(물건종류 '%1' 기준 자동 추정 — 실제와 다르면 직접 골라주세요. 오피스텔은 "
@@ -201,7 +201,7 @@ void AcquisitionTaxDialog::_on_type_change() {
 }
 
 void AcquisitionTaxDialog::_calc() {
-    const std::optional<double> price = 취득세::_parse_number(price_entry_->text());
+    const std::optional<double> price = analysis::_parse_number(price_entry_->text());
     if (!price || *price == 0.0) {
         dialogs().warning(this, QStringLiteral("입력 필요"),
                           QStringLiteral("낙찰(예상)가를 숫자로 입력해주세요."));
@@ -215,10 +215,10 @@ void AcquisitionTaxDialog::_calc() {
         house_count = 3;
     else if (count == QStringLiteral("4주택 이상/법인"))
         house_count = 4;
-    const std::optional<double> area = 취득세::_parse_number(area_entry_->text());
-    const 취득세::TaxEstimate e =
-        취득세::calc_acquisition_tax(std::trunc(*price), housing_radio_->isChecked(), house_count,
-                                     adjusted_check_->isChecked(), area);
+    const std::optional<double> area = analysis::_parse_number(area_entry_->text());
+    const analysis::TaxEstimate e =
+        analysis::calc_acquisition_tax(std::trunc(*price), housing_radio_->isChecked(), house_count,
+                                       adjusted_check_->isChecked(), area);
 
     const double percent = static_cast<double>(e.total) / *price * 100.0;
     const QStringList lines = {

@@ -1,6 +1,6 @@
 // The acquisition-tax window: proposes the inputs from a result row (its map form,
-// the fifteen keys of 경매검색::WATCHLIST_COLS with the table's texts) and shows the
-// estimate of 취득세::calc_acquisition_tax as fixed-width lines. The buyer's house
+// the fifteen keys of search::WATCHLIST_COLS with the table's texts) and shows the
+// estimate of analysis::calc_acquisition_tax as fixed-width lines. The buyer's house
 // count and the adjusted area are the user's to state; the window says that the
 // figures are an estimate and opens the tax authority's site (the "wetax" service
 // address) through the Dialogs seam.

@@ -21,20 +21,20 @@ void BackupFeature::attach(MainWindowContext& context) {
 }
 
 void backup_settings(QWidget* parent) {
-    const QStringList names = 설정백업::existing_backup_files();
+    const QStringList names = upkeep::existing_backup_files();
     if (names.isEmpty()) {
         dialogs().warning(parent, QStringLiteral("백업할 항목 없음"),
                           QStringLiteral("아직 저장된 설정이 없어 백업할 내용이 없습니다."));
         return;
     }
     QString path = dialogs().save_file(parent, QStringLiteral("설정 백업 파일 저장"),
-                                       설정백업::default_backup_name(platform::today()),
+                                       upkeep::default_backup_name(platform::today()),
                                        QStringLiteral("ZIP 파일 (*.zip)"));
     if (path.isEmpty()) return;
     if (!path.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) path += QStringLiteral(".zip");
     try {
-        설정백업::write_backup(path, names);
-    } catch (const 설정백업::BackupError& e) {
+        upkeep::write_backup(path, names);
+    } catch (const upkeep::BackupError& e) {
         dialogs().error(parent, QStringLiteral("백업 실패"),
                         QStringLiteral("설정 백업 중 오류가 발생했습니다: %1").arg(e.message()));
         return;
@@ -56,8 +56,8 @@ void restore_settings(QWidget* parent) {
     };
     QStringList names;
     try {
-        names = 설정백업::recognised_members(path);
-    } catch (const 설정백업::BackupError& e) {
+        names = upkeep::recognised_members(path);
+    } catch (const upkeep::BackupError& e) {
         failed(e.message());
         return;
     }
@@ -75,10 +75,10 @@ void restore_settings(QWidget* parent) {
                        "복원할 수 있습니다)")
             .arg(names.join(QLatin1Char('\n'))));
     if (!yes) return;
-    설정백업::RestoreOutcome outcome;
+    upkeep::RestoreOutcome outcome;
     try {
-        outcome = 설정백업::restore_members(path, names, QDateTime::currentDateTime());
-    } catch (const 설정백업::BackupError& e) {
+        outcome = upkeep::restore_members(path, names, QDateTime::currentDateTime());
+    } catch (const upkeep::BackupError& e) {
         failed(e.message());
         return;
     }
@@ -92,8 +92,8 @@ void restore_settings(QWidget* parent) {
 }
 
 void _maybe_show_backup_tip(QWidget* parent) {
-    if (설정백업::backup_tip_shown()) return;
-    설정백업::mark_backup_tip_shown();
+    if (upkeep::backup_tip_shown()) return;
+    upkeep::mark_backup_tip_shown();
     dialogs().info(
         parent, QStringLiteral("알아두시면 좋은 기능"),
         QStringLiteral("관심물건·검색조건·감시(매일 아침 자동알림) 설정은 이 컴퓨터에만 "

@@ -64,11 +64,11 @@ CaseDetailDialog::CaseDetailDialog(QWidget* parent, const QStringList& values,
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
 
-    const int lines = std::min(static_cast<int>(경매검색::WATCHLIST_COLS.size()),
-                               static_cast<int>(values_.size()));
+    const int lines =
+        std::min(static_cast<int>(search::WATCHLIST_COLS.size()), static_cast<int>(values_.size()));
     for (int i = 0; i < lines; ++i) {
-        const char* key = 경매검색::WATCHLIST_COLS[static_cast<size_t>(i)];
-        auto* label = new QLabel(경매검색::column_heading(key) + ':', body);
+        const char* key = search::WATCHLIST_COLS[static_cast<size_t>(i)];
+        auto* label = new QLabel(search::column_heading(key) + ':', body);
         label->setObjectName(QStringLiteral("detail_label_%1").arg(i));
         label->setFont(ui_font(10, true));
         label->setFixedWidth(char_width_pixels(label, LABEL_CHARS));
@@ -121,19 +121,19 @@ void CaseDetailDialog::_copy() {
 }
 
 void CaseDetailDialog::_save() {
-    const platform::Json record = 경매검색::row_map(values_);
-    관심물건::AddResult result;
+    const platform::Json record = search::row_map(values_);
+    upkeep::AddResult result;
     try {
-        result = 관심물건::add_to_watchlist(record);
+        result = upkeep::add_to_watchlist(record);
     } catch (const platform::JsonWriteError& e) {
         platform::append_debug_log(QStringLiteral("watchlist"),
                                    QStringLiteral("save failed: %1").arg(e.what()));
         dialogs().error(this, QStringLiteral("저장 실패"),
                         QStringLiteral("관심물건 파일을 저장하지 못했습니다.\n%1")
-                            .arg(관심물건::watchlist_path()));
+                            .arg(upkeep::watchlist_path()));
         return;
     }
-    if (result.outcome == 관심물건::AddOutcome::AlreadySaved) {
+    if (result.outcome == upkeep::AddOutcome::AlreadySaved) {
         dialogs().info(this, QStringLiteral("안내"),
                        QStringLiteral("이미 관심물건에 저장되어 있습니다."));
         return;
@@ -149,7 +149,7 @@ void CaseDetailDialog::_save() {
 }
 
 void CaseDetailDialog::_open_tax_calc() {
-    if (open_tax_) open_tax_(경매검색::row_map(values_));
+    if (open_tax_) open_tax_(search::row_map(values_));
 }
 
 }  // namespace app

@@ -12,7 +12,7 @@
 
 namespace app {
 
-// Opens the acquisition-tax window for a row given in its map form (경매검색::row_map).
+// Opens the acquisition-tax window for a row given in its map form (search::row_map).
 using OpenTaxCalc = std::function<void(const platform::Json& row_map)>;
 
 class CaseDetailDialog : public QDialog {

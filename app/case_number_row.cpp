@@ -21,11 +21,10 @@ CaseNumberRow::CaseNumberRow(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    court_combo_ =
-        make_choice(QStringLiteral("court_combo"), 14, 경매검색::load_court_list(), this);
+    court_combo_ = make_choice(QStringLiteral("court_combo"), 14, search::load_court_list(), this);
     court_combo_->setCurrentIndex(-1);
-    year_combo_ = make_choice(QStringLiteral("year_combo"), 6,
-                              경매검색::year_choices(platform::today()), this);
+    year_combo_ =
+        make_choice(QStringLiteral("year_combo"), 6, search::year_choices(platform::today()), this);
     year_combo_->setCurrentIndex(-1);
     case_no_entry_ = new QLineEdit(this);
     case_no_entry_->setObjectName(QStringLiteral("case_no_entry"));
@@ -71,7 +70,7 @@ void CaseNumberRow::search_by_case_no() {
                        QStringLiteral("사건번호(숫자)를 입력해주세요 (예: 12291)."));
         return;
     }
-    경매검색_워커::CaseNoRequest request;
+    search::worker::CaseNoRequest request;
     request.사건번호 = year + QStringLiteral("타경") + number;
     request.법원 = court;
     emit search_requested(request);

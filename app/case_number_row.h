@@ -6,7 +6,9 @@
 
 #include <QWidget>
 
-#include "app/search_types.h"
+#include "search/auction_item.h"
+#include "search/search_conditions.h"
+#include "search/search_job.h"
 
 class QLabel;
 class QLineEdit;
@@ -30,7 +32,7 @@ public slots:
     void set_busy(bool busy);
 
 signals:
-    void search_requested(const CaseNoRequest& request);
+    void search_requested(const search::worker::CaseNoRequest& request);
 
 private:
     bool busy_ = false;

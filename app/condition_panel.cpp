@@ -21,12 +21,12 @@ namespace app {
 namespace {
 
 QString all() {
-    return QString::fromUtf8(경매검색::ALL);
+    return QString::fromUtf8(search::ALL);
 }
 
 QStringList price_steps() {
     QStringList out;
-    for (const char* label : 경매검색::PRICE_STEPS) out << qstr(label);
+    for (const char* label : search::PRICE_STEPS) out << qstr(label);
     return out;
 }
 
@@ -34,7 +34,7 @@ QStringList price_steps() {
 
 ConditionPanel::ConditionPanel(const platform::Json& options, const platform::Json& saved,
                                QWidget* parent)
-    : QWidget(parent), options_(options), saved_(경매검색::conditions_from_config(saved)) {
+    : QWidget(parent), options_(options), saved_(search::conditions_from_config(saved)) {
     setObjectName(QStringLiteral("condition_panel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -56,14 +56,14 @@ QWidget* ConditionPanel::_build_condition_area() {
     // Row 0: region and category.
     sigungu_list_ = saved_.sigungu;
     sido_combo_ = make_choice(QStringLiteral("sido_combo"), 16,
-                              with_first(all(), 경매검색::option_provinces(options_)), area);
+                              with_first(all(), search::option_provinces(options_)), area);
     sido_combo_->set_value(saved_.sido);
     sigungu_button_ = make_button(_sigungu_summary(), QStringLiteral("sigungu_button"), area);
     // 16 characters wide, wider when a summary such as "수원시 영통구 외 2곳" needs it.
     sigungu_button_->setMinimumWidth(char_width_pixels(sigungu_button_, 16));
     main_cat_combo_ =
         make_choice(QStringLiteral("main_cat_combo"), 10,
-                    with_first(all(), 경매검색::option_main_categories(options_)), area);
+                    with_first(all(), search::option_main_categories(options_)), area);
     main_cat_combo_->set_value(saved_.category_main);
     mid_cat_combo_ = make_choice(QStringLiteral("mid_cat_combo"), 16, {all()}, area);
     mid_cat_combo_->set_value(saved_.category_mid);
@@ -176,7 +176,7 @@ QWidget* ConditionPanel::_build_condition_area() {
 }
 
 QLayout* ConditionPanel::_build_sale_date_row() {
-    sale_dates_ = 경매검색::sale_date_choices(platform::today());
+    sale_dates_ = search::sale_date_choices(platform::today());
     auto* date_row = new QHBoxLayout;
     date_row->setContentsMargins(14, 6, 14, 6);
     date_row->setSpacing(6);
@@ -194,8 +194,8 @@ QLayout* ConditionPanel::_build_sale_date_row() {
     return date_row;
 }
 
-경매검색::SearchConditions ConditionPanel::conditions() const {
-    경매검색::SearchConditions c;
+search::SearchConditions ConditionPanel::conditions() const {
+    search::SearchConditions c;
     c.sido = sido_combo_->value();
     c.sigungu = sigungu_list_;
     c.category_main = main_cat_combo_->value();
@@ -213,9 +213,9 @@ void ConditionPanel::set_status(const QString& text) {
 }
 
 void ConditionPanel::run_search() {
-    const 경매검색::SearchConditions c = conditions();
-    const QDate start = 경매검색::sale_date_of(c.date_start);
-    const QDate end = 경매검색::sale_date_of(c.date_end);
+    const search::SearchConditions c = conditions();
+    const QDate start = search::sale_date_of(c.date_start);
+    const QDate end = search::sale_date_of(c.date_end);
     if (start.isValid() && end.isValid() && end < start) {
         dialogs().warning(window(), QStringLiteral("안내"),
                           QStringLiteral("매각기일 종료일이 시작일보다 빠릅니다."));
@@ -228,7 +228,7 @@ void ConditionPanel::run_search() {
 // Cascades.
 
 QString ConditionPanel::_sigungu_summary() const {
-    return 경매검색::sigungu_summary(sigungu_list_);
+    return search::sigungu_summary(sigungu_list_);
 }
 
 void ConditionPanel::_refresh_sigungu_button() {
@@ -241,7 +241,7 @@ void ConditionPanel::_on_sido_change(bool keep_saved) {
         if (picker) picker->close();
     }
     sigungu_pickers_.clear();
-    const QStringList districts = 경매검색::option_districts(options_, sido_combo_->value());
+    const QStringList districts = search::option_districts(options_, sido_combo_->value());
     if (keep_saved) {
         QStringList kept;
         for (const QString& d : sigungu_list_) {
@@ -255,7 +255,7 @@ void ConditionPanel::_on_sido_change(bool keep_saved) {
 }
 
 void ConditionPanel::_open_sigungu_picker() {
-    const QStringList districts = 경매검색::option_districts(options_, sido_combo_->value());
+    const QStringList districts = search::option_districts(options_, sido_combo_->value());
     if (districts.isEmpty()) {
         dialogs().info(window(), QStringLiteral("안내"),
                        QStringLiteral("먼저 지역(시/도)을 선택하세요."));
@@ -272,7 +272,7 @@ void ConditionPanel::_open_sigungu_picker() {
 }
 
 void ConditionPanel::_on_main_cat_change(bool keep_saved) {
-    const QStringList mids = 경매검색::option_middle_categories(options_, main_cat_combo_->value());
+    const QStringList mids = search::option_middle_categories(options_, main_cat_combo_->value());
     mid_cat_combo_->set_values(with_first(all(), mids));
     if (!(keep_saved && mid_cat_combo_->values().contains(mid_cat_combo_->value()))) {
         mid_cat_combo_->set_value(mids.size() == 1 ? mids.first() : all());
@@ -281,8 +281,8 @@ void ConditionPanel::_on_main_cat_change(bool keep_saved) {
 }
 
 void ConditionPanel::_on_mid_cat_change(bool keep_saved) {
-    const QStringList subs = 경매검색::option_sub_categories(options_, main_cat_combo_->value(),
-                                                             mid_cat_combo_->value());
+    const QStringList subs =
+        search::option_sub_categories(options_, main_cat_combo_->value(), mid_cat_combo_->value());
     sub_cat_combo_->set_values(with_first(all(), subs));
     if (!(keep_saved && sub_cat_combo_->values().contains(sub_cat_combo_->value()))) {
         sub_cat_combo_->set_value(all());

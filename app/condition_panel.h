@@ -2,7 +2,7 @@
 // picker), the three category cascades, the price range, "지금 검색" and "중지" with
 // the status label, the facility row, the case-number row, the morning-notice row
 // and the sale-date range below them. It starts from the saved conditions, keeps
-// the cascades consistent with the options file and produces a SearchConditions.
+// the cascades consistent with the options file and produces a search::SearchConditions.
 #pragma once
 
 #include <QList>
@@ -10,8 +10,10 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "app/search_types.h"
 #include "platform/json_file.h"
+#include "search/auction_item.h"
+#include "search/search_conditions.h"
+#include "search/search_job.h"
 
 class QLabel;
 class QLineEdit;
@@ -30,7 +32,7 @@ public:
     ConditionPanel(const platform::Json& options, const platform::Json& saved, QWidget* parent);
 
     // The conditions as the controls hold them now.
-    경매검색::SearchConditions conditions() const;
+    search::SearchConditions conditions() const;
     const QStringList& sigungu_list() const { return sigungu_list_; }
     const QStringList& sale_date_list() const { return sale_dates_; }
     // The district summary of the district button.
@@ -53,7 +55,7 @@ public slots:
     void _on_mid_cat_change(bool keep_saved = false);
 
 signals:
-    void search_requested(const SearchConditions& conditions);
+    void search_requested(const search::SearchConditions& conditions);
     void stop_requested();
     void facility_check_requested();
     void facility_stop_requested();  // "중지" of the facility row
@@ -66,7 +68,7 @@ private:
     void _refresh_sigungu_button();
 
     const platform::Json& options_;
-    경매검색::SearchConditions saved_;
+    search::SearchConditions saved_;
     QStringList sigungu_list_;
     QStringList sale_dates_;
     QList<QPointer<ChecklistPopup>> sigungu_pickers_;

@@ -16,8 +16,8 @@ QStringList damaged_data_files() {
         bool (*expected)(const platform::Json&);
     };
     static const DataFile files[] = {
-        {경매검색::OPTIONS_PATH, [](const platform::Json& j) { return j.is_object(); }},
-        {경매검색::COURT_LIST_PATH, [](const platform::Json& j) { return j.is_array(); }},
+        {search::OPTIONS_PATH, [](const platform::Json& j) { return j.is_object(); }},
+        {search::COURT_LIST_PATH, [](const platform::Json& j) { return j.is_array(); }},
     };
     QStringList damaged;
     for (const DataFile& f : files) {

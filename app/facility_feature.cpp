@@ -133,16 +133,15 @@ void FacilityFeature::run_facility_check() {
     before_.clear();
     facility_ = facility;
     for (int row = 0; row < results->row_count(); ++row) {
-        const QString address = results->cell(row, Col::소재지);
+        const QString address = results->cell(row, Col::Address);
         if (address.isEmpty() || address == QStringLiteral("-")) continue;
         auto& rows = _facility_row_by_addr[address];
         if (rows.empty()) addresses_ << address;
-        const QPersistentModelIndex at =
-            results->index(row, 경매검색::column_index(Col::행위가능여부));
+        const QPersistentModelIndex at = results->index(row, search::column_index(Col::Facility));
         rows.emplace_back(at);
         before_.push_back(
-            {at, results->cell(row, Col::행위가능여부), results->cell_tip(row, Col::행위가능여부)});
-        results->set_cell(row, Col::행위가능여부, CHECKING);
+            {at, results->cell(row, Col::Facility), results->cell_tip(row, Col::Facility)});
+        results->set_cell(row, Col::Facility, CHECKING);
     }
     _facility_total = static_cast<int>(addresses_.size());
     if (button_) button_->setEnabled(false);
@@ -150,7 +149,7 @@ void FacilityFeature::run_facility_check() {
     status_->setText(QStringLiteral("0/%1 확인 중...").arg(_facility_total));
 
     jobs::WorkerJobKind kind;
-    kind.worker_name = QString::fromUtf8(토지이용계획_워커::WORKER_NAME);
+    kind.worker_name = QString::fromUtf8(landuse::worker::WORKER_NAME);
     kind.first_poll_ms = 500;
     kind.poll_interval_ms = 700;
     kind.time_limit_s = g_time_limit_override.value_or(facility_time_limit_s(_facility_total));
@@ -165,7 +164,7 @@ void FacilityFeature::run_facility_check() {
     connect(job_.get(), &jobs::WorkerJob::timed_out, this,
             &FacilityFeature::_facility_check_timed_out);
 
-    토지이용계획_워커::Request request;
+    landuse::worker::Request request;
     request.주소_목록 = addresses_;
     request.시설 = facility;
     dlog(QStringLiteral("launching facility-check worker, %1 addresses, facility=%2")
@@ -173,7 +172,7 @@ void FacilityFeature::run_facility_check() {
              .arg(facility));
     started_.start();
     QString error;
-    if (!job_->start(토지이용계획_워커::to_json(request), &error)) {
+    if (!job_->start(landuse::worker::to_json(request), &error)) {
         dlog(QStringLiteral("cannot start facility-check worker: %1").arg(error));
         status_->setText(QStringLiteral("확인 실패"));
         _finish_run();
@@ -258,7 +257,7 @@ void FacilityFeature::_apply_facility_results(const platform::Json& results, boo
         if (entry == results.end() || !entry->is_object()) continue;
         const FacilityCell cell = facility_cell(*entry, final);
         for (const QPersistentModelIndex& at : rows) {
-            if (at.isValid()) model->set_cell(at.row(), Col::행위가능여부, cell.text, cell.tip);
+            if (at.isValid()) model->set_cell(at.row(), Col::Facility, cell.text, cell.tip);
         }
     }
 }
@@ -267,17 +266,17 @@ void FacilityFeature::_restore_unanswered(const platform::Json& results) {
     ResultsModel* model = context_.results;
     for (const Before& b : before_) {
         if (!b.at.isValid()) continue;
-        const QString address = model->cell(b.at.row(), Col::소재지);
+        const QString address = model->cell(b.at.row(), Col::Address);
         if (results.contains(address.toStdString())) continue;
-        model->set_cell(b.at.row(), Col::행위가능여부, b.text, b.tip);
+        model->set_cell(b.at.row(), Col::Facility, b.text, b.tip);
     }
 }
 
 void FacilityFeature::open_eum() {
     const std::optional<QString> address = context_.results_view->_selected_value(
-        Col::소재지, QStringLiteral("이 물건은 소재지 정보가 없습니다."));
+        Col::Address, QStringLiteral("이 물건은 소재지 정보가 없습니다."));
     if (!address) return;
-    _copy_and_open(*address, 토지이용계획::eum_url());
+    _copy_and_open(*address, landuse::eum_url());
     context_.conditions->set_status(
         QStringLiteral("'%1' 복사됨 — 토지이음에서 검색해보세요").arg(*address));
 }

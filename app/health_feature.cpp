@@ -8,7 +8,7 @@
 
 namespace app {
 
-HealthFeature::HealthFeature(데이터상태점검::NoticeSender send) : send_(std::move(send)) {}
+HealthFeature::HealthFeature(health::NoticeSender send) : send_(std::move(send)) {}
 
 HealthFeature::~HealthFeature() {
     for (std::future<void>& run : runs_) run.wait();
@@ -20,7 +20,7 @@ void HealthFeature::attach(MainWindowContext& context) {
         runs_.push_back(done->get_future());
         run_in_background([send = send_, done] {
             try {
-                (void)데이터상태점검::run_and_log(true, send);
+                (void)health::run_and_log(true, send);
             } catch (...) {
                 // run_and_log reports its own failures; nothing may escape a pool thread.
             }

@@ -1,4 +1,4 @@
-// The data source health check after each login: 데이터상태점검::run_and_log on a
+// The data source health check after each login: health::run_and_log on a
 // background thread, sharing no memory with the window and showing nothing. The feature
 // waits for its runs when the window goes, so that a run never writes its log into
 // another program folder or outlives the program. The maintainer's notice goes through
@@ -15,12 +15,12 @@ namespace app {
 
 class HealthFeature : public MainWindowFeature {
 public:
-    explicit HealthFeature(데이터상태점검::NoticeSender send = {});
+    explicit HealthFeature(health::NoticeSender send = {});
     ~HealthFeature() override;
     void attach(MainWindowContext& context) override;
 
 private:
-    데이터상태점검::NoticeSender send_;
+    health::NoticeSender send_;
     std::vector<std::future<void>> runs_;
 };
 

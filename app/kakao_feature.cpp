@@ -16,7 +16,7 @@ namespace app {
 
 namespace {
 
-namespace job = 카카오_연동_워커;
+namespace job = kakao::link_worker;
 
 jobs::WorkerJobKind link_job_kind(const KakaoSetupTiming& t) {
     jobs::WorkerJobKind kind;
@@ -37,7 +37,7 @@ QString read_authorize_url(const QString& path) {
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QString url = QString::fromUtf8(f.read(8192)).trimmed();
     const QString page =
-        platform::service_url("kakao_auth", QString::fromUtf8(카카오알림::AUTHORIZE_URL)) +
+        platform::service_url("kakao_auth", QString::fromUtf8(kakao::AUTHORIZE_URL)) +
         QLatin1Char('?');
     return url.startsWith(page) && !url.contains(QLatin1Char('\n')) ? url : QString();
 }
@@ -56,13 +56,13 @@ KakaoSetup::~KakaoSetup() {
 
 void KakaoSetup::run_kakao_setup() {
     if (job_ && job_->running()) return;
-    if (!카카오알림::is_key_configured()) {
+    if (!kakao::is_key_configured()) {
         dialogs().error(window_, QStringLiteral("설정 필요"),
                         QStringLiteral("카카오_설정.json에 REST API 키가 없습니다.\n"
                                        "프로그램을 보내준 사람에게 문의해주세요."));
         return;
     }
-    if (카카오알림::is_authorized() &&
+    if (kakao::is_authorized() &&
         !dialogs().ask_yes_no(
             window_, QStringLiteral("확인"),
             QStringLiteral("이미 카카오톡 알림이 연동되어 있습니다. 다시 연동할까요?")))

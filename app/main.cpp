@@ -21,23 +21,23 @@ namespace {
 const jobs::WorkerTable& worker_table() {
     // One line per worker module: {name, &module::main}.
     static const jobs::WorkerTable table = {
-        {QStringLiteral("경매검색_워커"), &경매검색_워커::main},
-        {QStringLiteral("카카오_연동_워커"), &카카오_연동_워커::main},
-        {QStringLiteral("토지이용계획_워커"), &토지이용계획_워커::main},
-        {QStringLiteral("권리분석_워커"), &권리분석_워커::main},
+        {QStringLiteral("경매검색_워커"), &search::worker::main},
+        {QStringLiteral("카카오_연동_워커"), &kakao::link_worker::main},
+        {QStringLiteral("토지이용계획_워커"), &landuse::worker::main},
+        {QStringLiteral("권리분석_워커"), &rights::worker::main},
     };
     return table;
 }
 
 // The morning run with the real search and land-use workers and KakaoTalk's send-to-me.
 int run_morning_role() {
-    신규물건_알림::MorningParts parts;
-    parts.search = [](const 경매검색_워커::ConditionRequest& request) {
-        return 신규물건_알림::search_through_worker(request, 신규물건_알림::MORNING_SEARCH_LIMIT_S);
+    notify::MorningParts parts;
+    parts.search = [](const search::worker::ConditionRequest& request) {
+        return notify::search_through_worker(request, notify::MORNING_SEARCH_LIMIT_S);
     };
-    parts.send = &카카오알림::send_to_me;
-    parts.facility_check = &신규물건_알림::check_facility_through_worker;
-    return 신규물건_알림::morning_main(parts, platform::today());
+    parts.send = &kakao::send_to_me;
+    parts.facility_check = &notify::check_facility_through_worker;
+    return notify::morning_main(parts, platform::today());
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ void register_built_in_features(App& window) {
     // The maintainer's notice of failed checks goes to KakaoTalk; a failed send only
     // means no notice.
     window.add_feature(std::make_unique<HealthFeature>(
-        [](const QString& text) { (void)카카오알림::send_to_me(text); }));
+        [](const QString& text) { (void)kakao::send_to_me(text); }));
     window.add_feature(std::make_unique<ShortcutsFeature>());
     window.add_feature(std::make_unique<UpdateFeature>());
     window.add_feature(std::make_unique<PriceFeature>());
@@ -77,8 +77,8 @@ App::App() : searches_(new SearchController(this)) {
     setPalette(pal);
     setAutoFillBackground(true);
 
-    options_ = 경매검색::load_options();
-    config_ = 경매검색::load_config();
+    options_ = search::load_options();
+    config_ = search::load_config();
     register_built_in_features(*this);
 
     login_screen_ = new LoginScreen(this, this);
@@ -241,13 +241,14 @@ void App::_connect_searches() {
         view->clear_rows();
     });
     connect(s, &SearchController::search_progress, panel, &ConditionPanel::set_status);
-    const auto show_rows = [panel, model, view](const AuctionItems& items, const QString& text) {
+    const auto show_rows = [panel, model, view](const search::AuctionItems& items,
+                                                const QString& text) {
         model->append(items);
         panel->set_status(text);
         view->_autofit_tree_columns();
     };
     connect(s, &SearchController::search_succeeded, this,
-            [show_rows](const AuctionItems& items, long long, const QString& text) {
+            [show_rows](const search::AuctionItems& items, long long, const QString& text) {
                 show_rows(items, text);
             });
     connect(s, &SearchController::search_kept, this, show_rows);
@@ -266,7 +267,7 @@ void App::_connect_searches() {
     connect(case_row, &CaseNumberRow::search_requested, s, &SearchController::start_case_no_search);
     connect(s, &SearchController::case_no_running_changed, case_row, &CaseNumberRow::set_busy);
     connect(s, &SearchController::case_no_succeeded, this,
-            [this, model, view](const AuctionItems& items) {
+            [this, model, view](const search::AuctionItems& items) {
                 const int added = model->prepend_new(items);
                 view->_autofit_tree_columns();
                 if (added == 0) {

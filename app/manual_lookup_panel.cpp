@@ -20,7 +20,7 @@ namespace {
 // The property types of the panel, in their order.
 QStringList manual_property_types() {
     QStringList out;
-    for (const char* type : 국토부실거래가::PROPERTY_TYPES_WITH_UNSUPPORTED)
+    for (const char* type : realprice::PROPERTY_TYPES_WITH_UNSUPPORTED)
         out << QString::fromUtf8(type);
     return out;
 }
@@ -46,7 +46,7 @@ ManualLookupPanel::ManualLookupPanel(const platform::Json& options, QWidget* par
     region_row->setSpacing(4);
     manual_sido_combo_ =
         make_choice(QStringLiteral("manual_sido_combo"), 11,
-                    with_first(QStringLiteral("선택"), 경매검색::option_provinces(options_)), this);
+                    with_first(QStringLiteral("선택"), search::option_provinces(options_)), this);
     manual_sigungu_combo_ =
         make_choice(QStringLiteral("manual_sigungu_combo"), 12, {QStringLiteral("선택")}, this);
     region_row->addWidget(manual_sido_combo_);
@@ -109,7 +109,7 @@ void ManualLookupPanel::_on_manual_sido_change() {
     manual_sigungu_combo_->clear();
     manual_sigungu_combo_->addItem(QStringLiteral("선택"));
     manual_sigungu_combo_->addItems(
-        경매검색::option_districts(options_, manual_sido_combo_->value()));
+        search::option_districts(options_, manual_sido_combo_->value()));
     manual_sigungu_combo_->set_value(QStringLiteral("선택"));
     manual_complex_combo_->clear();
     manual_complex_combo_->setEditText(QString());

@@ -180,7 +180,7 @@ MolitSetupDialog::MolitSetupDialog(QWidget* parent, std::function<void()> on_don
     key_entry_->setObjectName(QStringLiteral("molit_key_entry"));
     key_entry_->setMinimumWidth(std::min(char_width_pixels(key_entry_, 64), 520));
     sv->addWidget(key_entry_);
-    if (국토부실거래가::is_configured()) {
+    if (realprice::is_configured()) {
         auto* note =
             grey_label(QStringLiteral("(이미 키가 설정되어 있습니다 — 새로 붙여넣으면 교체됩니다)"),
                        MUTED, strip);
@@ -204,7 +204,7 @@ void MolitSetupDialog::_save() {
         return;
     }
     try {
-        국토부실거래가::setup_service_key(key.toStdString());
+        realprice::setup_service_key(key.toStdString());
     } catch (const std::exception&) {
         dialogs().error(this, QStringLiteral("저장 실패"),
                         QStringLiteral("국토부 API 키를 저장하지 못했습니다. 프로그램 폴더에 쓸 수 "

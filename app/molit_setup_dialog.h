@@ -1,7 +1,7 @@
 // The service-key window of the ministry's price lookups: how to obtain the free key
 // on the public data portal, a link to each dataset's page there (the portal approves
 // each property type's dataset separately), and the field where the key is pasted and
-// saved (국토부실거래가::setup_service_key, which cleans labels, quotes and the
+// saved (realprice::setup_service_key, which cleans labels, quotes and the
 // portal's percent-encoded form).
 //
 // Not modal; every opening makes a new window. A successful save shows "저장 완료",

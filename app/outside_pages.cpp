@@ -32,11 +32,11 @@ QString naver_land_map_url(double lat, double lng) {
 
 // The same addresses as the morning messages give.
 QString naver_land_search_url(const QString& 주소) {
-    return 신규물건_알림::naver_land_search_url(주소);
+    return notify::naver_land_search_url(주소);
 }
 
 QString auction1_search_url() {
-    return 신규물건_알림::auction1_search_url();
+    return notify::auction1_search_url();
 }
 
 QString asil_url() {

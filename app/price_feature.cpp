@@ -48,9 +48,9 @@ QString s(const char* t) {
 
 Json row_item(const ResultsModel& m, int row) {
     Json item = Json::object();
-    item["소재지"] = m.cell(row, Col::소재지).toStdString();
-    item["용도"] = m.cell(row, Col::용도).toStdString();
-    const std::optional<double> area = area_from_cell(m.cell(row, Col::면적));
+    item["소재지"] = m.cell(row, Col::Address).toStdString();
+    item["용도"] = m.cell(row, Col::Usage).toStdString();
+    const std::optional<double> area = area_from_cell(m.cell(row, Col::Area));
     item["면적"] = area ? Json(*area) : Json(nullptr);
     return item;
 }
@@ -98,7 +98,7 @@ void PriceFeature::run_molit_check() {
         return;
     }
     if (batch_) return;  // one check at a time (the button is disabled meanwhile)
-    if (!국토부실거래가::is_configured()) {
+    if (!realprice::is_configured()) {
         if (dialogs().ask_yes_no(w, QStringLiteral("설정 필요"),
                                  QStringLiteral("국토부 실거래가 API 키가 설정되지 않았습니다.\n"
                                                 "지금 바로 설정하시겠습니까?")))
@@ -114,18 +114,17 @@ void PriceFeature::run_molit_check() {
     rows_.clear();
     for (int r = 0; r < model.row_count(); ++r) {
         items.push_back(row_item(model, r));
-        rows_.push_back({r, model.cell(r, Col::사건번호), model.cell(r, Col::소재지)});
-        model.set_cell(r, Col::최저실거래가, QStringLiteral("확인 중..."));
+        rows_.push_back({r, model.cell(r, Col::CaseNo), model.cell(r, Col::Address)});
+        model.set_cell(r, Col::TradeMin, QStringLiteral("확인 중..."));
     }
     const int months = context_.selected_item->auction_months();
     done_ = 0;
     batch_ = std::make_shared<CheckBatch>();
     run_in_background([batch = batch_, items = std::move(items), months] {
-        국토부실거래가::fetch_stats_each(items, months, CHECK_ROWS_AT_ONCE,
-                                         [&](std::size_t i, Json r) {
-                                             std::lock_guard lock(batch->mutex);
-                                             batch->done.emplace_back(i, std::move(r));
-                                         });
+        realprice::fetch_stats_each(items, months, CHECK_ROWS_AT_ONCE, [&](std::size_t i, Json r) {
+            std::lock_guard lock(batch->mutex);
+            batch->done.emplace_back(i, std::move(r));
+        });
     });
     poll_timer_->start();
 }
@@ -133,7 +132,7 @@ void PriceFeature::run_molit_check() {
 std::optional<int> PriceFeature::find_row(const RowKey& key) const {
     const ResultsModel& m = *context_.results;
     auto same = [&](int r) {
-        return m.cell(r, Col::사건번호) == key.case_no && m.cell(r, Col::소재지) == key.address;
+        return m.cell(r, Col::CaseNo) == key.case_no && m.cell(r, Col::Address) == key.address;
     };
     if (key.row < m.row_count() && same(key.row)) return key.row;
     for (int r = 0; r < m.row_count(); ++r) {
@@ -159,9 +158,9 @@ void PriceFeature::_poll_molit_check() {
         auto figure = [&](const char* key) {
             return ok ? money(r.value(key, 0LL)) : QStringLiteral("-");
         };
-        model.set_cell(*row, Col::최저실거래가, figure("min"));
-        model.set_cell(*row, Col::평균실거래가, figure("avg"));
-        model.set_cell(*row, Col::최고실거래가, figure("max"));
+        model.set_cell(*row, Col::TradeMin, figure("min"));
+        model.set_cell(*row, Col::TradeAvg, figure("avg"));
+        model.set_cell(*row, Col::TradeMax, figure("max"));
     }
     const int total = static_cast<int>(rows_.size());
     QLabel* status = context_.selected_item->molit_status_label();
@@ -187,7 +186,7 @@ std::optional<int> PriceFeature::_selected_row_with_address() const {
         dialogs().info(w, s(INFO), QStringLiteral("먼저 표에서 물건을 선택하세요."));
         return std::nullopt;
     }
-    const QString address = context_.results->cell(*row, Col::소재지);
+    const QString address = context_.results->cell(*row, Col::Address);
     if (address.isEmpty() || address == u"-") {
         dialogs().info(w, s(INFO), QStringLiteral("이 물건은 소재지 정보가 없습니다."));
         return std::nullopt;
@@ -199,11 +198,11 @@ void PriceFeature::open_molit_site() {
     const std::optional<int> row = _selected_row_with_address();
     if (!row) return;
     const ResultsModel& m = *context_.results;
-    const QString address = m.cell(*row, Col::소재지);
+    const QString address = m.cell(*row, Col::Address);
     Json item = Json::object();
     item["소재지"] = address.toStdString();
-    item["용도"] = m.cell(*row, Col::용도).toStdString();
-    _open_molit_url(address, 국토부실거래가::pick_property_type(item));
+    item["용도"] = m.cell(*row, Col::Usage).toStdString();
+    _open_molit_url(address, realprice::pick_property_type(item));
 }
 
 void PriceFeature::_open_molit_url(const QString& address, const std::optional<std::string>& type) {
@@ -220,15 +219,15 @@ void PriceFeature::show_realprice_detail_for_selected() {
     const std::optional<int> row = _selected_row_with_address();
     if (!row) return;
     const ResultsModel& m = *context_.results;
-    const QString address = m.cell(*row, Col::소재지);
+    const QString address = m.cell(*row, Col::Address);
     Json use = Json::object();
-    use["용도"] = m.cell(*row, Col::용도).toStdString();
-    const std::optional<std::string> type = 국토부실거래가::pick_property_type(use);
+    use["용도"] = m.cell(*row, Col::Usage).toStdString();
+    const std::optional<std::string> type = realprice::pick_property_type(use);
     if (!type) {
         dialogs().info(w, s(INFO), s(MSG_UNSUPPORTED_TYPE));
         return;
     }
-    DetailRequest request{address, type, area_from_cell(m.cell(*row, Col::면적)),
+    DetailRequest request{address, type, area_from_cell(m.cell(*row, Col::Area)),
                           context_.selected_item->auction_months(), QString()};
     (new RealpriceDetailDialog(w, std::move(request)))->show();
 }
@@ -260,7 +259,7 @@ void PriceFeature::open_molit_setup(bool check_after) {
 }
 
 void PriceFeature::_maybe_prompt_molit_setup() {
-    if (국토부실거래가::is_configured()) return;
+    if (realprice::is_configured()) return;
     if (dialogs().ask_yes_no(
             context_.window, QStringLiteral("국토부 실거래가 API 키 설정"),
             QStringLiteral("경매 물건의 국토부 실거래가(최저/평균/최고)를 조회하려면\n"
@@ -292,8 +291,8 @@ void PriceFeature::_on_manual_sigungu_change() {
     run_in_background([this, window, sido, sigungu] {
         std::optional<Json> result;
         try {
-            result = 국토부실거래가::get_apartment_names_in_region(sido.toStdString(),
-                                                                   sigungu.toStdString(), 12);
+            result = realprice::get_apartment_names_in_region(sido.toStdString(),
+                                                              sigungu.toStdString(), 12);
         } catch (...) {
         }
         // Handed to the window thread through the application, which outlives the

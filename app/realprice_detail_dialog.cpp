@@ -100,8 +100,8 @@ RealpriceDetailDialog::RealpriceDetailDialog(QWidget* parent, DetailRequest requ
         const std::optional<std::string> complex =
             r.complex_name.isEmpty() ? std::nullopt
                                      : std::optional<std::string>(r.complex_name.toStdString());
-        Json result = 국토부실거래가::lookup_by_address(r.address.toStdString(), r.type, area,
-                                                        r.months, complex);
+        Json result =
+            realprice::lookup_by_address(r.address.toStdString(), r.type, area, r.months, complex);
         {
             std::lock_guard lock(holder->mutex);
             holder->result = std::move(result);
@@ -109,7 +109,7 @@ RealpriceDetailDialog::RealpriceDetailDialog(QWidget* parent, DetailRequest requ
         Json item = Json::object();
         item["소재지"] = r.address.toStdString();
         if (complex) item["단지명"] = *complex;
-        Json breakdown = 국토부실거래가::fetch_complex_area_breakdown(item, r.months, r.type);
+        Json breakdown = realprice::fetch_complex_area_breakdown(item, r.months, r.type);
         std::lock_guard lock(holder->mutex);
         holder->breakdown = std::move(breakdown);
     });

@@ -7,7 +7,7 @@ namespace app {
 namespace {
 
 bool valid_column(int c) {
-    return c >= 0 && c < 경매검색::COLUMN_COUNT;
+    return c >= 0 && c < search::COLUMN_COUNT;
 }
 
 }  // namespace
@@ -19,7 +19,7 @@ int ResultsModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ResultsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 경매검색::COLUMN_COUNT;
+    return parent.isValid() ? 0 : search::COLUMN_COUNT;
 }
 
 QVariant ResultsModel::data(const QModelIndex& index, int role) const {
@@ -37,7 +37,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || !valid_column(section)) return {};
     if (role == Qt::DisplayRole)
-        return 경매검색::column_heading(경매검색::WATCHLIST_COLS[static_cast<size_t>(section)]);
+        return search::column_heading(search::WATCHLIST_COLS[static_cast<size_t>(section)]);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     return {};
@@ -45,12 +45,12 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
 
 QString ResultsModel::cell(int row, Col col) const {
     if (row < 0 || row >= row_count()) return {};
-    return rows_[static_cast<size_t>(row)].value(경매검색::column_index(col));
+    return rows_[static_cast<size_t>(row)].value(search::column_index(col));
 }
 
 void ResultsModel::set_cell(int row, Col col, const QString& text, const QString& tip) {
     if (row < 0 || row >= row_count()) return;
-    const int c = 경매검색::column_index(col);
+    const int c = search::column_index(col);
     rows_[static_cast<size_t>(row)][c] = text;
     auto& tips = tips_[static_cast<size_t>(row)];
     if (tip.isEmpty())
@@ -64,7 +64,7 @@ void ResultsModel::set_cell(int row, Col col, const QString& text, const QString
 QString ResultsModel::cell_tip(int row, Col col) const {
     if (row < 0 || row >= row_count()) return {};
     const auto& tips = tips_[static_cast<size_t>(row)];
-    const auto it = tips.find(경매검색::column_index(col));
+    const auto it = tips.find(search::column_index(col));
     return it == tips.end() ? QString() : it->second;
 }
 
@@ -77,7 +77,7 @@ QStringList ResultsModel::row_tips(int row) const {
     if (row < 0 || row >= row_count()) return {};
     QStringList out;
     const auto& tips = tips_[static_cast<size_t>(row)];
-    for (int c = 0; c < 경매검색::COLUMN_COUNT; ++c) {
+    for (int c = 0; c < search::COLUMN_COUNT; ++c) {
         const auto it = tips.find(c);
         out << (it == tips.end() ? QString() : it->second);
     }
@@ -92,10 +92,10 @@ void ResultsModel::clear() {
     endResetModel();
 }
 
-void ResultsModel::append(const std::vector<경매검색::AuctionItem>& items) {
+void ResultsModel::append(const std::vector<search::AuctionItem>& items) {
     std::vector<QStringList> rows;
     rows.reserve(items.size());
-    for (const 경매검색::AuctionItem& item : items) rows.push_back(경매검색::result_row(item));
+    for (const search::AuctionItem& item : items) rows.push_back(search::result_row(item));
     append_rows(std::move(rows));
 }
 
@@ -104,17 +104,17 @@ void ResultsModel::append_rows(std::vector<QStringList> rows) {
     const int first = row_count();
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
     for (QStringList& texts : rows) {
-        while (texts.size() < 경매검색::COLUMN_COUNT) texts << QString();
+        while (texts.size() < search::COLUMN_COUNT) texts << QString();
         rows_.push_back(std::move(texts));
         tips_.emplace_back();
     }
     endInsertRows();
 }
 
-int ResultsModel::prepend_new(const std::vector<경매검색::AuctionItem>& items) {
+int ResultsModel::prepend_new(const std::vector<search::AuctionItem>& items) {
     std::vector<QStringList> rows;
     rows.reserve(items.size());
-    for (const 경매검색::AuctionItem& item : items) rows.push_back(경매검색::result_row(item));
+    for (const search::AuctionItem& item : items) rows.push_back(search::result_row(item));
     return prepend_new_rows(rows);
 }
 
@@ -123,8 +123,8 @@ int ResultsModel::prepend_new_rows(const std::vector<QStringList>& rows) {
     const std::set<QString> present(before.begin(), before.end());
     int added = 0;
     for (QStringList texts : rows) {
-        while (texts.size() < 경매검색::COLUMN_COUNT) texts << QString();
-        if (present.count(texts.value(경매검색::column_index(Col::사건번호)))) continue;
+        while (texts.size() < search::COLUMN_COUNT) texts << QString();
+        if (present.count(texts.value(search::column_index(Col::CaseNo)))) continue;
         beginInsertRows(QModelIndex(), 0, 0);
         rows_.insert(rows_.begin(), std::move(texts));
         tips_.emplace(tips_.begin());
@@ -136,8 +136,7 @@ int ResultsModel::prepend_new_rows(const std::vector<QStringList>& rows) {
 
 QStringList ResultsModel::case_numbers() const {
     QStringList out;
-    for (const QStringList& texts : rows_)
-        out << texts.value(경매검색::column_index(Col::사건번호));
+    for (const QStringList& texts : rows_) out << texts.value(search::column_index(Col::CaseNo));
     return out;
 }
 

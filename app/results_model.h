@@ -1,5 +1,5 @@
 // The rows of the results table: fifteen display texts per row, addressed by the
-// column enum 경매검색::Col (the order of WATCHLIST_COLS). The condition search
+// column enum search::Col (the order of WATCHLIST_COLS). The condition search
 // appends its items, the case-number search puts new cases on top, and later
 // features write their cells (행위가능여부, the three prices) by column.
 #pragma once
@@ -13,7 +13,7 @@
 
 namespace app {
 
-using 경매검색::Col;
+using search::Col;
 
 class ResultsModel : public QAbstractTableModel {
     Q_OBJECT
@@ -42,12 +42,12 @@ public:
 
     void clear();
     // The items' rows at the end, in order.
-    void append(const std::vector<경매검색::AuctionItem>& items);
+    void append(const std::vector<search::AuctionItem>& items);
     // Rows given as their fifteen texts at the end, in order (missing texts are empty).
     void append_rows(std::vector<QStringList> rows);
     // Each item whose 사건번호 was not in the table before the call goes on top, above
     // the one before it (so they end up in reverse order). Returns how many went in.
-    int prepend_new(const std::vector<경매검색::AuctionItem>& items);
+    int prepend_new(const std::vector<search::AuctionItem>& items);
     // The same for rows given as their fifteen texts (the watchlist's saved rows).
     int prepend_new_rows(const std::vector<QStringList>& rows);
     // The 사건번호 of every row, in table order.

@@ -23,9 +23,9 @@ ResultsView::ResultsView(ResultsModel* model, QWidget* parent, int rows)
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->setSectionsMovable(false);
-    const int starting_widths[경매검색::COLUMN_COUNT] = {110, 240, 80,  100, 100, 60,  90, 110,
-                                                         70,  60,  110, 110, 110, 110, 80};
-    for (int c = 0; c < 경매검색::COLUMN_COUNT; ++c) setColumnWidth(c, starting_widths[c]);
+    const int starting_widths[search::COLUMN_COUNT] = {110, 240, 80,  100, 100, 60,  90, 110,
+                                                       70,  60,  110, 110, 110, 110, 80};
+    for (int c = 0; c < search::COLUMN_COUNT; ++c) setColumnWidth(c, starting_widths[c]);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit selection_changed(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -82,7 +82,7 @@ std::optional<QString> ResultsView::_selected_value(Col col, const QString& empt
 
 void ResultsView::_autofit_tree_columns() {
     const QFontMetrics fm(font());
-    for (int c = 0; c < 경매검색::COLUMN_COUNT; ++c) {
+    for (int c = 0; c < search::COLUMN_COUNT; ++c) {
         int width =
             fm.horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString()) + HEADING_PAD;
         const auto col = static_cast<Col>(c);

@@ -23,9 +23,9 @@
 
 namespace app {
 
-using 권리분석::DateReading;
-using 권리분석::JudgedTenant;
-using 권리분석::Tenant;
+using rights::DateReading;
+using rights::JudgedTenant;
+using rights::Tenant;
 
 namespace {
 
@@ -51,11 +51,11 @@ QLabel* plain_label(const QString& text, QWidget* parent, int point_size = 9, bo
 
 QString amount_text(const platform::Json& v) {
     if (v.is_number_integer() || v.is_number_unsigned())
-        return 권리분석::with_thousands(v.get<long long>()) + QStringLiteral("원");
+        return rights::with_thousands(v.get<long long>()) + QStringLiteral("원");
     if (v.is_number_float()) {
         const double d = v.get<double>();
         if (d == static_cast<double>(static_cast<long long>(d)) && d > -1e18 && d < 1e18)
-            return 권리분석::with_thousands(static_cast<long long>(d)) + QStringLiteral("원");
+            return rights::with_thousands(static_cast<long long>(d)) + QStringLiteral("원");
     }
     return QStringLiteral("-");
 }
@@ -116,7 +116,7 @@ void DateField::pick() {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     auto* calendar = new QCalendarWidget(menu);
-    const DateReading now = 권리분석::read_typed_date(text());
+    const DateReading now = rights::read_typed_date(text());
     if (now.kind == DateReading::Kind::Date) calendar->setSelectedDate(now.date);
     auto* action = new QWidgetAction(menu);
     action->setDefaultWidget(calendar);
@@ -129,7 +129,7 @@ void DateField::pick() {
 }
 
 RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent, const QString& case_no,
-                                           const 권리분석::RightsInfo& info,
+                                           const rights::RightsInfo& info,
                                            const std::optional<QString>& addr,
                                            const std::optional<QString>& court)
     : QDialog(parent), case_no_(case_no), info_(info), addr_(addr), court_(court) {
@@ -138,7 +138,7 @@ RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent, const QString& case_
     setWindowTitle(QStringLiteral("권리분석 - %1").arg(case_no));
     resize(720, 760);
     setMinimumSize(640, 480);
-    document_kind_.worker_name = QString::fromUtf8(권리분석_워커::WORKER_NAME);
+    document_kind_.worker_name = QString::fromUtf8(rights::worker::WORKER_NAME);
     document_kind_.time_limit_s = DOCUMENT_LIMIT_S;
 
     auto* outer = new QVBoxLayout(this);
@@ -369,7 +369,7 @@ void RightsAnalysisDialog::_remove_tenant_row(QWidget* row) {
 }
 
 DateReading RightsAnalysisDialog::_parse_date(const DateField* field) {
-    return 권리분석::read_typed_date(field->text());
+    return rights::read_typed_date(field->text());
 }
 
 void RightsAnalysisDialog::_run_analysis() {
@@ -389,7 +389,7 @@ void RightsAnalysisDialog::_run_analysis() {
     for (const TenantRow& r : rows_) {
         const QString name = r.name->text().trimmed();
         if (name.isEmpty() && r.move_in->text().trimmed().isEmpty()) continue;
-        const QString shown = name.isEmpty() ? QString::fromUtf8(권리분석::NO_NAME) : name;
+        const QString shown = name.isEmpty() ? QString::fromUtf8(rights::NO_NAME) : name;
         const DateReading move_in = _parse_date(r.move_in);
         if (move_in.kind == DateReading::Kind::Invalid) {
             dialogs().warning(this, QStringLiteral("입력 오류"),
@@ -402,7 +402,7 @@ void RightsAnalysisDialog::_run_analysis() {
                               QStringLiteral("'%1' 확정일자 형식이 올바르지 않습니다.").arg(shown));
             return;
         }
-        const std::optional<long long> deposit = 권리분석::read_typed_deposit(r.deposit->text());
+        const std::optional<long long> deposit = rights::read_typed_deposit(r.deposit->text());
         if (!deposit) {
             dialogs().warning(this, QStringLiteral("입력 오류"),
                               QStringLiteral("'%1' 보증금은 숫자로 입력해주세요.").arg(shown));
@@ -424,7 +424,7 @@ void RightsAnalysisDialog::_run_analysis() {
         results_layout_->addWidget(empty);
         return;
     }
-    show_results(권리분석::analyze_tenants(base.date, tenants));
+    show_results(rights::analyze_tenants(base.date, tenants));
 }
 
 void RightsAnalysisDialog::show_results(const std::vector<JudgedTenant>& judged) {
@@ -441,7 +441,7 @@ void RightsAnalysisDialog::show_results(const std::vector<JudgedTenant>& judged)
         v->setContentsMargins(8, 6, 8, 6);
         QString amount;
         if (j.인수금액) {
-            amount = 권리분석::with_thousands(*j.인수금액) + QStringLiteral("원");
+            amount = rights::with_thousands(*j.인수금액) + QStringLiteral("원");
             total += *j.인수금액;
         } else {
             amount = QStringLiteral("배당순위에 따라 달라짐 (참고용)");
@@ -455,7 +455,7 @@ void RightsAnalysisDialog::show_results(const std::vector<JudgedTenant>& judged)
         v->addWidget(plain_label(j.설명, box, 9, false, "#555555", FRAME_WRAP_PX));
         results_layout_->addWidget(box);
     }
-    QString line = QStringLiteral("확정 인수금액 합계: %1원").arg(권리분석::with_thousands(total));
+    QString line = QStringLiteral("확정 인수금액 합계: %1원").arg(rights::with_thousands(total));
     if (partial)
         line += QStringLiteral(
             " (배당순위 확인이 필요한 항목은 제외 — 참고용 별도 표시된 금액까지 더하면 더 커질 수 "
@@ -515,9 +515,9 @@ void RightsAnalysisDialog::_open_document_viewer() {
             this, QStringLiteral("시간 초과"),
             QStringLiteral("문서를 여는 데 너무 오래 걸려 중단했습니다. 다시 시도해주세요."));
     });
-    const 권리분석_워커::DocumentRequest request{case_no_, addr_, court_};
+    const rights::worker::DocumentRequest request{case_no_, addr_, court_};
     QString error;
-    if (!job->start(권리분석_워커::to_json(권리분석_워커::Request(request)), &error)) {
+    if (!job->start(rights::worker::to_json(rights::worker::Request(request)), &error)) {
         end_document_job();
         document_failed(QStringLiteral("문서 조회 프로세스가 비정상 종료됐습니다."));
     }
@@ -525,18 +525,18 @@ void RightsAnalysisDialog::_open_document_viewer() {
 
 void RightsAnalysisDialog::_poll_document_check(const platform::Json& out) {
     end_document_job();
-    const platform::Json result = 권리분석_워커::result_of(out);
+    const platform::Json result = rights::worker::result_of(out);
     if (result.is_null()) {
         document_failed(QStringLiteral("문서 조회 프로세스가 비정상 종료됐습니다."));
         return;
     }
-    const 권리분석::DocumentUrl doc = 권리분석_워커::document_url_from_json(result);
+    const rights::DocumentUrl doc = rights::worker::document_url_from_json(result);
     if (!doc.ok) {
         document_failed(doc.error.isEmpty() ? QStringLiteral("알 수 없는 오류") : doc.error);
         return;
     }
     const std::optional<QString> address =
-        권리분석::viewer_address(doc.url, platform::service_base("court_auction"));
+        rights::viewer_address(doc.url, platform::service_base("court_auction"));
     if (!address) {
         document_failed(QStringLiteral(
             "문서 창의 주소가 법원경매정보 사이트의 주소가 아니어서 열지 않았습니다."));

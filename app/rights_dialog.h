@@ -5,7 +5,7 @@
 // shortcut (its own 권리분석_워커 job that finds the viewer address; only an http(s)
 // address on the court site's host is opened), the registry office's site, the
 // baseline date prefilled with the estimate, the tenant rows the user types, and
-// the judgement of 권리분석::analyze_tenants with the confirmed total.
+// the judgement of rights::analyze_tenants with the confirmed total.
 //
 // Dates are typed year-month-day ("2020-03-09"); each date field has a calendar
 // button that writes the chosen day into it, and starts empty (the move-in date
@@ -55,7 +55,7 @@ public:
     // The document job's limit.
     static constexpr double DOCUMENT_LIMIT_S = 60.0;
 
-    RightsAnalysisDialog(QWidget* parent, const QString& case_no, const 권리분석::RightsInfo& info,
+    RightsAnalysisDialog(QWidget* parent, const QString& case_no, const rights::RightsInfo& info,
                          const std::optional<QString>& addr = std::nullopt,
                          const std::optional<QString>& court = std::nullopt);
     ~RightsAnalysisDialog() override;
@@ -84,7 +84,7 @@ public:
     void _remove_tenant_row(QWidget* row);
     // The date of a field's text; nullopt for an empty field; throws nothing: an
     // invalid text gives Kind::Invalid.
-    static 권리분석::DateReading _parse_date(const DateField* field);
+    static rights::DateReading _parse_date(const DateField* field);
     void _run_analysis();
     void _open_document_viewer();
     // The end of the document job: its output read once the worker has exited.
@@ -99,13 +99,13 @@ protected:
 
 private:
     void build_facts(QVBoxLayout* body);
-    void show_results(const std::vector<권리분석::JudgedTenant>& judged);
+    void show_results(const std::vector<rights::JudgedTenant>& judged);
     void clear_results();
     void end_document_job();
     void document_failed(const QString& error);
 
     QString case_no_;
-    권리분석::RightsInfo info_;
+    rights::RightsInfo info_;
     std::optional<QString> addr_, court_;
 
     QScrollArea* scroll_ = nullptr;

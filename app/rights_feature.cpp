@@ -14,13 +14,13 @@
 
 namespace app {
 
-using 경매검색::Col;
+using search::Col;
 
 namespace {
 
 jobs::WorkerJobKind rights_kind() {
     jobs::WorkerJobKind k;
-    k.worker_name = QString::fromUtf8(권리분석_워커::WORKER_NAME);
+    k.worker_name = QString::fromUtf8(rights::worker::WORKER_NAME);
     k.first_poll_ms = 500;
     k.poll_interval_ms = 700;
     k.time_limit_s = 60.0;
@@ -54,15 +54,15 @@ void RightsController::open_rights_analysis() {
                        QStringLiteral("먼저 표에서 물건을 선택하세요."));
         return;
     }
-    const QString case_no = results_->cell(*row, Col::사건번호).trimmed();
+    const QString case_no = results_->cell(*row, Col::CaseNo).trimmed();
     if (case_no.isEmpty() || case_no == QLatin1String("-")) {
         dialogs().info(window_, QStringLiteral("안내"),
                        QStringLiteral("이 물건은 사건번호 정보가 없습니다."));
         return;
     }
     case_no_ = case_no;
-    addr_ = cell_or_absent(*results_, *row, Col::소재지);
-    court_ = cell_or_absent(*results_, *row, Col::법원);
+    addr_ = cell_or_absent(*results_, *row, Col::Address);
+    court_ = cell_or_absent(*results_, *row, Col::Court);
 
     if (button_) button_->setEnabled(false);
     auto* job = new jobs::WorkerJob(kind_, this);
@@ -87,9 +87,9 @@ void RightsController::open_rights_analysis() {
     platform::append_debug_log(
         QStringLiteral("gui"),
         QStringLiteral("launching rights-analysis worker, case_no=%1").arg(case_no));
-    const 권리분석_워커::RightsRequest request{case_no_, addr_, court_};
+    const rights::worker::RightsRequest request{case_no_, addr_, court_};
     QString error;
-    if (!job->start(권리분석_워커::to_json(권리분석_워커::Request(request)), &error)) {
+    if (!job->start(rights::worker::to_json(rights::worker::Request(request)), &error)) {
         end_job();
         dialogs().error(window_, QStringLiteral("조회 실패"),
                         QStringLiteral("권리분석 조회 프로세스가 비정상 종료됐습니다."));
@@ -98,11 +98,11 @@ void RightsController::open_rights_analysis() {
 
 void RightsController::_poll_rights_check(const platform::Json& out) {
     end_job();
-    const platform::Json result = 권리분석_워커::result_of(out);
-    const 권리분석::RightsInfo info =
-        result.is_null() ? 권리분석::RightsInfo::failure(
+    const platform::Json result = rights::worker::result_of(out);
+    const rights::RightsInfo info =
+        result.is_null() ? rights::RightsInfo::failure(
                                QStringLiteral("권리분석 조회 프로세스가 비정상 종료됐습니다."))
-                         : 권리분석_워커::rights_info_from_json(result);
+                         : rights::worker::rights_info_from_json(result);
     if (!info.ok) {
         dialogs().error(window_, QStringLiteral("조회 실패"),
                         info.error.isEmpty() ? QStringLiteral("알 수 없는 오류") : info.error);

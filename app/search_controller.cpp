@@ -18,7 +18,7 @@ void _dlog(const QString& message) {
 // The most a condition search may run, however much work it finds.
 constexpr double MAX_SEARCH_LIMIT_S = 3 * 60 * 60;
 
-QString failure_text(const 경매검색_워커::Reply& reply) {
+QString failure_text(const search::worker::Reply& reply) {
     return reply.error.isEmpty() ? QStringLiteral("알 수 없는 오류") : reply.error;
 }
 
@@ -48,13 +48,13 @@ QString incomplete_text(double limit_s, const QStringList& unsearched) {
 }  // namespace
 
 SearchController::SearchController(QObject* parent) : QObject(parent) {
-    search_kind_.worker_name = QString::fromUtf8(경매검색_워커::WORKER_NAME);
+    search_kind_.worker_name = QString::fromUtf8(search::worker::WORKER_NAME);
     search_kind_.first_poll_ms = 200;
     search_kind_.poll_interval_ms = 200;
     search_kind_.time_limit_s = 240.0;
     search_kind_.has_progress = true;
     search_kind_.reads_partial = true;
-    case_no_kind_.worker_name = QString::fromUtf8(경매검색_워커::WORKER_NAME);
+    case_no_kind_.worker_name = QString::fromUtf8(search::worker::WORKER_NAME);
     case_no_kind_.first_poll_ms = 500;
     case_no_kind_.poll_interval_ms = 700;
     case_no_kind_.time_limit_s = 45.0;
@@ -69,11 +69,11 @@ void SearchController::_set_search_job(WorkerJob* job) {
     if (was != (job != nullptr)) emit search_running_changed(job != nullptr);
 }
 
-void SearchController::start_search(const SearchConditions& conditions) {
+void SearchController::start_search(const search::SearchConditions& conditions) {
     _cancel_running_search();
     emit search_started();
     try {
-        경매검색::save_config(경매검색::config_of(conditions));
+        search::save_config(search::config_of(conditions));
     } catch (const std::exception& e) {
         // The search runs all the same; only the next start would miss these conditions.
         _dlog(QStringLiteral("cannot save search conditions: %1").arg(QString::fromUtf8(e.what())));
@@ -102,14 +102,14 @@ void SearchController::start_search(const SearchConditions& conditions) {
     connect(job, &WorkerJob::timed_out, this, [this, job] { _on_search_timed_out(job); });
     QString error;
     search_clock_.start();
-    경매검색_워커::ConditionRequest request = 경매검색::condition_request(conditions);
-    search_limit_s_ =
-        fixed_limit_s_ ? *fixed_limit_s_
-                       : std::min(경매검색_워커::initial_time_limit_s(request), MAX_SEARCH_LIMIT_S);
+    search::worker::ConditionRequest request = search::condition_request(conditions);
+    search_limit_s_ = fixed_limit_s_ ? *fixed_limit_s_
+                                     : std::min(search::worker::initial_time_limit_s(request),
+                                                MAX_SEARCH_LIMIT_S);
     request.time_limit_s = search_limit_s_;
     request.time_limit_grows = !fixed_limit_s_;
     job->set_time_limit_s(search_limit_s_);
-    if (!job->start(경매검색_워커::to_json(경매검색_워커::Request(request)), &error)) {
+    if (!job->start(search::worker::to_json(search::worker::Request(request)), &error)) {
         _dlog(QStringLiteral("cannot start search worker: %1").arg(error));
         _set_search_job(nullptr);
         job->deleteLater();
@@ -141,8 +141,8 @@ bool SearchController::stop_search() {
     if (!was_running) return false;
     emit search_stopped();
     // What the worker had read by then stays.
-    const 경매검색_워커::Reply reply =
-        job ? 경매검색_워커::reply_from_json(job->output_at_time_out()) : 경매검색_워커::Reply();
+    const search::worker::Reply reply =
+        job ? search::worker::reply_from_json(job->output_at_time_out()) : search::worker::Reply();
     if (reply.ok && !reply.results.empty()) {
         _dlog(QStringLiteral("keeping %1 results read before the stop").arg(reply.results.size()));
         emit search_kept(reply.results, QStringLiteral("검색 중지됨 — 지금까지 읽은 %1건 표시")
@@ -164,7 +164,7 @@ bool SearchController::_take_ended_search(WorkerJob* job) {
 
 void SearchController::_on_search_finished(WorkerJob* job, const Json& out) {
     if (!_take_ended_search(job)) return;
-    const 경매검색_워커::Reply reply = 경매검색_워커::reply_from_json(out);
+    const search::worker::Reply reply = search::worker::reply_from_json(out);
     if (!reply.ok) {
         const QString msg = failure_text(reply);
         _dlog(QStringLiteral("worker reported failure: %1").arg(msg));
@@ -175,15 +175,15 @@ void SearchController::_on_search_finished(WorkerJob* job, const Json& out) {
     _report_results(reply);
 }
 
-void SearchController::_report_results(const 경매검색_워커::Reply& reply) {
+void SearchController::_report_results(const search::worker::Reply& reply) {
     const auto shown = static_cast<long long>(reply.results.size());
-    const QString status = 경매검색_워커::result_text(reply, shown);
+    const QString status = search::worker::result_text(reply, shown);
     emit search_succeeded(reply.results, reply.total.value_or(shown), status);
     if (reply.complete) return;
     _dlog(QStringLiteral("search incomplete, %1 districts not searched: %2; %3 items not read")
               .arg(reply.unsearched.size())
               .arg(reply.unsearched.join(QStringLiteral(", ")))
-              .arg(경매검색_워커::not_read(reply)));
+              .arg(search::worker::not_read(reply)));
     if (reply.unsearched.isEmpty()) return;
     emit search_incomplete(
         incomplete_text(reply.time_limit_s.value_or(search_limit_s_), reply.unsearched));
@@ -210,7 +210,7 @@ void SearchController::_on_search_timed_out(WorkerJob* job) {
     // What the worker had written by then, if anything: its results so far.
     const Json& out = job->output_at_time_out();
     if (out.is_object()) {
-        경매검색_워커::Reply reply = 경매검색_워커::reply_from_json(out);
+        search::worker::Reply reply = search::worker::reply_from_json(out);
         if (reply.ok) {
             _dlog(QStringLiteral("keeping %1 results written before the time-out")
                       .arg(reply.results.size()));
@@ -227,7 +227,7 @@ void SearchController::_on_search_timed_out(WorkerJob* job) {
 // ---------------------------------------------------------------------------------
 // Case-number search.
 
-bool SearchController::start_case_no_search(const CaseNoRequest& request) {
+bool SearchController::start_case_no_search(const search::worker::CaseNoRequest& request) {
     if (case_no_job_) return false;
     auto* job = new WorkerJob(case_no_kind_, this);
     case_no_job_ = job;
@@ -235,7 +235,7 @@ bool SearchController::start_case_no_search(const CaseNoRequest& request) {
     connect(job, &WorkerJob::finished, this, [this, job](const Json& out) {
         if (job != case_no_job_) return;
         _end_case_no_job();
-        const 경매검색_워커::Reply reply = 경매검색_워커::reply_from_json(out);
+        const search::worker::Reply reply = search::worker::reply_from_json(out);
         if (!reply.ok) {
             emit case_no_failed(failure_text(reply));
             return;
@@ -261,7 +261,7 @@ bool SearchController::start_case_no_search(const CaseNoRequest& request) {
             QStringLiteral("사건번호 조회가 너무 오래 걸려 중단했습니다. 다시 시도해주세요."));
     });
     QString error;
-    if (!job->start(경매검색_워커::to_json(경매검색_워커::Request(request)), &error)) {
+    if (!job->start(search::worker::to_json(search::worker::Request(request)), &error)) {
         _dlog(QStringLiteral("cannot start case-number worker: %1").arg(error));
         _end_case_no_job();
         emit case_no_failed(QStringLiteral("조회 프로세스를 시작하지 못했습니다."));

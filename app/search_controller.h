@@ -22,8 +22,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/search_types.h"
 #include "jobs/worker_job.h"
+#include "search/auction_item.h"
+#include "search/search_conditions.h"
+#include "search/search_job.h"
 
 namespace app {
 
@@ -49,12 +51,12 @@ public:
 
     // Starts a condition search; a running one is cancelled first. search_started
     // comes before anything else.
-    void start_search(const SearchConditions& conditions);
+    void start_search(const search::SearchConditions& conditions);
     // Cancels a running condition search; true when one was running (then
     // search_stopped was emitted).
     bool stop_search();
     // Starts a case-number search unless one is running (then false, nothing happens).
-    bool start_case_no_search(const CaseNoRequest& request);
+    bool start_case_no_search(const search::worker::CaseNoRequest& request);
 
 signals:
     void search_running_changed(bool running);
@@ -62,18 +64,19 @@ signals:
     void search_progress(const QString& text);
     // The items in the site's order; total is the site's count (the number of items
     // when the worker gave none); status is the text for the status label
-    // (경매검색_워커::result_text).
-    void search_succeeded(const AuctionItems& items, long long total, const QString& status);
+    // (search::worker::result_text).
+    void search_succeeded(const search::AuctionItems& items, long long total,
+                          const QString& status);
     void search_failed(const QString& message);
     // After search_succeeded of a search that left districts out (its time ran out
     // before them): the message for the user that names them.
     void search_incomplete(const QString& message);
     void search_stopped();
     // After search_stopped, when the worker had read items: those items and the status.
-    void search_kept(const AuctionItems& items, const QString& status);
+    void search_kept(const search::AuctionItems& items, const QString& status);
 
     void case_no_running_changed(bool running);
-    void case_no_succeeded(const AuctionItems& items);
+    void case_no_succeeded(const search::AuctionItems& items);
     void case_no_failed(const QString& message);
     void case_no_timed_out(const QString& message);
 
@@ -83,7 +86,7 @@ private:
     void _on_search_finished(jobs::WorkerJob* job, const platform::Json& out);
     void _on_search_failed(jobs::WorkerJob* job);
     void _on_search_timed_out(jobs::WorkerJob* job);
-    void _report_results(const 경매검색_워커::Reply& reply);
+    void _report_results(const search::worker::Reply& reply);
     void _set_search_job(jobs::WorkerJob* job);
     void _end_case_no_job();
 

@@ -85,7 +85,7 @@ void SelectedItemRow::show_selection(const ResultsModel& model, std::optional<in
         selected_price_lbl_->setText(qstr(NO_SELECTION_PRICE_TEXT));
         return;
     }
-    const QString lowest = model.cell(*row, Col::최저실거래가);
+    const QString lowest = model.cell(*row, Col::TradeMin);
     if (lowest.isEmpty() || lowest == QStringLiteral("-") ||
         lowest == QStringLiteral("확인 중...")) {
         selected_price_lbl_->setText(qstr(PRICE_NOT_CHECKED_TEXT));
@@ -93,7 +93,7 @@ void SelectedItemRow::show_selection(const ResultsModel& model, std::optional<in
     }
     selected_price_lbl_->setText(
         QStringLiteral("최저 %1원 / 평균 %2원 / 최고 %3원")
-            .arg(lowest, model.cell(*row, Col::평균실거래가), model.cell(*row, Col::최고실거래가)));
+            .arg(lowest, model.cell(*row, Col::TradeAvg), model.cell(*row, Col::TradeMax)));
 }
 
 }  // namespace app

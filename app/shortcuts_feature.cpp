@@ -25,7 +25,7 @@ const char* const NO_ADDRESS = "이 물건은 소재지 정보가 없습니다."
 const char* const NO_CASE_NO = "이 물건은 사건번호 정보가 없습니다.";
 
 void open_naver_land(ResultsView* view, ConditionPanel* conditions) {
-    const std::optional<QString> address = view->_selected_value(Col::소재지, qstr(NO_ADDRESS));
+    const std::optional<QString> address = view->_selected_value(Col::Address, qstr(NO_ADDRESS));
     if (!address) return;
     conditions->set_status(QStringLiteral("네이버부동산 위치 확인 중..."));
     conditions->status_label()->repaint();
@@ -33,7 +33,7 @@ void open_naver_land(ResultsView* view, ConditionPanel* conditions) {
     run_in_background([guard, address = *address] {
         std::optional<std::pair<double, double>> coordinates;
         try {
-            coordinates = 카카오알림::geocode_address(address.toStdString());
+            coordinates = kakao::local_search::geocode_address(address.toStdString());
         } catch (...) {
             coordinates.reset();
         }
@@ -77,21 +77,21 @@ void ShortcutsFeature::attach(MainWindowContext& context) {
                                  open_naver_land(view, conditions);
                                  break;
                              case OutsideSite::Auction1:
-                                 copy_open(view, conditions, Col::사건번호, NO_CASE_NO,
+                                 copy_open(view, conditions, Col::CaseNo, NO_CASE_NO,
                                            auction1_search_url(),
                                            "'%1' 복사됨 — 옥션원 로그인 후 붙여넣어 검색하세요");
                                  break;
                              case OutsideSite::Asil:
-                                 copy_open(view, conditions, Col::소재지, NO_ADDRESS, asil_url(),
+                                 copy_open(view, conditions, Col::Address, NO_ADDRESS, asil_url(),
                                            "'%1' 복사됨 — 아실에서 검색해보세요");
                                  break;
                              case OutsideSite::Valuemap:
-                                 copy_open(view, conditions, Col::소재지, NO_ADDRESS,
+                                 copy_open(view, conditions, Col::Address, NO_ADDRESS,
                                            valuemap_url(), "'%1' 복사됨 — 밸류맵에서 검색해보세요");
                                  break;
                              case OutsideSite::Ddangya:
-                                 copy_open(view, conditions, Col::소재지, NO_ADDRESS, ddangya_url(),
-                                           "'%1' 복사됨 — 땅야에서 검색해보세요");
+                                 copy_open(view, conditions, Col::Address, NO_ADDRESS,
+                                           ddangya_url(), "'%1' 복사됨 — 땅야에서 검색해보세요");
                                  break;
                              case OutsideSite::Eum:
                                  break;  // the land-use check's

@@ -20,7 +20,7 @@
 namespace app {
 namespace {
 
-namespace u = 자동업데이트;
+namespace u = update;
 
 // Runs f on the window thread (a queued call to the application object).
 template <typename F>

@@ -1,5 +1,5 @@
 // The automatic update on the main window: right after the login a background thread
-// asks the update server for a newer signed version (자동업데이트::check_for_update);
+// asks the update server for a newer signed version (update::check_for_update);
 // a newer one is offered in the question "업데이트 안내"; yes downloads it with the
 // progress window "업데이트", checks and unpacks it, refreshes the manual, starts the
 // replacement script and ends the program 200 ms later. Every message box goes through

@@ -17,12 +17,11 @@ namespace app {
 void _check_for_update(QWidget* root, std::function<void()> end_process);
 // Downloads and installs the offer (window thread): the development-run notice, or the
 // progress window and the download on a background thread.
-void _apply_auto_update(QWidget* root, const 자동업데이트::Offer& offer,
+void _apply_auto_update(QWidget* root, const update::Offer& offer,
                         std::function<void()> end_process);
 // The outcome of the download (window thread).
-void _on_download_done(QWidget* root, const 자동업데이트::UpdatePaths& paths,
-                       const 자동업데이트::Offer& offer, bool ok, const QString& err,
-                       const std::function<void()>& end_process);
+void _on_download_done(QWidget* root, const update::UpdatePaths& paths, const update::Offer& offer,
+                       bool ok, const QString& err, const std::function<void()>& end_process);
 
 // The progress window "업데이트" (360 × 120, not resizable, taking all input), drawn at
 // once; it deletes itself when closed.

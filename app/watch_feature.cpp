@@ -20,8 +20,7 @@ void WatchFeature::attach(MainWindowContext& context) {
 }
 
 void WatchFeature::_refresh_watch_summary() {
-    if (summary_)
-        summary_->setText(신규물건_알림::watch_summary_line(신규물건_알림::load_watches()));
+    if (summary_) summary_->setText(notify::watch_summary_line(notify::load_watches()));
 }
 
 void WatchFeature::show_watch_settings() {

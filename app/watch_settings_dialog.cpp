@@ -54,8 +54,7 @@ WatchSettingsDialog::WatchSettingsDialog(QWidget* parent, const platform::Json& 
     : QWidget(parent, Qt::Window), options_(options), refresh_summary_(std::move(refresh_summary)) {
     setObjectName(QStringLiteral("watch_settings_dialog"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(
-        QStringLiteral("기간 한정 알림 설정 (최대 %1개)").arg(신규물건_알림::MAX_WATCHES));
+    setWindowTitle(QStringLiteral("기간 한정 알림 설정 (최대 %1개)").arg(notify::MAX_WATCHES));
     resize(WINDOW_WIDTH, WINDOW_HEIGHT);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(qstr(BG)));
@@ -108,9 +107,8 @@ WatchSettingsDialog::WatchSettingsDialog(QWidget* parent, const platform::Json& 
     region_row->setSpacing(6);
     province_choice_ =
         make_choice(QStringLiteral("watch_sido_combo"), ENTRY_CHARS + 2,
-                    with_first(qstr(WHOLE_COUNTRY), 경매검색::option_provinces(options_)), this);
-    district_button_ =
-        make_button(qstr(경매검색::ALL), QStringLiteral("watch_sigungu_button"), this);
+                    with_first(qstr(WHOLE_COUNTRY), search::option_provinces(options_)), this);
+    district_button_ = make_button(qstr(search::ALL), QStringLiteral("watch_sigungu_button"), this);
     set_char_width(district_button_, DISTRICT_BUTTON_CHARS);
     region_row->addWidget(make_label(QStringLiteral("지역(시도):"), this));
     region_row->addWidget(province_choice_);
@@ -159,12 +157,12 @@ WatchSettingsDialog::WatchSettingsDialog(QWidget* parent, const platform::Json& 
 
 void WatchSettingsDialog::_reload() {
     table_->clear();
-    for (const 신규물건_알림::PeriodWatch& w : 신규물건_알림::load_watches()) {
+    for (const notify::PeriodWatch& w : notify::load_watches()) {
         auto* item = new QTreeWidgetItem(table_);
         item->setText(0, w.시작일);
         item->setText(1, w.종료일);
         item->setText(2, w.시설);
-        item->setText(3, 신규물건_알림::watch_region_summary(w));
+        item->setText(3, notify::watch_region_summary(w));
     }
     if (refresh_summary_) refresh_summary_();
 }
@@ -172,9 +170,9 @@ void WatchSettingsDialog::_reload() {
 void WatchSettingsDialog::_add() {
     const QString province = province_choice_->value();
     const QString sido = province == qstr(WHOLE_COUNTRY) ? QString() : province;
-    const 신규물건_알림::AddWatchResult result =
-        신규물건_알림::add_watch(start_edit_->text().trimmed(), end_edit_->text().trimmed(),
-                                 facility_entry_->text(), sido, QStringList(districts_));
+    const notify::AddWatchResult result =
+        notify::add_watch(start_edit_->text().trimmed(), end_edit_->text().trimmed(),
+                          facility_entry_->text(), sido, QStringList(districts_));
     if (!result.ok) {
         error_lbl_->setText(result.message);
         return;
@@ -194,10 +192,10 @@ void WatchSettingsDialog::_delete_selected() {
     }
     if (topmost < 0) return;
     try {
-        신규물건_알림::remove_watch(topmost);
+        notify::remove_watch(topmost);
     } catch (const platform::JsonWriteError&) {
         error_lbl_->setText(QStringLiteral("감시설정 파일(%1)을 저장하지 못했습니다.")
-                                .arg(qstr(신규물건_알림::WATCH_PATH)));
+                                .arg(qstr(notify::WATCH_PATH)));
         return;
     }
     _reload();
@@ -207,7 +205,7 @@ void WatchSettingsDialog::_open_district_picker() {
     const QString province = province_choice_->value();
     const QStringList options = province == qstr(WHOLE_COUNTRY)
                                     ? QStringList()
-                                    : 경매검색::option_districts(options_, province);
+                                    : search::option_districts(options_, province);
     if (options.isEmpty()) {
         dialogs().info(this, QStringLiteral("안내"),
                        QStringLiteral("먼저 지역(시도)을 선택하세요."));
@@ -225,7 +223,7 @@ void WatchSettingsDialog::on_province_changed() {
 
 void WatchSettingsDialog::set_districts(const QStringList& districts) {
     districts_ = districts;
-    district_button_->setText(경매검색::sigungu_summary(districts_));
+    district_button_->setText(search::sigungu_summary(districts_));
 }
 
 void WatchSettingsDialog::closeEvent(QCloseEvent* event) {

@@ -49,7 +49,7 @@ WatchlistDialog::WatchlistDialog(QWidget* parent, ResultsModel* results, Results
     model_ = new ResultsModel(this);
     table_ = new ResultsView(model_, this, WATCHLIST_ROWS);
     table_->setObjectName(QStringLiteral("watchlist_tree"));
-    for (int c = 0; c < 경매검색::COLUMN_COUNT; ++c)
+    for (int c = 0; c < search::COLUMN_COUNT; ++c)
         table_->setColumnWidth(c, WATCHLIST_COLUMN_WIDTH);
     layout->addWidget(table_, 1);
 
@@ -95,13 +95,12 @@ QList<int> WatchlistDialog::selected_rows() const {
 
 bool WatchlistDialog::_reload() {
     table_->clear_rows();
-    const 관심물건::LoadedWatchlist list = 관심물건::_load_watchlist();
+    const upkeep::LoadedWatchlist list = upkeep::_load_watchlist();
     std::vector<QStringList> rows;
     rows.reserve(list.items.size());
     for (const platform::Json& record : list.items) {
         QStringList texts;
-        for (const char* key : 경매검색::WATCHLIST_COLS)
-            texts << 관심물건::record_text(record, key);
+        for (const char* key : search::WATCHLIST_COLS) texts << upkeep::record_text(record, key);
         rows.push_back(std::move(texts));
     }
     model_->append_rows(std::move(rows));
@@ -109,15 +108,15 @@ bool WatchlistDialog::_reload() {
 }
 
 void WatchlistDialog::report_damaged_file() {
-    const QString path = 관심물건::watchlist_path();
+    const QString path = upkeep::watchlist_path();
     platform::append_debug_log(QStringLiteral("watchlist"),
                                QStringLiteral("damaged file: %1").arg(path));
     dialogs().warning(this, QStringLiteral("관심물건 파일 손상"),
                       QStringLiteral("관심물건 파일이 손상되어 읽을 수 없습니다.\n%1\n\n"
                                      "다음에 물건을 저장하면 이 파일은 지우지 않고 "
                                      "'%2%3(날짜_시각)' 이름으로 옮겨 둡니다.")
-                          .arg(path, QString::fromUtf8(관심물건::WATCHLIST_PATH),
-                               QString::fromUtf8(관심물건::DAMAGED_SUFFIX)));
+                          .arg(path, QString::fromUtf8(upkeep::WATCHLIST_PATH),
+                               QString::fromUtf8(upkeep::DAMAGED_SUFFIX)));
 }
 
 void WatchlistDialog::_open_detail() {
@@ -140,12 +139,12 @@ void WatchlistDialog::_delete_selected() {
                        QStringLiteral("먼저 지울 물건을 선택하세요."));
         return;
     }
-    std::vector<관심물건::WatchKey> keys;
+    std::vector<upkeep::WatchKey> keys;
     for (int r : rows) {
-        keys.emplace_back(model_->cell(r, Col::사건번호), model_->cell(r, Col::소재지));
+        keys.emplace_back(model_->cell(r, Col::CaseNo), model_->cell(r, Col::Address));
     }
     try {
-        관심물건::delete_from_watchlist(keys);
+        upkeep::delete_from_watchlist(keys);
     } catch (const platform::JsonWriteError& e) {
         // The table stays as it was; the user sees the rows still there.
         platform::append_debug_log(QStringLiteral("watchlist"),

@@ -50,7 +50,7 @@ QStringList remove_unfinished_writes_at_start() {
 
 int run_window_role() {
     remove_unfinished_writes_at_start();
-    if (!QFile::exists(platform::support_file(QString::fromUtf8(경매검색::OPTIONS_PATH)))) {
+    if (!QFile::exists(platform::support_file(QString::fromUtf8(search::OPTIONS_PATH)))) {
         dialogs().error(nullptr, QStringLiteral("초기 설정 필요"),
                         QStringLiteral("지역_용도_목록.json 파일이 없습니다."));
         return 1;

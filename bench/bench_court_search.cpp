@@ -1,4 +1,4 @@
-// bench_court_search [runs]: a one-district condition search (경매검색::search_auctions)
+// bench_court_search [runs]: a one-district condition search (search::search_auctions)
 // against the simulated court site, several times; prints the median wall time, the
 // floor (the fixed waits on that path plus the 500 ms network-idle window), their ratio,
 // and the browser start time. Goals: the median within 1.5 s of the floor, the browser
@@ -85,9 +85,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
-        const 경매검색::SearchResult r =
-            경매검색::search_auctions(sido, QStringList{sigungu}, std::nullopt, std::nullopt,
-                                      std::nullopt, std::nullopt, std::nullopt, start, end);
+        const search::SearchResult r =
+            search::search_auctions(sido, QStringList{sigungu}, std::nullopt, std::nullopt,
+                                    std::nullopt, std::nullopt, std::nullopt, start, end);
         walls.push_back(t.elapsed());
         total = r.total;
         items = r.items.size();
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     // before the detail-search link, 1,500 ms after the form opens, 200 ms after each
     // period field, 500 ms after the region choice, 800 ms after the province, 400 ms after
     // the district; plus the 500 ms of silence that network idle needs.
-    const 경매검색::CourtTiming& timing = 경매검색::COURT_TIMING;
+    const search::CourtTiming& timing = search::COURT_TIMING;
     const qint64 idle = 500, popups = timing.popup_pass_ms, link = timing.before_link_ms,
                  form = timing.form_open_ms, period = qint64{2} * timing.period_field_ms,
                  region = timing.region_choice_ms + timing.province_ms + timing.district_ms;

@@ -1,5 +1,5 @@
 // bench_court_split [case…] [--order default|districts|categories|all] [--profile]: the condition
-// search (경매검색::search_auctions) of large searches against the simulated court site, with the
+// search (search::search_auctions) of large searches against the simulated court site, with the
 // window's sale period (today to today + 14). Cases: gangnam (서울특별시 강남구, all
 // categories), seoul (서울특별시 without a district), gyeonggi (all 44 districts of
 // 경기도); without a case, all three. For each case and split order it prints the items
@@ -60,20 +60,20 @@ long long sim_count(int port, const QString& sido, const std::optional<QString>&
 
 // The court site with the time of each call added up, for --profile: where the wall
 // time beyond the fixed waits goes.
-class TimedSite final : public 경매검색::CourtSite {
+class TimedSite final : public search::CourtSite {
 public:
-    explicit TimedSite(경매검색::CourtSite& site) : site_(site) {}
+    explicit TimedSite(search::CourtSite& site) : site_(site) {}
 
     void open_detail_search() override {
         timed("open form", [&] { site_.open_detail_search(); });
     }
-    bool fill_conditions(const 경매검색::RegionQuery& q) override {
+    bool fill_conditions(const search::RegionQuery& q) override {
         bool ok = false;
         timed("fill conditions", [&] { ok = site_.fill_conditions(q); });
         return ok;
     }
-    경매검색::SiteAnswer submit() override {
-        경매검색::SiteAnswer a;
+    search::SiteAnswer submit() override {
+        search::SiteAnswer a;
         timed("submit (page 1)", [&] { a = site_.submit(); });
         return a;
     }
@@ -82,8 +82,8 @@ public:
         timed("page button check", [&] { b = site_.has_page_button(n); });
         return b;
     }
-    경매검색::SiteAnswer fetch_page(int n) override {
-        경매검색::SiteAnswer a;
+    search::SiteAnswer fetch_page(int n) override {
+        search::SiteAnswer a;
         timed("further pages", [&] { a = site_.fetch_page(n); });
         return a;
     }
@@ -111,14 +111,14 @@ private:
         ++slot.first;
         slot.second += static_cast<double>(t.nsecsElapsed()) / 1e6;
     }
-    경매검색::CourtSite& site_;
+    search::CourtSite& site_;
     std::map<std::string, std::pair<int, double>> totals_;
 };
 
-const char* order_name(const 경매검색::SplitOrder& order) {
-    if (order == 경매검색::default_split_order())
+const char* order_name(const search::SplitOrder& order) {
+    if (order == search::default_split_order())
         return "default (period, districts, categories, price)";
-    if (order == 경매검색::districts_first_split_order())
+    if (order == search::districts_first_split_order())
         return "districts first (districts, period, categories, price)";
     return "categories first (districts, categories, period, price)";
 }
@@ -147,25 +147,25 @@ int main(int argc, char** argv) {
     sim.point(folder);
     platform::override_program_dir(folder.path());
 
-    const Json options = 경매검색::load_options();
+    const Json options = search::load_options();
     const std::vector<Case> cases = {
         {"gangnam", QStringLiteral("서울특별시"), QStringList{QStringLiteral("강남구")}},
         {"seoul", QStringLiteral("서울특별시"), std::nullopt},
         {"gyeonggi", QStringLiteral("경기도"),
-         경매검색::option_districts(options, QStringLiteral("경기도"))},
+         search::option_districts(options, QStringLiteral("경기도"))},
     };
-    std::vector<경매검색::SplitOrder> orders;
+    std::vector<search::SplitOrder> orders;
     const bool all = order_arg == QStringLiteral("all");
     if (all || order_arg == QStringLiteral("default"))
-        orders.push_back(경매검색::default_split_order());
+        orders.push_back(search::default_split_order());
     if (all || order_arg == QStringLiteral("districts"))
-        orders.push_back(경매검색::districts_first_split_order());
+        orders.push_back(search::districts_first_split_order());
     if (all || order_arg == QStringLiteral("categories"))
-        orders.push_back(경매검색::categories_first_split_order());
+        orders.push_back(search::categories_first_split_order());
 
     // The fixed waits outside the searches: one popup pass at load and the 500 ms of
     // silence that network idle needs.
-    const long long start_floor_ms = 경매검색::COURT_TIMING.popup_pass_ms + 500;
+    const long long start_floor_ms = search::COURT_TIMING.popup_pass_ms + 500;
 
     for (const Case& c : cases) {
         if (!wanted.isEmpty() && !wanted.contains(QString::fromUtf8(c.key))) continue;
@@ -176,42 +176,41 @@ int main(int argc, char** argv) {
         } else {
             truth = sim_count(sim.port(), c.sido, std::nullopt, today, last);
         }
-        for (const 경매검색::SplitOrder& order : orders) {
-            경매검색::SearchHooks hooks;
+        for (const search::SplitOrder& order : orders) {
+            search::SearchHooks hooks;
             hooks.order = order;
             QElapsedTimer t;
             t.start();
-            경매검색::SearchResult r;
+            search::SearchResult r;
             std::optional<TimedSite> timed;
             if (!profile) {
-                r = 경매검색::search_auctions(c.sido, c.sigungu, std::nullopt, std::nullopt,
-                                              std::nullopt, std::nullopt, std::nullopt,
-                                              today.toString(QStringLiteral("yyyy.MM.dd")),
-                                              last.toString(QStringLiteral("yyyy.MM.dd")),
-                                              경매검색::DEFAULT_MAX_ITEMS, hooks);
+                r = search::search_auctions(
+                    c.sido, c.sigungu, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                    std::nullopt, today.toString(QStringLiteral("yyyy.MM.dd")),
+                    last.toString(QStringLiteral("yyyy.MM.dd")), search::DEFAULT_MAX_ITEMS, hooks);
             } else {
                 // The same steps as search_auctions, with each call of the site timed.
                 browser::Page* page = nullptr;
-                std::unique_ptr<browser::Browser> b = 경매검색::_open_court_page(page);
-                경매검색::_dismiss_popups(*page);
-                경매검색::BrowserCourtSite site(*page);
+                std::unique_ptr<browser::Browser> b = search::_open_court_page(page);
+                search::_dismiss_popups(*page);
+                search::BrowserCourtSite site(*page);
                 timed.emplace(site);
-                경매검색::RegionQuery base;
+                search::RegionQuery base;
                 base.sido = c.sido;
                 base.date_start = today.toString(QStringLiteral("yyyy.MM.dd"));
                 base.date_end = last.toString(QStringLiteral("yyyy.MM.dd"));
-                r = 경매검색::_search_districts(*timed, base, c.sigungu, hooks);
+                r = search::_search_districts(*timed, base, c.sigungu, hooks);
                 // One popup dismissal with no popup open, as each search makes three.
                 QElapsedTimer d;
                 d.start();
-                for (int i = 0; i < 20; ++i) 경매검색::_dismiss_popups(*page);
+                for (int i = 0; i < 20; ++i) search::_dismiss_popups(*page);
                 std::printf("  popup dismissal with nothing open: %.1f ms each\n",
                             static_cast<double>(d.nsecsElapsed()) / 20e6);
                 b->close();
             }
             const qint64 wall = t.elapsed();
             std::set<std::string> distinct;
-            for (const 경매검색::AuctionItem& i : r.items)
+            for (const search::AuctionItem& i : r.items)
                 distinct.insert(i.사건고유번호.value_or(QString()).toStdString());
             const long long floor = r.stats.floor_ms + start_floor_ms;
             std::printf("%s: %s %s, %s\n", c.key, c.sido.toUtf8().constData(),

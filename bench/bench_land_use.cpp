@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         for (const platform::Json& row : items["items"]) {
             const QString address = QString::fromStdString(row.value("printSt", std::string()));
             // Lot addresses only: a unit address's block ("101동") is no neighbourhood.
-            const auto parts = 토지이용계획::parse_address(address);
+            const auto parts = landuse::parse_address(address);
             if (!parts || parts->dong.front().isDigit() || !seen.insert(address).second) continue;
             addresses << address;
             if (addresses.size() == wanted) break;

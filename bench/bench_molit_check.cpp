@@ -23,7 +23,7 @@
 #include "tests/support/program_folder.h"
 #include "tests/support/sim_process.h"
 
-namespace m = 국토부실거래가;
+namespace m = realprice;
 using Clock = std::chrono::steady_clock;
 using platform::Json;
 
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     testsupport::SimProcess sim;
     sim.point(folder);
     platform::override_program_dir(folder.path());
-    카카오알림::setup_rest_api_key("bench-kakao-key");
+    kakao::setup_rest_api_key("bench-kakao-key");
     m::setup_service_key("bench-service-key");
 
     // Rows over five districts: every apartment size of each district's complexes in

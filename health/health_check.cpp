@@ -15,14 +15,14 @@
 #include "search/auction_search.h"
 #include "search/options.h"
 
-namespace 데이터상태점검 {
+namespace health {
 namespace {
 
 using platform::Json;
 
 // The stored service key, as the ministry's client keeps it ("" when none).
 QString stored_service_key() {
-    const Json cfg = platform::read_json_object(국토부실거래가::config_path());
+    const Json cfg = platform::read_json_object(realprice::config_path());
     return QString::fromStdString(platform::json_string(cfg.value("service_key", Json())));
 }
 
@@ -102,7 +102,7 @@ HealthResult _check_molit_api() {
                 QStringLiteral("요청 실패: %1").arg(QString::fromStdString(r.error)).toStdString());
         if (r.status != 200) return {name, false, QStringLiteral("HTTP %1").arg(r.status)};
         const Envelope e = read_envelope(r.body);
-        if (!국토부실거래가::is_service_xml(r.body))
+        if (!realprice::is_service_xml(r.body))
             return {name, false, QStringLiteral("응답이 국토부 API의 XML 형식이 아닙니다")};
         QString detail;
         if (e.result_code) {
@@ -126,9 +126,9 @@ HealthResult _check_molit_api() {
 
 HealthResult _check_court_options_cache() {
     return guarded(OPTIONS_CHECK_NAME, [] {
-        const Json options = 경매검색::load_options();
-        const qsizetype regions = 경매검색::option_provinces(options).size();
-        const qsizetype courts = 경매검색::load_court_list().size();
+        const Json options = search::load_options();
+        const qsizetype regions = search::option_provinces(options).size();
+        const qsizetype courts = search::load_court_list().size();
         return HealthResult{QString::fromUtf8(OPTIONS_CHECK_NAME), regions > 0 && courts > 0,
                             QStringLiteral("지역 %1개, 법원 %2개").arg(regions).arg(courts)};
     });
@@ -137,14 +137,14 @@ HealthResult _check_court_options_cache() {
 HealthResult _check_court_search() {
     return guarded(COURT_CHECK_NAME, [] {
         const QString name = QString::fromUtf8(COURT_CHECK_NAME);
-        const QStringList provinces = 경매검색::option_provinces(경매검색::load_options());
+        const QStringList provinces = search::option_provinces(search::load_options());
         if (provinces.isEmpty())
             return HealthResult{name, std::nullopt, QStringLiteral("지역 캐시가 없어 점검 생략")};
         const QString& sido = provinces.front();
         // Only the site's count is wanted: one search, never split.
-        경매검색::SearchHooks one_search;
+        search::SearchHooks one_search;
         one_search.split = false;
-        const 경매검색::SearchResult result = 경매검색::search_auctions(
+        const search::SearchResult result = search::search_auctions(
             sido, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
             std::nullopt, std::nullopt, std::nullopt, 5, one_search);
         return HealthResult{name, true,
@@ -180,7 +180,7 @@ void _notify_admin_if_broken(const std::vector<HealthResult>& results, const Not
     try {
         const QString text = _notice_text(results);
         if (text.isEmpty() || !_is_admin_copy()) return;
-        if (!카카오알림::is_key_configured() || !카카오알림::is_authorized()) return;
+        if (!kakao::is_key_configured() || !kakao::is_authorized()) return;
         if (!send) return;
         send(text);
     } catch (...) {
@@ -239,4 +239,4 @@ Json to_json(const std::vector<HealthResult>& results) {
     return out;
 }
 
-}  // namespace 데이터상태점검
+}  // namespace health

@@ -43,7 +43,7 @@
 
 #include "platform/json_file.h"
 
-namespace 데이터상태점검 {
+namespace health {
 
 inline constexpr const char* LOG_FILE_NAME = "데이터상태점검_로그.json";
 // The maintainer's marker: an ordinary installation has no such file and sends nothing.
@@ -74,4 +74,4 @@ QString format_line(const HealthResult& result);
 // [{"name", "ok" (true, false or null), "detail"}, ...].
 platform::Json to_json(const std::vector<HealthResult>& results);
 
-}  // namespace 데이터상태점검
+}  // namespace health

@@ -7,7 +7,7 @@
 
 #include "health/health_check.h"
 
-namespace 데이터상태점검 {
+namespace health {
 
 // The district (in Seoul) whose apartment sales the API check asks for.
 inline constexpr const char* _TEST_LAWD = "11680";
@@ -40,4 +40,4 @@ QString _format_ts(const QDateTime& local_time, int microseconds);
 // Replaces the log file with the run; throws platform::JsonWriteError.
 void _write_log(const std::vector<HealthResult>& results, const QString& ts);
 
-}  // namespace 데이터상태점검
+}  // namespace health

@@ -13,11 +13,11 @@ int main(int argc, char** argv) {
     platform::prepare_user_data();
     const QStringList args = QCoreApplication::arguments();
     const bool full = args.size() > 1 && args.at(1) == QStringLiteral("full");
-    const std::vector<데이터상태점검::HealthResult> results =
-        full ? 데이터상태점검::run_full_checks() : 데이터상태점검::run_quick_checks();
+    const std::vector<health::HealthResult> results =
+        full ? health::run_full_checks() : health::run_quick_checks();
     bool failed = false;
     for (const auto& r : results) {
-        std::printf("%s\n", 데이터상태점검::format_line(r).toUtf8().constData());
+        std::printf("%s\n", health::format_line(r).toUtf8().constData());
         if (r.ok == false) failed = true;
     }
     std::fflush(stdout);

@@ -15,7 +15,7 @@
 #include "platform/http_client.h"
 #include "platform/service_addresses.h"
 
-namespace 카카오알림 {
+namespace kakao {
 
 namespace {
 
@@ -320,4 +320,4 @@ SendOutcome send_to_me(const QString& text) {
     return {false, QStringLiteral("전송 실패: ") + answer_text(r)};
 }
 
-}  // namespace 카카오알림
+}  // namespace kakao

@@ -31,7 +31,7 @@
 #include <QString>
 #include <utility>
 
-namespace 카카오알림 {
+namespace kakao {
 
 inline constexpr int REDIRECT_PORT = 8877;
 // Registered with the Kakao application; sent unchanged in the authorize request and
@@ -80,4 +80,4 @@ QString port_in_use_text(int port);
 // std::runtime_error as the header says.
 std::pair<bool, QString> first_time_setup(int timeout_s = 120);
 
-}  // namespace 카카오알림
+}  // namespace kakao

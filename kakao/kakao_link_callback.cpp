@@ -25,7 +25,7 @@
 #include <unistd.h>
 #endif
 
-namespace 카카오알림 {
+namespace kakao {
 namespace {
 
 #ifdef _WIN32
@@ -391,4 +391,4 @@ void CallbackServer::stop() {
 #endif
 }
 
-}  // namespace 카카오알림
+}  // namespace kakao

@@ -1,9 +1,9 @@
 // 카카오_연동_워커's job contract: the one definition of the files of a link job,
 // used by both sides of the process boundary (the window's Kakao feature and
-// 카카오_연동_워커::main).
+// kakao::link_worker::main).
 //
 // The worker is started as `--worker 카카오_연동_워커 <out.json>`; there is no input
-// file. It runs the link (카카오알림::first_time_setup) with a time-out of
+// file. It runs the link (kakao::first_time_setup) with a time-out of
 // LINK_TIMEOUT_S and writes {"ok": true|false, "msg": "…"} (UTF-8, one line) to
 // out.json. When the link fails in a way that has no message for the user (the
 // callback port cannot be opened, the token endpoint cannot be reached, the answer
@@ -21,7 +21,7 @@
 
 #include "platform/json_file.h"
 
-namespace 카카오_연동_워커 {
+namespace kakao::link_worker {
 
 using platform::Json;
 
@@ -73,4 +73,4 @@ inline QString authorize_url_path(const QString& out_path) {
     return QFileInfo(out_path).dir().filePath(QString::fromUtf8(AUTHORIZE_URL_FILE));
 }
 
-}  // namespace 카카오_연동_워커
+}  // namespace kakao::link_worker

@@ -13,7 +13,7 @@
 #include "kakao/kakao_link.h"
 #include "kakao/kakao_settings_p.h"
 
-namespace 카카오알림 {
+namespace kakao {
 
 inline constexpr int KAKAO_TIMEOUT_MS = 10000;
 inline constexpr double DEFAULT_ACCESS_LIFETIME_S = 21599;
@@ -157,4 +157,4 @@ Json message_template(const QString& text);
 // The first max_chars code points of text (never half of a surrogate pair).
 QString first_chars(const QString& text, int max_chars);
 
-}  // namespace 카카오알림
+}  // namespace kakao

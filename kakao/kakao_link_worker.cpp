@@ -8,13 +8,13 @@
 #include "kakao/kakao_link_p.h"
 #include "platform/debug_log.h"
 
-namespace 카카오_연동_워커 {
+namespace kakao::link_worker {
 
 int main(const QStringList& argv) {
     if (argv.size() < 2) return jobs::exit_code(jobs::ExitStatus::MissingArguments);
     const QString& out_path = argv.at(1);
     const QString url_path = authorize_url_path(out_path);
-    카카오알림::_set_browser_opener([url_path](const std::string& url) {
+    kakao::_set_browser_opener([url_path](const std::string& url) {
         try {
             platform::write_file_atomic(url_path, QByteArray::fromStdString(url),
                                         platform::FileAccess::OwnerOnly);
@@ -26,7 +26,7 @@ int main(const QStringList& argv) {
 
     Reply reply;
     try {
-        const auto [ok, msg] = 카카오알림::first_time_setup(LINK_TIMEOUT_S);
+        const auto [ok, msg] = kakao::first_time_setup(LINK_TIMEOUT_S);
         reply.ok = ok;
         reply.msg = msg;
     } catch (const std::exception& e) {
@@ -45,4 +45,4 @@ int main(const QStringList& argv) {
     return jobs::exit_code(jobs::ExitStatus::Ok);
 }
 
-}  // namespace 카카오_연동_워커
+}  // namespace kakao::link_worker

@@ -7,9 +7,9 @@
 
 #include <QStringList>
 
-namespace 카카오_연동_워커 {
+namespace kakao::link_worker {
 
 // argv: the executable's path, then the output path.
 int main(const QStringList& argv);
 
-}  // namespace 카카오_연동_워커
+}  // namespace kakao::link_worker

@@ -6,7 +6,7 @@
 #include "kakao/kakao_settings_p.h"
 #include "platform/paths.h"
 
-namespace 카카오알림 {
+namespace kakao {
 
 namespace {
 
@@ -87,4 +87,4 @@ bool is_authorized() {
            !string_member(cfg, "refresh_token").empty();
 }
 
-}  // namespace 카카오알림
+}  // namespace kakao

@@ -21,7 +21,7 @@
 #include <QString>
 #include <string>
 
-namespace 카카오알림 {
+namespace kakao {
 
 inline constexpr const char* CONFIG_FILE_NAME = "카카오_설정.json";
 
@@ -41,4 +41,4 @@ bool is_key_configured();
 // is_key_configured() and refresh_token present and not empty (expiry not consulted).
 bool is_authorized();
 
-}  // namespace 카카오알림
+}  // namespace kakao

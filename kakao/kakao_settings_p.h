@@ -6,7 +6,7 @@
 #include "kakao/kakao_settings.h"
 #include "platform/json_file.h"
 
-namespace 카카오알림 {
+namespace kakao {
 
 using platform::Json;
 
@@ -23,4 +23,4 @@ void _save_config(const Json& cfg);
 // The text member of an object, "" when it is missing or not a text.
 std::string string_member(const Json& object, const char* key);
 
-}  // namespace 카카오알림
+}  // namespace kakao

@@ -8,7 +8,7 @@
 #include "platform/http_client.h"
 #include "platform/service_addresses.h"
 
-namespace 카카오알림 {
+namespace kakao::local_search {
 
 namespace {
 
@@ -138,4 +138,4 @@ bool has_rest_api_key() {
     return !rest_api_key().empty();
 }
 
-}  // namespace 카카오알림
+}  // namespace kakao::local_search

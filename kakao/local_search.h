@@ -20,7 +20,7 @@
 
 #include "platform/json_file.h"
 
-namespace 카카오알림 {
+namespace kakao::local_search {
 
 using platform::Json;
 
@@ -62,4 +62,4 @@ std::optional<LotAddress> lot_address(const std::string& 주소);
 // without a request), so that a caller can say why a lookup cannot be made.
 bool has_rest_api_key();
 
-}  // namespace 카카오알림
+}  // namespace kakao::local_search

@@ -5,7 +5,7 @@
 
 #include "kakao/local_search.h"
 
-namespace 카카오알림 {
+namespace kakao::local_search {
 
 inline constexpr const char* ADDRESS_SEARCH_PATH = "/v2/local/search/address.json";
 inline constexpr const char* KEYWORD_SEARCH_PATH = "/v2/local/search/keyword.json";
@@ -14,4 +14,4 @@ inline constexpr int LOCAL_TIMEOUT_MS = 10000;
 // The first address-search document for the text, or none.
 std::optional<Json> _geocode_raw(const std::string& 주소);
 
-}  // namespace 카카오알림
+}  // namespace kakao::local_search

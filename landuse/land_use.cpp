@@ -8,7 +8,7 @@
 #include "platform/browser/browser.h"
 #include "platform/service_addresses.h"
 
-namespace 토지이용계획 {
+namespace landuse {
 
 namespace {
 
@@ -176,7 +176,7 @@ std::optional<QString> road_address_part(const QString& address) {
     return std::nullopt;
 }
 
-QString lot_address_text(const QString& sido, const 카카오알림::LotAddress& lot) {
+QString lot_address_text(const QString& sido, const kakao::local_search::LotAddress& lot) {
     QStringList words{sido};
     const QString district = QString::fromStdString(lot.region_2depth).trimmed();
     if (!district.isEmpty()) words << district;
@@ -196,12 +196,13 @@ ResolvedAddress resolve_address(const QString& address) {
         r.error = QStringLiteral("주소를 인식하지 못했습니다: %1").arg(address);
         return r;
     }
-    if (!카카오알림::has_rest_api_key()) {
+    if (!kakao::local_search::has_rest_api_key()) {
         r.error =
             QStringLiteral("도로명 주소는 카카오 키가 있어야 지번으로 바꿔 조회할 수 있습니다");
         return r;
     }
-    const std::optional<카카오알림::LotAddress> lot = 카카오알림::lot_address(road->toStdString());
+    const std::optional<kakao::local_search::LotAddress> lot =
+        kakao::local_search::lot_address(road->toStdString());
     const std::optional<Province> province = province_of(address.trimmed());
     if (lot && province) {
         const QString text = lot_address_text(province->sido, *lot);
@@ -510,4 +511,4 @@ FacilityResult check_facility(const QString& address, const QString& facility, i
     return check_facility(*b, resolved, facility, timeout_ms);
 }
 
-}  // namespace 토지이용계획
+}  // namespace landuse

@@ -36,7 +36,7 @@ namespace browser {
 class Browser;
 }
 
-namespace 토지이용계획 {
+namespace landuse {
 
 using platform::Json;
 
@@ -176,4 +176,4 @@ FacilityResult check_facility(browser::Browser& browser, const QString& address,
 FacilityResult check_facility(browser::Browser& browser, const ResolvedAddress& resolved,
                               const QString& facility, int timeout_ms = DEFAULT_TIMEOUT_MS);
 
-}  // namespace 토지이용계획
+}  // namespace landuse

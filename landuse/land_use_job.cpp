@@ -1,13 +1,12 @@
 #include "landuse/land_use_job.h"
 
-namespace 토지이용계획_워커 {
+namespace landuse::worker {
 
 Json to_json(const Request& request) {
     Json addresses = Json::array();
     for (const QString& a : request.주소_목록) addresses.push_back(a.toStdString());
     Json j = {{"주소_목록", addresses}, {"시설", request.시설.toStdString()}};
-    if (request.timeout_ms != 토지이용계획::DEFAULT_TIMEOUT_MS)
-        j["timeout_ms"] = request.timeout_ms;
+    if (request.timeout_ms != landuse::DEFAULT_TIMEOUT_MS) j["timeout_ms"] = request.timeout_ms;
     if (request.browser_per_address) j["browser_per_address"] = true;
     return j;
 }
@@ -46,7 +45,7 @@ QString request_problem(const Json& input) {
 Json to_json(const Output& output) {
     Json results = Json::object();
     for (const auto& [address, result] : output.results)
-        results[address.toStdString()] = 토지이용계획::to_json(result);
+        results[address.toStdString()] = landuse::to_json(result);
     Json j = {{"done", output.done}, {"results", results}};
     if (output.error) j["error"] = output.error->toStdString();
     return j;
@@ -59,11 +58,11 @@ Output output_from_json(const Json& output) {
     if (const auto r = output.find("results"); r != output.end() && r->is_object()) {
         for (auto it = r->begin(); it != r->end(); ++it)
             o.results.emplace_back(QString::fromStdString(it.key()),
-                                   토지이용계획::facility_result_from_json(it.value()));
+                                   landuse::facility_result_from_json(it.value()));
     }
     if (const auto e = output.find("error"); e != output.end() && e->is_string())
         o.error = QString::fromStdString(e->get<std::string>());
     return o;
 }
 
-}  // namespace 토지이용계획_워커
+}  // namespace landuse::worker

@@ -1,6 +1,6 @@
 // The facility-check worker's job contract: what the window writes into in.json and
 // what 토지이용계획_워커 writes into out.json, used by both sides of the process
-// boundary (the window's facility feature and 토지이용계획_워커::main).
+// boundary (the window's facility feature and landuse::worker::main).
 //
 // Input: {"주소_목록": [address texts…], "시설": "주차장"}; an absent or non-list
 // 주소_목록 reads as empty (entries that are no text are left out), an absent or
@@ -10,7 +10,7 @@
 // the whole run; the answers are the same, only slower — for comparisons).
 //
 // Output: {"done": false|true, "results": {address: facility result…}}, the results
-// in the order they were found (to_json of 토지이용계획::FacilityResult), rewritten
+// in the order they were found (to_json of landuse::FacilityResult), rewritten
 // whole after every address and once more with "done": true at the end. A run that
 // stopped before its end carries "error", the message for the user: the site's
 // table does not list the facility (found on the first address whose table was read),
@@ -26,7 +26,7 @@
 #include "landuse/land_use.h"
 #include "platform/json_file.h"
 
-namespace 토지이용계획_워커 {
+namespace landuse::worker {
 
 using platform::Json;
 
@@ -34,8 +34,8 @@ inline constexpr const char* WORKER_NAME = "토지이용계획_워커";
 
 struct Request {
     QStringList 주소_목록;
-    QString 시설 = QString::fromUtf8(토지이용계획::DEFAULT_FACILITY);
-    int timeout_ms = 토지이용계획::DEFAULT_TIMEOUT_MS;
+    QString 시설 = QString::fromUtf8(landuse::DEFAULT_FACILITY);
+    int timeout_ms = landuse::DEFAULT_TIMEOUT_MS;
     bool browser_per_address = false;
 
     bool operator==(const Request&) const = default;
@@ -56,7 +56,7 @@ QString request_problem(const Json& input);
 
 struct Output {
     bool done = false;
-    std::vector<std::pair<QString, 토지이용계획::FacilityResult>> results;
+    std::vector<std::pair<QString, landuse::FacilityResult>> results;
     std::optional<QString> error;  // the run stopped early, and why
 
     bool operator==(const Output&) const = default;
@@ -67,4 +67,4 @@ Json to_json(const Output& output);
 // "error" that is no text as none.
 Output output_from_json(const Json& output);
 
-}  // namespace 토지이용계획_워커
+}  // namespace landuse::worker

@@ -10,7 +10,7 @@
 #include "kakao/local_search.h"
 #include "landuse/land_use.h"
 
-namespace 토지이용계획 {
+namespace landuse {
 
 // The form as the site offers it.
 inline constexpr const char* SIDO_SELECT = "#selSido";
@@ -67,11 +67,11 @@ QString permission_script(const QString& facility);
 // The lot address for the site from Kakao's lot parts, under the province of the
 // address that was looked up: "{sido} {district} {dong} [산]{main}[-{sub}]" (no
 // district word when Kakao gives none, as for 세종특별자치시).
-QString lot_address_text(const QString& sido, const 카카오알림::LotAddress& lot);
+QString lot_address_text(const QString& sido, const kakao::local_search::LotAddress& lot);
 
 // The message that stops a run whose facility the site's table does not list: it names
 // the facility and, when there are some, the table's names that contain it or that it
 // contains.
 QString unlisted_facility_message(const QString& facility, const QStringList& table_names);
 
-}  // namespace 토지이용계획
+}  // namespace landuse

@@ -14,7 +14,7 @@
 #include "platform/debug_log.h"
 #include "platform/json_file.h"
 
-namespace 토지이용계획_워커 {
+namespace landuse::worker {
 
 namespace {
 
@@ -84,21 +84,21 @@ int main(const QStringList& argv) {
         if (!seen.insert(address).second) continue;
         QElapsedTimer clock;
         clock.start();
-        토지이용계획::FacilityResult result;
+        landuse::FacilityResult result;
         try {
-            const 토지이용계획::ResolvedAddress resolved = 토지이용계획::resolve_address(address);
+            const landuse::ResolvedAddress resolved = landuse::resolve_address(address);
             if (!resolved.parts) {
-                result = 토지이용계획::FacilityResult::failure(resolved.error);
+                result = landuse::FacilityResult::failure(resolved.error);
             } else {
                 if (!resolved.lot_address.isEmpty())
                     dlog(QStringLiteral("%1: lot address %2").arg(address, resolved.lot_address));
-                result = 토지이용계획::check_facility(slot.get(), resolved, request.시설,
-                                                      request.timeout_ms);
+                result =
+                    landuse::check_facility(slot.get(), resolved, request.시설, request.timeout_ms);
             }
         } catch (const std::exception& e) {
-            result = 토지이용계획::FacilityResult::failure(message_of(e));
+            result = landuse::FacilityResult::failure(message_of(e));
         } catch (...) {
-            result = 토지이용계획::FacilityResult::failure(QStringLiteral("알 수 없는 오류"));
+            result = landuse::FacilityResult::failure(QStringLiteral("알 수 없는 오류"));
         }
         slot.after_address();
         dlog(QStringLiteral("%1: %2 in %3 ms")
@@ -109,7 +109,7 @@ int main(const QStringList& argv) {
         const QStringList table_names = result.표_시설;
         output.results.emplace_back(address, std::move(result));
         if (!facility_checked && unlisted) {
-            output.error = 토지이용계획::unlisted_facility_message(request.시설, table_names);
+            output.error = landuse::unlisted_facility_message(request.시설, table_names);
             dlog(QStringLiteral("the site's table lists no facility '%1': run stopped")
                      .arg(request.시설));
             break;
@@ -123,4 +123,4 @@ int main(const QStringList& argv) {
     return jobs::exit_code(jobs::ExitStatus::Ok);
 }
 
-}  // namespace 토지이용계획_워커
+}  // namespace landuse::worker

@@ -1,7 +1,7 @@
 // 토지이용계획_워커: the facility-check worker, started by the main window as
 // `--worker 토지이용계획_워커 <in.json> <out.json>`. It reads the request of the job
 // contract (land_use_job.h) and checks the addresses in list order with
-// 토지이용계획::check_facility, an address that appears more than once only the first
+// landuse::check_facility, an address that appears more than once only the first
 // time; a road-name address is turned into its lot address first (resolve_address),
 // without a browser. One headless browser serves the whole run (started when the
 // first resolved address comes up, started again when it has gone away); every
@@ -20,9 +20,9 @@
 
 #include <QStringList>
 
-namespace 토지이용계획_워커 {
+namespace landuse::worker {
 
 // argv: the executable's path, then the job arguments (input, output).
 int main(const QStringList& argv);
 
-}  // namespace 토지이용계획_워커
+}  // namespace landuse::worker

@@ -19,11 +19,11 @@
 #include "platform/process_tree.h"
 #include "search/search_conditions.h"
 
-namespace 신규물건_알림 {
+namespace notify {
 namespace {
 
-using 경매검색::AuctionItem;
-using 경매검색_워커::ConditionRequest;
+using search::AuctionItem;
+using search::worker::ConditionRequest;
 
 void log(const QString& message) {
     platform::append_debug_log(QString::fromUtf8(LOG_TAG), message);
@@ -40,7 +40,7 @@ struct Plan {
 // province at all. Reading such a file by the lenient rules of the window would turn
 // every unreadable member into "전체" and widen the search, up to the whole country.
 QString conditions_problem() {
-    const QString path = platform::program_file(QString::fromUtf8(경매검색::CONFIG_PATH));
+    const QString path = platform::program_file(QString::fromUtf8(search::CONFIG_PATH));
     if (!QFileInfo::exists(path)) return {};  // never saved: the window's defaults
     const Json cfg = platform::read_json_file(path);
     if (!cfg.is_object()) return QStringLiteral("not a JSON object");
@@ -62,17 +62,17 @@ QString conditions_problem() {
 
 std::vector<Plan> plans_of(const QDate& today) {
     if (!conditions_problem().isEmpty()) return {};
-    경매검색::SearchConditions saved = 경매검색::conditions_from_config(경매검색::load_config());
+    search::SearchConditions saved = search::conditions_from_config(search::load_config());
     saved.date_start = today.toString(QStringLiteral("yyyy.MM.dd"));
     saved.date_end = today.addDays(SALE_PERIOD_DAYS).toString(QStringLiteral("yyyy.MM.dd"));
     std::vector<Plan> plans;
     for (const PeriodWatch& w : active_watches(today)) {
-        경매검색::SearchConditions c = saved;
-        c.sido = w.시도.isEmpty() ? QString::fromUtf8(경매검색::ALL) : w.시도;
+        search::SearchConditions c = saved;
+        c.sido = w.시도.isEmpty() ? QString::fromUtf8(search::ALL) : w.시도;
         c.sigungu = w.시도.isEmpty() ? QStringList() : w.시군구;
-        plans.push_back({w, 경매검색::condition_request(c)});
+        plans.push_back({w, search::condition_request(c)});
     }
-    if (plans.empty()) plans.push_back({std::nullopt, 경매검색::condition_request(saved)});
+    if (plans.empty()) plans.push_back({std::nullopt, search::condition_request(saved)});
     for (Plan& p : plans) p.request.time_limit_s = MORNING_SEARCH_LIMIT_S;
     return plans;
 }
@@ -320,7 +320,7 @@ MorningReport run_morning(const MorningParts& parts, const QDate& today) {
     report.conditions_problem = conditions_problem();
     if (!report.conditions_problem.isEmpty()) {
         log(QStringLiteral("search conditions %1 unreadable (%2); run stopped, nothing searched")
-                .arg(QString::fromUtf8(경매검색::CONFIG_PATH), report.conditions_problem));
+                .arg(QString::fromUtf8(search::CONFIG_PATH), report.conditions_problem));
         return report;
     }
     const std::vector<Plan> plans = plans_of(today);
@@ -397,7 +397,7 @@ int morning_main(const MorningParts& parts, const QDate& today) {
 
 SearchOutcome search_through_worker(const ConditionRequest& request, double time_limit_s) {
     jobs::WorkerJobKind kind;
-    kind.worker_name = QString::fromUtf8(경매검색_워커::WORKER_NAME);
+    kind.worker_name = QString::fromUtf8(search::worker::WORKER_NAME);
     kind.first_poll_ms = 500;
     kind.poll_interval_ms = 500;
     // The worker stops by itself shortly before the request's limit; the job's limit
@@ -410,7 +410,7 @@ SearchOutcome search_through_worker(const ConditionRequest& request, double time
     jobs::WorkerJob job(kind);
     QEventLoop loop;
     const auto take_reply = [&out](const platform::Json& output) {
-        const 경매검색_워커::Reply reply = 경매검색_워커::reply_from_json(output);
+        const search::worker::Reply reply = search::worker::reply_from_json(output);
         out.ok = reply.ok;
         out.items = reply.results;
         out.complete = reply.complete;
@@ -418,8 +418,8 @@ SearchOutcome search_through_worker(const ConditionRequest& request, double time
             out.error = reply.error.isEmpty() ? QStringLiteral("알 수 없는 오류") : reply.error;
         else if (!reply.complete)
             out.error =
-                경매검색_워커::result_text(reply, static_cast<long long>(reply.results.size()));
-        out.not_read = 경매검색_워커::not_read(reply);
+                search::worker::result_text(reply, static_cast<long long>(reply.results.size()));
+        out.not_read = search::worker::not_read(reply);
     };
     QObject::connect(&job, &jobs::WorkerJob::finished, &loop, [&](const platform::Json& output) {
         take_reply(output);
@@ -440,31 +440,31 @@ SearchOutcome search_through_worker(const ConditionRequest& request, double time
         loop.quit();
     });
     QString error;
-    if (!job.start(경매검색_워커::to_json(경매검색_워커::Request{r}), &error))
+    if (!job.start(search::worker::to_json(search::worker::Request{r}), &error))
         return {
             false, QStringLiteral("검색 작업을 시작하지 못했습니다: %1").arg(error), {}, true, 0};
     loop.exec();
     return out;
 }
 
-FacilityCheckOutcome check_facility_through_worker(const std::vector<경매검색::AuctionItem>& items,
+FacilityCheckOutcome check_facility_through_worker(const std::vector<search::AuctionItem>& items,
                                                    const QString& facility) {
-    토지이용계획_워커::Request request;
+    landuse::worker::Request request;
     request.시설 = facility;
     // Lot addresses, and road-name addresses, which the worker turns into lot addresses
     // through Kakao's address search (the link this run sends through has its key).
     const auto checkable = [](const QString& address) {
-        return 토지이용계획::parse_address(address) || 토지이용계획::road_address_part(address);
+        return landuse::parse_address(address) || landuse::road_address_part(address);
     };
-    for (const 경매검색::AuctionItem& item : items) {
+    for (const search::AuctionItem& item : items) {
         if (checkable(item.소재지) && !request.주소_목록.contains(item.소재지))
             request.주소_목록 << item.소재지;
     }
     FacilityCheckOutcome out;
-    std::map<QString, 토지이용계획::FacilityResult> answers;
+    std::map<QString, landuse::FacilityResult> answers;
     if (!request.주소_목록.isEmpty()) {
         jobs::WorkerJobKind kind;
-        kind.worker_name = QString::fromUtf8(토지이용계획_워커::WORKER_NAME);
+        kind.worker_name = QString::fromUtf8(landuse::worker::WORKER_NAME);
         kind.first_poll_ms = 500;
         kind.poll_interval_ms = 500;
         kind.time_limit_s = std::max(60.0, 60.0 * request.주소_목록.size()) + 30.0;
@@ -473,7 +473,7 @@ FacilityCheckOutcome check_facility_through_worker(const std::vector<경매검�
         QString failure;
         QObject::connect(
             &job, &jobs::WorkerJob::finished, &loop, [&](const platform::Json& output) {
-                for (auto& [address, result] : 토지이용계획_워커::output_from_json(output).results)
+                for (auto& [address, result] : landuse::worker::output_from_json(output).results)
                     answers[address] = result;
                 loop.quit();
             });
@@ -487,14 +487,14 @@ FacilityCheckOutcome check_facility_through_worker(const std::vector<경매검�
             loop.quit();
         });
         QString error;
-        if (!job.start(토지이용계획_워커::to_json(request), &error))
+        if (!job.start(landuse::worker::to_json(request), &error))
             return {false,
                     QStringLiteral("행위가능여부 확인 작업을 시작하지 못했습니다: %1").arg(error),
                     {}};
         loop.exec();
         if (!failure.isEmpty()) return {false, failure, {}};
     }
-    for (const 경매검색::AuctionItem& item : items) {
+    for (const search::AuctionItem& item : items) {
         if (!checkable(item.소재지)) {
             out.verdicts << QStringLiteral("조회실패");
             continue;
@@ -513,4 +513,4 @@ FacilityCheckOutcome check_facility_through_worker(const std::vector<경매검�
     return out;
 }
 
-}  // namespace 신규물건_알림
+}  // namespace notify

@@ -64,7 +64,7 @@
 #include "search/auction_item.h"
 #include "search/search_job.h"
 
-namespace 신규물건_알림 {
+namespace notify {
 
 inline constexpr int MORNING_OK = 0;
 inline constexpr int MORNING_FAILED = 1;
@@ -77,18 +77,18 @@ inline constexpr int MAX_ITEM_MESSAGES = 20;  // item messages of one run
 
 // What sending one message gives: ok, or false with the message for the user. A
 // transport failure may also come as a std::runtime_error, which counts as false.
-using SendOutcome = 카카오알림::SendOutcome;
+using SendOutcome = kakao::SendOutcome;
 using Sender = std::function<SendOutcome(const QString& text)>;
 
 // One condition search's outcome.
 struct SearchOutcome {
     bool ok = false;
-    QString error;                             // when !ok, or the note of an incomplete search
-    std::vector<경매검색::AuctionItem> items;  // what was found (also of an incomplete search)
+    QString error;                           // when !ok, or the note of an incomplete search
+    std::vector<search::AuctionItem> items;  // what was found (also of an incomplete search)
     bool complete = true;    // false: items counted were not read (error says which and why)
     long long not_read = 0;  // items the site counted that were not read
 };
-using Search = std::function<SearchOutcome(const 경매검색_워커::ConditionRequest& request)>;
+using Search = std::function<SearchOutcome(const search::worker::ConditionRequest& request)>;
 
 // The facility check of the land-use site for a batch of items: ok with one verdict per
 // item, in order ("가능" when the facility is permitted), or false with the reason.
@@ -98,7 +98,7 @@ struct FacilityCheckOutcome {
     QStringList verdicts;
 };
 using FacilityCheck = std::function<FacilityCheckOutcome(
-    const std::vector<경매검색::AuctionItem>& items, const QString& facility)>;
+    const std::vector<search::AuctionItem>& items, const QString& facility)>;
 
 inline constexpr const char* PERMITTED = "가능";
 
@@ -135,7 +135,7 @@ struct MorningReport {
 
 // The searches of a day (see above), in order: one per watch in force, or one with the
 // saved conditions; none when the saved conditions cannot be read.
-std::vector<경매검색_워커::ConditionRequest> morning_requests(const QDate& today);
+std::vector<search::worker::ConditionRequest> morning_requests(const QDate& today);
 
 // One run without the lock (see above).
 MorningReport run_morning(const MorningParts& parts, const QDate& today);
@@ -147,7 +147,7 @@ int morning_main(const MorningParts& parts, const QDate& today);
 // The real search: the search worker (`--worker 경매검색_워커`) as a worker job of this
 // executable, followed with an event loop of its own; time_limit_s is the whole
 // search's limit. Needs a QCoreApplication.
-SearchOutcome search_through_worker(const 경매검색_워커::ConditionRequest& request,
+SearchOutcome search_through_worker(const search::worker::ConditionRequest& request,
                                     double time_limit_s);
 inline constexpr double MORNING_SEARCH_LIMIT_S = 30 * 60;
 
@@ -159,7 +159,7 @@ inline constexpr double MORNING_SEARCH_LIMIT_S = 30 * 60;
 // declined for good; any other failure of an address (a road-name address without a
 // Kakao key among them) fails the whole check, so that nothing is recorded and the
 // next morning tries again.
-FacilityCheckOutcome check_facility_through_worker(const std::vector<경매검색::AuctionItem>& items,
+FacilityCheckOutcome check_facility_through_worker(const std::vector<search::AuctionItem>& items,
                                                    const QString& facility);
 
-}  // namespace 신규물건_알림
+}  // namespace notify

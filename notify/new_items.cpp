@@ -10,7 +10,7 @@
 #include "platform/paths.h"
 #include "platform/service_addresses.h"
 
-namespace 신규물건_알림 {
+namespace notify {
 namespace {
 
 using platform::qs;
@@ -203,15 +203,15 @@ void save_seen_ids(const SeenIds& ids) {
     platform::write_json_file(seen_path(), list, platform::JsonStyle::Settings);
 }
 
-QString item_key(const 경매검색::AuctionItem& item) {
+QString item_key(const search::AuctionItem& item) {
     if (item.사건고유번호 && !item.사건고유번호->isEmpty()) return *item.사건고유번호;
     if (item.사건번호 && !item.사건번호->isEmpty()) return *item.사건번호;
     return {};
 }
 
-std::vector<경매검색::AuctionItem> find_new_items(const std::vector<경매검색::AuctionItem>& results,
-                                                  const SeenIds& seen) {
-    std::vector<경매검색::AuctionItem> out;
+std::vector<search::AuctionItem> find_new_items(const std::vector<search::AuctionItem>& results,
+                                                const SeenIds& seen) {
+    std::vector<search::AuctionItem> out;
     for (const auto& item : results) {
         const QString key = item_key(item);
         if (!key.isEmpty() && !seen.contains(key)) out.push_back(item);
@@ -223,11 +223,11 @@ QString auction1_search_url() {
     return platform::service_url("auction1", QString::fromUtf8(AUCTION1_SEARCH_PATH));
 }
 
-QString build_kakao_message(const 경매검색::AuctionItem& item, const QString& matched_facility) {
+QString build_kakao_message(const search::AuctionItem& item, const QString& matched_facility) {
     const QString tag =
         matched_facility.isEmpty() ? QString() : QStringLiteral("[%1 가능] ").arg(matched_facility);
     const QString price = item.최저매각가 && *item.최저매각가 != 0
-                              ? 경매검색::format_won(*item.최저매각가) + QStringLiteral("원")
+                              ? search::format_won(*item.최저매각가) + QStringLiteral("원")
                               : QStringLiteral("-");
     const QString place = item.소재지.isEmpty() ? QStringLiteral("-") : item.소재지;
     const QStringList lines = {
@@ -246,4 +246,4 @@ QString naver_land_search_url(const QString& 주소) {
            QString::fromLatin1(value);
 }
 
-}  // namespace 신규물건_알림
+}  // namespace notify

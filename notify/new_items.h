@@ -26,7 +26,7 @@
 #include "platform/json_file.h"
 #include "search/auction_item.h"
 
-namespace 신규물건_알림 {
+namespace notify {
 
 using platform::Json;
 
@@ -120,12 +120,12 @@ inline constexpr const char* DAMAGED_SUFFIX = ".damaged-";
 QString move_seen_record_aside();
 
 // The item's 사건고유번호, or its 사건번호 when that is absent or empty; "" when neither.
-QString item_key(const 경매검색::AuctionItem& item);
+QString item_key(const search::AuctionItem& item);
 
 // The items of `results`, in their order, whose key is not empty and not in `seen`.
 // The set is not changed.
-std::vector<경매검색::AuctionItem> find_new_items(const std::vector<경매검색::AuctionItem>& results,
-                                                  const SeenIds& seen);
+std::vector<search::AuctionItem> find_new_items(const std::vector<search::AuctionItem>& results,
+                                                const SeenIds& seen);
 
 // The address of the Auction1 case search page.
 QString auction1_search_url();
@@ -135,12 +135,11 @@ QString auction1_search_url();
 //   "{소재지} ({용도})", "최저매각가 {price} / 매각기일 {매각기일}",
 //   "옥션원 검색: {auction1_search_url()}".
 // Absent fields show "-"; a minimum price of 0 or none shows "-", else "123,000원".
-QString build_kakao_message(const 경매검색::AuctionItem& item,
-                            const QString& matched_facility = {});
+QString build_kakao_message(const search::AuctionItem& item, const QString& matched_facility = {});
 
 // The Naver web search for the address's real-transaction prices: path "/search.naver",
 // query key `query` = "{주소} 실거래가" percent-encoded as UTF-8 (a space is %20, the
 // slash stays); the host is the service "naver_search".
 QString naver_land_search_url(const QString& 주소);
 
-}  // namespace 신규물건_알림
+}  // namespace notify

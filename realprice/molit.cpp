@@ -13,7 +13,7 @@
 #include "platform/service_addresses.h"
 #include "realprice/molit_p.h"
 
-namespace 국토부실거래가 {
+namespace realprice {
 
 namespace {
 
@@ -361,17 +361,17 @@ std::optional<DistrictRecord> _resolve_lawd(const std::string& 주소,
     } guard{started};
 
     std::optional<DistrictRecord> first;
-    if (!주소.empty()) first = 카카오알림::geocode_lawd(주소);
+    if (!주소.empty()) first = kakao::local_search::geocode_lawd(주소);
     const std::string search_name =
         first && first->building_name ? *first->building_name : std::string();
     const std::string hint = !complex_name.empty() ? complex_name : search_name;
     if (!hint.empty()) {
         const std::string region = first ? first->umd_nm : 주소;
         const std::string query = trimmed(region + " " + hint);
-        const std::optional<Json> place = 카카오알림::search_apartment_place(query);
+        const std::optional<Json> place = kakao::local_search::search_apartment_place(query);
         const std::string place_address = place ? text_of(*place, "address_name") : std::string();
         if (!place_address.empty()) {
-            std::optional<DistrictRecord> second = 카카오알림::geocode_lawd(place_address);
+            std::optional<DistrictRecord> second = kakao::local_search::geocode_lawd(place_address);
             if (second) {
                 second->complex_candidates =
                     _unique_nonempty({search_name, second->building_name.value_or(std::string()),
@@ -707,7 +707,7 @@ Json names_unguarded(const std::string& 시도, const std::string& 시군구, in
     std::optional<DistrictRecord> record;
     {
         const auto started = Clock::now();
-        record = 카카오알림::geocode_lawd(시도 + " " + 시군구);
+        record = kakao::local_search::geocode_lawd(시도 + " " + 시군구);
         g_tally.resolutions += 1;
         g_tally.resolution_time += Clock::now() - started;
     }
@@ -745,4 +745,4 @@ Json get_apartment_names_in_region(const std::string& 시도, const std::string&
     return guarded([&] { return names_unguarded(시도, 시군구, months_back); });
 }
 
-}  // namespace 국토부실거래가
+}  // namespace realprice

@@ -67,7 +67,7 @@
 
 #include "platform/json_file.h"
 
-namespace 국토부실거래가 {
+namespace realprice {
 
 using platform::Json;
 
@@ -136,4 +136,4 @@ Json fetch_complex_area_breakdown(const Json& item, int months_back = 3,
 Json get_apartment_names_in_region(const std::string& 시도, const std::string& 시군구,
                                    int months_back = 12);
 
-}  // namespace 국토부실거래가
+}  // namespace realprice

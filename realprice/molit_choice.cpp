@@ -2,7 +2,7 @@
 
 #include "realprice/molit_choice_p.h"
 
-namespace 국토부실거래가 {
+namespace realprice {
 
 namespace {
 
@@ -193,4 +193,4 @@ Json _monthly_figures(const KindChoice<RentPair>& c) {
     return j;
 }
 
-}  // namespace 국토부실거래가
+}  // namespace realprice

@@ -21,9 +21,9 @@
 #include "realprice/molit_rules_p.h"
 #include "realprice/molit_stats_p.h"
 
-namespace 국토부실거래가 {
+namespace realprice {
 
-using DistrictRecord = 카카오알림::DistrictRecord;
+using DistrictRecord = kakao::local_search::DistrictRecord;
 
 // What a statistic knows of its subject once the type and the district are known.
 struct Subject {
@@ -115,4 +115,4 @@ RentChoice _choose_rents(const Subject& s, const RentLists& lists, int months_ba
 Json _jeonse_figures(const KindChoice<long long>& c);
 Json _monthly_figures(const KindChoice<RentPair>& c);
 
-}  // namespace 국토부실거래가
+}  // namespace realprice

@@ -16,7 +16,7 @@
 #include "realprice/molit_rules_p.h"
 #include "realprice/month_cache_p.h"
 
-namespace 국토부실거래가 {
+namespace realprice {
 
 inline constexpr const char* MATCH_LOG_HEADER = "일시,소재지,물건면적,법정동,단지후보,사유";
 inline constexpr int REQUEST_TIMEOUT_MS = 15000;
@@ -190,4 +190,4 @@ ComplexRentTrades _find_complex_rent_trades(const std::string& url, const Distri
 void _log_fallback(const std::string& 사유, const Json& item, const DistrictRecord* lawd,
                    const std::vector<std::string>& complex_candidates);
 
-}  // namespace 국토부실거래가
+}  // namespace realprice

@@ -6,7 +6,7 @@
 
 #include "realprice/molit_rules_p.h"
 
-namespace 국토부실거래가 {
+namespace realprice {
 
 namespace {
 
@@ -337,4 +337,4 @@ std::vector<std::string> _unique_nonempty(const std::vector<std::string>& names)
     return out;
 }
 
-}  // namespace 국토부실거래가
+}  // namespace realprice

@@ -18,7 +18,7 @@
 
 #include "platform/json_file.h"
 
-namespace 국토부실거래가 {
+namespace realprice {
 
 using platform::Json;
 
@@ -31,4 +31,4 @@ inline constexpr std::array<const char*, 7> PROPERTY_TYPES_WITH_UNSUPPORTED = PR
 // use is not supported.
 std::optional<std::string> pick_property_type(const Json& item);
 
-}  // namespace 국토부실거래가
+}  // namespace realprice

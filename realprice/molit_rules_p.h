@@ -15,7 +15,7 @@
 
 #include "realprice/molit_rules.h"
 
-namespace 국토부실거래가 {
+namespace realprice {
 
 // ---- operations -------------------------------------------------------------------------------
 
@@ -184,4 +184,4 @@ std::vector<std::string> _unique_nonempty(const std::vector<std::string>& names)
 bool _matches_area(const TradeItem& it, const std::string& area_field,
                    std::optional<double> area_lo, std::optional<double> area_hi);
 
-}  // namespace 국토부실거래가
+}  // namespace realprice

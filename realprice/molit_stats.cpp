@@ -5,7 +5,7 @@
 
 #include "realprice/molit_stats_p.h"
 
-namespace 국토부실거래가 {
+namespace realprice {
 
 double _quantile_sorted(const std::vector<double>& s, double p) {
     const size_t n = s.size();
@@ -178,4 +178,4 @@ std::vector<BreakdownGroup> _group_by_area(
     return out;
 }
 
-}  // namespace 국토부실거래가
+}  // namespace realprice

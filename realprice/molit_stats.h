@@ -15,7 +15,7 @@
 // figure the program shows is made the same way.
 #pragma once
 
-namespace 국토부실거래가 {
+namespace realprice {
 
 // A monthly lease: deposit and monthly rent in won.
 struct RentPair {
@@ -40,4 +40,4 @@ struct BreakdownGroup {
     Summary prices;       // over the group's prices after the outlier filter
 };
 
-}  // namespace 국토부실거래가
+}  // namespace realprice

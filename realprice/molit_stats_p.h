@@ -12,7 +12,7 @@
 
 #include "realprice/molit_stats.h"
 
-namespace 국토부실거래가 {
+namespace realprice {
 
 // Lower and upper bound of the normal range: Q1 − 1.5 × IQR and Q3 + 1.5 × IQR, the
 // quartiles by linear interpolation between order statistics. None with fewer than
@@ -73,4 +73,4 @@ long long _area_group(double area);
 // Groups (area, price) pairs by _area_group, ascending by size.
 std::vector<BreakdownGroup> _group_by_area(const std::vector<std::pair<double, long long>>& trades);
 
-}  // namespace 국토부실거래가
+}  // namespace realprice

@@ -5,7 +5,7 @@
 #include "realprice/molit_p.h"
 #include "realprice/month_cache_p.h"
 
-namespace 국토부실거래가 {
+namespace realprice {
 
 MonthCache::MonthCache(int max_parallel) : max_parallel_(max_parallel < 1 ? 1 : max_parallel) {}
 
@@ -100,4 +100,4 @@ MonthCache& shared_month_cache() {
     return *cache;
 }
 
-}  // namespace 국토부실거래가
+}  // namespace realprice

@@ -31,7 +31,7 @@
 
 #include "realprice/molit_rules_p.h"
 
-namespace 국토부실거래가 {
+namespace realprice {
 
 struct MonthKey {
     std::string operation;  // the operation's full address
@@ -96,4 +96,4 @@ private:
 // The one cache of the run, shared by every lookup on every thread.
 MonthCache& shared_month_cache();
 
-}  // namespace 국토부실거래가
+}  // namespace realprice

@@ -10,7 +10,7 @@
 #include "rights/case_rights.h"
 #include "rights/case_rights_p.h"
 
-namespace 권리분석 {
+namespace rights {
 
 namespace {
 
@@ -240,4 +240,4 @@ std::optional<QString> viewer_address(const QString& url, const QString& court_b
     return address;
 }
 
-}  // namespace 권리분석
+}  // namespace rights

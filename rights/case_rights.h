@@ -29,7 +29,7 @@
 
 #include "platform/json_file.h"
 
-namespace 권리분석 {
+namespace rights {
 
 using platform::Json;
 
@@ -95,4 +95,4 @@ bool viewer_address_allowed(const QString& url, const QString& court_base);
 // is allowed, else none. The check and the opening use the same text.
 std::optional<QString> viewer_address(const QString& url, const QString& court_base);
 
-}  // namespace 권리분석
+}  // namespace rights

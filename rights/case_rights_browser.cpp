@@ -15,12 +15,12 @@
 #include "search/browser_court_site.h"
 #include "search/court_timing.h"
 
-namespace 권리분석 {
+namespace rights {
 
 namespace {
 
-namespace sel = 경매검색::sel;
-constexpr const 경매검색::CourtTiming& T = 경매검색::COURT_TIMING;
+namespace sel = search::sel;
+constexpr const search::CourtTiming& T = search::COURT_TIMING;
 constexpr const RightsTiming& R = RIGHTS_TIMING;
 
 void dlog(const QString& message) {
@@ -77,7 +77,7 @@ struct Navigation {
 // open, and that counts as a blocked try too (popups dismissed, clicked again).
 void open_case_form(browser::Page& page) {
     for (int attempt = 1;; ++attempt) {
-        경매검색::_dismiss_popups(page);
+        search::_dismiss_popups(page);
         try {
             page.link(QString::fromUtf8(sel::DETAIL_LINK_NAME)).click(T.link_timeout_ms);
         } catch (const browser::TimeoutError&) {
@@ -146,9 +146,9 @@ Navigation _navigate_to_case_detail(browser::Page& page, const QString& case_no,
         return {false, _no_list_message(), {}};
     }
     // An answer of another form than the site sends is a failure, never "not found".
-    if (const QString problem = 경매검색::_answer_shape_problem(list); !problem.isEmpty()) {
+    if (const QString problem = search::_answer_shape_problem(list); !problem.isEmpty()) {
         dlog(QStringLiteral("rights: the list answer has an unexpected form: %1").arg(problem));
-        return {false, QString::fromUtf8(경매검색::SHAPE_MESSAGE), {}};
+        return {false, QString::fromUtf8(search::SHAPE_MESSAGE), {}};
     }
     Json rows = Json::array();
     if (list.is_object() && list.contains("data") && list["data"].is_object() &&
@@ -184,7 +184,7 @@ RightsInfo fetch_case_rights_info(const QString& case_no,
     browser::Page* page = nullptr;
     try {
         walk.step(QStringLiteral("open the court site"));
-        std::unique_ptr<browser::Browser> b = 경매검색::_open_court_page(page);
+        std::unique_ptr<browser::Browser> b = search::_open_court_page(page);
         const Navigation nav =
             _navigate_to_case_detail(*page, case_no, address_hint, court_name, walk);
         b->close();
@@ -216,7 +216,7 @@ DocumentUrl fetch_case_document_url(const QString& case_no,
     std::unique_ptr<browser::Browser> b;
     try {
         walk.step(QStringLiteral("open the court site"));
-        b = 경매검색::_open_court_page(page);
+        b = search::_open_court_page(page);
         const Navigation nav =
             _navigate_to_case_detail(*page, case_no, address_hint, court_name, walk);
         if (!nav.ok) {
@@ -301,4 +301,4 @@ DocumentUrl fetch_case_document_url(const QString& case_no,
     }
 }
 
-}  // namespace 권리분석
+}  // namespace rights

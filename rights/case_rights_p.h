@@ -10,7 +10,7 @@
 #include "platform/json_file.h"
 #include "rights/case_rights.h"
 
-namespace 권리분석 {
+namespace rights {
 
 // Fixed waits and time-outs of the rights walk that the search flow does not have
 // (the shared ones are in search/court_timing.h). Milliseconds.
@@ -82,4 +82,4 @@ QString _general_failure(const QString& error, const QStringList& trace);
 // password, …) by "***".
 QString _scrub_for_user(const QString& text, const QString& program_dir);
 
-}  // namespace 권리분석
+}  // namespace rights

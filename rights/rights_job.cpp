@@ -1,9 +1,9 @@
 #include "rights/rights_job.h"
 
-namespace 권리분석_워커 {
+namespace rights::worker {
 
-using 권리분석::DocumentUrl;
-using 권리분석::RightsInfo;
+using rights::DocumentUrl;
+using rights::RightsInfo;
 
 namespace {
 
@@ -149,4 +149,4 @@ Json result_of(const Json& out) {
     return out["result"];
 }
 
-}  // namespace 권리분석_워커
+}  // namespace rights::worker

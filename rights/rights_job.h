@@ -26,7 +26,7 @@
 #include "platform/json_file.h"
 #include "rights/case_rights.h"
 
-namespace 권리분석_워커 {
+namespace rights::worker {
 
 using platform::Json;
 
@@ -42,7 +42,7 @@ struct RightsRequest {
 struct DocumentRequest {
     QString 사건번호;
     std::optional<QString> 소재지, 법원;
-    QString 문서종류 = QString::fromUtf8(권리분석::SALE_ITEM_STATEMENT);
+    QString 문서종류 = QString::fromUtf8(rights::SALE_ITEM_STATEMENT);
     bool operator==(const DocumentRequest&) const = default;
 };
 
@@ -52,17 +52,17 @@ Json to_json(const Request& request);
 Request request_from_json(const Json& input);
 
 // The result member of the output file.
-Json to_json(const 권리분석::RightsInfo& info);
-Json to_json(const 권리분석::DocumentUrl& url);
+Json to_json(const rights::RightsInfo& info);
+Json to_json(const rights::DocumentUrl& url);
 // Reading it back: a result whose "ok" is not true is a failure with its "error"
 // (empty when missing: the window then says "알 수 없는 오류"). An estimated date
 // that is not "YYYY-MM-DD" reads as absent.
-권리분석::RightsInfo rights_info_from_json(const Json& result);
-권리분석::DocumentUrl document_url_from_json(const Json& result);
+rights::RightsInfo rights_info_from_json(const Json& result);
+rights::DocumentUrl document_url_from_json(const Json& result);
 
 // {"done": true, "result": result}.
 Json output(const Json& result);
 // The result member of an output file; null when there is none.
 Json result_of(const Json& output);
 
-}  // namespace 권리분석_워커
+}  // namespace rights::worker

@@ -9,7 +9,7 @@
 #include "rights/case_rights.h"
 #include "rights/rights_job.h"
 
-namespace 권리분석_워커 {
+namespace rights::worker {
 
 namespace {
 
@@ -29,17 +29,17 @@ int main(const QStringList& argv) {
         if (const auto* d = std::get_if<DocumentRequest>(&request)) {
             dlog(QStringLiteral("rights worker: document %1 of %2").arg(d->문서종류, d->사건번호));
             result = to_json(
-                권리분석::fetch_case_document_url(d->사건번호, d->소재지, d->법원, d->문서종류));
+                rights::fetch_case_document_url(d->사건번호, d->소재지, d->법원, d->문서종류));
         } else {
             const auto& r = std::get<RightsRequest>(request);
             dlog(QStringLiteral("rights worker: rights of %1").arg(r.사건번호));
-            result = to_json(권리분석::fetch_case_rights_info(r.사건번호, r.소재지, r.법원));
+            result = to_json(rights::fetch_case_rights_info(r.사건번호, r.소재지, r.법원));
         }
     } catch (const std::exception& e) {
         dlog(QStringLiteral("rights worker: failed: %1").arg(QString::fromUtf8(e.what())));
-        result = to_json(권리분석::RightsInfo::failure(QString::fromUtf8(e.what())));
+        result = to_json(rights::RightsInfo::failure(QString::fromUtf8(e.what())));
     } catch (...) {
-        result = to_json(권리분석::RightsInfo::failure(QStringLiteral("알 수 없는 오류")));
+        result = to_json(rights::RightsInfo::failure(QStringLiteral("알 수 없는 오류")));
     }
     try {
         platform::write_json_file(out_path, output(result), platform::JsonStyle::Job);
@@ -51,4 +51,4 @@ int main(const QStringList& argv) {
     return jobs::exit_code(jobs::ExitStatus::Ok);
 }
 
-}  // namespace 권리분석_워커
+}  // namespace rights::worker

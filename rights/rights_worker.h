@@ -9,8 +9,8 @@
 
 #include <QStringList>
 
-namespace 권리분석_워커 {
+namespace rights::worker {
 
 int main(const QStringList& argv);
 
-}  // namespace 권리분석_워커
+}  // namespace rights::worker

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-namespace 권리분석 {
+namespace rights {
 
 namespace {
 
@@ -77,4 +77,4 @@ std::optional<long long> read_typed_deposit(const QString& text) {
     return v;
 }
 
-}  // namespace 권리분석
+}  // namespace rights

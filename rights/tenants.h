@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-namespace 권리분석 {
+namespace rights {
 
 inline constexpr const char* NO_NAME = "(이름없음)";
 
@@ -58,4 +58,4 @@ DateReading read_typed_date(const QString& text);
 // number of won (no sign); anything else gives nothing.
 std::optional<long long> read_typed_deposit(const QString& text);
 
-}  // namespace 권리분석
+}  // namespace rights

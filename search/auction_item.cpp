@@ -6,7 +6,7 @@
 
 #include "search/auction_item_p.h"
 
-namespace 경매검색 {
+namespace search {
 namespace {
 
 const Json& member(const Json& row, const char* key) {
@@ -302,4 +302,4 @@ Json row_map(const QStringList& row) {
     return map;
 }
 
-}  // namespace 경매검색
+}  // namespace search

@@ -19,10 +19,11 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/json_file.h"
 
-namespace 경매검색 {
+namespace search {
 
 using platform::Json;
 
@@ -45,6 +46,7 @@ struct AuctionItem {
 
     bool operator==(const AuctionItem&) const = default;
 };
+using AuctionItems = std::vector<AuctionItem>;
 
 // The JSON form across the worker boundary: the twelve keys in order, absent values
 // null, whole numbers as integers, the area as a number.
@@ -63,23 +65,24 @@ inline constexpr std::array<const char*, 15> WATCHLIST_COLS = {
     "최저가율",     "매각기일",     "법원",         "담당계",       "유찰횟수",
     "행위가능여부", "최저실거래가", "평균실거래가", "최고실거래가", "면적"};
 
-// The columns of the result row, in the order of WATCHLIST_COLS.
+// The columns of the result row, in the order of WATCHLIST_COLS (CaseNo is "사건번호",
+// Facility "행위가능여부", TradeMin/TradeAvg/TradeMax the three 실거래가 columns).
 enum class Col : int {
-    사건번호,
-    소재지,
-    용도,
-    감정가,
-    최저매각가,
-    최저가율,
-    매각기일,
-    법원,
-    담당계,
-    유찰횟수,
-    행위가능여부,
-    최저실거래가,
-    평균실거래가,
-    최고실거래가,
-    면적,
+    CaseNo,
+    Address,
+    Usage,
+    Appraisal,
+    MinPrice,
+    MinRate,
+    SaleDate,
+    Court,
+    Department,
+    FailCount,
+    Facility,
+    TradeMin,
+    TradeAvg,
+    TradeMax,
+    Area,
 };
 inline constexpr int COLUMN_COUNT = static_cast<int>(WATCHLIST_COLS.size());
 inline constexpr int column_index(Col c) {
@@ -107,4 +110,4 @@ Json row_map(const QStringList& row);
 // "123,000,000"
 QString format_won(long long amount);
 
-}  // namespace 경매검색
+}  // namespace search

@@ -7,7 +7,7 @@
 
 #include "search/auction_item.h"
 
-namespace 경매검색 {
+namespace search {
 
 // Whole-number conversion: a JSON integer unchanged, a number with a fraction cut to
 // its whole part, a text holding an optionally signed decimal whole number (white space
@@ -32,4 +32,4 @@ QString _answer_shape_problem(const Json& body);
 // One auction item per site row, in order; anything but a list gives none.
 std::vector<AuctionItem> _parse_items(const Json& rows);
 
-}  // namespace 경매검색
+}  // namespace search

@@ -16,7 +16,7 @@
 #include "search/court_timing.h"
 #include "search/options.h"
 
-namespace 경매검색 {
+namespace search {
 
 using platform::Json;
 
@@ -757,4 +757,4 @@ std::vector<AuctionItem> search_by_case_no(const QString& case_no,
     return _parse_items(rows);
 }
 
-}  // namespace 경매검색
+}  // namespace search

@@ -35,7 +35,7 @@
 #include "search/auction_item.h"
 #include "search/court_timing.h"
 
-namespace 경매검색 {
+namespace search {
 
 // A failure with a Korean message for the user.
 class SearchError : public std::runtime_error {
@@ -190,4 +190,4 @@ SearchResult search_auctions(const std::optional<QString>& sido = std::nullopt,
 std::vector<AuctionItem> search_by_case_no(const QString& case_no,
                                            const std::optional<QString>& court_name);
 
-}  // namespace 경매검색
+}  // namespace search

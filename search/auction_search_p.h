@@ -11,7 +11,7 @@
 #include "search/auction_search.h"
 #include "search/court_site.h"
 
-namespace 경매검색 {
+namespace search {
 
 inline constexpr int PAGE_LIMIT = 10;
 
@@ -99,4 +99,4 @@ bool _is_building_usage(const platform::Json& usage);
 // A debug-log line with the tag "core pid={pid}".
 void _dlog(const QString& message);
 
-}  // namespace 경매검색
+}  // namespace search

@@ -8,7 +8,7 @@
 #include "search/court_timing.h"
 #include "search/options.h"
 
-namespace 경매검색 {
+namespace search {
 
 using platform::Json;
 
@@ -242,4 +242,4 @@ Json _case_no_rows(const QString& court, const QString& year, const QString& num
     return rows;
 }
 
-}  // namespace 경매검색
+}  // namespace search

@@ -15,7 +15,7 @@ class Browser;
 class Page;
 }  // namespace browser
 
-namespace 경매검색 {
+namespace search {
 
 // The element selectors of the court site.
 namespace sel {
@@ -79,4 +79,4 @@ private:
 // this computer or refuses the request.
 platform::Json _case_no_rows(const QString& court, const QString& year, const QString& number);
 
-}  // namespace 경매검색
+}  // namespace search

@@ -16,7 +16,7 @@
 #include "platform/json_file.h"
 #include "search/auction_search.h"
 
-namespace 경매검색 {
+namespace search {
 
 // The conditions of one district's search (the parameters of search_auctions with one
 // district label instead of a list). Every absent member sets no condition.
@@ -63,4 +63,4 @@ public:
     virtual void pause(int ms) = 0;
 };
 
-}  // namespace 경매검색
+}  // namespace search

@@ -6,7 +6,7 @@
 // long one step may take before it fails. All in milliseconds.
 #pragma once
 
-namespace 경매검색 {
+namespace search {
 
 struct CourtTiming {
     // Fixed waits.
@@ -83,4 +83,4 @@ inline constexpr int POPUP_PASSES = 5;
 inline constexpr int PAGE_TRIES = 2;
 inline constexpr int REGION_CHOICE_TRIES = 3;
 
-}  // namespace 경매검색
+}  // namespace search

@@ -2,7 +2,7 @@
 
 #include "platform/paths.h"
 
-namespace 경매검색 {
+namespace search {
 namespace {
 
 QStringList strings_of(const platform::Json& value) {
@@ -68,4 +68,4 @@ QStringList option_sub_categories(const platform::Json& options, const QString& 
         member(member(options, "subcategories"), (main + '>' + middle).toStdString()));
 }
 
-}  // namespace 경매검색
+}  // namespace search

@@ -8,7 +8,7 @@
 
 #include "platform/json_file.h"
 
-namespace 경매검색 {
+namespace search {
 
 inline constexpr const char* OPTIONS_PATH = "지역_용도_목록.json";
 inline constexpr const char* COURT_LIST_PATH = "법원_목록.json";
@@ -27,4 +27,4 @@ QStringList option_middle_categories(const platform::Json& options, const QStrin
 QStringList option_sub_categories(const platform::Json& options, const QString& main,
                                   const QString& middle);
 
-}  // namespace 경매검색
+}  // namespace search

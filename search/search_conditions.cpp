@@ -2,7 +2,7 @@
 
 #include "platform/paths.h"
 
-namespace 경매검색 {
+namespace search {
 namespace {
 
 QString all() {
@@ -85,8 +85,8 @@ SearchConditions conditions_from_config(const Json& cfg) {
     return c;
 }
 
-경매검색_워커::ConditionRequest condition_request(const SearchConditions& c) {
-    경매검색_워커::ConditionRequest r;
+search::worker::ConditionRequest condition_request(const SearchConditions& c) {
+    search::worker::ConditionRequest r;
     r.sido = unless_all(c.sido);
     if (!c.sigungu.isEmpty()) r.sigungu = c.sigungu;
     r.category_main = unless_all(c.category_main);
@@ -126,4 +126,4 @@ QString sigungu_summary(const QStringList& districts) {
     return QStringLiteral("%1 외 %2곳").arg(districts.first()).arg(districts.size() - 1);
 }
 
-}  // namespace 경매검색
+}  // namespace search

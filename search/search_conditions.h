@@ -10,7 +10,7 @@
 #include "platform/json_file.h"
 #include "search/search_job.h"
 
-namespace 경매검색 {
+namespace search {
 
 using platform::Json;
 
@@ -53,7 +53,7 @@ Json config_of(const SearchConditions& c);
 SearchConditions conditions_from_config(const Json& cfg);
 // The request of the condition search: "전체" and an empty district list become
 // absent; the dates are the first ten characters of the choices (absent when empty).
-경매검색_워커::ConditionRequest condition_request(const SearchConditions& c);
+search::worker::ConditionRequest condition_request(const SearchConditions& c);
 
 // "YYYY.MM.DD(요일)" for today and each of the next 14 days.
 QStringList sale_date_choices(const QDate& today);
@@ -65,4 +65,4 @@ QStringList year_choices(const QDate& today);
 // "전체", the single name, or "{first} 외 {others}곳".
 QString sigungu_summary(const QStringList& districts);
 
-}  // namespace 경매검색
+}  // namespace search

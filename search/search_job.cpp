@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace 경매검색_워커 {
+namespace search::worker {
 namespace {
 
 // A count: a whole number from 0 to LLONG_MAX, as an integer or as a float without a
@@ -30,37 +30,37 @@ std::optional<long long> count_of(const Json& v) {
     return std::nullopt;
 }
 
-const char* reason_key(경매검색::MissReason reason) {
+const char* reason_key(search::MissReason reason) {
     switch (reason) {
-        case 경매검색::MissReason::OutOfTime:
+        case search::MissReason::OutOfTime:
             return "time";
-        case 경매검색::MissReason::Unsplittable:
+        case search::MissReason::Unsplittable:
             return "too_many";
-        case 경매검색::MissReason::SiteShort:
+        case search::MissReason::SiteShort:
             return "site_short";
     }
     return "time";
 }
 
-std::optional<경매검색::MissReason> reason_of(const Json& v) {
-    for (const 경매검색::MissReason r :
-         {경매검색::MissReason::OutOfTime, 경매검색::MissReason::Unsplittable,
-          경매검색::MissReason::SiteShort})
+std::optional<search::MissReason> reason_of(const Json& v) {
+    for (const search::MissReason r :
+         {search::MissReason::OutOfTime, search::MissReason::Unsplittable,
+          search::MissReason::SiteShort})
         if (v.is_string() && v.get<std::string>() == reason_key(r)) return r;
     return std::nullopt;
 }
 
 // Why items were not read, for the user.
-QString why_text(경매검색::MissReason reason) {
+QString why_text(search::MissReason reason) {
     switch (reason) {
-        case 경매검색::MissReason::OutOfTime:
+        case search::MissReason::OutOfTime:
             return QStringLiteral("검색 시간이 모자라 읽지 못했습니다");
-        case 경매검색::MissReason::Unsplittable:
+        case search::MissReason::Unsplittable:
             return QStringLiteral(
                        "한 날짜·한 가격대로 나눠도 사이트가 한 번에 보여주는 %1건을 넘어 읽지 "
                        "못했습니다")
-                .arg(경매검색::DEFAULT_MAX_ITEMS);
-        case 경매검색::MissReason::SiteShort:
+                .arg(search::DEFAULT_MAX_ITEMS);
+        case search::MissReason::SiteShort:
             return QStringLiteral("사이트가 센 만큼 보내주지 않아 읽지 못했습니다");
     }
     return {};
@@ -240,7 +240,7 @@ RequestReading request_from_json(const Json& input) {
     return read(reader, std::move(r));
 }
 
-Reply Reply::success(std::vector<경매검색::AuctionItem> items, long long total) {
+Reply Reply::success(std::vector<search::AuctionItem> items, long long total) {
     Reply r;
     r.ok = true;
     r.results = std::move(items);
@@ -262,8 +262,7 @@ Json to_json(const Reply& reply) {
         return out;
     }
     Json results = Json::array();
-    for (const 경매검색::AuctionItem& item : reply.results)
-        results.push_back(경매검색::to_json(item));
+    for (const search::AuctionItem& item : reply.results) results.push_back(search::to_json(item));
     out["results"] = std::move(results);
     out["total"] =
         reply.total ? Json(*reply.total) : Json(static_cast<long long>(reply.results.size()));
@@ -273,7 +272,7 @@ Json to_json(const Reply& reply) {
         for (const QString& d : reply.unsearched) unsearched.push_back(d.toStdString());
         out["unsearched"] = std::move(unsearched);
         Json missed = Json::array();
-        for (const 경매검색::MissedItems& m : reply.missed) {
+        for (const search::MissedItems& m : reply.missed) {
             Json branches = Json::array();
             for (const QString& b : m.branches) branches.push_back(b.toStdString());
             missed.push_back(
@@ -285,7 +284,7 @@ Json to_json(const Reply& reply) {
     return out;
 }
 
-Reply reply_of(const 경매검색::SearchResult& result) {
+Reply reply_of(const search::SearchResult& result) {
     Reply r = Reply::success(result.items, result.total);
     r.complete = result.complete();
     r.unsearched = result.unsearched;
@@ -301,7 +300,7 @@ QString reply_form_problem(const Json& output) {
     if (const Json* results = present("results")) {
         if (!results->is_array()) return QStringLiteral("results");
         for (size_t i = 0; i < results->size(); ++i) {
-            const QString bad = 경매검색::item_form_problem((*results)[i]);
+            const QString bad = search::item_form_problem((*results)[i]);
             if (!bad.isEmpty())
                 return QStringLiteral("results[%1].%2").arg(QString::number(i), bad);
         }
@@ -325,8 +324,7 @@ Reply reply_from_json(const Json& output) {
     }
     auto results = output.find("results");
     if (results != output.end() && results->is_array()) {
-        for (const Json& item : *results)
-            r.results.push_back(경매검색::auction_item_from_json(item));
+        for (const Json& item : *results) r.results.push_back(search::auction_item_from_json(item));
     }
     auto total = output.find("total");
     if (total != output.end()) r.total = count_of(*total);
@@ -341,12 +339,12 @@ Reply reply_from_json(const Json& output) {
     if (missed != output.end() && missed->is_array()) {
         for (const Json& m : *missed) {
             if (!m.is_object()) continue;
-            const std::optional<경매검색::MissReason> reason =
+            const std::optional<search::MissReason> reason =
                 reason_of(m.contains("reason") ? m["reason"] : Json());
             const std::optional<long long> items =
                 count_of(m.contains("items") ? m["items"] : Json());
             if (!reason || !items) continue;
-            경매검색::MissedItems entry{*reason, *items, {}};
+            search::MissedItems entry{*reason, *items, {}};
             if (m.contains("branches") && m["branches"].is_array())
                 for (const Json& b : m["branches"])
                     if (b.is_string())
@@ -363,7 +361,7 @@ Reply reply_from_json(const Json& output) {
 
 long long not_read(const Reply& reply) {
     long long n = 0;
-    for (const 경매검색::MissedItems& m : reply.missed) n += m.items;
+    for (const search::MissedItems& m : reply.missed) n += m.items;
     return n;
 }
 
@@ -377,12 +375,12 @@ QString result_text(const Reply& reply, long long shown) {
         if (names.size() == 1) return QStringLiteral("(%1)").arg(names.front());
         return QStringLiteral("(%1 외 %2곳)").arg(names.front()).arg(names.size() - 1);
     };
-    for (const 경매검색::MissReason reason :
-         {경매검색::MissReason::OutOfTime, 경매검색::MissReason::Unsplittable,
-          경매검색::MissReason::SiteShort}) {
+    for (const search::MissReason reason :
+         {search::MissReason::OutOfTime, search::MissReason::Unsplittable,
+          search::MissReason::SiteShort}) {
         long long items = 0;
         QStringList branches;
-        for (const 경매검색::MissedItems& m : reply.missed) {
+        for (const search::MissedItems& m : reply.missed) {
             if (m.reason != reason) continue;
             items += m.items;
             for (const QString& b : m.branches)
@@ -401,7 +399,7 @@ QString result_text(const Reply& reply, long long shown) {
 }
 
 double initial_time_limit_s(const ConditionRequest& request) {
-    경매검색::FormChoices c;
+    search::FormChoices c;
     c.period_fields = (request.date_start ? 1 : 0) + (request.date_end ? 1 : 0);
     c.province = request.sido.has_value();
     c.district = request.sido && request.sigungu && !request.sigungu->isEmpty();
@@ -410,8 +408,7 @@ double initial_time_limit_s(const ConditionRequest& request) {
     c.sub_category = c.middle_category && request.category_sub;
     const qsizetype searches =
         request.sigungu && !request.sigungu->isEmpty() ? request.sigungu->size() : 1;
-    return 경매검색::START_ALLOWANCE_S +
-           static_cast<double>(searches) * 경매검색::search_budget_s(c);
+    return search::START_ALLOWANCE_S + static_cast<double>(searches) * search::search_budget_s(c);
 }
 
-}  // namespace 경매검색_워커
+}  // namespace search::worker

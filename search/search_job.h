@@ -1,6 +1,6 @@
 // The search worker's job contract: the one definition of what the window writes
 // into in.json and what the worker writes into out.json, used by both sides of the
-// process boundary (the window's search controller and 경매검색_워커::main).
+// process boundary (the window's search controller and search::worker::main).
 //
 // The file keys are fixed: a condition search's input is
 //   {"sido", "sigungu", "category_main", "category_mid", "category_sub",
@@ -32,7 +32,7 @@
 #include "search/auction_item.h"
 #include "search/auction_search.h"
 
-namespace 경매검색_워커 {
+namespace search::worker {
 
 using platform::Json;
 
@@ -84,24 +84,24 @@ RequestReading request_from_json(const Json& input);
 // What the worker hands back.
 struct Reply {
     bool ok = false;
-    QString error;                               // the message for the user when !ok
-    std::vector<경매검색::AuctionItem> results;  // when ok
-    std::optional<long long> total;              // the site's count; absent: the number of results
+    QString error;                             // the message for the user when !ok
+    std::vector<search::AuctionItem> results;  // when ok
+    std::optional<long long> total;            // the site's count; absent: the number of results
     // False when items counted were not read: `unsearched` names the districts not
     // searched (their time ran out), `missed` the items not read of those searched.
     bool complete = true;
     QStringList unsearched;
-    std::vector<경매검색::MissedItems> missed;
+    std::vector<search::MissedItems> missed;
     // The time limit as the worker stands by it (grown with the work); absent: none.
     std::optional<double> time_limit_s;
 
-    static Reply success(std::vector<경매검색::AuctionItem> items, long long total);
+    static Reply success(std::vector<search::AuctionItem> items, long long total);
     static Reply failure(const QString& message);
 };
 
 Json to_json(const Reply& reply);
 // The reply of a condition search's result (complete or not).
-Reply reply_of(const 경매검색::SearchResult& result);
+Reply reply_of(const search::SearchResult& result);
 // A reply whose "ok" is not true is a failure; its missing or empty "error" reads as
 // empty (the window then says "알 수 없는 오류"). "results" that is not a list reads
 // as none. "total" counts only as a whole number from 0 to LLONG_MAX (a float only
@@ -132,4 +132,4 @@ QString result_text(const Reply& reply, long long shown);
 // of one search per district chosen (one search when none is chosen).
 double initial_time_limit_s(const ConditionRequest& request);
 
-}  // namespace 경매검색_워커
+}  // namespace search::worker

@@ -17,7 +17,7 @@
 #include "search/search_job.h"
 #include "search/search_worker_p.h"
 
-namespace 경매검색_워커 {
+namespace search::worker {
 
 using platform::Json;
 
@@ -26,7 +26,7 @@ namespace {
 QString g_progress_path;
 
 QString kind_of(const std::exception& e) {
-    if (dynamic_cast<const 경매검색::SearchError*>(&e)) return QStringLiteral("SearchError");
+    if (dynamic_cast<const search::SearchError*>(&e)) return QStringLiteral("SearchError");
     if (dynamic_cast<const browser::TimeoutError*>(&e)) return QStringLiteral("TimeoutError");
     if (dynamic_cast<const browser::LaunchError*>(&e)) return QStringLiteral("LaunchError");
     if (dynamic_cast<const browser::Error*>(&e)) return QStringLiteral("BrowserError");
@@ -44,7 +44,7 @@ class Checkpoint {
 public:
     explicit Checkpoint(QString out_path) : out_path_(std::move(out_path)) {}
 
-    void operator()(const 경매검색::SearchResult& so_far) const {
+    void operator()(const search::SearchResult& so_far) const {
         Reply r = reply_of(so_far);
         r.complete = false;
         try {
@@ -98,24 +98,24 @@ int main(const QStringList& argv) {
             reply = Reply::failure(reading.error);
         } else if (const auto* c = std::get_if<CaseNoRequest>(&*reading.request)) {
             _dlog(QStringLiteral("calling search_by_case_no with %1").arg(dump(input)));
-            std::vector<경매검색::AuctionItem> items =
-                경매검색::search_by_case_no(c->사건번호, c->법원);
+            std::vector<search::AuctionItem> items =
+                search::search_by_case_no(c->사건번호, c->법원);
             _dlog(QStringLiteral("search_by_case_no returned %1 results").arg(items.size()));
             const auto n = static_cast<long long>(items.size());
             reply = Reply::success(std::move(items), n);
         } else {
             const auto& q = std::get<ConditionRequest>(*reading.request);
             _dlog(QStringLiteral("calling search_auctions with %1").arg(dump(input)));
-            경매검색::SearchHooks hooks;
+            search::SearchHooks hooks;
             hooks.progress = &_progress_cb;
             hooks.checkpoint = Checkpoint(out_path);
             hooks.elapsed_s = [&clock] { return static_cast<double>(clock.elapsed()) / 1000.0; };
             hooks.time_limit_s = q.time_limit_s;
             hooks.limit_grows = q.time_limit_grows;
             hooks.margin_s = TIME_MARGIN_S;
-            const 경매검색::SearchResult r = 경매검색::search_auctions(
+            const search::SearchResult r = search::search_auctions(
                 q.sido, q.sigungu, q.category_main, q.category_mid, q.category_sub, q.price_min,
-                q.price_max, q.date_start, q.date_end, 경매검색::DEFAULT_MAX_ITEMS, hooks);
+                q.price_max, q.date_start, q.date_end, search::DEFAULT_MAX_ITEMS, hooks);
             _dlog(QStringLiteral("search_auctions returned %1 results, total=%2, unsearched=%3, "
                                  "not read=%4, searches=%5 (%6 extra splits), fixed waits %7 ms, "
                                  "elapsed %8 s")
@@ -148,4 +148,4 @@ int main(const QStringList& argv) {
     return jobs::exit_code(jobs::ExitStatus::Ok);
 }
 
-}  // namespace 경매검색_워커
+}  // namespace search::worker

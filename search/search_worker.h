@@ -18,9 +18,9 @@
 
 #include <QStringList>
 
-namespace 경매검색_워커 {
+namespace search::worker {
 
 // argv: the executable's path, then the job arguments (input, output, progress).
 int main(const QStringList& argv);
 
-}  // namespace 경매검색_워커
+}  // namespace search::worker

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace 경매검색_워커 {
+namespace search::worker {
 
 // With a time limit in the request, the condition search starts a district or a branch
 // only when its budget ends at least this long before the limit.
@@ -16,4 +16,4 @@ void _progress_cb(const QString& text);
 // A debug-log line with the tag "worker pid={pid}".
 void _dlog(const QString& message);
 
-}  // namespace 경매검색_워커
+}  // namespace search::worker

@@ -132,12 +132,12 @@ struct UpdateServer {
         if (const Json notice = context->scenario.get("update_notice"); notice.is_string())
             auction["notice"] = notice;
         auction["package"] = {{"size", static_cast<std::uint64_t>(QFileInfo(served).size())},
-                              {"sha256", 자동업데이트::file_sha256(served)}};
+                              {"sha256", update::file_sha256(served)}};
         if (!context->scenario.flag("update_unsigned")) {
             std::string key = signing_key;
             if (context->scenario.flag("update_wrong_signature"))
-                key = 자동업데이트::make_key_pair().private_pem;
-            auction = 자동업데이트::signed_auction(auction, key);
+                key = update::make_key_pair().private_pem;
+            auction = update::signed_auction(auction, key);
         }
         if (context->scenario.flag("update_tampered_manifest")) auction["version"] = "9.9.9";
         return Json{{"auction", auction}, {"other_program", {{"version", "3.0.0"}}}};
@@ -240,9 +240,9 @@ bool start_update_server(Context& context, const std::map<QString, QString>& opt
     u.server->Get("/versions.json", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(u.manifest().dump(2), "application/json");
     });
-    u.server->Get(자동업데이트::UPDATE_ZIP_PATH,
+    u.server->Get(update::UPDATE_ZIP_PATH,
                   [](const httplib::Request&, httplib::Response& res) { u.serve_package(res); });
-    u.server->Get(자동업데이트::UPDATE_MANUAL_PATH,
+    u.server->Get(update::UPDATE_MANUAL_PATH,
                   [](const httplib::Request&, httplib::Response& res) { u.serve_manual(res); });
     const int port = u.server->bind_to_any_port("127.0.0.1");
     if (port <= 0) return false;

@@ -13,7 +13,7 @@
 
 #include "update/update_p.h"
 
-namespace 자동업데이트 {
+namespace update {
 namespace {
 
 struct PkeyFree {
@@ -212,4 +212,4 @@ std::string file_sha256(const QString& path) {
         .toStdString();
 }
 
-}  // namespace 자동업데이트
+}  // namespace update

@@ -13,7 +13,7 @@
 #include "platform/http_client.h"
 #include "update/update_p.h"
 
-namespace 자동업데이트 {
+namespace update {
 namespace {
 
 QString join(const QString& dir, const QString& name) {
@@ -294,4 +294,4 @@ void update_manual_quietly(const QString& manual_path) {
     f.write(r.body.data(), static_cast<qint64>(r.body.size()));
 }
 
-}  // namespace 자동업데이트
+}  // namespace update

@@ -25,7 +25,7 @@
 #include "platform/debug_log.h"
 #include "update/update_p.h"
 
-namespace 자동업데이트 {
+namespace update {
 namespace {
 
 // Variables that a launcher of the packaged program would set for itself. The Linux
@@ -290,4 +290,4 @@ bool start_replacement_script(const UpdatePaths& paths) {
     return started;
 }
 
-}  // namespace 자동업데이트
+}  // namespace update

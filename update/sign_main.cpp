@@ -35,7 +35,7 @@ QByteArray read_all(const QString& path) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    namespace u = 자동업데이트;
+    namespace u = update;
     const QStringList a = app.arguments();
     if (a.size() == 3 && a[1] == QLatin1String("keygen")) {
         const u::KeyPair pair = u::make_key_pair();

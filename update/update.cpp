@@ -7,7 +7,7 @@
 #include "platform/service_addresses.h"
 #include "update/update_p.h"
 
-namespace 자동업데이트 {
+namespace update {
 
 // The maker's release key (Ed25519, raw public key as base64). The setting
 // update_public_key of 서비스_주소.json replaces it, as for any built-in key.
@@ -43,4 +43,4 @@ std::optional<Offer> check_for_update(const QString& current) {
     return offer;
 }
 
-}  // namespace 자동업데이트
+}  // namespace update

@@ -27,7 +27,7 @@
 #include <optional>
 #include <string>
 
-namespace 자동업데이트 {
+namespace update {
 
 inline constexpr const char* APP_VERSION = "1.7.3";
 
@@ -143,4 +143,4 @@ void update_manual_quietly(const QString& manual_path);
 bool write_replacement_script(const UpdatePaths& paths);
 bool start_replacement_script(const UpdatePaths& paths);
 
-}  // namespace 자동업데이트
+}  // namespace update

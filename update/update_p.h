@@ -13,7 +13,7 @@
 #include "platform/json_file.h"
 #include "update/update.h"
 
-namespace 자동업데이트 {
+namespace update {
 
 using Json = platform::Json;
 
@@ -68,4 +68,4 @@ std::optional<QString> unpack_archive(const QString& zip_path, const QString& de
 QByteArray windows_script();
 QByteArray posix_script();
 
-}  // namespace 자동업데이트
+}  // namespace update

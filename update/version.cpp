@@ -4,7 +4,7 @@
 
 #include "update/update_p.h"
 
-namespace 자동업데이트 {
+namespace update {
 
 std::vector<std::uint64_t> _ver(const QString& text) {
     std::vector<std::uint64_t> parts;
@@ -87,4 +87,4 @@ QString system_package_text(const QString& latest, const QString& current,
     return lines.join(QLatin1Char('\n')).trimmed();
 }
 
-}  // namespace 자동업데이트
+}  // namespace update

@@ -17,7 +17,7 @@
 #include "platform/paths.h"
 #include "upkeep/settings_backup_p.h"
 
-namespace 설정백업 {
+namespace upkeep {
 namespace {
 
 constexpr zip_uint8_t OPSYS_UNIX = ZIP_OPSYS_UNIX;
@@ -154,7 +154,7 @@ void write_archive(const QString& zip_path,
 
 // The files of the list that hold a key or a token.
 platform::FileAccess access_of(const QString& name) {
-    return name == QString::fromUtf8(카카오알림::CONFIG_FILE_NAME) ||
+    return name == QString::fromUtf8(kakao::CONFIG_FILE_NAME) ||
                    name == QStringLiteral("국토부_설정.json")
                ? platform::FileAccess::OwnerOnly
                : platform::FileAccess::Default;
@@ -216,8 +216,7 @@ bool put_back(const std::vector<Previous>& replaced) {
 }  // namespace
 
 QString _backup_source_path(const QString& fname) {
-    if (fname == QString::fromUtf8(카카오알림::CONFIG_FILE_NAME))
-        return 카카오알림::shared_config_path();
+    if (fname == QString::fromUtf8(kakao::CONFIG_FILE_NAME)) return kakao::shared_config_path();
     return platform::program_file(fname);
 }
 
@@ -364,4 +363,4 @@ void mark_backup_tip_shown() {
     }
 }
 
-}  // namespace 설정백업
+}  // namespace upkeep

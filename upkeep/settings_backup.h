@@ -44,7 +44,7 @@
 #include <array>
 #include <stdexcept>
 
-namespace 설정백업 {
+namespace upkeep {
 
 inline constexpr std::array<const char*, 6> BACKUP_FILES = {
     "검색조건.json",    "감시설정.json", "신규물건_기록.json",
@@ -93,4 +93,4 @@ RestoreOutcome restore_members(const QString& zip_path, const QStringList& names
 bool backup_tip_shown();
 void mark_backup_tip_shown();
 
-}  // namespace 설정백업
+}  // namespace upkeep

@@ -4,7 +4,7 @@
 
 #include "upkeep/settings_backup.h"
 
-namespace 설정백업 {
+namespace upkeep {
 
 // The location of a backed-up file: the shared Kakao settings file for 카카오_설정.json,
 // the program folder for every other name.
@@ -14,4 +14,4 @@ QString _backup_source_path(const QString& fname);
 // kind), else empty.
 QString _recognised_name(const QString& member_name);
 
-}  // namespace 설정백업
+}  // namespace upkeep

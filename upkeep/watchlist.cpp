@@ -7,7 +7,7 @@
 #include "platform/debug_log.h"
 #include "platform/paths.h"
 
-namespace 관심물건 {
+namespace upkeep {
 
 namespace {
 
@@ -98,4 +98,4 @@ int delete_from_watchlist(const std::vector<WatchKey>& keys) {
     return dropped;
 }
 
-}  // namespace 관심물건
+}  // namespace upkeep

@@ -3,7 +3,7 @@
 //
 // The file is a JSON list (UTF-8, two-space indent, non-ASCII as is) of watchlist
 // records in the order they were saved, oldest first. A record is the map form of a
-// result row (경매검색::row_map): the column keys with the texts the row showed, stored
+// result row (search::row_map): the column keys with the texts the row showed, stored
 // exactly as shown; nothing is converted back to numbers.
 //
 // Contract:
@@ -30,7 +30,7 @@
 
 #include "platform/json_file.h"
 
-namespace 관심물건 {
+namespace upkeep {
 
 using platform::Json;
 
@@ -77,4 +77,4 @@ AddResult add_to_watchlist(const Json& record);
 // nothing when none was (or the file is damaged). Throws platform::JsonWriteError.
 int delete_from_watchlist(const std::vector<WatchKey>& keys);
 
-}  // namespace 관심물건
+}  // namespace upkeep

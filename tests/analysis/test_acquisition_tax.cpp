@@ -10,7 +10,7 @@
 
 namespace {
 
-namespace tax = 취득세;
+namespace tax = analysis;
 
 struct Expected {
     long long acq;

@@ -121,7 +121,7 @@ void price_shots(app::App& window, const QDir& out) {
     // The detail of the first apartment row, whose complex has a size breakdown.
     int apartment = 0;
     for (int r = 0; r < tree->results()->row_count(); ++r) {
-        if (tree->results()->cell(r, app::Col::용도) == QStringLiteral("아파트")) {
+        if (tree->results()->cell(r, app::Col::Usage) == QStringLiteral("아파트")) {
             apartment = r;
             break;
         }
@@ -232,7 +232,7 @@ void shoot_facility_check(app::App& window, const QDir& out) {
         rows.push_back(tree->results()->row(r));
     tree->clear_rows();
     tree->results()->append_rows(rows);
-    tree->scrollTo(tree->results()->index(0, 경매검색::column_index(app::Col::행위가능여부)));
+    tree->scrollTo(tree->results()->index(0, search::column_index(app::Col::Facility)));
     type_into(child<QLineEdit>(&window, "facility_entry"), QStringLiteral("주차장"));
     auto* button = child<QPushButton>(&window, "facility_button");
     auto* status = child<QLabel>(&window, "facility_status_lbl");
@@ -240,7 +240,7 @@ void shoot_facility_check(app::App& window, const QDir& out) {
     const auto answered = [&] {
         int n = 0;
         for (int r = 0; r < tree->results()->row_count(); ++r) {
-            const QString cell = tree->results()->cell(r, app::Col::행위가능여부);
+            const QString cell = tree->results()->cell(r, app::Col::Facility);
             if (cell != QStringLiteral("확인 중...") && cell != QStringLiteral("-")) ++n;
         }
         return n;
@@ -267,7 +267,7 @@ void shoot_rights(app::App& window, app::ResultsView* tree, const testsupport::S
         res && res->status == 200 ? platform::parse_json(res->body) : platform::Json();
     int chosen = -1;
     for (int r = 0; tree && r < tree->results()->row_count() && chosen < 0; ++r) {
-        const std::string case_no = tree->results()->cell(r, 경매검색::Col::사건번호).toStdString();
+        const std::string case_no = tree->results()->cell(r, search::Col::CaseNo).toStdString();
         for (const platform::Json& i : all.value("items", platform::Json::array())) {
             const std::string form = i.value("rights_form", "");
             const std::string remark = i.value("remark_form", "");
@@ -398,8 +398,8 @@ int main(int argc, char** argv) {
     app::install_dialogs(&dialogs);
     folder.write_text(QStringLiteral("_backup_tip_shown.flag"), "shown");  // no tip over the shots
     // Keys for the price windows (the simulator accepts any), so no key prompt shows.
-    국토부실거래가::setup_service_key("screenshot-service-key");
-    카카오알림::setup_rest_api_key("screenshot-kakao-key");
+    realprice::setup_service_key("screenshot-service-key");
+    kakao::setup_rest_api_key("screenshot-kakao-key");
 
     {
         app::App window;
@@ -483,7 +483,7 @@ int main(int argc, char** argv) {
         window._on_change_password_done(false);
 
         if (tree && tree->results()->row_count() > 0) {
-            app::open_acquisition_tax_window(&window, 경매검색::row_map(tree->results()->row(0)));
+            app::open_acquisition_tax_window(&window, search::row_map(tree->results()->row(0)));
             settle();
             auto* tax = window.findChild<app::AcquisitionTaxDialog*>();
             if (!tax) {

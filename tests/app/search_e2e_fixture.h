@@ -113,7 +113,7 @@ protected:
     // The case numbers of the table's rows.
     std::multiset<QString> table_cases() const {
         std::multiset<QString> out;
-        for (int r = 0; r < row_count(); ++r) out.insert(model()->cell(r, app::Col::사건번호));
+        for (int r = 0; r < row_count(); ++r) out.insert(model()->cell(r, app::Col::CaseNo));
         return out;
     }
 

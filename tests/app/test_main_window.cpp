@@ -266,7 +266,7 @@ TEST_F(MainWindowTest, SaleDatesAndYears) {
     EXPECT_EQ(years.size(), 31);
 
     // Across a month and a year end.
-    EXPECT_EQ(경매검색::sale_date_choices(QDate(2024, 12, 25)).last(), "2025.01.08(수)");
+    EXPECT_EQ(search::sale_date_choices(QDate(2024, 12, 25)).last(), "2025.01.08(수)");
 }
 
 TEST_F(MainWindowTest, SavedConditionsAreRestoredAndFilteredByTheOptions) {

@@ -178,7 +178,7 @@ class MolitSetupTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        QFile::remove(국토부실거래가::config_path());  // these tests start without a key
+        QFile::remove(realprice::config_path());  // these tests start without a key
     }
     std::vector<app::MolitSetupDialog*> setup_windows() const {
         std::vector<app::MolitSetupDialog*> out;
@@ -194,7 +194,7 @@ protected:
         fake_.shown.clear();
     }
     static std::string stored_key() {
-        return platform::read_json_object(국토부실거래가::config_path()).value("service_key", "");
+        return platform::read_json_object(realprice::config_path()).value("service_key", "");
     }
 };
 
@@ -247,7 +247,7 @@ TEST_F(MolitSetupTest, EmptyFieldIsRefusedAndAStoredKeyShowsTheReplacementNote) 
     dialog->close();
     settle();
 
-    국토부실거래가::setup_service_key("old-key");
+    realprice::setup_service_key("old-key");
     auto* second = new app::MolitSetupDialog(app_.get());
     second->show();
     settle();
@@ -302,7 +302,7 @@ TEST_F(MolitSetupTest, ThePromptAfterLoginAsksOnlyWithoutAKey) {
 }
 
 TEST_F(MolitSetupTest, WithAKeyStoredThePromptAsksNothing) {
-    국토부실거래가::setup_service_key("a-key");
+    realprice::setup_service_key("a-key");
     open_main();
     QTest::qWait(900);  // past the prompt's 600 ms
     EXPECT_TRUE(boxes().empty());

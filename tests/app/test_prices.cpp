@@ -24,7 +24,7 @@
 
 using namespace windowtest;
 using testsupport::wait_until;
-namespace m = 국토부실거래가;
+namespace m = realprice;
 
 namespace {
 
@@ -70,7 +70,7 @@ protected:
         WindowTest::SetUp();
         sim().reset();
         sim().point(*folder_);
-        카카오알림::setup_rest_api_key("kakao-test-key");
+        kakao::setup_rest_api_key("kakao-test-key");
         m::setup_service_key("molit-test-key");
         m::set_walk_mode(m::WalkMode::Shared);
         m::shared_month_cache().clear();
@@ -151,9 +151,8 @@ protected:
         return out;
     }
     QStringList cells(int row) const {
-        return {model()->cell(row, app::Col::최저실거래가),
-                model()->cell(row, app::Col::평균실거래가),
-                model()->cell(row, app::Col::최고실거래가)};
+        return {model()->cell(row, app::Col::TradeMin), model()->cell(row, app::Col::TradeAvg),
+                model()->cell(row, app::Col::TradeMax)};
     }
 
     void click_price_label() const {
@@ -199,13 +198,13 @@ TEST_F(PricesTest, TheCheckFillsThePlainWalksFiguresWithOneCallPerDistrictAndMon
     EXPECT_EQ(expected.back(), (QStringList{"-", "-", "-"})) << "the address that resolves nowhere";
 
     open_with(items);
-    EXPECT_EQ(model()->cell(3, app::Col::면적), "-");
+    EXPECT_EQ(model()->cell(3, app::Col::Area), "-");
     sim().reset();
     m::shared_month_cache().clear();
     click(QStringLiteral("molit_button"));
     EXPECT_FALSE(check_button()->isEnabled());
     EXPECT_EQ(check_status(), "0/11 확인 중...");
-    EXPECT_EQ(model()->cell(0, app::Col::최저실거래가), "확인 중...");
+    EXPECT_EQ(model()->cell(0, app::Col::TradeMin), "확인 중...");
     ASSERT_TRUE(wait_until([&] { return check_status().startsWith("확인 완료"); }, 60000))
         << check_status().toStdString();
     EXPECT_EQ(check_status(), "확인 완료 (11건)");

@@ -11,7 +11,7 @@
 namespace {
 
 using app::Col;
-using 경매검색::AuctionItem;
+using search::AuctionItem;
 
 AuctionItem item(const char* case_no, const char* address, long long appraisal = 300000000) {
     AuctionItem i;
@@ -42,25 +42,25 @@ TEST(ResultsModel, AppendedRowsHoldTheFifteenTextsByColumn) {
     EXPECT_EQ(model.row(0), (QStringList{"2024타경1", "가", "아파트", "300,000,000", "210,000,000",
                                          "70%", "2025-03-17", "서울중앙지방법원", "경매1계",
                                          "유찰 1회", "-", "-", "-", "-", "85.0㎡"}));
-    EXPECT_EQ(model.cell(1, Col::감정가), "1,500,000,000");
-    EXPECT_EQ(model.cell(2, Col::소재지), "다");
+    EXPECT_EQ(model.cell(1, Col::Appraisal), "1,500,000,000");
+    EXPECT_EQ(model.cell(2, Col::Address), "다");
     EXPECT_EQ(model.data(model.index(1, 1)).toString(), "나") << "the view reads the same texts";
     EXPECT_EQ(model.case_numbers(), (QStringList{"2024타경1", "2024타경2", "2024타경3"}));
 
     // Writing a cell by column changes that cell only and tells the view.
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    model.set_cell(1, Col::최저실거래가, QStringLiteral("310,000,000"));
+    model.set_cell(1, Col::TradeMin, QStringLiteral("310,000,000"));
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed[0][0].toModelIndex(), model.index(1, 11));
-    EXPECT_EQ(model.cell(1, Col::최저실거래가), "310,000,000");
-    EXPECT_EQ(model.cell(1, Col::평균실거래가), "-");
-    EXPECT_EQ(model.cell(0, Col::최저실거래가), "-");
+    EXPECT_EQ(model.cell(1, Col::TradeMin), "310,000,000");
+    EXPECT_EQ(model.cell(1, Col::TradeAvg), "-");
+    EXPECT_EQ(model.cell(0, Col::TradeMin), "-");
 
     // Outside the table nothing is read or written.
-    model.set_cell(3, Col::소재지, QStringLiteral("x"));
-    model.set_cell(-1, Col::소재지, QStringLiteral("x"));
+    model.set_cell(3, Col::Address, QStringLiteral("x"));
+    model.set_cell(-1, Col::Address, QStringLiteral("x"));
     EXPECT_EQ(changed.size(), 1);
-    EXPECT_EQ(model.cell(3, Col::소재지), "");
+    EXPECT_EQ(model.cell(3, Col::Address), "");
     EXPECT_TRUE(model.row(7).isEmpty());
 
     model.clear();
@@ -73,25 +73,25 @@ TEST(ResultsModel, AppendedRowsHoldTheFifteenTextsByColumn) {
 TEST(ResultsModel, CellTooltipsFollowTheirTextAndTheirRow) {
     app::ResultsModel model;
     model.append({item("2024타경1", "가"), item("2024타경2", "나")});
-    model.set_cell(1, Col::행위가능여부, QStringLiteral("조회실패"),
+    model.set_cell(1, Col::Facility, QStringLiteral("조회실패"),
                    QStringLiteral("조회실패: 주소를 인식하지 못했습니다: 나"));
     EXPECT_EQ(model.data(model.index(1, 10), Qt::ToolTipRole).toString(),
               "조회실패: 주소를 인식하지 못했습니다: 나");
     EXPECT_FALSE(model.data(model.index(0, 10), Qt::ToolTipRole).isValid());
-    EXPECT_EQ(model.cell_tip(1, Col::행위가능여부), "조회실패: 주소를 인식하지 못했습니다: 나");
+    EXPECT_EQ(model.cell_tip(1, Col::Facility), "조회실패: 주소를 인식하지 못했습니다: 나");
     const QStringList tips = model.row_tips(1);
     ASSERT_EQ(tips.size(), 15);
     EXPECT_EQ(tips[10], "조회실패: 주소를 인식하지 못했습니다: 나");
     EXPECT_EQ(tips[1], "");
 
     model.prepend_new({item("2024타경9", "다")});
-    EXPECT_EQ(model.cell_tip(2, Col::행위가능여부), "조회실패: 주소를 인식하지 못했습니다: 나");
-    EXPECT_EQ(model.cell_tip(0, Col::행위가능여부), "");
+    EXPECT_EQ(model.cell_tip(2, Col::Facility), "조회실패: 주소를 인식하지 못했습니다: 나");
+    EXPECT_EQ(model.cell_tip(0, Col::Facility), "");
 
-    model.set_cell(2, Col::행위가능여부, QStringLiteral("확인 중..."));
-    EXPECT_EQ(model.cell_tip(2, Col::행위가능여부), "");
+    model.set_cell(2, Col::Facility, QStringLiteral("확인 중..."));
+    EXPECT_EQ(model.cell_tip(2, Col::Facility), "");
     EXPECT_FALSE(model.data(model.index(2, 10), Qt::ToolTipRole).isValid());
-    EXPECT_EQ(model.cell_tip(5, Col::행위가능여부), "");
+    EXPECT_EQ(model.cell_tip(5, Col::Facility), "");
 }
 
 TEST(ResultsModel, NewCasesGoOnTopInReverseOrder) {
@@ -119,7 +119,7 @@ TEST(ResultsModel, NewCasesGoOnTopInReverseOrder) {
         model.append({item("2024타경1", "가"), item("2024타경2", "나")});
         EXPECT_EQ(model.prepend_new(c.incoming), c.added);
         QStringList addresses;
-        for (int r = 0; r < model.row_count(); ++r) addresses << model.cell(r, Col::소재지);
+        for (int r = 0; r < model.row_count(); ++r) addresses << model.cell(r, Col::Address);
         EXPECT_EQ(addresses, c.addresses);
     }
     // Into an empty table.

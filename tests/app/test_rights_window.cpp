@@ -191,7 +191,7 @@ TEST_F(RightsWindowTest, SeveralTenantsJudgedWithTheConfirmedTotal) {
     open_main();
     Json f = facts();
     auto* d = new app::RightsAnalysisDialog(app_.get(), u("2024타경1"),
-                                            권리분석_워커::rights_info_from_json(f));
+                                            rights::worker::rights_info_from_json(f));
     d->show();
     d->baseline_field()->set_text(u("2020-03-10"));
     fill(d->tenant_rows()[0], "김갑", "2020-03-09", false, "50,000,000");
@@ -280,7 +280,7 @@ TEST_F(RightsWindowTest, SeveralTenantsJudgedWithTheConfirmedTotal) {
 TEST_F(RightsWindowTest, WithoutAnEstimateTheBaselineIsEmptyAndAnEmptyHouseHasNoTotal) {
     open_main();
     auto* d = new app::RightsAnalysisDialog(app_.get(), u("2024타경2"),
-                                            권리분석_워커::rights_info_from_json(facts(false)));
+                                            rights::worker::rights_info_from_json(facts(false)));
     d->show();
     EXPECT_EQ(d->baseline_field()->text(), QString());
     QLabel* raw = d->findChild<QLabel*>(QStringLiteral("senior_rights_text"));
@@ -304,7 +304,7 @@ TEST_F(RightsWindowTest, TheStatementShortcutOpensOnlyTheCourtSitesAddress) {
         Json{{"court_auction", "http://127.0.0.1:45678"}, {"iros", "http://127.0.0.1:45679"}});
     open_main();
     auto* d = new app::RightsAnalysisDialog(app_.get(), u("2024타경3"),
-                                            권리분석_워커::rights_info_from_json(facts()),
+                                            rights::worker::rights_info_from_json(facts()),
                                             u("서울특별시 강남구 역삼동 1"), u("서울중앙지방법원"));
     d->show();
     const auto press = [&](const Json& out) {
@@ -385,7 +385,7 @@ namespace {
 TEST_F(RightsWindowTest, OneWheelNotchScrollsTheBodyByOneUnit) {
     open_main();
     auto* d = new app::RightsAnalysisDialog(app_.get(), u("2024타경4"),
-                                            권리분석_워커::rights_info_from_json(facts()));
+                                            rights::worker::rights_info_from_json(facts()));
     for (int i = 0; i < 30; ++i) d->_add_tenant_row();
     d->show();
     settle();

@@ -7,8 +7,8 @@
 namespace {
 
 using platform::Json;
-using 경매검색::SearchConditions;
-using 경매검색_워커::ConditionRequest;
+using search::SearchConditions;
+using search::worker::ConditionRequest;
 
 SearchConditions conditions(const char* sido, QStringList sigungu, const char* main,
                             const char* mid, const char* sub, const char* pmin, const char* pmax,
@@ -63,10 +63,10 @@ TEST(SearchConditions, RequestDropsAllAndCutsTheDates) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_TRUE(경매검색::condition_request(c.in) == c.expected);
+        EXPECT_TRUE(search::condition_request(c.in) == c.expected);
     }
     // The job's input file, as the worker reads it.
-    EXPECT_EQ(경매검색_워커::to_json(경매검색::condition_request(cases[1].in)).dump(),
+    EXPECT_EQ(search::worker::to_json(search::condition_request(cases[1].in)).dump(),
               Json({{"sido", nullptr},
                     {"sigungu", nullptr},
                     {"category_main", nullptr},
@@ -82,14 +82,14 @@ TEST(SearchConditions, RequestDropsAllAndCutsTheDates) {
 TEST(SearchConditions, SavedFileKeepsItsKeysAndReadingRules) {
     const SearchConditions c = conditions("서울특별시", {"강남구"}, "건물", "전체", "전체", "전체",
                                           "5억원", "2025.03.10(월)", "2025.03.17(월)");
-    EXPECT_EQ(경매검색::config_of(c).dump(), Json({{"sido", "서울특별시"},
-                                                   {"sigungu", {"강남구"}},
-                                                   {"대분류", "건물"},
-                                                   {"중분류", "전체"},
-                                                   {"소분류", "전체"},
-                                                   {"가격최소", "전체"},
-                                                   {"가격최대", "5억원"}})
-                                                 .dump());
+    EXPECT_EQ(search::config_of(c).dump(), Json({{"sido", "서울특별시"},
+                                                 {"sigungu", {"강남구"}},
+                                                 {"대분류", "건물"},
+                                                 {"중분류", "전체"},
+                                                 {"소분류", "전체"},
+                                                 {"가격최소", "전체"},
+                                                 {"가격최대", "5억원"}})
+                                               .dump());
 
     struct Case {
         const char* what;
@@ -97,7 +97,7 @@ TEST(SearchConditions, SavedFileKeepsItsKeysAndReadingRules) {
         SearchConditions expected;
     };
     const Case cases[] = {
-        {"written by config_of, read back without the dates", 경매검색::config_of(c),
+        {"written by config_of, read back without the dates", search::config_of(c),
          conditions("서울특별시", {"강남구"}, "건물", "전체", "전체", "전체", "5억원", "", "")},
         {"a district as text",
          {{"sido", "서울특별시"}, {"sigungu", "송파구"}, {"소분류", "아파트"}},
@@ -113,7 +113,7 @@ TEST(SearchConditions, SavedFileKeepsItsKeysAndReadingRules) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        EXPECT_TRUE(경매검색::conditions_from_config(k.saved) == k.expected);
+        EXPECT_TRUE(search::conditions_from_config(k.saved) == k.expected);
     }
 }
 

@@ -80,9 +80,9 @@ TEST_F(SearchControlTest, ConditionSearchShowsProgressFillsTableAndSavesConditio
     EXPECT_TRUE(fake_.shown.empty());
     EXPECT_FALSE(QFileInfo::exists(dir)) << "the job's directory is removed";
 
-    EXPECT_EQ(column(app::Col::사건번호),
+    EXPECT_EQ(column(app::Col::CaseNo),
               (QStringList{"2024타경1001", "2024타경1002", "2024타경1003"}));
-    EXPECT_EQ(model()->cell(0, app::Col::소재지), QString::fromUtf8(SEOUL_A));
+    EXPECT_EQ(model()->cell(0, app::Col::Address), QString::fromUtf8(SEOUL_A));
     EXPECT_EQ(model()->row(0),
               (QStringList{"2024타경1001", QString::fromUtf8(SEOUL_A), "아파트", "300,000,000",
                            "210,000,000", "70%", "2025-03-17", "서울중앙지방법원", "경매1계",
@@ -180,7 +180,7 @@ TEST_F(SearchControlTest, SearchingAgainKillsTheFirstWorkerAndItsResultsNeverApp
     EXPECT_EQ(status(), "검색 중...");
     EXPECT_EQ(row_count(), 0);
     ASSERT_TRUE(wait_until([&] { return app_->searches().search_job() == nullptr; }, 30000));
-    EXPECT_EQ(column(app::Col::사건번호), QStringList{"2024타경2"});
+    EXPECT_EQ(column(app::Col::CaseNo), QStringList{"2024타경2"});
     EXPECT_EQ(status(), "총 1건 중 1건 표시");
     EXPECT_TRUE(fake_.shown.empty());
     EXPECT_TRUE(
@@ -343,7 +343,7 @@ TEST_F(SearchControlTest, ResultsSoFarAreShownWithTheDistrictsNotSearched) {
         app_->searches().set_fixed_search_limit(c.time_limit_s);
         write_script(c.script);
         search_and_wait();
-        EXPECT_EQ(column(app::Col::사건번호), c.cases);
+        EXPECT_EQ(column(app::Col::CaseNo), c.cases);
         EXPECT_EQ(status(), c.status);
         EXPECT_EQ(boxes(), c.boxes);
     }
@@ -413,7 +413,7 @@ TEST_F(SearchControlTest, CaseNumberSearchAddsNewItemsAtTheTopInReverseOrder) {
         {"out",
          ok_output(Json::array({item("2024타경1", "가", "a"), item("2024타경2", "나", "b")}), 2)}});
     search_and_wait();
-    ASSERT_EQ(column(app::Col::사건번호), (QStringList{"2024타경1", "2024타경2"}));
+    ASSERT_EQ(column(app::Col::CaseNo), (QStringList{"2024타경1", "2024타경2"}));
 
     const Json three =
         Json::array({item("2025타경12291", "천안 1", "c1"), item("2025타경12291", "천안 2", "c2"),
@@ -435,7 +435,7 @@ TEST_F(SearchControlTest, CaseNumberSearchAddsNewItemsAtTheTopInReverseOrder) {
     ASSERT_EQ(recorded_inputs().size(), 1u);
     EXPECT_EQ(recorded_inputs()[0].dump(),
               Json({{"사건번호", "2025타경12291"}, {"법원", "천안지원"}}).dump());
-    EXPECT_EQ(column(app::Col::소재지), (QStringList{"천안 3", "천안 2", "천안 1", "가", "나"}));
+    EXPECT_EQ(column(app::Col::Address), (QStringList{"천안 3", "천안 2", "천안 1", "가", "나"}));
     EXPECT_EQ(boxes(),
               (std::vector<std::string>{"info|찾기 완료|3건을 결과 표 맨 위에 추가했습니다."}));
     EXPECT_EQ(status(), "총 2건 중 2건 표시") << "the condition search's status stays";
@@ -531,7 +531,7 @@ TEST_F(SearchControlTest, SelectedItemLabelAndSelectedValue) {
     auto* label = find<QLabel>(QStringLiteral("selected_price_lbl"));
     EXPECT_EQ(label->text(), "(표에서 물건을 클릭하세요)");
     // Without a selection nothing can be read.
-    EXPECT_FALSE(tree()->_selected_value(app::Col::사건번호).has_value());
+    EXPECT_FALSE(tree()->_selected_value(app::Col::CaseNo).has_value());
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|먼저 표에서 물건을 선택하세요."}));
 
     Json no_address = item("2024타경4", "", "e");
@@ -542,11 +542,11 @@ TEST_F(SearchControlTest, SelectedItemLabelAndSelectedValue) {
     search_and_wait();
     app::ResultsView* t = tree();
     app::ResultsModel* m = model();
-    m->set_cell(1, app::Col::최저실거래가, QStringLiteral("확인 중..."));
-    m->set_cell(2, app::Col::최저실거래가, QStringLiteral("310,000,000"));
-    m->set_cell(2, app::Col::평균실거래가, QStringLiteral("342,500,000"));
-    m->set_cell(2, app::Col::최고실거래가, QStringLiteral("371,000,000"));
-    m->set_cell(3, app::Col::최저실거래가, QString());
+    m->set_cell(1, app::Col::TradeMin, QStringLiteral("확인 중..."));
+    m->set_cell(2, app::Col::TradeMin, QStringLiteral("310,000,000"));
+    m->set_cell(2, app::Col::TradeAvg, QStringLiteral("342,500,000"));
+    m->set_cell(2, app::Col::TradeMax, QStringLiteral("371,000,000"));
+    m->set_cell(3, app::Col::TradeMin, QString());
 
     const QString not_yet =
         QStringLiteral("아직 확인 안 됨 — [국토부 실거래가 확인] 버튼을 눌러주세요");
@@ -573,12 +573,12 @@ TEST_F(SearchControlTest, SelectedItemLabelAndSelectedValue) {
     // Reading a cell of the selected row.
     fake_.shown.clear();
     t->set_row_selected(3, true);
-    EXPECT_EQ(t->_selected_value(app::Col::사건번호),
+    EXPECT_EQ(t->_selected_value(app::Col::CaseNo),
               std::optional<QString>(QStringLiteral("2024타경4")));
     EXPECT_FALSE(
-        t->_selected_value(app::Col::소재지, QStringLiteral("이 물건은 소재지 정보가 없습니다."))
+        t->_selected_value(app::Col::Address, QStringLiteral("이 물건은 소재지 정보가 없습니다."))
             .has_value());
-    EXPECT_FALSE(t->_selected_value(app::Col::행위가능여부).has_value());  // "-"
+    EXPECT_FALSE(t->_selected_value(app::Col::Facility).has_value());  // "-"
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|이 물건은 소재지 정보가 없습니다.",
                                                  "info|안내|이 물건은 정보가 없습니다."}));
 
@@ -591,7 +591,7 @@ TEST_F(SearchControlTest, SelectedItemLabelAndSelectedValue) {
 TEST_F(SearchControlTest, ControllerReportsAConditionSearchInOrder) {
     app::SearchController controller;
     QStringList events;
-    std::vector<경매검색::AuctionItem> got;
+    std::vector<search::AuctionItem> got;
     QObject::connect(&controller, &app::SearchController::search_running_changed,
                      [&](bool running) {
                          events << (running ? QStringLiteral("running") : QStringLiteral("idle"));
@@ -601,7 +601,7 @@ TEST_F(SearchControlTest, ControllerReportsAConditionSearchInOrder) {
     QObject::connect(&controller, &app::SearchController::search_progress,
                      [&](const QString& text) { events << QStringLiteral("progress ") + text; });
     QObject::connect(&controller, &app::SearchController::search_succeeded,
-                     [&](const app::AuctionItems& items, long long total) {
+                     [&](const search::AuctionItems& items, long long total) {
                          got = items;
                          events << QStringLiteral("succeeded %1").arg(total);
                      });
@@ -613,7 +613,7 @@ TEST_F(SearchControlTest, ControllerReportsAConditionSearchInOrder) {
                       {"out", Json{{"ok", true},
                                    {"results", Json::array({item("2024타경1", "가", "a"),
                                                             item("2024타경2", "나", "b")})}}}});
-    app::SearchConditions c;
+    search::SearchConditions c;
     c.sido = QStringLiteral("서울특별시");
     c.sigungu = QStringList{"강남구"};
     c.date_start = QStringLiteral("2025.03.10(월)");
@@ -642,7 +642,7 @@ TEST_F(SearchControlTest, ControllerReportsAConditionSearchInOrder) {
         &controller, &app::SearchController::case_no_failed,
         [&](const QString& message) { events << QStringLiteral("case failed ") + message; });
     write_script(Json{{"steps", {{{"sleep_ms", 700}}}}, {"out", {{"ok", false}}}});
-    app::CaseNoRequest request;
+    search::worker::CaseNoRequest request;
     request.사건번호 = QStringLiteral("2025타경1");
     request.법원 = QStringLiteral("천안지원");
     EXPECT_TRUE(controller.start_case_no_search(request));

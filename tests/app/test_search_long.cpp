@@ -11,7 +11,7 @@ using namespace windowtest;
 
 TEST_F(SearchEndToEndTest, AllDistrictsOfAProvinceReadEveryItemThroughTheWindow) {
     const QStringList districts =
-        경매검색::option_districts(경매검색::load_options(), QStringLiteral("경기도"));
+        search::option_districts(search::load_options(), QStringLiteral("경기도"));
     ASSERT_EQ(districts.size(), 44);
     Json list = Json::array();
     for (const QString& d : districts) list.push_back(d.toStdString());

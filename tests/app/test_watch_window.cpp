@@ -137,7 +137,7 @@ TEST_F(WatchWindowTest, AddingShowsFailuresKeepsInputsAndResetsOnSuccess) {
     EXPECT_EQ(table_row(0),
               (QStringList{"2025-03-20", "2025-03-24", "주차장", "서울특별시 서초구 외 1곳"}));
     EXPECT_EQ(summary(), "1. 주차장 (서울특별시 서초구 외 1곳) 2025-03-20~2025-03-24");
-    const auto stored = 신규물건_알림::load_watches();
+    const auto stored = notify::load_watches();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].시군구, (QStringList{"서초구", "강남구"}));
 
@@ -164,7 +164,7 @@ TEST_F(WatchWindowTest, ChoosingAnotherProvinceEmptiesTheDistricts) {
 }
 
 TEST_F(WatchWindowTest, DeletingRemovesTheTopmostSelectedRow) {
-    신규물건_알림::save_watches(
+    notify::save_watches(
         {{QStringLiteral("2025-03-01"), QStringLiteral("2025-03-31"), QStringLiteral("a"), {}, {}},
          {QStringLiteral("2025-03-01"), QStringLiteral("2025-03-31"), QStringLiteral("b"), {}, {}},
          {QStringLiteral("bad"), QStringLiteral("2025-03-31"), QStringLiteral("c"), {}, {}}});
@@ -183,7 +183,7 @@ TEST_F(WatchWindowTest, DeletingRemovesTheTopmostSelectedRow) {
     ASSERT_EQ(table_rows(), 2);
     EXPECT_EQ(table_row(0).at(2), "a");
     EXPECT_EQ(table_row(1).at(2), "c");
-    EXPECT_EQ(신규물건_알림::load_watches().size(), 2u);
+    EXPECT_EQ(notify::load_watches().size(), 2u);
     EXPECT_EQ(summary(), "1. a (전국) 2025-03-01~2025-03-31  /  2. c (전국) bad~2025-03-31");
 }
 
@@ -191,11 +191,11 @@ TEST_F(WatchWindowTest, ClosingRefreshesTheSummaryLine) {
     open_main();
     open_watches();
     // Another program (a settings restore) replaces the file meanwhile.
-    신규물건_알림::save_watches({{QStringLiteral("2025-04-01"),
-                                  QStringLiteral("2025-04-02"),
-                                  QStringLiteral("창고"),
-                                  QStringLiteral("경기도"),
-                                  {}}});
+    notify::save_watches({{QStringLiteral("2025-04-01"),
+                           QStringLiteral("2025-04-02"),
+                           QStringLiteral("창고"),
+                           QStringLiteral("경기도"),
+                           {}}});
     EXPECT_EQ(summary(), "설정 안 됨 (전체 신건 알림)");
     click(QStringLiteral("watch_close_button"));
     settle();

@@ -22,7 +22,7 @@ const char* const SEOCHO = "서울특별시 서초구 서초동 5";
 
 // A saved record: fifteen texts in the order of the columns.
 Json record(const QStringList& texts) {
-    return 경매검색::row_map(texts);
+    return search::row_map(texts);
 }
 QStringList texts(const char* case_no, const char* address, const char* checked = "-") {
     return {QString::fromUtf8(case_no),
@@ -309,7 +309,7 @@ TEST_F(WatchlistTest, CopyPutsTheNewRowsOnTopInReverseOrderAndCountsThem) {
     press(w, "watchlist_to_main_button");
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|완료|3건을 결과 표에 추가했습니다."}));
     ASSERT_EQ(row_count(), 4);
-    EXPECT_EQ(column(app::Col::사건번호),
+    EXPECT_EQ(column(app::Col::CaseNo),
               (QStringList{"2024타경3", "2024타경2", "2024타경1", "2024타경1001"}));
     EXPECT_EQ(model()->row(2), texts("2024타경1", "A", "확인 중..."));
     EXPECT_EQ(model()->row(0), texts("2024타경3", "C"));

@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace 데이터상태점검;
+using namespace health;
 using healthtest::Json;
 
 class HealthChecks : public healthtest::Sandbox {};

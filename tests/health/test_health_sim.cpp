@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace 데이터상태점검;
+using namespace health;
 using healthtest::Json;
 
 constexpr const char* KEY = "health-test-key";

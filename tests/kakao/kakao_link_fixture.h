@@ -93,13 +93,13 @@ protected:
         sim_->point(folder_);
         port_ = free_port();
         ASSERT_GT(port_, 0);
-        qputenv(카카오알림::CALLBACK_PORT_ENV, QByteArray::number(port_));
+        qputenv(kakao::CALLBACK_PORT_ENV, QByteArray::number(port_));
         url_file_ = folder_.file(QStringLiteral("authorize_url.txt"));
-        qputenv(카카오알림::AUTHORIZE_URL_FILE_ENV, url_file_.toUtf8());
+        qputenv(kakao::AUTHORIZE_URL_FILE_ENV, url_file_.toUtf8());
     }
     void TearDown() override {
-        qunsetenv(카카오알림::CALLBACK_PORT_ENV);
-        qunsetenv(카카오알림::AUTHORIZE_URL_FILE_ENV);
+        qunsetenv(kakao::CALLBACK_PORT_ENV);
+        qunsetenv(kakao::AUTHORIZE_URL_FILE_ENV);
         Sandbox::TearDown();
     }
 

@@ -23,7 +23,6 @@
 
 namespace {
 
-namespace kakao = 카카오알림;
 using kakaotest::free_port;
 
 // A plain TCP connection to 127.0.0.1:port that the test writes byte by byte.

@@ -10,7 +10,6 @@
 namespace {
 
 using namespace kakaotest;
-namespace kakao = 카카오알림;
 using platform::Json;
 
 using LinkResult = std::pair<bool, QString>;

@@ -17,7 +17,6 @@
 namespace {
 
 using platform::Json;
-namespace kakao = 카카오알림;
 
 constexpr const char* KEY = "sim-rest-key-4471";
 
@@ -139,7 +138,7 @@ TEST_F(KakaoLocal, CourtRoadAddressGivesTheComplexDistrictDongAndBuildingName) {
     for (const Pick& p : picks) {
         ASSERT_NE(p.c, nullptr);
         const std::string address = court_road_address(p);
-        const auto rec = kakao::geocode_lawd(address);
+        const auto rec = kakao::local_search::geocode_lawd(address);
         ASSERT_TRUE(rec.has_value()) << address;
         EXPECT_EQ(rec->lawd_cd, p.d->b_code(p.c->dong).substr(0, 5)) << address;
         EXPECT_EQ(rec->lawd_cd, p.d->lawd_cd) << address;
@@ -154,7 +153,7 @@ TEST_F(KakaoLocal, CourtRoadAddressGivesTheComplexDistrictDongAndBuildingName) {
 TEST_F(KakaoLocal, RequestCarriesTheQueryAndTheKakaoAkHeader) {
     const Pick p = apartment_where([](const Pick&) { return true; });
     const std::string address = court_road_address(p);
-    ASSERT_TRUE(kakao::_geocode_raw(address).has_value());
+    ASSERT_TRUE(kakao::local_search::_geocode_raw(address).has_value());
     const Json reqs = local_requests();
     ASSERT_EQ(reqs.size(), 1u) << reqs.dump();
     EXPECT_EQ(reqs[0]["method"], "GET");
@@ -166,7 +165,7 @@ TEST_F(KakaoLocal, RequestCarriesTheQueryAndTheKakaoAkHeader) {
 TEST_F(KakaoLocal, RawGeocodeIsTheFirstAddressDocument) {
     const Pick p = apartment_where([](const Pick& q) { return q.c->bubun != 0; });
     const std::string lot = short_prefix(*p.d) + " " + p.c->dong + " " + p.c->jibun();
-    const auto doc = kakao::_geocode_raw(lot);
+    const auto doc = kakao::local_search::_geocode_raw(lot);
     ASSERT_TRUE(doc.has_value()) << lot;
     EXPECT_EQ(*doc, raw("/v2/local/search/address.json", lot)["documents"][0]);
     EXPECT_EQ((*doc)["address"]["b_code"], p.d->b_code(p.c->dong));
@@ -179,7 +178,7 @@ TEST_F(KakaoLocal, LotAddressWithTheShortProvinceName) {
     const Pick p = apartment_where([](const Pick& q) { return q.d->sido == "부산광역시"; });
     const std::string lot = "부산 " + p.d->sigungu + " " + p.c->dong + " " + p.c->jibun() + " " +
                             p.c->name + " 103동 5층 502호";
-    const auto rec = kakao::geocode_lawd(lot);
+    const auto rec = kakao::local_search::geocode_lawd(lot);
     ASSERT_TRUE(rec.has_value()) << lot;
     EXPECT_EQ(rec->lawd_cd, p.d->lawd_cd);
     EXPECT_EQ(rec->umd_nm, p.c->dong);
@@ -205,7 +204,7 @@ TEST_F(KakaoLocal, ParcelWithoutBuildingHasNoBuildingName) {
     }
     ASSERT_NE(parcel, nullptr);
     const std::string lot = district->lot_address(parcel->dong, parcel->bonbun, parcel->bubun);
-    const auto rec = kakao::geocode_lawd(lot);
+    const auto rec = kakao::local_search::geocode_lawd(lot);
     ASSERT_TRUE(rec.has_value()) << lot;
     EXPECT_EQ(rec->lawd_cd, district->lawd_cd);
     EXPECT_EQ(rec->umd_nm, parcel->dong);
@@ -220,7 +219,7 @@ TEST_F(KakaoLocal, DistrictOnlyGivesAnEmptyDong) {
             break;
         }
     ASSERT_NE(d, nullptr);
-    const auto rec = kakao::geocode_lawd(prefix(*d));
+    const auto rec = kakao::local_search::geocode_lawd(prefix(*d));
     ASSERT_TRUE(rec.has_value()) << prefix(*d);
     EXPECT_EQ(rec->lawd_cd, d->lawd_cd);
     EXPECT_EQ(rec->umd_nm, "");
@@ -230,7 +229,7 @@ TEST_F(KakaoLocal, DistrictOnlyGivesAnEmptyDong) {
 TEST_F(KakaoLocal, DongOnlyGivesThatDong) {
     const sim::District& d = world().districts().at(3);
     const std::string dong = d.dongs.back();
-    const auto rec = kakao::geocode_lawd(prefix(d) + " " + dong);
+    const auto rec = kakao::local_search::geocode_lawd(prefix(d) + " " + dong);
     ASSERT_TRUE(rec.has_value());
     EXPECT_EQ(rec->lawd_cd, d.lawd_cd);
     EXPECT_EQ(rec->umd_nm, dong);
@@ -238,16 +237,16 @@ TEST_F(KakaoLocal, DongOnlyGivesThatDong) {
 }
 
 TEST_F(KakaoLocal, UnknownAddressGivesNothing) {
-    EXPECT_FALSE(kakao::_geocode_raw("서울특별시 없는구 아무로 1").has_value());
-    EXPECT_FALSE(kakao::geocode_lawd("서울특별시 없는구 아무로 1").has_value());
-    EXPECT_FALSE(kakao::geocode_address("서울특별시 없는구 아무로 1").has_value());
+    EXPECT_FALSE(kakao::local_search::_geocode_raw("서울특별시 없는구 아무로 1").has_value());
+    EXPECT_FALSE(kakao::local_search::geocode_lawd("서울특별시 없는구 아무로 1").has_value());
+    EXPECT_FALSE(kakao::local_search::geocode_address("서울특별시 없는구 아무로 1").has_value());
     EXPECT_EQ(local_requests().size(), 3u);  // asked, and the empty answer became null
 }
 
 TEST_F(KakaoLocal, GeocodeAddressGivesLatitudeThenLongitudeAsNumbers) {
     const Pick p = apartment_where([](const Pick& q) { return q.d->sido == "서울특별시"; });
     const std::string address = court_road_address(p);
-    const auto ll = kakao::geocode_address(address);
+    const auto ll = kakao::local_search::geocode_address(address);
     ASSERT_TRUE(ll.has_value());
     const Json doc = raw("/v2/local/search/address.json", address)["documents"][0];
     EXPECT_DOUBLE_EQ(ll->first, std::stod(doc["y"].get<std::string>()));
@@ -262,13 +261,13 @@ TEST_F(KakaoLocal, ShortOrMissingBCodeGivesNoDistrict) {
     const Pick p = apartment_where([](const Pick&) { return true; });
     const std::string address = court_road_address(p);
     sim_->set_scenario({{"kakao_b_code", "1168"}});
-    EXPECT_TRUE(kakao::_geocode_raw(address).has_value());
-    EXPECT_TRUE(kakao::geocode_address(address).has_value());
-    EXPECT_FALSE(kakao::geocode_lawd(address).has_value());
+    EXPECT_TRUE(kakao::local_search::_geocode_raw(address).has_value());
+    EXPECT_TRUE(kakao::local_search::geocode_address(address).has_value());
+    EXPECT_FALSE(kakao::local_search::geocode_lawd(address).has_value());
     sim_->set_scenario({{"kakao_b_code", ""}});
-    EXPECT_FALSE(kakao::geocode_lawd(address).has_value());
+    EXPECT_FALSE(kakao::local_search::geocode_lawd(address).has_value());
     sim_->set_scenario({{"kakao_b_code", "11680"}});
-    const auto rec = kakao::geocode_lawd(address);
+    const auto rec = kakao::local_search::geocode_lawd(address);
     ASSERT_TRUE(rec.has_value());
     EXPECT_EQ(rec->lawd_cd, "11680");
 }
@@ -279,10 +278,11 @@ TEST_F(KakaoLocal, WithoutAKeyNothingIsSent) {
     for (const char* file :
          {"{}", R"({"rest_api_key": ""})", R"({"rest_api_key": null, "refresh_token": "R"})"}) {
         write_bytes(shared_file(), file);
-        EXPECT_FALSE(kakao::_geocode_raw(address).has_value()) << file;
-        EXPECT_FALSE(kakao::geocode_address(address).has_value()) << file;
-        EXPECT_FALSE(kakao::geocode_lawd(address).has_value()) << file;
-        EXPECT_FALSE(kakao::search_apartment_place(p.c->dong + " " + p.c->name).has_value())
+        EXPECT_FALSE(kakao::local_search::_geocode_raw(address).has_value()) << file;
+        EXPECT_FALSE(kakao::local_search::geocode_address(address).has_value()) << file;
+        EXPECT_FALSE(kakao::local_search::geocode_lawd(address).has_value()) << file;
+        EXPECT_FALSE(
+            kakao::local_search::search_apartment_place(p.c->dong + " " + p.c->name).has_value())
             << file;
     }
     EXPECT_EQ(local_requests(), Json::array());
@@ -290,7 +290,7 @@ TEST_F(KakaoLocal, WithoutAKeyNothingIsSent) {
 
 TEST_F(KakaoLocal, AKeyWithALineBreakIsNotUsed) {
     write_bytes(shared_file(), R"({"rest_api_key": "abc\r\nX-Injected: 1"})");
-    EXPECT_FALSE(kakao::geocode_lawd("서울특별시 종로구").has_value());
+    EXPECT_FALSE(kakao::local_search::geocode_lawd("서울특별시 종로구").has_value());
     EXPECT_EQ(local_requests(), Json::array());
 }
 
@@ -298,29 +298,31 @@ TEST_F(KakaoLocal, RefusedKeyGivesNothing) {
     const Pick p = apartment_where([](const Pick&) { return true; });
     const std::string address = court_road_address(p);
     sim_->set_scenario({{"kakao_valid_keys", {"another-key"}}});
-    EXPECT_FALSE(kakao::geocode_lawd(address).has_value());
-    EXPECT_FALSE(kakao::search_apartment_place(p.c->name).has_value());
+    EXPECT_FALSE(kakao::local_search::geocode_lawd(address).has_value());
+    EXPECT_FALSE(kakao::local_search::search_apartment_place(p.c->name).has_value());
     EXPECT_EQ(local_requests().size(), 2u);
     sim_->set_scenario({{"kakao_valid_keys", {"another-key", KEY}}});
-    EXPECT_TRUE(kakao::geocode_lawd(address).has_value());
+    EXPECT_TRUE(kakao::local_search::geocode_lawd(address).has_value());
 }
 
 TEST_F(KakaoLocal, AppWithoutTheLocalProductGivesNothing) {
     const Pick p = apartment_where([](const Pick&) { return true; });
     const std::string address = court_road_address(p);
     sim_->set_scenario({{"kakao_local_disabled", true}});
-    EXPECT_FALSE(kakao::_geocode_raw(address).has_value());
-    EXPECT_FALSE(kakao::geocode_address(address).has_value());
-    EXPECT_FALSE(kakao::geocode_lawd(address).has_value());
-    EXPECT_FALSE(kakao::search_apartment_place(p.c->dong + " " + p.c->name).has_value());
+    EXPECT_FALSE(kakao::local_search::_geocode_raw(address).has_value());
+    EXPECT_FALSE(kakao::local_search::geocode_address(address).has_value());
+    EXPECT_FALSE(kakao::local_search::geocode_lawd(address).has_value());
+    EXPECT_FALSE(
+        kakao::local_search::search_apartment_place(p.c->dong + " " + p.c->name).has_value());
     EXPECT_EQ(local_requests().size(), 4u);
 }
 
 TEST_F(KakaoLocal, BodyThatIsNotJsonGivesNothing) {
     const Pick p = apartment_where([](const Pick&) { return true; });
     sim_->set_scenario({{"kakao_non_json", true}});
-    EXPECT_FALSE(kakao::geocode_lawd(court_road_address(p)).has_value());
-    EXPECT_FALSE(kakao::search_apartment_place(p.c->dong + " " + p.c->name).has_value());
+    EXPECT_FALSE(kakao::local_search::geocode_lawd(court_road_address(p)).has_value());
+    EXPECT_FALSE(
+        kakao::local_search::search_apartment_place(p.c->dong + " " + p.c->name).has_value());
     EXPECT_EQ(local_requests().size(), 2u);
 }
 
@@ -331,8 +333,8 @@ TEST_F(KakaoLocal, UnreachableServiceGivesNothing) {
         closed = other.base_url().toStdString();
     }  // stopped: nothing listens there any more
     sim_->point(folder_, {{"kakao_local", closed}});
-    EXPECT_FALSE(kakao::geocode_lawd("서울특별시 종로구").has_value());
-    EXPECT_FALSE(kakao::search_apartment_place("래미안").has_value());
+    EXPECT_FALSE(kakao::local_search::geocode_lawd("서울특별시 종로구").has_value());
+    EXPECT_FALSE(kakao::local_search::search_apartment_place("래미안").has_value());
 }
 
 TEST_F(KakaoLocal, KeywordHitPrefersTheComplexOverItsOfficeAndArcade) {
@@ -344,7 +346,7 @@ TEST_F(KakaoLocal, KeywordHitPrefersTheComplexOverItsOfficeAndArcade) {
         const Json docs = raw("/v2/local/search/keyword.json", query)["documents"];
         if (docs.empty() || preferred(docs[0])) continue;
         ++checked;
-        const auto hit = kakao::search_apartment_place(query);
+        const auto hit = kakao::local_search::search_apartment_place(query);
         ASSERT_TRUE(hit.has_value()) << query;
         EXPECT_EQ((*hit)["category_name"], "부동산 > 주거시설 > 아파트") << query;
         EXPECT_EQ((*hit)["place_name"], p.c->kakao_name) << query;
@@ -393,7 +395,7 @@ TEST_F(KakaoLocal, KeywordWithoutAnApartmentHitGivesTheFirstDocument) {
     const Json docs = raw("/v2/local/search/keyword.json", query)["documents"];
     ASSERT_FALSE(docs.empty());
     for (const Json& d : docs) ASSERT_FALSE(preferred(d)) << d.dump();
-    const auto hit = kakao::search_apartment_place(query);
+    const auto hit = kakao::local_search::search_apartment_place(query);
     ASSERT_TRUE(hit.has_value());
     EXPECT_EQ(*hit, docs[0]);
     EXPECT_EQ((*hit)["category_name"], "부동산 > 주거시설 > 오피스텔");
@@ -402,7 +404,8 @@ TEST_F(KakaoLocal, KeywordWithoutAnApartmentHitGivesTheFirstDocument) {
 }
 
 TEST_F(KakaoLocal, KeywordWithoutHitsGivesNothing) {
-    EXPECT_FALSE(kakao::search_apartment_place("역삼동 존재하지않는단지명").has_value());
+    EXPECT_FALSE(
+        kakao::local_search::search_apartment_place("역삼동 존재하지않는단지명").has_value());
     EXPECT_EQ(local_requests().size(), 1u);
 }
 
@@ -428,9 +431,9 @@ TEST_F(KakaoLocal, KeywordHitInAnotherDistrictLeadsThere) {
     }
     ASSERT_NE(elsewhere, nullptr);
     const std::string query = prefix(*elsewhere) + " " + elsewhere->dongs.front() + " " + p.c->name;
-    const auto hit = kakao::search_apartment_place(query);
+    const auto hit = kakao::local_search::search_apartment_place(query);
     ASSERT_TRUE(hit.has_value()) << query;
-    const auto rec = kakao::geocode_lawd((*hit)["address_name"].get<std::string>());
+    const auto rec = kakao::local_search::geocode_lawd((*hit)["address_name"].get<std::string>());
     ASSERT_TRUE(rec.has_value()) << (*hit)["address_name"];
     EXPECT_NE(rec->lawd_cd, elsewhere->lawd_cd);
     // The world has this very complex at that place.
@@ -448,9 +451,9 @@ TEST_F(KakaoLocal, KeywordHitInAnotherDistrictLeadsThere) {
 TEST_F(KakaoLocal, TheKeyNeverReachesTheDebugLog) {
     platform::append_debug_log("test", "start");  // the log exists, so a write would show
     sim_->set_scenario({{"kakao_local_disabled", true}});
-    kakao::geocode_lawd("서울특별시 종로구");
+    kakao::local_search::geocode_lawd("서울특별시 종로구");
     sim_->point(folder_, {{"kakao_local", "http://127.0.0.1:1"}});
-    kakao::search_apartment_place("래미안");
+    kakao::local_search::search_apartment_place("래미안");
     const QByteArray log = read_bytes(platform::debug_log_path());
     EXPECT_TRUE(log.contains("start"));
     EXPECT_FALSE(log.contains(KEY));

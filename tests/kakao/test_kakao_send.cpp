@@ -6,7 +6,6 @@
 namespace {
 
 using namespace kakaotest;
-namespace kakao = 카카오알림;
 using platform::Json;
 
 class KakaoSend : public LinkTest {

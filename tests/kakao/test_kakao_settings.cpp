@@ -10,7 +10,6 @@
 namespace {
 
 using platform::Json;
-namespace kakao = 카카오알림;
 
 class KakaoSettings : public kakaotest::Sandbox {};
 
@@ -216,7 +215,7 @@ namespace {
 
 // The link worker's out.json: a member of another type is a failure naming it.
 TEST(KakaoLinkJobReply, AReplyOfAnotherFormIsAFailureNamingTheMember) {
-    namespace job = 카카오_연동_워커;
+    namespace job = kakao::link_worker;
     EXPECT_EQ(job::reply_from_json(job::to_json({true, QStringLiteral("완료"), true})),
               (job::Reply{true, QStringLiteral("완료"), true}));
     const std::pair<platform::Json, const char*> cases[] = {

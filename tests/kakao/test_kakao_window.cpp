@@ -25,7 +25,7 @@ protected:
         jobs::set_worker_executable(folder_->executable());
         port_ = kakaotest::free_port();
         ASSERT_GT(port_, 0);
-        qputenv(카카오알림::CALLBACK_PORT_ENV, QByteArray::number(port_));
+        qputenv(kakao::CALLBACK_PORT_ENV, QByteArray::number(port_));
     }
     void TearDown() override {
         WindowTest::TearDown();
@@ -34,7 +34,7 @@ protected:
                 << "worker " << pid << " outlived the test";
             platform::kill_process_tree(pid);
         }
-        qunsetenv(카카오알림::CALLBACK_PORT_ENV);
+        qunsetenv(kakao::CALLBACK_PORT_ENV);
         sim_.reset();
     }
 
@@ -211,7 +211,7 @@ TEST(KakaoLinkWorker, AWorkerRunAloneWritesTheLinksOutcome) {
     platform::write_json_file(settings, Json{{"rest_api_key", kakaotest::REST_KEY}},
                               platform::JsonStyle::Settings);
     QProcessEnvironment env = folder.environment();
-    env.insert(QString::fromUtf8(카카오알림::CALLBACK_PORT_ENV),
+    env.insert(QString::fromUtf8(kakao::CALLBACK_PORT_ENV),
                QString::number(kakaotest::free_port()));
     const QString out = folder.file(QStringLiteral("out.json"));
     QProcess worker;

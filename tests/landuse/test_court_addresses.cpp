@@ -23,7 +23,7 @@
 
 namespace {
 
-using namespace 토지이용계획;
+using namespace landuse;
 using platform::Json;
 
 QString q(const std::string& s) {

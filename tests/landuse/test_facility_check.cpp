@@ -27,7 +27,7 @@
 
 namespace {
 
-using namespace 토지이용계획;
+using namespace landuse;
 using platform::Json;
 using testsupport::ProgramFolder;
 using testsupport::SimProcess;

@@ -82,7 +82,7 @@ TEST_F(FacilityWindowTest, AnEmptyTableOrAnEmptyFacilityIsRefusedWithAMessage) {
     ASSERT_EQ(boxes().size(), 2u);
     EXPECT_EQ(boxes()[1], "info|안내|확인할 시설물을 입력하세요. (예: 주차장)");
     // Nothing was started: the cell and the status stay as they were.
-    EXPECT_EQ(model()->cell(0, app::Col::행위가능여부), QStringLiteral("-"));
+    EXPECT_EQ(model()->cell(0, app::Col::Facility), QStringLiteral("-"));
     EXPECT_EQ(facility_status(), QString());
     EXPECT_TRUE(facility_button()->isEnabled());
 }
@@ -90,14 +90,14 @@ TEST_F(FacilityWindowTest, AnEmptyTableOrAnEmptyFacilityIsRefusedWithAMessage) {
 TEST_F(FacilityWindowTest, RowsWithoutAnAddressGiveARunOfNoneThatEndsComplete) {
     model()->append_rows({row_with(QStringLiteral("2024타경1"), QStringLiteral("-")),
                           row_with(QStringLiteral("2024타경2"), QString())});
-    model()->set_cell(0, app::Col::행위가능여부, QStringLiteral("가능"));
+    model()->set_cell(0, app::Col::Facility, QStringLiteral("가능"));
     type_into(QStringLiteral("facility_entry"), QStringLiteral("주차장"));
     click(QStringLiteral("facility_button"));
     EXPECT_EQ(facility_status(), QStringLiteral("0/0 확인 중..."));
     EXPECT_FALSE(facility_button()->isEnabled());
     ASSERT_TRUE(wait_until([&] { return facility_button()->isEnabled(); }, 30000));
     EXPECT_EQ(facility_status(), QStringLiteral("확인 완료: 가능 0 · 불가 0 · 실패 0 (0건)"));
-    EXPECT_EQ(column(app::Col::행위가능여부),
+    EXPECT_EQ(column(app::Col::Facility),
               (QStringList{QStringLiteral("가능"), QStringLiteral("-")}));
 
     const QString log = QString::fromUtf8(folder_->read_text(QStringLiteral("_debug.log")));

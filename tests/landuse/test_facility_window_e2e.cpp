@@ -68,7 +68,7 @@ protected:
     QPushButton* facility_button() const {
         return find<QPushButton>(QStringLiteral("facility_button"));
     }
-    QString cell(int row) const { return model()->cell(row, app::Col::행위가능여부); }
+    QString cell(int row) const { return model()->cell(row, app::Col::Facility); }
 
     void double_click_result(int row) {
         const QRect rect = tree()->visualRect(model()->index(row, 0));
@@ -92,11 +92,11 @@ TEST_F(FacilityWindowEndToEndTest, TheColumnFillsRowByRowWhileTheWorkerRuns) {
                           row_with(QStringLiteral("2024타경3"), a),
                           row_with(QStringLiteral("2024타경4"), b),
                           row_with(QStringLiteral("2024타경5"), QString())});
-    model()->set_cell(1, app::Col::행위가능여부, QStringLiteral("이전"));
+    model()->set_cell(1, app::Col::Facility, QStringLiteral("이전"));
 
     type_into(QStringLiteral("facility_entry"), QStringLiteral("주차장 "));
     click(QStringLiteral("facility_button"));
-    EXPECT_EQ(column(app::Col::행위가능여부),
+    EXPECT_EQ(column(app::Col::Facility),
               (QStringList{QStringLiteral("확인 중..."), QStringLiteral("이전"),
                            QStringLiteral("확인 중..."), QStringLiteral("확인 중..."),
                            QStringLiteral("-")}));
@@ -107,7 +107,7 @@ TEST_F(FacilityWindowEndToEndTest, TheColumnFillsRowByRowWhileTheWorkerRuns) {
     std::vector<std::pair<QStringList, QString>> states;
     ASSERT_TRUE(wait_until(
         [&] {
-            const std::pair<QStringList, QString> now{column(app::Col::행위가능여부),
+            const std::pair<QStringList, QString> now{column(app::Col::Facility),
                                                       facility_status()};
             if (states.empty() || states.back() != now) states.push_back(now);
             return facility_button()->isEnabled();
@@ -128,7 +128,7 @@ TEST_F(FacilityWindowEndToEndTest, TheColumnFillsRowByRowWhileTheWorkerRuns) {
         }
     }
     EXPECT_TRUE(partial_seen);
-    EXPECT_EQ(column(app::Col::행위가능여부),
+    EXPECT_EQ(column(app::Col::Facility),
               (QStringList{QStringLiteral("가능"), QStringLiteral("이전"), QStringLiteral("가능"),
                            QStringLiteral("조회실패"), QStringLiteral("-")}));
     EXPECT_EQ(facility_status(), QStringLiteral("확인 완료: 가능 1 · 불가 0 · 실패 1 (2건)"));
@@ -179,7 +179,7 @@ TEST_F(FacilityWindowEndToEndTest, TheStopButtonEndsTheRunAndKeepsTheAnsweredRow
     model()->append_rows({row_with(QStringLiteral("2024타경1"), a),
                           row_with(QStringLiteral("2024타경2"), stuck),
                           row_with(QStringLiteral("2024타경3"), c)});
-    model()->set_cell(2, app::Col::행위가능여부, QStringLiteral("이전"));
+    model()->set_cell(2, app::Col::Facility, QStringLiteral("이전"));
     QPushButton* stop = find<QPushButton>(QStringLiteral("facility_stop_button"));
     EXPECT_FALSE(stop->isEnabled());
 
@@ -198,7 +198,7 @@ TEST_F(FacilityWindowEndToEndTest, TheStopButtonEndsTheRunAndKeepsTheAnsweredRow
     click(QStringLiteral("facility_stop_button"));
     EXPECT_TRUE(facility_button()->isEnabled());
     EXPECT_FALSE(stop->isEnabled());
-    EXPECT_EQ(column(app::Col::행위가능여부),
+    EXPECT_EQ(column(app::Col::Facility),
               (QStringList{QStringLiteral("가능"), QStringLiteral("-"), QStringLiteral("이전")}));
     EXPECT_EQ(facility_status(), QStringLiteral("중지됨: 가능 1 · 불가 0 · 실패 0 (1/3건 확인)"));
     // The worker and the Chromium it ran are gone.
@@ -238,9 +238,9 @@ TEST_F(FacilityWindowEndToEndTest, AFacilityTheSiteDoesNotListStopsTheRunWithIts
               "warning|입력 오류|'주차' 항목이 토지이음의 행위가능여부 표에 없어 확인을 "
               "멈췄습니다. 시설 이름을 표에 나온 그대로 입력해주세요(예: 주차장). 비슷한 항목: "
               "주차장");
-    EXPECT_EQ(column(app::Col::행위가능여부),
+    EXPECT_EQ(column(app::Col::Facility),
               (QStringList{QStringLiteral("조회실패"), QStringLiteral("-")}));
-    EXPECT_EQ(model()->cell_tip(0, app::Col::행위가능여부),
+    EXPECT_EQ(model()->cell_tip(0, app::Col::Facility),
               QStringLiteral("조회실패: '주차' 항목을 표에서 찾지 못했습니다."));
 }
 

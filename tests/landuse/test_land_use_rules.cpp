@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace 토지이용계획;
+using namespace landuse;
 using platform::Json;
 
 QString q(const char* s) {
@@ -146,7 +146,7 @@ TEST(ParseAddress, TheRoadNamePartOfAnAddressUpToItsBuildingNumber) {
 
 TEST(ParseAddress, TheLotAddressFromKakaosPartsUnderTheAddresssProvince) {
     struct Case {
-        카카오알림::LotAddress lot;
+        kakao::local_search::LotAddress lot;
         const char* expected;
     };
     const std::vector<Case> cases = {
@@ -307,7 +307,7 @@ TEST(FacilityResultJson, SuccessAndFailureForms) {
 }
 
 TEST(WorkerContract, AnInputWithMembersOfTheWrongTypeIsNamed) {
-    using 토지이용계획_워커::request_problem;
+    using landuse::worker::request_problem;
     const struct {
         const char* input;
         const char* member;
@@ -341,7 +341,7 @@ TEST(WorkerContract, TheWorkerRefusesAnInputOfTheWrongTypes) {
 }
 
 TEST(WorkerContract, RequestDefaultsAndMembersOfTheWrongType) {
-    using 토지이용계획_워커::request_from_json;
+    using landuse::worker::request_from_json;
     struct Case {
         const char* input;
         QStringList addresses;
@@ -368,34 +368,32 @@ TEST(WorkerContract, RequestDefaultsAndMembersOfTheWrongType) {
     }
     EXPECT_EQ(request_from_json(Json::array()).주소_목록, QStringList{});
 
-    토지이용계획_워커::Request r;
+    landuse::worker::Request r;
     r.주소_목록 = {q("서울 강남구 역삼동 1")};
     r.시설 = q("공장");
-    EXPECT_EQ(토지이용계획_워커::to_json(r),
+    EXPECT_EQ(landuse::worker::to_json(r),
               Json::parse(R"({"주소_목록":["서울 강남구 역삼동 1"],"시설":"공장"})"));
     r.browser_per_address = true;
-    EXPECT_EQ(request_from_json(토지이용계획_워커::to_json(r)), r);
+    EXPECT_EQ(request_from_json(landuse::worker::to_json(r)), r);
 }
 
 TEST(WorkerContract, OutputKeepsTheOrderOfTheResults) {
-    토지이용계획_워커::Output o;
+    landuse::worker::Output o;
     o.results.emplace_back(q("나 주소"), FacilityResult::failure(q("x")));
     o.results.emplace_back(q("가 주소"), FacilityResult::failure(q("y")));
-    const Json j = 토지이용계획_워커::to_json(o);
+    const Json j = landuse::worker::to_json(o);
     EXPECT_EQ(
         j.dump(),
         R"({"done":false,"results":{"나 주소":{"ok":false,"error":"x"},"가 주소":{"ok":false,"error":"y"}}})");
-    EXPECT_EQ(토지이용계획_워커::output_from_json(j), o);
-    EXPECT_FALSE(토지이용계획_워커::output_from_json(Json::parse(R"({"results":[]})")).done);
+    EXPECT_EQ(landuse::worker::output_from_json(j), o);
+    EXPECT_FALSE(landuse::worker::output_from_json(Json::parse(R"({"results":[]})")).done);
     // A run that stopped early says why.
     o.done = true;
     o.error = q("'주차' 항목이 …");
-    EXPECT_EQ(토지이용계획_워커::to_json(o)["error"], "'주차' 항목이 …");
-    EXPECT_EQ(토지이용계획_워커::output_from_json(토지이용계획_워커::to_json(o)), o);
-    EXPECT_EQ(토지이용계획_워커::output_from_json(Json::parse(R"({"error":5})")).error,
-              std::nullopt);
-    EXPECT_TRUE(
-        토지이용계획_워커::output_from_json(Json::parse(R"({"done":true})")).results.empty());
+    EXPECT_EQ(landuse::worker::to_json(o)["error"], "'주차' 항목이 …");
+    EXPECT_EQ(landuse::worker::output_from_json(landuse::worker::to_json(o)), o);
+    EXPECT_EQ(landuse::worker::output_from_json(Json::parse(R"({"error":5})")).error, std::nullopt);
+    EXPECT_TRUE(landuse::worker::output_from_json(Json::parse(R"({"done":true})")).results.empty());
 }
 
 }  // namespace

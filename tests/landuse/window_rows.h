@@ -10,9 +10,9 @@ namespace landusetest {
 
 inline QStringList row_with(const QString& case_no, const QString& address) {
     QStringList row;
-    for (int c = 0; c < 경매검색::COLUMN_COUNT; ++c) row << QStringLiteral("-");
-    row[경매검색::column_index(경매검색::Col::사건번호)] = case_no;
-    row[경매검색::column_index(경매검색::Col::소재지)] = address;
+    for (int c = 0; c < search::COLUMN_COUNT; ++c) row << QStringLiteral("-");
+    row[search::column_index(search::Col::CaseNo)] = case_no;
+    row[search::column_index(search::Col::Address)] = address;
     return row;
 }
 

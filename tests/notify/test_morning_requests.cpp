@@ -9,19 +9,19 @@
 
 namespace {
 
-using namespace 신규물건_알림;
+using namespace notify;
 using platform::Json;
-using 경매검색_워커::ConditionRequest;
+using search::worker::ConditionRequest;
 
 class MorningRequestsTest : public testsupport::TemporaryProgramFolderTest {
 protected:
     void save_search(const char* sido, QStringList districts) {
-        경매검색::SearchConditions c;
+        search::SearchConditions c;
         c.sido = QString::fromUtf8(sido);
         c.sigungu = std::move(districts);
         c.category_main = QStringLiteral("건물");
         c.price_min = QStringLiteral("1억원");
-        경매검색::save_config(경매검색::config_of(c));
+        search::save_config(search::config_of(c));
     }
     static ConditionRequest expected(std::optional<QString> sido,
                                      std::optional<QStringList> districts) {
@@ -91,7 +91,7 @@ TEST_F(MorningRequestsTest, DamagedConditionsPlanNoSearch) {
     for (const Json& cfg : {Json::array(), Json{{"sido", 1}}, Json{{"sigungu", "청도군"}},
                             Json{{"sido", "경상북도"}, {"sigungu", Json::array({1})}}}) {
         SCOPED_TRACE(cfg.dump());
-        경매검색::save_config(cfg);
+        search::save_config(cfg);
         EXPECT_TRUE(morning_requests(QDate(2025, 3, 10)).empty());
     }
     save_search("서울특별시", {});

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace 신규물건_알림;
+using namespace notify;
 using testsupport::ProgramFolder;
 
 class MorningRoleTest : public ::testing::Test {
@@ -54,7 +54,7 @@ TEST_F(MorningRoleTest, DamagedConditionsStopTheRunBeforeAnySearch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        folder_.write_text(QString::fromUtf8(경매검색::CONFIG_PATH), c.content);
+        folder_.write_text(QString::fromUtf8(search::CONFIG_PATH), c.content);
         QFile::remove(folder_.file(QStringLiteral("_debug.log")));
         const testsupport::RunResult r = run_morning_role();
         EXPECT_EQ(r.exit_code, MORNING_FAILED);
@@ -72,7 +72,7 @@ TEST_F(MorningRoleTest, DamagedConditionsStopTheRunBeforeAnySearch) {
 // another program or to this program's window. Each is taken over (the run then stops
 // at its damaged conditions, MORNING_FAILED), none blocks the run (MORNING_ALREADY_RUNNING).
 TEST_F(MorningRoleTest, AStaleLockIsTakenOver) {
-    folder_.write_text(QString::fromUtf8(경매검색::CONFIG_PATH), "damaged");
+    folder_.write_text(QString::fromUtf8(search::CONFIG_PATH), "damaged");
     QProcess ended;
     ended.start(QStringLiteral("/bin/true"));
     ASSERT_TRUE(ended.waitForFinished(10000));

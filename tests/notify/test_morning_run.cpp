@@ -28,7 +28,7 @@
 
 namespace {
 
-using namespace 신규물건_알림;
+using namespace notify;
 using platform::Json;
 using testsupport::ProgramFolder;
 using testsupport::SimProcess;
@@ -73,10 +73,10 @@ protected:
         jobs::set_worker_executable(folder_->executable());
         qputenv("NURIGOM_TODAY", TODAY.toString(Qt::ISODate).toUtf8());
         qputenv("LOCALAPPDATA", folder_->local_app_data().toUtf8());
-        경매검색::SearchConditions c;
+        search::SearchConditions c;
         c.sido = QStringLiteral("경상북도");
         c.sigungu = {QStringLiteral("청도군")};
-        경매검색::save_config(경매검색::config_of(c));
+        search::save_config(search::config_of(c));
     }
 
     void TearDown() override {
@@ -87,7 +87,7 @@ protected:
 
     MorningReport run(RecordingSender& sender, FacilityCheck check = {}) {
         MorningParts parts;
-        parts.search = [](const 경매검색_워커::ConditionRequest& r) {
+        parts.search = [](const search::worker::ConditionRequest& r) {
             return search_through_worker(r, 240);
         };
         parts.send = sender.sender();
@@ -147,7 +147,7 @@ TEST_F(MorningRunTest, FirstRunIsQuietThenOnlyNewItemsAreSentAndAFailedSendIsRet
                    QStringLiteral("경상북도"),
                    {QStringLiteral("청도군")}}});
     std::vector<std::pair<QStringList, QString>> asked;
-    FacilityCheck check = [&asked](const std::vector<경매검색::AuctionItem>& items,
+    FacilityCheck check = [&asked](const std::vector<search::AuctionItem>& items,
                                    const QString& facility) {
         QStringList keys, verdicts;
         for (const auto& item : items) {
@@ -185,7 +185,7 @@ TEST_F(MorningRunTest, EachWatchJudgesTheItemsNotAnnouncedYet) {
     const std::map<QString, std::set<QString>> permitted = {{QStringLiteral("주차장"), {H2}},
                                                             {QStringLiteral("창고"), {H1}}};
     std::vector<std::pair<QString, QStringList>> asked;
-    FacilityCheck check = [&](const std::vector<경매검색::AuctionItem>& items,
+    FacilityCheck check = [&](const std::vector<search::AuctionItem>& items,
                               const QString& facility) {
         QStringList keys, verdicts;
         for (const auto& item : items) {
@@ -230,7 +230,7 @@ TEST_F(MorningRunTest, ASearchThatCouldNotReadEveryItemSaysHowManyAndWhere) {
     RecordingSender sender;
     MorningParts parts;
     // 20 s: the worker keeps 15 s in hand, so no branch of a split fits.
-    parts.search = [](const 경매검색_워커::ConditionRequest& r) {
+    parts.search = [](const search::worker::ConditionRequest& r) {
         return search_through_worker(r, 20);
     };
     parts.send = sender.sender();
@@ -264,15 +264,14 @@ QString key_of_text(const QString& text) {
 // check fails (nothing is declined for good), with one every item gets the site's own
 // verdict through the real land-use worker.
 TEST_F(MorningRunTest, TheFacilityCheckAsksRoadNameAddressesByTheirLotAddress) {
-    경매검색::SearchConditions c;
+    search::SearchConditions c;
     c.sido = QStringLiteral("경상북도");
     c.sigungu = {QStringLiteral("청도군")};
-    const SearchOutcome found = search_through_worker(경매검색::condition_request(c), 240);
+    const SearchOutcome found = search_through_worker(search::condition_request(c), 240);
     ASSERT_TRUE(found.ok) << found.error.toStdString();
     int roads = 0;
-    for (const 경매검색::AuctionItem& item : found.items)
-        if (!토지이용계획::parse_address(item.소재지) &&
-            토지이용계획::road_address_part(item.소재지))
+    for (const search::AuctionItem& item : found.items)
+        if (!landuse::parse_address(item.소재지) && landuse::road_address_part(item.소재지))
             ++roads;
     ASSERT_GT(roads, 0);
 

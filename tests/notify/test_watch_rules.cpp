@@ -12,9 +12,9 @@
 
 namespace {
 
-using namespace 신규물건_알림;
+using namespace notify;
 using platform::Json;
-using 경매검색::AuctionItem;
+using search::AuctionItem;
 
 class WatchRulesTest : public testsupport::TemporaryProgramFolderTest {
 protected:

@@ -66,8 +66,8 @@ Env::Env() : world(sim::World::get(testsupport::bin_dir().toStdString())) {
     platform::override_program_dir(folder.path());
     sim.point(folder);
     platform::set_today(TODAY);
-    카카오알림::setup_rest_api_key(KAKAO_KEY);
-    국토부실거래가::setup_service_key(SERVICE_KEY);
+    kakao::setup_rest_api_key(KAKAO_KEY);
+    realprice::setup_service_key(SERVICE_KEY);
 }
 
 Env& env() {
@@ -79,15 +79,15 @@ void reset_state() {
     Env& e = env();
     e.sim.reset();
     platform::set_today(TODAY);
-    국토부실거래가::set_request_timeout_ms(국토부실거래가::REQUEST_TIMEOUT_MS);
-    국토부실거래가::set_lookup_deadline_ms(국토부실거래가::LOOKUP_DEADLINE_MS);
+    realprice::set_request_timeout_ms(realprice::REQUEST_TIMEOUT_MS);
+    realprice::set_lookup_deadline_ms(realprice::LOOKUP_DEADLINE_MS);
     // The suites of the walk's and the statistics' rules switch the simulator's answers
     // between calls, so they take the plain walk; the shared walk has its own suite.
-    국토부실거래가::set_walk_mode(국토부실거래가::WalkMode::Sequential);
-    국토부실거래가::shared_month_cache().clear();
-    국토부실거래가::setup_service_key(SERVICE_KEY);
-    카카오알림::setup_rest_api_key(KAKAO_KEY);
-    QFile::remove(국토부실거래가::match_log_path());
+    realprice::set_walk_mode(realprice::WalkMode::Sequential);
+    realprice::shared_month_cache().clear();
+    realprice::setup_service_key(SERVICE_KEY);
+    kakao::setup_rest_api_key(KAKAO_KEY);
+    QFile::remove(realprice::match_log_path());
 }
 
 std::vector<RawItem> read_items(const std::string& body) {
@@ -166,23 +166,23 @@ std::vector<RawItem> raw_records(const std::string& path, const std::string& law
 std::vector<long long> amounts(const std::vector<RawItem>& records, const char* element) {
     std::vector<long long> out;
     for (const RawItem& r : records) {
-        if (auto w = 국토부실거래가::_parse_amount(field(r, element))) out.push_back(*w);
+        if (auto w = realprice::_parse_amount(field(r, element))) out.push_back(*w);
     }
     return out;
 }
 
 std::optional<double> area_in(const RawItem& r, const char* element) {
-    return 국토부실거래가::_parse_area_text(field(r, element));
+    return realprice::_parse_area_text(field(r, element));
 }
 
 bool in_band(const RawItem& r, const char* element, double item_area, double tolerance) {
     const std::optional<double> a = area_in(r, element);
-    const auto [lo, hi] = 국토부실거래가::_area_band(item_area, tolerance);
+    const auto [lo, hi] = realprice::_area_band(item_area, tolerance);
     return a && *a >= lo && *a <= hi;
 }
 
-국토부실거래가::Summary figures(const std::vector<long long>& values) {
-    return 국토부실거래가::_summarize(국토부실거래가::_filter_outliers(values));
+realprice::Summary figures(const std::vector<long long>& values) {
+    return realprice::_summarize(realprice::_filter_outliers(values));
 }
 
 std::vector<std::pair<const sim::District*, const sim::Complex*>> unambiguous_complexes(
@@ -202,7 +202,7 @@ std::vector<std::pair<const sim::District*, const sim::Complex*>> unambiguous_co
                 if (o == &c) continue;
                 for (const std::string& n1 : {c.name, c.kakao_name}) {
                     for (const std::string& n2 : {o->name, o->kakao_name})
-                        alone = alone && !국토부실거래가::_names_match(n1, n2);
+                        alone = alone && !realprice::_names_match(n1, n2);
                 }
             }
             for (const sim::Complex& o : d.complexes) {
@@ -224,7 +224,7 @@ double table_area(double area) {
     return std::round(area * 10.0) / 10.0;
 }
 
-void expect_figures(const Json& stats, const 국토부실거래가::Summary& f, const char* count_key,
+void expect_figures(const Json& stats, const realprice::Summary& f, const char* count_key,
                     const char* min_key, const char* avg_key, const char* max_key) {
     ASSERT_TRUE(stats.is_object()) << stats.dump();
     EXPECT_EQ(stats.value(count_key, -1LL), f.count) << stats.dump();
@@ -234,7 +234,7 @@ void expect_figures(const Json& stats, const 국토부실거래가::Summary& f, 
 }
 
 QByteArray match_log_bytes() {
-    QFile f(국토부실거래가::match_log_path());
+    QFile f(realprice::match_log_path());
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }

@@ -81,7 +81,7 @@ std::optional<double> area_in(const RawItem& r, const char* element);
 // The area lies in [area × (1 − tolerance), area × (1 + tolerance)].
 bool in_band(const RawItem& r, const char* element, double item_area, double tolerance);
 // The figures the module makes of amounts: the outlier filter, then count/min/avg/max.
-국토부실거래가::Summary figures(const std::vector<long long>& amounts);
+realprice::Summary figures(const std::vector<long long>& amounts);
 
 // ---- subjects ---------------------------------------------------------------------------------
 // Complexes whose names no other complex of a dong of the same name shares (by the
@@ -95,9 +95,9 @@ std::string court_address(const sim::District& d, const sim::Complex& c);
 double table_area(double area);
 
 // Asserting helpers.
-void expect_figures(const Json& stats, const 국토부실거래가::Summary& f,
-                    const char* count_key = "count", const char* min_key = "min",
-                    const char* avg_key = "avg", const char* max_key = "max");
+void expect_figures(const Json& stats, const realprice::Summary& f, const char* count_key = "count",
+                    const char* min_key = "min", const char* avg_key = "avg",
+                    const char* max_key = "max");
 // The match log's lines after the header ("" when the file is missing).
 std::vector<std::string> match_log_lines();
 QByteArray match_log_bytes();

@@ -13,7 +13,7 @@
 #include "realprice/molit_stats_p.h"
 
 using platform::Json;
-using namespace 국토부실거래가;
+using namespace realprice;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "realprice/molit_stats_p.h"
 
 using platform::Json;
-using namespace 국토부실거래가;
+using namespace realprice;
 
 TEST(MolitRules, PastedKeyCleaning) {
     struct Case {

@@ -11,7 +11,7 @@
 
 using namespace molittest;
 using platform::Json;
-namespace m = 국토부실거래가;
+namespace m = realprice;
 
 namespace {
 

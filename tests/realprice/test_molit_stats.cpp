@@ -19,7 +19,7 @@
 
 using namespace molittest;
 using platform::Json;
-namespace m = 국토부실거래가;
+namespace m = realprice;
 
 namespace {
 
@@ -907,12 +907,12 @@ TEST_F(MolitStats, ResolutionFollowsTheComplexFoundByKeyword) {
               (std::vector<std::string>{target->dong + " " + target->kakao_name}));
 
     // without a Kakao key nothing resolves, and Kakao is not asked
-    카카오알림::setup_rest_api_key("");
+    kakao::setup_rest_api_key("");
     env().sim.reset();
     EXPECT_FALSE(m::_resolve_lawd(target_district->road_address(*target), target->name));
     EXPECT_EQ(m::fetch_stats(Json{{"소재지", target_district->road_address(*target)},
                                   {"용도", "아파트"}})["error"],
               "주소를 좌표/지역코드로 변환하지 못했습니다.");
     EXPECT_TRUE(env().sim.requests().empty());
-    카카오알림::setup_rest_api_key(KAKAO_KEY);
+    kakao::setup_rest_api_key(KAKAO_KEY);
 }

@@ -7,7 +7,7 @@
 
 #include "realprice/month_cache_p.h"
 
-namespace m = 국토부실거래가;
+namespace m = realprice;
 
 namespace {
 

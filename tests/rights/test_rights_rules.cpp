@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace 권리분석;
+using namespace rights;
 using platform::Json;
 
 QString u(const char* s) {
@@ -256,7 +256,7 @@ TEST(ViewerAddress, TheTrimmedAddressIsCheckedAndOpened) {
 }
 
 TEST(JobContract, RequestsAndResultsRoundTrip) {
-    using namespace 권리분석_워커;
+    using namespace rights::worker;
     const Request rights = RightsRequest{u("2024타경1"), u("서울 강남구"), std::nullopt};
     const Json rj = to_json(rights);
     EXPECT_EQ(rj, (Json{{"사건번호", "2024타경1"}, {"소재지", "서울 강남구"}, {"법원", nullptr}}));

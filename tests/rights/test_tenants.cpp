@@ -5,10 +5,10 @@
 
 namespace {
 
-using 권리분석::analyze_tenants;
-using 권리분석::DateReading;
-using 권리분석::JudgedTenant;
-using 권리분석::Tenant;
+using rights::analyze_tenants;
+using rights::DateReading;
+using rights::JudgedTenant;
+using rights::Tenant;
 
 QDate d(int y, int m, int day) {
     return QDate(y, m, day);
@@ -106,7 +106,7 @@ TEST(TypedInput, DatesAndDeposits) {
     };
     for (const auto& c : dates) {
         SCOPED_TRACE(c.text);
-        const DateReading r = 권리분석::read_typed_date(QString::fromUtf8(c.text));
+        const DateReading r = rights::read_typed_date(QString::fromUtf8(c.text));
         EXPECT_EQ(r.kind, c.kind);
         if (c.kind == K::Date) {
             EXPECT_EQ(r.date, c.date);
@@ -127,12 +127,12 @@ TEST(TypedInput, DatesAndDeposits) {
     };
     for (const auto& c : deposits) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(권리분석::read_typed_deposit(QString::fromUtf8(c.text)), c.value);
+        EXPECT_EQ(rights::read_typed_deposit(QString::fromUtf8(c.text)), c.value);
     }
-    EXPECT_EQ(권리분석::with_thousands(0), QStringLiteral("0"));
-    EXPECT_EQ(권리분석::with_thousands(999), QStringLiteral("999"));
-    EXPECT_EQ(권리분석::with_thousands(1000), QStringLiteral("1,000"));
-    EXPECT_EQ(권리분석::with_thousands(123456789), QStringLiteral("123,456,789"));
+    EXPECT_EQ(rights::with_thousands(0), QStringLiteral("0"));
+    EXPECT_EQ(rights::with_thousands(999), QStringLiteral("999"));
+    EXPECT_EQ(rights::with_thousands(1000), QStringLiteral("1,000"));
+    EXPECT_EQ(rights::with_thousands(123456789), QStringLiteral("123,456,789"));
 }
 
 }  // namespace

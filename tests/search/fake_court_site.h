@@ -39,7 +39,7 @@ struct FakeAnswer {
     int buttons = -1;         // page buttons the pager shows; -1: one per page
 };
 
-class FakeCourtSite final : public 경매검색::CourtSite {
+class FakeCourtSite final : public search::CourtSite {
 public:
     // "district/main/middle", "-" for an absent condition.
     std::map<std::string, FakeAnswer> answers;
@@ -50,17 +50,17 @@ public:
     std::map<QString, QStringList> province_districts;  // districts of a province
     double now_s = 0;                                   // the clock
     double seconds_per_search = 0;                      // how far each submit moves it
-    std::map<int, 경매검색::SiteAnswer> raw;  // page n answers this (status, body) instead
-    bool period_alert = false;                // submit fails with the period alert
-    std::string submit_error;                 // non-empty: submit fails with this driver error
+    std::map<int, search::SiteAnswer> raw;  // page n answers this (status, body) instead
+    bool period_alert = false;              // submit fails with the period alert
+    std::string submit_error;               // non-empty: submit fails with this driver error
     std::vector<std::string>
         calls;  // "open", "fill 강남구/건물/-", "submit", "page 2", "pause 1000"
-    std::vector<경매검색::RegionQuery> filled;
+    std::vector<search::RegionQuery> filled;
 
     // "district/main/middle", then "/sub" when a sub category is set with a middle one
     // (the form takes a sub category only under a middle one), "/start-end" when a
     // period is set, "/min~max" when a price is set ("-" for an absent part).
-    static std::string key(const 경매검색::RegionQuery& q) {
+    static std::string key(const search::RegionQuery& q) {
         const auto part = [](const std::optional<QString>& v) {
             return v ? v->toStdString() : std::string("-");
         };
@@ -75,7 +75,7 @@ public:
         calls.push_back("open");
         current_ = nullptr;
     }
-    bool fill_conditions(const 경매검색::RegionQuery& q) override {
+    bool fill_conditions(const search::RegionQuery& q) override {
         calls.push_back("fill " + key(q));
         filled.push_back(q);
         if (q.sigungu && missing_districts.count(*q.sigungu)) return false;
@@ -88,10 +88,10 @@ public:
         }
         return true;
     }
-    경매검색::SiteAnswer submit() override {
+    search::SiteAnswer submit() override {
         calls.push_back("submit");
         now_s += seconds_per_search;
-        if (period_alert) throw 경매검색::SearchError(QString::fromUtf8(경매검색::PERIOD_MESSAGE));
+        if (period_alert) throw search::SearchError(QString::fromUtf8(search::PERIOD_MESSAGE));
         if (!submit_error.empty()) throw std::runtime_error(submit_error);
         return answer(1);
     }
@@ -100,7 +100,7 @@ public:
             current_->buttons >= 0 ? current_->buttons : static_cast<int>(current_->pages.size());
         return n <= buttons;
     }
-    경매검색::SiteAnswer fetch_page(int n) override {
+    search::SiteAnswer fetch_page(int n) override {
         calls.push_back("page " + std::to_string(n));
         auto f = page_failures.find(n);
         if (f != page_failures.end() && f->second > 0) {
@@ -125,7 +125,7 @@ public:
     void pause(int ms) override { calls.push_back("pause " + std::to_string(ms)); }
 
 private:
-    경매검색::SiteAnswer answer(int n) const {
+    search::SiteAnswer answer(int n) const {
         auto r = raw.find(n);
         if (r != raw.end()) return r->second;
         return {200, body(n)};

@@ -5,7 +5,7 @@
 #include "search/auction_item_p.h"
 
 using platform::Json;
-using namespace 경매검색;
+using namespace search;
 
 TEST(AuctionItem, WholeNumberConversion) {
     struct Case {

@@ -24,7 +24,7 @@ using platform::Json;
 using testsupport::FakeAnswer;
 using testsupport::FakeCourtSite;
 using testsupport::site_row;
-using namespace 경매검색;
+using namespace search;
 
 using Strings = std::vector<std::string>;
 
@@ -864,7 +864,7 @@ TEST_F(CourtSearchRules, TooLittleTimeNamesExactlyTheBranchesItCouldNotRead) {
                                         {MissReason::OutOfTime, 2, {"강남구 3월 12일~3월 13일"}}}));
     EXPECT_EQ(r.stats.searches, 2);
     EXPECT_DOUBLE_EQ(r.time_limit_s, 25) << "a limit that does not grow";
-    EXPECT_EQ(경매검색_워커::result_text(경매검색_워커::reply_of(r), 4),
+    EXPECT_EQ(search::worker::result_text(search::worker::reply_of(r), 4),
               "총 7건 중 4건 표시 — 3건은 검색 시간이 모자라 읽지 못했습니다(강남구 3월 10일~3월 "
               "11일 외 1곳). 지역이나 용도를 좁혀 다시 검색하세요.");
 }

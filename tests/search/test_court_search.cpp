@@ -143,8 +143,7 @@ Json condition(const std::optional<std::string>& sido, const Json& sigungu,
 
 std::set<std::string> dedup_keys(const Json& items) {
     std::set<std::string> keys;
-    for (const Json& i : items)
-        keys.insert(경매검색::dedup_key(경매검색::auction_item_from_json(i)));
+    for (const Json& i : items) keys.insert(search::dedup_key(search::auction_item_from_json(i)));
     return keys;
 }
 
@@ -348,7 +347,7 @@ TEST_F(CourtSearchThroughWorker,
         run_worker(*folder_, condition("서울특별시", nullptr, nullptr, nullptr, nullptr, 30));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, (Json{{"ok", false}, {"error", 경매검색::PERIOD_MESSAGE}}));
+    EXPECT_EQ(run.out, (Json{{"ok", false}, {"error", search::PERIOD_MESSAGE}}));
     EXPECT_EQ(count_containing(run.log, QStringLiteral("search failed (SearchError)")), 1);
 
     // A first page that is not JSON fails the search with the reader's message.
@@ -478,8 +477,8 @@ TEST_F(CourtSearchThroughWorker, ANoticeThatOpensOverTheDetailFormIsClosedAndEve
     ASSERT_EQ(run.out.value("ok", false), true) << run.out.dump();
     EXPECT_EQ(run.out["total"], static_cast<long long>(rows.size()));
     std::set<std::string> expected;
-    for (const 경매검색::AuctionItem& item : 경매검색::_parse_items(Json(rows)))
-        expected.insert(경매검색::dedup_key(item));
+    for (const search::AuctionItem& item : search::_parse_items(Json(rows)))
+        expected.insert(search::dedup_key(item));
     EXPECT_EQ(dedup_keys(run.out["results"]), expected);
     EXPECT_EQ(run.out["results"].size(), rows.size());
 }

@@ -6,7 +6,7 @@
 #include "search/options.h"
 #include "tests/support/program_folder.h"
 
-using namespace 경매검색;
+using namespace search;
 
 namespace {
 const QStringList SIDO_ORDER = {

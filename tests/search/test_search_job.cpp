@@ -9,7 +9,7 @@
 namespace {
 
 using platform::Json;
-using namespace 경매검색_워커;
+using namespace search::worker;
 
 QString message_for(const char* key, const char* want) {
     return QStringLiteral("검색 조건 '%1'의 값이 올바르지 않습니다(%2).")
@@ -157,23 +157,22 @@ TEST(SearchJobRequest, AbsentNullAndBlankAreNoCondition) {
 }
 
 TEST(SearchJobReply, ACompleteReplyKeepsItsKeysAndAnIncompleteOneAddsTwo) {
-    경매검색::AuctionItem a;
+    search::AuctionItem a;
     a.사건번호 = QStringLiteral("2024타경1");
     a.소재지 = QStringLiteral("경기도 수원시 장안구 1");
 
     Reply complete = Reply::success({a}, 7);
-    EXPECT_EQ(
-        platform::dump_json(to_json(complete), platform::JsonStyle::Job),
-        platform::dump_json(
-            Json{{"ok", true}, {"results", Json::array({경매검색::to_json(a)})}, {"total", 7}},
-            platform::JsonStyle::Job));
+    EXPECT_EQ(platform::dump_json(to_json(complete), platform::JsonStyle::Job),
+              platform::dump_json(
+                  Json{{"ok", true}, {"results", Json::array({search::to_json(a)})}, {"total", 7}},
+                  platform::JsonStyle::Job));
 
     Reply partial = Reply::success({a}, 7);
     partial.complete = false;
     partial.unsearched = QStringList{QStringLiteral("수원시 영통구"), QStringLiteral("화성시")};
     const Json out = to_json(partial);
     EXPECT_EQ(out.dump(), Json({{"ok", true},
-                                {"results", Json::array({경매검색::to_json(a)})},
+                                {"results", Json::array({search::to_json(a)})},
                                 {"total", 7},
                                 {"complete", false},
                                 {"unsearched", {"수원시 영통구", "화성시"}}})
@@ -237,8 +236,8 @@ TEST(SearchJobReply, TotalIsAWholeNumberInRangeOrAbsent) {
 // What was not read travels with the reply: the items, why, and the branches, with the
 // limit as it stood; entries that cannot be read are dropped one by one.
 TEST(SearchJobReply, ItemsNotReadAndTheLimitGoBothWays) {
-    using 경매검색::MissedItems;
-    using 경매검색::MissReason;
+    using search::MissedItems;
+    using search::MissReason;
     Reply partial = Reply::success({}, 724);
     partial.complete = false;
     partial.missed = {{MissReason::OutOfTime, 30, {"강남구 주거용건물 12월 24일", "화성시"}},
@@ -267,11 +266,11 @@ TEST(SearchJobReply, ItemsNotReadAndTheLimitGoBothWays) {
 
 // The status of a reply: complete, or what is missing and why, then what to do.
 TEST(SearchJobReply, TheStatusSaysWhatIsMissingInWordsABidderActsOn) {
-    using 경매검색::MissReason;
+    using search::MissReason;
     struct Case {
         const char* what;
         long long total, shown;
-        std::vector<경매검색::MissedItems> missed;
+        std::vector<search::MissedItems> missed;
         QStringList unsearched;
         const char* text;
     };
@@ -337,7 +336,7 @@ TEST(SearchJobRequest, TheFirstLimitGrowsWithTheDistrictsChosen) {
 // A reply that breaks the form the worker writes is a failed job naming the member,
 // never rows: texts that are numbers, numbers that are texts, a list that is a map.
 TEST(SearchJobReply, AReplyOfAnotherFormIsAFailureNamingTheMember) {
-    const Json item = 경매검색::to_json(경매검색::AuctionItem{});
+    const Json item = search::to_json(search::AuctionItem{});
     const auto with = [&](const char* key, const Json& value) {
         Json i = item;
         i[key] = value;

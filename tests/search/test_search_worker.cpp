@@ -25,7 +25,7 @@ using platform::Json;
 class SearchWorkerEntry : public testsupport::TemporaryProgramFolderTest {
 protected:
     int run(const QStringList& args) {
-        return 경매검색_워커::main(QStringList{QStringLiteral("nurigom-auction")} + args);
+        return search::worker::main(QStringList{QStringLiteral("nurigom-auction")} + args);
     }
 };
 
@@ -93,8 +93,8 @@ TEST_F(SearchWorkerEntry, TheCaseNumberChecksReplyWithTheirMessagesAndStatusOk) 
 TEST_F(SearchWorkerEntry, ProgressReplacesTheFileContent) {
     platform::write_json_file(path("in.json"), Json{{"사건번호", "x"}}, platform::JsonStyle::Job);
     run({path("in.json"), path("out.json"), path("progress.txt")});
-    경매검색_워커::_progress_cb(QStringLiteral("검색 중... (강남구)"));
-    경매검색_워커::_progress_cb(QStringLiteral("검색 중... (2페이지)"));
+    search::worker::_progress_cb(QStringLiteral("검색 중... (강남구)"));
+    search::worker::_progress_cb(QStringLiteral("검색 중... (2페이지)"));
     QFile f(path("progress.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("검색 중... (2페이지)"));
@@ -205,19 +205,19 @@ TEST_F(SearchWorkerEntry, TheDistrictLoopStopsBeforeADistrictWhoseBudgetDoesNotF
         site.answers["장안구/-/-"] = FakeAnswer{1, {Json::array({testsupport::site_row("a1")})}};
         site.answers["권선구/-/-"] = FakeAnswer{1, {Json::array({testsupport::site_row("b1")})}};
         site.answers["영통구/-/-"] = FakeAnswer{1, {Json::array({testsupport::site_row("c1")})}};
-        경매검색::RegionQuery base;
+        search::RegionQuery base;
         base.sido = QStringLiteral("경기도");
         base.max_items = 100;
         std::vector<std::pair<size_t, QStringList>> calls;
-        경매검색::SearchHooks hooks;
+        search::SearchHooks hooks;
         hooks.elapsed_s = [&site] { return site.now_s; };
         hooks.time_limit_s = c.limit_s;
-        hooks.checkpoint = [&](const 경매검색::SearchResult& so_far) {
+        hooks.checkpoint = [&](const search::SearchResult& so_far) {
             calls.emplace_back(so_far.items.size(), so_far.unsearched);
         };
-        const 경매검색::SearchResult r = 경매검색::_search_districts(site, base, districts, hooks);
+        const search::SearchResult r = search::_search_districts(site, base, districts, hooks);
         std::vector<std::string> got;
-        for (const 경매검색::AuctionItem& i : r.items) got.push_back(i.사건고유번호->toStdString());
+        for (const search::AuctionItem& i : r.items) got.push_back(i.사건고유번호->toStdString());
         EXPECT_EQ(got, c.docids);
         EXPECT_EQ(r.unsearched, c.unsearched);
         EXPECT_TRUE(r.missed.empty());

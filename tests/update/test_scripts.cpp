@@ -9,7 +9,7 @@
 
 #include "update/update_p.h"
 
-namespace u = 자동업데이트;
+namespace u = update;
 
 TEST(WindowsScript, AsciiWithCrLfLineEnds) {
     const QByteArray text = u::windows_script();

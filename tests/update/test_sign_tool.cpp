@@ -10,7 +10,7 @@
 #include "tests/support/program_folder.h"
 #include "update/update_p.h"
 
-namespace u = 자동업데이트;
+namespace u = update;
 
 namespace {
 

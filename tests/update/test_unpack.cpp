@@ -11,7 +11,7 @@
 
 #include "update/update_p.h"
 
-namespace u = 자동업데이트;
+namespace u = update;
 
 namespace {
 

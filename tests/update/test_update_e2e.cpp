@@ -14,7 +14,7 @@
 #include "tests/update/update_fixture.h"
 #include "update/update_p.h"
 
-namespace u = 자동업데이트;
+namespace u = update;
 using testsupport::UpdateSimTest;
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "update/update_p.h"
 
-namespace u = 자동업데이트;
+namespace u = update;
 
 TEST(Version, DigitRunsAreTheParts) {
     const struct {

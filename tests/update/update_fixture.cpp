@@ -54,7 +54,7 @@ std::vector<PackageFile> complete_package_files(const std::string& exe_content) 
 
 void UpdateSimTest::SetUpTestSuite() {
     server_dir_ = std::make_unique<QTemporaryDir>();
-    const 자동업데이트::KeyPair key = 자동업데이트::make_key_pair();
+    const update::KeyPair key = update::make_key_pair();
     public_key_ = key.public_b64;
     private_pem_ = key.private_pem;
     const QString key_file = server_dir_->filePath("maker.pem");

@@ -23,7 +23,7 @@
 
 namespace {
 
-using namespace 설정백업;
+using namespace upkeep;
 
 struct Member {
     std::string name;
@@ -358,8 +358,8 @@ TEST_F(SettingsBackup, SecretsAreTheOwnersAloneAfterASaveABackupAndARestore) {
     };
     // A save: the Kakao settings (the link saves its tokens the same way) and the
     // ministry's service key.
-    카카오알림::_save_config(platform::Json{{"rest_api_key", "k1"}, {"refresh_token", "r1"}});
-    국토부실거래가::setup_service_key("service-key-1");
+    kakao::_save_config(platform::Json{{"rest_api_key", "k1"}, {"refresh_token", "r1"}});
+    realprice::setup_service_key("service-key-1");
     write(location("검색조건.json"), R"({"sido": "서울특별시"})");
     const QString kakao_folder = QFileInfo(shared_kakao()).absolutePath();
     std::vector<std::pair<std::string, unsigned>> after_save = {

@@ -12,7 +12,7 @@
 namespace {
 
 using platform::Json;
-namespace wl = 관심물건;
+namespace wl = upkeep;
 
 // A watchlist record as the detail window saves it: the fifteen keys with row texts.
 Json record(const std::string& case_no, const std::string& address,
