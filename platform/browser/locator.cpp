@@ -240,8 +240,8 @@ QString hit_verdict(BrowserImpl* b, PageState* s, const Deadline& dl, const QStr
 
 // notices: the spec of the notice guard's close controls, or null when the click must
 // not close notices (no guard, or the click is one of the guard's own).
-void click_element(BrowserImpl* b, PageState* s, const Locator& loc, const Json& spec,
-                   Json notices, bool force, int timeout_ms) {
+void click_element(BrowserImpl* b, PageState* s, const Locator& loc, const Json& spec, Json notices,
+                   bool force, int timeout_ms) {
     const QString api = QStringLiteral("locator.click");
     const Deadline dl(timeout_ms);
     // Stability and the hit test are the page script's part (check).

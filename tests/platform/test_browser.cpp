@@ -422,7 +422,9 @@ TEST_F(BrowserDriver, NormalClickRetriesWhileCoveredAndTimesOutForcedClickHitsTh
 // next, and scrolls an element below the fold into view first.
 TEST_F(BrowserDriver, AClickWaitsForAStableBoxAndScrollsTheElementIntoView) {
     Page& p = open("/moving");
-    p.evaluate("setTimeout(() => { window.stopped = true; window.stoppedAt = performance.now(); }, 500); true");
+    p.evaluate(
+        "setTimeout(() => { window.stopped = true; window.stoppedAt = performance.now(); }, 500); "
+        "true");
     p.locator("#mover").click(5000);
     EXPECT_EQ(p.evaluate("window.moverClick >= window.stoppedAt"), true);
 
