@@ -77,6 +77,9 @@ bool CdpConnection::wait(const std::function<bool()>& pred, const QDeadlineTimer
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
+        // Precise: a coarse timer may end a wait up to 5% late, which on the fixed waits
+        // of a long flow (seconds each, hundreds of them) adds up to minutes.
+        timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         qint64 rem = deadline.remainingTime();
         if (rem < 0 || rem > 3600000) rem = 3600000;
