@@ -205,9 +205,12 @@ private:
     QString arg_;
     int index_ = 0;
     Json spec() const;
-    // Resolves the element (attached is enough), runs the function body on it with `a`
-    // bound to arg and returns its value; retries while the element goes away between
-    // the two steps, until the time-out.
+    // The spec of the page's notice close controls, which a click looks for first; null
+    // without a notice guard and for the guard's own clicks.
+    Json notice_controls() const;
+    // Waits for the element (attached is enough) and runs the function body on it with
+    // `a` bound to arg, in one evaluation in the page, and returns its value; until the
+    // time-out.
     Json eval_attached(const QString& api, const QString& body, const Json& arg,
                        int timeout_ms) const;
 };

@@ -77,6 +77,9 @@ bool CdpConnection::wait(const std::function<bool()>& pred, const QDeadlineTimer
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
+        // Precise: a coarse timer may end a wait up to 5% late, which on the fixed waits
+        // of a long flow (seconds each, hundreds of them) adds up to minutes.
+        timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         qint64 rem = deadline.remainingTime();
         if (rem < 0 || rem > 3600000) rem = 3600000;
@@ -138,20 +141,8 @@ int CdpConnection::send(const QString& method, const Json& params, const QString
     return id;
 }
 
-CallResult CdpConnection::try_call(const QString& method, const Json& params,
-                                   const QString& session, const QDeadlineTimer& deadline) {
+CallResult CdpConnection::take(int id) {
     CallResult r;
-    if (!connected_) {
-        r.status = CallResult::Closed;
-        return r;
-    }
-    const int id = send(method, params, session, {}, true);
-    wait(
-        [&] {
-            auto it = pending_.find(id);
-            return it == pending_.end() || it->second.done;
-        },
-        deadline);
     auto it = pending_.find(id);
     if (it == pending_.end()) {
         r.status = CallResult::Closed;
@@ -176,21 +167,71 @@ CallResult CdpConnection::try_call(const QString& method, const Json& params,
     return r;
 }
 
-Json CdpConnection::call(const QString& method, const Json& params, const QString& session,
-                         const Deadline& dl, const QString& api, const QString& what) {
-    CallResult r = try_call(method, params, session, dl.timer);
+CallResult CdpConnection::try_call(const QString& method, const Json& params,
+                                   const QString& session, const QDeadlineTimer& deadline) {
+    if (!connected_) {
+        CallResult r;
+        r.status = CallResult::Closed;
+        return r;
+    }
+    const int id = send(method, params, session, {}, true);
+    wait(
+        [&] {
+            auto it = pending_.find(id);
+            return it == pending_.end() || it->second.done;
+        },
+        deadline);
+    return take(id);
+}
+
+namespace {
+
+[[noreturn]] void throw_failure(const CallResult& r, const QString& method, const Deadline& dl,
+                                const QString& api, const QString& what) {
     switch (r.status) {
-        case CallResult::Ok:
-            return r.result;
         case CallResult::Timeout:
             throw TimeoutError(timeout_message(
                 api, dl.ms, what.isEmpty() ? QStringLiteral("waiting for %1").arg(method) : what));
         case CallResult::Closed:
             throw Error(closed_message(api));
+        case CallResult::Ok:
         case CallResult::ProtocolError:
             break;
     }
     throw Error(QStringLiteral("%1: Protocol error (%2): %3").arg(api, method, r.error));
+}
+
+}  // namespace
+
+Json CdpConnection::call(const QString& method, const Json& params, const QString& session,
+                         const Deadline& dl, const QString& api, const QString& what) {
+    CallResult r = try_call(method, params, session, dl.timer);
+    if (r.status != CallResult::Ok) throw_failure(r, method, dl, api, what);
+    return r.result;
+}
+
+void CdpConnection::call_all(const QString& method, const std::vector<Json>& params,
+                             const QString& session, const Deadline& dl, const QString& api) {
+    if (!connected_) throw Error(closed_message(api));
+    std::vector<int> ids;
+    ids.reserve(params.size());
+    for (const Json& p : params) ids.push_back(send(method, p, session, {}, true));
+    wait(
+        [&] {
+            for (int id : ids) {
+                auto it = pending_.find(id);
+                if (it != pending_.end() && !it->second.done) return false;
+            }
+            return true;
+        },
+        dl.timer);
+    // Every answer is taken (none stays pending) before the first failure is thrown.
+    std::optional<CallResult> failed;
+    for (int id : ids) {
+        CallResult r = take(id);
+        if (r.status != CallResult::Ok && !failed) failed = std::move(r);
+    }
+    if (failed) throw_failure(*failed, method, dl, api, QString());
 }
 
 void CdpConnection::on_message(const QString& text) {

@@ -96,6 +96,12 @@ public:
     // protocol error.
     Json call(const QString& method, const Json& params, const QString& session, const Deadline& dl,
               const QString& api, const QString& what = {});
+    // The calls of one method sent at once and awaited together: a single round trip for
+    // a sequence such as a click's mouse events, which the browser handles in the order
+    // sent (it reads a session's messages one after the other). Each failure is thrown
+    // as call() throws it, the first in order.
+    void call_all(const QString& method, const std::vector<Json>& params, const QString& session,
+                  const Deadline& dl, const QString& api);
     // Fails every call still waiting on the session (it was detached).
     void fail_session_calls(const QString& session);
 
@@ -109,6 +115,9 @@ private:
         Callback cb;
     };
 
+    // The answer of a sent call, taken out of the pending ones (Timeout when it has
+    // none yet).
+    CallResult take(int id);
     void on_message(const QString& text);
     void handle_disconnect();
 

@@ -1,7 +1,6 @@
 // Locator: resolving the element in the driver's world, waiting for its state, and the
 // actions on it (click with hit test, fill, press, select by label, reads).
 #include <algorithm>
-#include <cmath>
 
 #include "platform/browser/browser_impl_p.h"
 
@@ -59,6 +58,13 @@ QString Locator::description() const {
 
 namespace {
 
+// How long one evaluation polls in the page: part of the remaining time, so that its
+// answer (and the reason why the element is not ready yet) comes back before the
+// deadline even on a loaded machine; the last rounds are short.
+qint64 poll_budget(qint64 remaining) {
+    return std::clamp<qint64>(std::min<qint64>(1000, remaining * 2 / 3), 1, 1000);
+}
+
 // Waits (polling inside the page, one animation frame at a time) for the element of the
 // locator in the given states. Returns its object id, or "" for hidden/detached reached.
 QString resolve(BrowserImpl* b, PageState* s, const Json& spec, const Json& need,
@@ -69,13 +75,9 @@ QString resolve(BrowserImpl* b, PageState* s, const Json& spec, const Json& need
         if (rem <= 0)
             throw TimeoutError(
                 timeout_message(api, dl.ms, QStringLiteral("waiting for ") + desc, reason));
-        // Polls in the page for part of the remaining time, so that its answer (and the
-        // reason why the element is not ready yet) comes back before the deadline even
-        // on a loaded machine; the last rounds are short.
-        const qint64 budget = std::clamp<qint64>(std::min<qint64>(1000, rem * 2 / 3), 1, 1000);
         const QString expr = QStringLiteral("globalThis.__nurigom.waitFor(%1, %2, %3)")
                                  .arg(dumpq(spec), dumpq(need))
-                                 .arg(budget);
+                                 .arg(poll_budget(rem));
         const std::optional<Json> r = b->util_eval(s, expr, false, QDeadlineTimer(rem), api);
         if (!r) {
             b->cdp.sleep_ms(std::min<qint64>(20, dl.remaining()));  // the context is being replaced
@@ -96,39 +98,42 @@ QString resolve(BrowserImpl* b, PageState* s, const Json& spec, const Json& need
     }
 }
 
-// Runs a function of the driver's library on an element; nullopt when the element or its
-// context went away (the caller retries).
-std::optional<Json> call_on(BrowserImpl* b, PageState* s, const QString& object_id,
-                            const QString& body, const Json& arg, const Deadline& dl,
-                            const QString& api, bool* timed_out = nullptr) {
-    if (timed_out) *timed_out = false;
-    const QString fn =
-        QStringLiteral("function(a) { const L = globalThis.__nurigom; %1 }").arg(body);
-    CallResult r = b->cdp.try_call(QStringLiteral("Runtime.callFunctionOn"),
-                                   Json{{"functionDeclaration", u8(fn)},
-                                        {"objectId", u8(object_id)},
-                                        {"arguments", Json::array({Json{{"value", arg}}})},
-                                        {"returnByValue", true},
-                                        {"awaitPromise", true}},
-                                   s->session, QDeadlineTimer(std::max<qint64>(dl.remaining(), 1)));
-    if (r.status == CallResult::Closed) throw Error(closed_message(api));
-    if (r.status == CallResult::Timeout) {
-        if (timed_out) *timed_out = true;
-        return std::nullopt;
+// Waits for the element of the locator in the states of need and runs body on it (`this`
+// the element, `a` the argument, `L` the driver's library), both in one evaluation, so
+// that an action without an element handle costs one round trip. Returns the body's
+// answer; TimeoutError with the last reason why the element was not ready.
+Json act_on(BrowserImpl* b, PageState* s, const Json& spec, const Json& need, const QString& body,
+            const Json& arg, const Deadline& dl, const QString& api, const QString& desc,
+            QString& reason) {
+    for (;;) {
+        b->ensure_open(s, api);
+        const qint64 rem = dl.remaining();
+        if (rem <= 0)
+            throw TimeoutError(
+                timeout_message(api, dl.ms, QStringLiteral("waiting for ") + desc, reason));
+        const QString expr =
+            QStringLiteral(
+                "globalThis.__nurigom.withElement(%1, %2, %3, function(a) { const L = "
+                "globalThis.__nurigom; %4 }, %5)")
+                .arg(dumpq(spec), dumpq(need))
+                .arg(poll_budget(rem))
+                .arg(body, dumpq(arg));
+        const std::optional<Json> r = b->util_eval(s, expr, true, QDeadlineTimer(rem), api);
+        const Json v = r ? r->value("value", Json()) : Json();
+        if (!v.is_object()) {
+            b->cdp.sleep_ms(std::min<qint64>(20, dl.remaining()));  // the context is being replaced
+            continue;
+        }
+        if (auto e = v.find("error"); e != v.end())
+            throw Error(QStringLiteral("%1: %2")
+                            .arg(api, QString::fromStdString(platform::json_string(*e)))
+                            .toStdString());
+        if (auto w = v.find("wait"); w != v.end()) {
+            reason = QString::fromStdString(platform::json_string(*w));
+            continue;
+        }
+        if (auto value = v.find("value"); value != v.end()) return *value;
     }
-    if (r.status == CallResult::ProtocolError) {
-        if (retryable_protocol_error(r.error)) return std::nullopt;
-        throw Error(QStringLiteral("%1: Protocol error (Runtime.callFunctionOn): %2")
-                        .arg(api, r.error)
-                        .toStdString());
-    }
-    if (auto ex = r.result.find("exceptionDetails"); ex != r.result.end()) {
-        const Json exc = ex->value("exception", Json::object());
-        QString text = json_qstring(exc, "description");
-        if (text.isEmpty()) text = json_qstring(*ex, "text");
-        throw Error(QStringLiteral("%1: %2").arg(api, text).toStdString());
-    }
-    return r.result.value("result", Json::object()).value("value", Json());
 }
 
 void release_objects(BrowserImpl* b, PageState* s) {
@@ -233,19 +238,26 @@ QString hit_verdict(BrowserImpl* b, PageState* s, const Deadline& dl, const QStr
     }
 }
 
-void click_element(BrowserImpl* b, PageState* s, const Locator& loc, const Json& spec, bool force,
-                   int timeout_ms) {
+// notices: the spec of the notice guard's close controls, or null when the click must
+// not close notices (no guard, or the click is one of the guard's own).
+void click_element(BrowserImpl* b, PageState* s, const Locator& loc, const Json& spec, Json notices,
+                   bool force, int timeout_ms) {
     const QString api = QStringLiteral("locator.click");
     const Deadline dl(timeout_ms);
-    const Json need =
-        force ? Json::array({"attached"}) : Json::array({"visible", "enabled", "stable"});
+    // Stability and the hit test are the page script's part (check).
+    const Json need = force ? Json::array({"attached"}) : Json::array({"visible", "enabled"});
     const QString desc = loc.description();
     QString reason;
     int attempt = 0;
-    // A notice open now would take the click (a forced one too).
-    if (s->page) s->page->close_notices();
+    // A notice open now would take the click (a forced one too). The look for its close
+    // controls comes with the first preparation of the click; only when one is visible
+    // are the notices closed before the click goes on.
     for (;;) {
-        const QString obj = resolve(b, s, spec, need, dl, api, desc, reason);
+        b->ensure_open(s, api);
+        const qint64 rem = dl.remaining();
+        if (rem <= 0)
+            throw TimeoutError(
+                timeout_message(api, dl.ms, QStringLiteral("waiting for ") + desc, reason));
         auto retry = [&](const QString& why) {
             reason = why;
             if (dl.expired())
@@ -259,91 +271,60 @@ void click_element(BrowserImpl* b, PageState* s, const Locator& loc, const Json&
             }
             backoff_wait(b, attempt, dl);
         };
-        const QDeadlineTimer step(std::max<qint64>(dl.remaining(), 1));
-        CallResult sc = b->cdp.try_call(QStringLiteral("DOM.scrollIntoViewIfNeeded"),
-                                        Json{{"objectId", u8(obj)}}, s->session, step);
-        if (sc.status == CallResult::Closed) throw Error(closed_message(api));
-        if (sc.status == CallResult::Timeout) continue;  // out of time: the last reason stands
-        if (sc.status != CallResult::Ok && !force) {
-            retry(QStringLiteral("element is not visible"));
+        const QString expr =
+            QStringLiteral("globalThis.__nurigom.clickPrep(%1, %2, %3, %4, %5)")
+                .arg(dumpq(spec), dumpq(need))
+                .arg(poll_budget(rem))
+                .arg(dumpq(notices), force ? QLatin1String("false") : QLatin1String("true"));
+        const std::optional<Json> r = b->util_eval(s, expr, true, QDeadlineTimer(rem), api);
+        const Json v = r ? r->value("value", Json()) : Json();
+        if (!v.is_object()) {
+            b->cdp.sleep_ms(std::min<qint64>(20, dl.remaining()));  // the context is being replaced
             continue;
         }
-        CallResult q =
-            b->cdp.try_call(QStringLiteral("DOM.getContentQuads"), Json{{"objectId", u8(obj)}},
-                            s->session, QDeadlineTimer(std::max<qint64>(dl.remaining(), 1)));
-        if (q.status == CallResult::Closed) throw Error(closed_message(api));
-        if (q.status == CallResult::Timeout) continue;
-        Json quad;
-        if (q.status == CallResult::Ok) {
-            for (const Json& cand : q.result.value("quads", Json::array())) {
-                if (!cand.is_array() || cand.size() != 8) continue;
-                double area = 0;
-                for (int i = 0; i < 4; ++i) {
-                    const int j = (i + 1) % 4;
-                    const auto at = [&](int n) {
-                        return cand[static_cast<size_t>(n)].get<double>();
-                    };
-                    area += at(2 * i) * at(2 * j + 1) - at(2 * j) * at(2 * i + 1);
-                }
-                if (std::abs(area) / 2 > 0.99) {
-                    quad = cand;
-                    break;
-                }
-            }
-        }
-        if (quad.is_null()) {
-            retry(QStringLiteral("element has no box (it is not visible)"));
+        if (v.contains("notices")) {
+            notices = Json();
+            s->page->close_notices();
             continue;
         }
-        bool late = false;
-        const auto pt = call_on(b, s, obj, QStringLiteral("return L.point(this, a.q, a.check);"),
-                                Json{{"q", quad}, {"check", !force}}, dl, api, &late);
-        if (late) continue;
-        if (!pt || !pt->is_object()) {
-            retry(QStringLiteral("element was detached from the DOM, retrying"));
+        if (auto e = v.find("error"); e != v.end())
+            throw Error(QStringLiteral("%1: %2")
+                            .arg(api, QString::fromStdString(platform::json_string(*e)))
+                            .toStdString());
+        if (auto w = v.find("wait"); w != v.end()) {
+            reason = QString::fromStdString(platform::json_string(*w));
             continue;
         }
-        if (pt->contains("problem")) {
-            retry(json_qstring(*pt, "problem"));
+        if (auto p = v.find("problem"); p != v.end()) {
+            retry(QString::fromStdString(platform::json_string(*p)));
             continue;
         }
-        const double x = pt->value("x", 0.0), y = pt->value("y", 0.0);
-        if (!force) {
-            const auto armed = call_on(b, s, obj, QStringLiteral("return L.armHitCheck(this);"),
-                                       Json(), dl, api, &late);
-            if (late) continue;
-            if (!armed) {
-                retry(QStringLiteral("element was detached from the DOM, retrying"));
-                continue;
-            }
-        }
+        notices = Json();
+        const double x = v.value("x", 0.0), y = v.value("y", 0.0);
+        // Sent at once: the browser handles them in order, each after the one before.
         const Deadline input(std::max<qint64>(dl.remaining(), 10000));
-        b->cdp.call(QStringLiteral("Input.dispatchMouseEvent"),
-                    Json{{"type", "mouseMoved"},
-                         {"x", x},
-                         {"y", y},
-                         {"button", "none"},
-                         {"buttons", 0},
-                         {"modifiers", 0}},
-                    s->session, input, api);
-        b->cdp.call(QStringLiteral("Input.dispatchMouseEvent"),
-                    Json{{"type", "mousePressed"},
-                         {"x", x},
-                         {"y", y},
-                         {"button", "left"},
-                         {"buttons", 1},
-                         {"clickCount", 1},
-                         {"modifiers", 0}},
-                    s->session, input, api);
-        b->cdp.call(QStringLiteral("Input.dispatchMouseEvent"),
-                    Json{{"type", "mouseReleased"},
-                         {"x", x},
-                         {"y", y},
-                         {"button", "left"},
-                         {"buttons", 0},
-                         {"clickCount", 1},
-                         {"modifiers", 0}},
-                    s->session, input, api);
+        b->cdp.call_all(QStringLiteral("Input.dispatchMouseEvent"),
+                        {Json{{"type", "mouseMoved"},
+                              {"x", x},
+                              {"y", y},
+                              {"button", "none"},
+                              {"buttons", 0},
+                              {"modifiers", 0}},
+                         Json{{"type", "mousePressed"},
+                              {"x", x},
+                              {"y", y},
+                              {"button", "left"},
+                              {"buttons", 1},
+                              {"clickCount", 1},
+                              {"modifiers", 0}},
+                         Json{{"type", "mouseReleased"},
+                              {"x", x},
+                              {"y", y},
+                              {"button", "left"},
+                              {"buttons", 0},
+                              {"clickCount", 1},
+                              {"modifiers", 0}}},
+                        s->session, input, api);
         if (!force) {
             const QString verdict = hit_verdict(b, s, dl, api);
             if (!verdict.isEmpty()) {
@@ -351,19 +332,24 @@ void click_element(BrowserImpl* b, PageState* s, const Locator& loc, const Json&
                 continue;
             }
         }
-        release_objects(b, s);
         return;
     }
 }
 
 }  // namespace
 
+Json Locator::notice_controls() const {
+    const PageState* s = page_->s_;
+    if (!s->notice_guard || s->closing_notices) return Json();
+    return page_->locator(s->notice_guard->close_selector).spec();
+}
+
 void Locator::click(int timeout_ms) const {
-    click_element(page_->b_, page_->s_, *this, spec(), false, timeout_ms);
+    click_element(page_->b_, page_->s_, *this, spec(), notice_controls(), false, timeout_ms);
 }
 
 void Locator::force_click(int timeout_ms) const {
-    click_element(page_->b_, page_->s_, *this, spec(), true, timeout_ms);
+    click_element(page_->b_, page_->s_, *this, spec(), notice_controls(), true, timeout_ms);
 }
 
 void Locator::fill(const QString& value, int timeout_ms) const {
@@ -372,51 +358,28 @@ void Locator::fill(const QString& value, int timeout_ms) const {
     const QString api = QStringLiteral("locator.fill");
     const Deadline dl(timeout_ms);
     QString reason;
-    for (;;) {
-        const QString obj = resolve(b, s, spec(), Json::array({"visible", "enabled", "editable"}),
-                                    dl, api, description(), reason);
-        const auto r = call_on(b, s, obj, QStringLiteral("return L.fillPrep(this, a);"),
-                               Json(u8(value)), dl, api);
-        if (!r) {
-            if (dl.expired())
-                throw TimeoutError(timeout_message(
-                    api, dl.ms, QStringLiteral("waiting for ") + description(), reason));
-            continue;
-        }
-        const QString v = QString::fromStdString(platform::json_string(*r));
-        if (v.startsWith(QLatin1String("error:")))
-            throw Error(QStringLiteral("%1: %2").arg(api, v.mid(6)).toStdString());
-        if (v == QLatin1String("type")) {
-            const Deadline input(std::max<qint64>(dl.remaining(), 10000));
-            if (value.isEmpty())
-                dispatch_key(b, s, QStringLiteral("Delete"), api);
-            else
-                b->cdp.call(QStringLiteral("Input.insertText"), Json{{"text", u8(value)}},
-                            s->session, input, api);
-        }
-        release_objects(b, s);
-        return;
+    const Json r = act_on(b, s, spec(), Json::array({"visible", "enabled", "editable"}),
+                          QStringLiteral("return L.fillPrep(this, a);"), Json(u8(value)), dl, api,
+                          description(), reason);
+    const QString v = QString::fromStdString(platform::json_string(r));
+    if (v.startsWith(QLatin1String("error:")))
+        throw Error(QStringLiteral("%1: %2").arg(api, v.mid(6)).toStdString());
+    if (v == QLatin1String("type")) {
+        const Deadline input(std::max<qint64>(dl.remaining(), 10000));
+        if (value.isEmpty())
+            dispatch_key(b, s, QStringLiteral("Delete"), api);
+        else
+            b->cdp.call(QStringLiteral("Input.insertText"), Json{{"text", u8(value)}}, s->session,
+                        input, api);
     }
 }
 
 Json Locator::eval_attached(const QString& api, const QString& body, const Json& arg,
                             int timeout_ms) const {
-    BrowserImpl* b = page_->b_;
-    PageState* s = page_->s_;
     const Deadline dl(timeout_ms);
     QString reason;
-    for (;;) {
-        const QString obj =
-            resolve(b, s, spec(), Json::array({"attached"}), dl, api, description(), reason);
-        const auto r = call_on(b, s, obj, body, arg, dl, api);
-        if (r) {
-            release_objects(b, s);
-            return *r;
-        }
-        if (dl.expired())
-            throw TimeoutError(timeout_message(
-                api, dl.ms, QStringLiteral("waiting for ") + description(), reason));
-    }
+    return act_on(page_->b_, page_->s_, spec(), Json::array({"attached"}), body, arg, dl, api,
+                  description(), reason);
 }
 
 void Locator::press(const QString& key, int timeout_ms) const {
@@ -435,18 +398,13 @@ void Locator::select_option(const QString& label, int timeout_ms) const {
     const QString desc =
         QStringLiteral("%1 to offer the option labelled \"%2\"").arg(description(), label);
     for (;;) {
-        const QString obj =
-            resolve(b, s, spec(), Json::array({"visible", "enabled"}), dl, api, desc, reason);
-        const auto r = call_on(b, s, obj, QStringLiteral("return L.selectByLabel(this, a);"),
-                               Json(u8(label)), dl, api);
-        QString v;
-        if (r) v = QString::fromStdString(platform::json_string(*r));
+        const Json r = act_on(b, s, spec(), Json::array({"visible", "enabled"}),
+                              QStringLiteral("return L.selectByLabel(this, a);"), Json(u8(label)),
+                              dl, api, desc, reason);
+        const QString v = QString::fromStdString(platform::json_string(r));
         if (v.startsWith(QLatin1String("error:")))
             throw Error(QStringLiteral("%1: %2").arg(api, v.mid(6)).toStdString());
-        if (r && v.isEmpty()) {
-            release_objects(b, s);
-            return;
-        }
+        if (v.isEmpty()) return;
         if (v.startsWith(QLatin1String("wait:"))) reason = v.mid(5);
         if (dl.expired())
             throw TimeoutError(

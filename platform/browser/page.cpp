@@ -67,8 +67,7 @@ void dispatch_key(BrowserImpl* b, PageState* s, const QString& key, const QStrin
     } else {
         throw Error(QStringLiteral("%1: Unknown key: \"%2\"").arg(api, key).toStdString());
     }
-    b->cdp.call(QStringLiteral("Input.dispatchKeyEvent"), down, s->session, dl, api);
-    b->cdp.call(QStringLiteral("Input.dispatchKeyEvent"), up, s->session, dl, api);
+    b->cdp.call_all(QStringLiteral("Input.dispatchKeyEvent"), {down, up}, s->session, dl, api);
 }
 
 Page::Page(BrowserImpl* b, PageState* s) : b_(b), s_(s) {}

@@ -222,6 +222,57 @@
     hitCheck = h;
     return true;
   }
+  // waitFor, then act.call(element, arg), in one evaluation: an action that needs no
+  // element handle costs a single round trip. Answers { value } (act's result),
+  // { wait: reason } (not ready within budget), { error: message } or { gone: true }
+  // (hidden/detached reached).
+  async function withElement(spec, need, budget, act, arg) {
+    const el = await waitFor(spec, need, budget);
+    if (el === null) return { gone: true };
+    if (typeof el === 'string') return el.startsWith('error:') ? { error: el.slice(6) } : { wait: el.slice(5) };
+    const value = await act.call(el, arg);
+    return { value: value === undefined ? null : value };
+  }
+  function firstBox(el) {
+    for (const r of el.getClientRects()) {
+      if (r.width * r.height > 0.99) return [r.left, r.top, r.right, r.top, r.right, r.bottom, r.left, r.bottom];
+    }
+    return null;
+  }
+  // Everything a click needs before its mouse events, in one evaluation: (notices) a
+  // visible control of the page's notices answers { notices: true } at once, so that the
+  // driver closes them first; the element in the states of need (as waitFor); scrolled
+  // into view when it is not; (check) its box the same in two consecutive animation
+  // frames, the click point free of covering elements and the in-page hit check armed.
+  // Answers { x, y }, { wait: reason } (not ready within budget: waiting goes on),
+  // { problem: reason } (the driver retries after a back-off) or { error: message }.
+  async function clickPrep(spec, need, budget, notices, check) {
+    const end = performance.now() + budget;
+    if (notices && visibleIndices(notices).length > 0) return { notices: true };
+    const el = await waitFor(spec, need, budget);
+    if (el === null) return { problem: 'element was detached from the DOM, retrying' };
+    if (typeof el === 'string') return el.startsWith('error:') ? { error: el.slice(6) } : { wait: el.slice(5) };
+    if (typeof el.scrollIntoViewIfNeeded === 'function') el.scrollIntoViewIfNeeded(true);
+    else el.scrollIntoView({ block: 'center', inline: 'center' });
+    let box = firstBox(el);
+    if (check) {
+      for (;;) {
+        await frame();
+        if (!el.isConnected) return { problem: 'element was detached from the DOM, retrying' };
+        const now = firstBox(el);
+        if (box === now || (box && now && box.join(',') === now.join(','))) break;
+        box = now;
+        if (performance.now() >= end) return { wait: 'element is not stable' };
+      }
+      const why = problem(el, need);
+      if (why) return { wait: why };
+    }
+    if (!box) return { problem: 'element has no box (it is not visible)' };
+    const pt = point(el, box, check);
+    if (pt.problem) return pt;
+    if (check) armHitCheck(el);
+    return pt;
+  }
   // Indices (into query(spec)) of the visible matches.
   function visibleIndices(spec) {
     const out = [];
@@ -277,6 +328,6 @@
     return opts.map((o) => o.text);
   }
   globalThis.__nurigom = { query, pick, visible, waitFor, point, selectByLabel, fillPrep, optionTexts, accessibleName, norm,
-    armHitCheck, disarmHitCheck, visibleIndices };
+    armHitCheck, disarmHitCheck, visibleIndices, withElement, clickPrep };
   return true;
 })()

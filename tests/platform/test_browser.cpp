@@ -72,6 +72,26 @@ const std::map<std::string, std::string>& pages_html() {
             <a id="hiddenlink" href="#h" style="display:none">hidden</a>
             <div id="cover" style="position:fixed;left:0;top:0;width:100%;height:100%;background:rgba(0,0,0,0.2)"
                  onclick="window.coverClicks=(window.coverClicks||0)+1"></div>)HTML"},
+        // A button that moves every frame until window.stopped, one that never stops, and one
+        // below the fold.
+        {"/moving", R"HTML(<!doctype html><title>Moving</title>
+            <button id="mover" style="position:absolute;left:0;top:40px"
+                    onclick="window.moverClick=performance.now()">Mover</button>
+            <button id="runner" style="position:absolute;left:0;top:120px"
+                    onclick="window.runnerClicks=(window.runnerClicks||0)+1">Runner</button>
+            <div style="height:3000px"></div>
+            <button id="far" onclick="window.farClicks=(window.farClicks||0)+1">Far</button>
+            <script>
+              let x = 0;
+              function move() {
+                x = (x + 7) % 400;
+                document.getElementById('runner').style.left = x + 'px';
+                if (!window.stopped) document.getElementById('mover').style.left = x + 'px';
+              }
+              // Each frame, and in between too when frames come late on a loaded machine.
+              (function step() { move(); requestAnimationFrame(step); })();
+              setInterval(move, 5);
+            </script>)HTML"},
         {"/form", R"HTML(<!doctype html><title>Form</title>
             <input id="a" value="old"><input id="b"><input id="ro" readonly value="fixed">
             <script>
@@ -396,6 +416,30 @@ TEST_F(BrowserDriver, NormalClickRetriesWhileCoveredAndTimesOutForcedClickHitsTh
     p.locator("#btn").wait_for(browser::ElementState::Visible, 1000);
     EXPECT_THROW(p.locator("#btn").wait_for(browser::ElementState::Hidden, 300),
                  browser::TimeoutError);
+}
+
+// A click waits until the element's box stays the same from one animation frame to the
+// next, and scrolls an element below the fold into view first.
+TEST_F(BrowserDriver, AClickWaitsForAStableBoxAndScrollsTheElementIntoView) {
+    Page& p = open("/moving");
+    p.evaluate(
+        "setTimeout(() => { window.stopped = true; window.stoppedAt = performance.now(); }, 500); "
+        "true");
+    p.locator("#mover").click(5000);
+    EXPECT_EQ(p.evaluate("window.moverClick >= window.stoppedAt"), true);
+
+    try {
+        p.locator("#runner").click(1500);
+        FAIL() << "clicked an element that never stops moving";
+    } catch (const browser::TimeoutError& e) {
+        EXPECT_NE(std::string(e.what()).find("element is not stable"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(p.evaluate("window.runnerClicks").is_null());
+
+    p.locator("#far").click(5000);
+    EXPECT_EQ(p.evaluate("window.farClicks"), 1);
+    EXPECT_GT(p.evaluate("window.scrollY").get<double>(), 1000.0);
 }
 
 // The notice guard: notices open at load are closed before a click (a forced one too),
