@@ -29,10 +29,12 @@
 #include <QStringList>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/main_window_feature.h"
 #include "platform/json_file.h"
+#include "upkeep/result_row.h"
 
 class QLabel;
 class QLineEdit;
@@ -70,7 +72,7 @@ private:
 
     struct Before {
         QPersistentModelIndex at;
-        QString text, tip;
+        std::optional<upkeep::FacilityVerdict> verdict;
     };
 
     MainWindowContext context_;

@@ -38,7 +38,7 @@ inline constexpr PropertyDataset PROPERTY_DATASETS[] = {
 
 // The portal's dataset search page for a keyword (UTF-8 percent-encoded, a blank as %20),
 // on the portal site of 서비스_주소.json (data_portal_site).
-QString _search_url(const QString& keyword);
+QString dataset_search_url(const QString& keyword);
 
 class MolitSetupDialog : public QDialog {
     Q_OBJECT
@@ -48,7 +48,7 @@ public:
     QLineEdit* key_entry() const { return key_entry_; }
 
 public slots:
-    void _save();
+    void save();
 
 private:
     std::function<void()> on_done_;

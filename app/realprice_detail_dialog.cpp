@@ -137,8 +137,8 @@ void RealpriceDetailDialog::poll() {
     timer_->stop();
     delete waiting_;
     waiting_ = nullptr;
-    _render_realprice_result(result);
-    _render_area_breakdown(breakdown);
+    render_realprice_result(result);
+    render_area_breakdown(breakdown);
     const Json sale = result.is_object() ? result.value("매매", Json()) : Json();
     if (sale.is_object() && sale.value("ok", false) == true) {
         if (QWidget* chart =
@@ -151,7 +151,7 @@ void RealpriceDetailDialog::poll() {
     emit results_drawn();
 }
 
-void RealpriceDetailDialog::_render_realprice_result(const Json& result) {
+void RealpriceDetailDialog::render_realprice_result(const Json& result) {
     QWidget* parent = body_->parentWidget();
     int figure = 0;
     for (const DetailLine& line : realprice_lines(result, request_.months)) {
@@ -188,7 +188,7 @@ void RealpriceDetailDialog::_render_realprice_result(const Json& result) {
     }
 }
 
-void RealpriceDetailDialog::_render_area_breakdown(const Json& breakdown) {
+void RealpriceDetailDialog::render_area_breakdown(const Json& breakdown) {
     if (!breakdown.is_object() || breakdown.value("ok", false) != true) return;
     const Json groups = breakdown.value("평형별", Json::array());
     if (!groups.is_array() || groups.size() < 2) return;

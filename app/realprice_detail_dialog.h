@@ -45,8 +45,8 @@ public:
 
     // Draws a lookup result and a breakdown into the body (the window does this itself
     // when its lookups are done).
-    void _render_realprice_result(const platform::Json& result);
-    void _render_area_breakdown(const platform::Json& breakdown);
+    void render_realprice_result(const platform::Json& result);
+    void render_area_breakdown(const platform::Json& breakdown);
 
 signals:
     void results_drawn();

@@ -49,17 +49,6 @@ QString money_won(long long won) {
     return money(won) + QStringLiteral("원");
 }
 
-std::optional<double> area_from_cell(const QString& cell) {
-    QString t = cell;
-    t.remove(QStringLiteral("㎡"));
-    t = t.trimmed();
-    if (t.isEmpty() || t == u"-") return std::nullopt;
-    bool good = false;
-    const double v = t.toDouble(&good);
-    if (!good || !(v > 0)) return std::nullopt;
-    return v;
-}
-
 QString remark(const Json& stats, const Json& complex_name) {
     if (flag(stats, "단지기준")) {
         QString period;

@@ -1,7 +1,7 @@
 // The texts of the price windows, made from the result maps of 국토부실거래가
 // (realprice/molit.h): the money formats, the remark after a count, the lines of the
-// detail window, the area of a results-table cell, the addresses of the manual panel
-// and the price-map link. Plain values in, plain values out.
+// detail window, the addresses of the manual panel and the price-map link. Plain values in, plain
+// values out.
 #pragma once
 
 #include <QString>
@@ -20,9 +20,6 @@ using platform::Json;
 QString money(long long won);
 // 1234567 → "1,234,567원" (detail window).
 QString money_won(long long won);
-
-// The area of a 면적 cell ("84.9㎡" → 84.9); none for "-", empty or unreadable text.
-std::optional<double> area_from_cell(const QString& cell);
 
 // The remark after a count: " ({단지명} 단지 기준[ / 최근 N개월로 확장조회])",
 // " (면적 무관, 동 전체 평균)" or " (동 전체 유사면적 평균 — 이 단지 거래만 따로 걸러내지 못함)".

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
         std::vector<long long> all, same;
         for (const std::string& body : bodies) {
             const m::ApiResponse r = m::_parse_response(body);
-            if (!m::_response_readable(r)) continue;
+            if (m::_answer_outcome(r) != m::MonthOutcome::Ok) continue;
             for (const m::TradeItem& it : r.items) {
                 if (it.text("umdNm") != complex->dong || m::_is_cancelled_deal(it)) continue;
                 const auto price = m::_parse_amount(it.text("dealAmount"));

@@ -98,8 +98,8 @@ std::optional<std::string> _property_type_of_text(const std::string& use_text) {
         const bool single_character = word.size() == 1;
         if (single_character ? has_use_word(word) : text.contains(word)) return "토지";
     }
-    if (any_in(_INDUSTRIAL_KEYWORDS)) return "공장창고";
-    if (any_in(_GENERAL_BUILDING_KEYWORDS)) return "일반건물";
+    if (any_in(INDUSTRIAL_KEYWORDS)) return "공장창고";
+    if (any_in(GENERAL_BUILDING_KEYWORDS)) return "일반건물";
     return std::nullopt;
 }
 
@@ -263,14 +263,15 @@ ApiResponse _parse_response(std::string_view body) {
     return r;
 }
 
-bool _response_readable(const ApiResponse& response) {
-    return response.well_formed && (!response.result_code || *response.result_code == "000");
-}
-
 MonthOutcome _month_outcome(bool reached, int status, const ApiResponse& parsed) {
     if (!reached) return MonthOutcome::Unreachable;
     if (status == 401 || status == 403 || status == 429) return MonthOutcome::KeyRefused;
-    if (status != 200 || !parsed.well_formed) return MonthOutcome::Unreachable;
+    if (status != 200) return MonthOutcome::Unreachable;
+    return _answer_outcome(parsed);
+}
+
+MonthOutcome _answer_outcome(const ApiResponse& parsed) {
+    if (!parsed.well_formed) return MonthOutcome::Unreachable;
     if (parsed.gateway_reason) {
         const std::string& reason = *parsed.gateway_reason;
         if (reason == "03") return MonthOutcome::Ok;

@@ -35,18 +35,12 @@ std::vector<std::string> line_texts(const Json& result, int months) {
     return out;
 }
 
-TEST(PriceTexts, MoneyAreasAddressesAndPriceMapCodes) {
+TEST(PriceTexts, MoneyAddressesAndPriceMapCodes) {
     EXPECT_EQ(app::money(0), "0");
     EXPECT_EQ(app::money(999), "999");
     EXPECT_EQ(app::money(1000), "1,000");
     EXPECT_EQ(app::money(1234567890), "1,234,567,890");
     EXPECT_EQ(app::money_won(850000000), "850,000,000원");
-
-    EXPECT_EQ(app::area_from_cell("84.9㎡"), std::optional<double>(84.9));
-    EXPECT_EQ(app::area_from_cell("-"), std::nullopt);
-    EXPECT_EQ(app::area_from_cell(""), std::nullopt);
-    EXPECT_EQ(app::area_from_cell("약간"), std::nullopt);
-    EXPECT_EQ(app::area_from_cell("0㎡"), std::nullopt);
 
     EXPECT_EQ(app::display_address("서울특별시 강남구", "래미안"), "서울특별시 강남구 (래미안)");
     EXPECT_EQ(app::display_address("", "래미안"), "(래미안)");

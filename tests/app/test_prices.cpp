@@ -151,8 +151,9 @@ protected:
         return out;
     }
     QStringList cells(int row) const {
-        return {model()->cell(row, app::Col::TradeMin), model()->cell(row, app::Col::TradeAvg),
-                model()->cell(row, app::Col::TradeMax)};
+        return {testsupport::shown(*model(), row, app::Col::TradeMin),
+                testsupport::shown(*model(), row, app::Col::TradeAvg),
+                testsupport::shown(*model(), row, app::Col::TradeMax)};
     }
 
     void click_price_label() const {
@@ -198,13 +199,13 @@ TEST_F(PricesTest, TheCheckFillsThePlainWalksFiguresWithOneCallPerDistrictAndMon
     EXPECT_EQ(expected.back(), (QStringList{"-", "-", "-"})) << "the address that resolves nowhere";
 
     open_with(items);
-    EXPECT_EQ(model()->cell(3, app::Col::Area), "-");
+    EXPECT_EQ(testsupport::shown(*model(), 3, app::Col::Area), "-");
     sim().reset();
     m::shared_month_cache().clear();
     click(QStringLiteral("molit_button"));
     EXPECT_FALSE(check_button()->isEnabled());
     EXPECT_EQ(check_status(), "0/11 확인 중...");
-    EXPECT_EQ(model()->cell(0, app::Col::TradeMin), "확인 중...");
+    EXPECT_EQ(testsupport::shown(*model(), 0, app::Col::TradeMin), "확인 중...");
     ASSERT_TRUE(wait_until([&] { return check_status().startsWith("확인 완료"); }, 60000))
         << check_status().toStdString();
     EXPECT_EQ(check_status(), "확인 완료 (11건)");

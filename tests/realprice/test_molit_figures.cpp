@@ -367,7 +367,7 @@ TEST(MolitFigures, AnAnswerBodyGivesTheRecordsItsFiguresAreMadeOf) {
 <item><aptNm>래미안역삼 &amp; 2차</aptNm><dealAmount>97,000</dealAmount><excluUseAr>59.5</excluUseAr><umdNm>역삼동</umdNm></item>
 </items><numOfRows>1000</numOfRows><pageNo>1</pageNo><totalCount>4</totalCount></body></response>)";
     const ApiResponse r = _parse_response(body);
-    ASSERT_TRUE(_response_readable(r));
+    ASSERT_EQ(_answer_outcome(r), MonthOutcome::Ok);
     ASSERT_EQ(r.items.size(), 4u);
 
     const Subject s = apartment(60.0, {"래미안역삼"});

@@ -450,7 +450,7 @@ TEST(MolitRules, ResponseEnvelopes) {
         "<pageNo>1</pageNo><totalCount>2</totalCount></body></response>");
     ASSERT_TRUE(ok.well_formed);
     EXPECT_EQ(ok.result_code, "000");
-    EXPECT_TRUE(_response_readable(ok));
+    EXPECT_EQ(_answer_outcome(ok), MonthOutcome::Ok);
     ASSERT_EQ(ok.items.size(), 2u);
     EXPECT_EQ(ok.items[0].text("aptNm"), "래미안&자이");
     EXPECT_EQ(ok.items[0].text("dealAmount"), "  82,500");
@@ -458,14 +458,17 @@ TEST(MolitRules, ResponseEnvelopes) {
     EXPECT_FALSE(_is_cancelled_deal(ok.items[0]));
     EXPECT_TRUE(_is_cancelled_deal(ok.items[1]));
 
-    // the gateway's error envelope has no resultCode: read like a success, without records
+    // The gateway's error envelope has no resultCode and no records; its reason code says
+    // what happened (30: the key is not registered), so it is a refused key, never a month
+    // without trades (the walk's rule, which every reader now follows).
     const ApiResponse gw = _parse_response(
         "<OpenAPI_ServiceResponse><cmmMsgHeader><errMsg>SERVICE ERROR</errMsg><returnAuthMsg>"
         "SERVICE_KEY_IS_NOT_REGISTERED_ERROR</returnAuthMsg><returnReasonCode>30</returnReasonCode>"
         "</cmmMsgHeader></OpenAPI_ServiceResponse>");
     EXPECT_TRUE(gw.well_formed);
     EXPECT_FALSE(gw.result_code);
-    EXPECT_TRUE(_response_readable(gw));
+    EXPECT_EQ(gw.gateway_reason, "30");
+    EXPECT_EQ(_answer_outcome(gw), MonthOutcome::KeyRefused);
     EXPECT_TRUE(gw.items.empty());
 
     const ApiResponse old = _parse_response(
@@ -473,11 +476,11 @@ TEST(MolitRules, ResponseEnvelopes) {
         "SERVICE</resultMsg></header><body><items>"
         "<item><umdNm>역삼동</umdNm></item></items></body></response>");
     EXPECT_EQ(old.result_code, "00");
-    EXPECT_FALSE(_response_readable(old)) << "only 000 or no code is read";
+    EXPECT_EQ(_answer_outcome(old), MonthOutcome::Unreachable) << "only 000, 03 or no code is read";
 
     const ApiResponse spaced =
         _parse_response("<response><header><resultCode> 000 </resultCode></header></response>");
-    EXPECT_TRUE(_response_readable(spaced));
+    EXPECT_EQ(_answer_outcome(spaced), MonthOutcome::Ok);
 
     // Well-formed, but not an envelope of the service, or nested deeper than any answer.
     std::string deep = "<response>";
@@ -495,7 +498,7 @@ TEST(MolitRules, ResponseEnvelopes) {
           std::string("<items><item><umdNm>역삼동</umdNm></item></items>"), deep}) {
         const ApiResponse bad = _parse_response(body);
         EXPECT_FALSE(bad.well_formed) << body.substr(0, 60);
-        EXPECT_FALSE(_response_readable(bad)) << body.substr(0, 60);
+        EXPECT_EQ(_answer_outcome(bad), MonthOutcome::Unreachable) << body.substr(0, 60);
         EXPECT_TRUE(bad.items.empty());
     }
 
@@ -503,7 +506,7 @@ TEST(MolitRules, ResponseEnvelopes) {
                              "<response><body><items><item>", "<html><body>502</html>"}) {
         const ApiResponse bad = _parse_response(body);
         EXPECT_FALSE(bad.well_formed) << body;
-        EXPECT_FALSE(_response_readable(bad)) << body;
+        EXPECT_EQ(_answer_outcome(bad), MonthOutcome::Unreachable) << body;
         EXPECT_TRUE(bad.items.empty()) << body;
     }
 }
