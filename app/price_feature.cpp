@@ -25,14 +25,12 @@
 
 namespace app {
 
-using platform::Json;
-
 // Rows looked up at the same time by the check.
 inline constexpr int CHECK_ROWS_AT_ONCE = 4;
 
 struct CheckBatch {
     std::mutex mutex;
-    std::deque<std::pair<std::size_t, Json>> done;
+    std::deque<std::pair<std::size_t, realprice::Lookup<realprice::SaleStats>>> done;
 };
 
 namespace {
@@ -46,13 +44,17 @@ QString s(const char* t) {
     return QString::fromUtf8(t);
 }
 
-// The price lookup's subject made from a row's item: its address, use and area.
-Json lookup_item(const search::AuctionItem& i) {
-    Json item = Json::object();
-    item["소재지"] = i.소재지.toStdString();
-    item["용도"] = i.용도.value_or(QString()).toStdString();
-    item["면적"] = i.면적 && *i.면적 > 0 ? Json(*i.면적) : Json(nullptr);
-    return item;
+// The price lookup of a row's item: its address, use and area.
+realprice::PriceQuery price_query(const search::AuctionItem& i) {
+    realprice::PriceQuery q;
+    q.address = i.소재지;
+    q.use = i.용도.value_or(QString());
+    if (i.면적 && *i.면적 > 0) q.area = i.면적;
+    return q;
+}
+
+std::optional<QString> type_of(const search::AuctionItem& i) {
+    return realprice::pick_property_type(i.용도.value_or(QString()));
 }
 
 QPushButton* check_button(const MainWindowContext& c) {
@@ -110,11 +112,11 @@ void PriceFeature::run_molit_check() {
     QLabel* status = context_.selected_item->molit_status_label();
     status->setText(QStringLiteral("0/%1 확인 중...").arg(model.row_count()));
 
-    std::vector<Json> items;
+    std::vector<realprice::PriceQuery> queries;
     rows_.clear();
     for (int r = 0; r < model.row_count(); ++r) {
         const search::AuctionItem& item = model.item(r);
-        items.push_back(lookup_item(item));
+        queries.push_back(price_query(item));
         rows_.push_back({r, item.사건번호.value_or(QString()), item.소재지});
         // While the row is looked up, the figures of an earlier check stay in view.
         RowPrices checking;
@@ -124,11 +126,12 @@ void PriceFeature::run_molit_check() {
     const int months = context_.selected_item->auction_months();
     done_ = 0;
     batch_ = std::make_shared<CheckBatch>();
-    run_in_background([batch = batch_, items = std::move(items), months] {
-        realprice::fetch_stats_each(items, months, CHECK_ROWS_AT_ONCE, [&](std::size_t i, Json r) {
-            std::lock_guard lock(batch->mutex);
-            batch->done.emplace_back(i, std::move(r));
-        });
+    run_in_background([batch = batch_, queries = std::move(queries), months] {
+        realprice::fetch_stats_each(queries, months, CHECK_ROWS_AT_ONCE,
+                                    [&](std::size_t i, realprice::Lookup<realprice::SaleStats> r) {
+                                        std::lock_guard lock(batch->mutex);
+                                        batch->done.emplace_back(i, std::move(r));
+                                    });
     });
     poll_timer_->start();
 }
@@ -148,7 +151,7 @@ std::optional<int> PriceFeature::find_row(const RowKey& key) const {
 
 void PriceFeature::poll_molit_check() {
     if (!batch_) return;
-    std::deque<std::pair<std::size_t, Json>> arrived;
+    std::deque<std::pair<std::size_t, realprice::Lookup<realprice::SaleStats>>> arrived;
     {
         std::lock_guard lock(batch_->mutex);
         arrived.swap(batch_->done);
@@ -159,16 +162,13 @@ void PriceFeature::poll_molit_check() {
         if (index >= rows_.size()) continue;
         const std::optional<int> row = find_row(rows_[index]);
         if (!row) continue;  // gone with a new search: counted, not shown
-        const bool ok = r.is_object() && r.value("ok", false) == true;
         RowPrices prices;
-        if (ok) {
+        if (r.ok()) {
             prices.stage = RowPrices::Stage::Found;
-            prices.figures = realprice::Summary{r.value("count", 0LL), r.value("min", 0LL),
-                                                r.value("avg", 0LL), r.value("max", 0LL)};
+            prices.figures = r.result->figures;
         } else {
             prices.stage = RowPrices::Stage::Failed;
-            if (r.is_object())
-                prices.reason = QString::fromStdString(r.value("error", std::string()));
+            prices.reason = r.message();
         }
         model.set_prices(*row, prices);
     }
@@ -208,10 +208,10 @@ void PriceFeature::open_molit_site() {
     const std::optional<int> row = selected_row_with_address();
     if (!row) return;
     const search::AuctionItem& item = context_.results->item(*row);
-    open_molit_url(item.소재지, realprice::pick_property_type(lookup_item(item)));
+    open_molit_url(item.소재지, type_of(item));
 }
 
-void PriceFeature::open_molit_url(const QString& address, const std::optional<std::string>& type) {
+void PriceFeature::open_molit_url(const QString& address, const std::optional<QString>& type) {
     _copy_and_open(address, price_map_url(type));
     if (auto* status = context_.window->findChild<QLabel*>(QStringLiteral("status_lbl")))
         status->setText(
@@ -225,7 +225,7 @@ void PriceFeature::show_realprice_detail_for_selected() {
     const std::optional<int> row = selected_row_with_address();
     if (!row) return;
     const search::AuctionItem& item = context_.results->item(*row);
-    const std::optional<std::string> type = realprice::pick_property_type(lookup_item(item));
+    const std::optional<QString> type = type_of(item);
     if (!type) {
         dialogs().info(w, s(INFO), s(MSG_UNSUPPORTED_TYPE));
         return;
@@ -250,8 +250,8 @@ void PriceFeature::show_realprice_detail_manual(int area) {
                            "하나는 입력하세요."));
         return;
     }
-    DetailRequest request{address, p.type_combo()->value().toStdString(), double(area),
-                          p.manual_months(), complex};
+    DetailRequest request{address, p.type_combo()->value(), double(area), p.manual_months(),
+                          complex};
     (new RealpriceDetailDialog(context_.window, std::move(request)))->show();
 }
 
@@ -294,10 +294,9 @@ void PriceFeature::on_manual_sigungu_change() {
     complex->setEditText(QString());
     QPointer<App> window = context_.window;
     run_in_background([this, window, sido, sigungu] {
-        std::optional<Json> result;
+        std::optional<realprice::Lookup<QStringList>> result;
         try {
-            result = realprice::get_apartment_names_in_region(sido.toStdString(),
-                                                              sigungu.toStdString(), 12);
+            result = realprice::get_apartment_names_in_region(sido, sigungu, 12);
         } catch (...) {
         }
         // Handed to the window thread through the application, which outlives the
@@ -310,12 +309,7 @@ void PriceFeature::on_manual_sigungu_change() {
                     apt_names_failed();
                     return;
                 }
-                QStringList names;
-                if (result->value("ok", false) == true) {
-                    for (const Json& n : result->value("names", Json::array()))
-                        if (n.is_string()) names << QString::fromStdString(n.get<std::string>());
-                }
-                apt_names_done(sido, sigungu, names);
+                apt_names_done(sido, sigungu, result->ok() ? *result->result : QStringList());
             },
             Qt::QueuedConnection);
     });

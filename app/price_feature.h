@@ -38,7 +38,7 @@ public:
     void run_molit_check();
     void poll_molit_check();
     void open_molit_site();
-    void open_molit_url(const QString& address, const std::optional<std::string>& type);
+    void open_molit_url(const QString& address, const std::optional<QString>& type);
     void show_realprice_detail_for_selected();
     void show_realprice_detail_manual(int area);
     void open_molit_setup(bool check_after);

@@ -14,12 +14,6 @@ QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-std::string text_of(const Json& item, const char* key) {
-    if (!item.is_object()) return {};
-    auto it = item.find(key);
-    return it != item.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // Trim of ASCII and Unicode white space, on UTF-8 text.
 std::string trimmed(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).trimmed().toStdString();
@@ -103,8 +97,11 @@ std::optional<std::string> _property_type_of_text(const std::string& use_text) {
     return std::nullopt;
 }
 
-std::optional<std::string> pick_property_type(const Json& item) {
-    return _property_type_of_text(text_of(item, "용도") + " " + text_of(item, "세부용도"));
+std::optional<QString> pick_property_type(const QString& use, const QString& detail_use) {
+    const std::optional<std::string> type =
+        _property_type_of_text((use + u' ' + detail_use).toStdString());
+    if (!type) return std::nullopt;
+    return QString::fromStdString(*type);
 }
 
 // ---- areas ------------------------------------------------------------------------------------
@@ -118,17 +115,9 @@ std::optional<double> _parse_area_text(std::string_view text) {
     return v;
 }
 
-std::optional<double> _normalize_item_area(const Json& item) {
-    if (!item.is_object()) return std::nullopt;
-    auto it = item.find("면적");
-    if (it == item.end()) return std::nullopt;
-    std::optional<double> v;
-    if (it->is_number())
-        v = it->get<double>();
-    else if (it->is_string())
-        v = _parse_area_text(it->get<std::string>());
-    if (!v || *v == 0.0 || !std::isfinite(*v)) return std::nullopt;
-    return v;
+std::optional<double> _normalize_item_area(const std::optional<double>& area) {
+    if (!area || *area == 0.0 || !std::isfinite(*area)) return std::nullopt;
+    return area;
 }
 
 std::pair<double, double> _area_band(double area, double tolerance) {

@@ -89,9 +89,8 @@ std::optional<std::string> _property_type_of_text(const std::string& use_text);
 
 // ---- areas ------------------------------------------------------------------------------------
 
-// The item's 면적 (a number, or a text holding one) in ㎡; none when absent, empty, zero,
-// not a number or not finite.
-std::optional<double> _normalize_item_area(const Json& item);
+// A query's area in ㎡; none when absent, zero or not finite.
+std::optional<double> _normalize_item_area(const std::optional<double>& area);
 // A decimal text as the ministry writes areas ("59.9236", " 84.97 "); none when it does
 // not parse or is not finite.
 std::optional<double> _parse_area_text(std::string_view text);

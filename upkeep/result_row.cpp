@@ -110,21 +110,47 @@ std::optional<RowPrices> prices_of(const QString& low, const QString& mean, cons
 void clear_column(ResultRow& row, Col c) {
     search::AuctionItem& i = row.item;
     switch (c) {
-        case Col::CaseNo: i.사건번호.reset(); break;
-        case Col::Address: i.소재지.clear(); break;
-        case Col::Usage: i.용도.reset(); break;
-        case Col::Appraisal: i.감정가.reset(); break;
-        case Col::MinPrice: i.최저매각가.reset(); break;
-        case Col::MinRate: i.최저가율 = nullptr; break;
-        case Col::SaleDate: i.매각기일.reset(); break;
-        case Col::Court: i.법원.reset(); break;
-        case Col::Department: i.담당계.reset(); break;
-        case Col::FailCount: i.유찰횟수.reset(); break;
-        case Col::Facility: row.facility.reset(); break;
+        case Col::CaseNo:
+            i.사건번호.reset();
+            break;
+        case Col::Address:
+            i.소재지.clear();
+            break;
+        case Col::Usage:
+            i.용도.reset();
+            break;
+        case Col::Appraisal:
+            i.감정가.reset();
+            break;
+        case Col::MinPrice:
+            i.최저매각가.reset();
+            break;
+        case Col::MinRate:
+            i.최저가율 = nullptr;
+            break;
+        case Col::SaleDate:
+            i.매각기일.reset();
+            break;
+        case Col::Court:
+            i.법원.reset();
+            break;
+        case Col::Department:
+            i.담당계.reset();
+            break;
+        case Col::FailCount:
+            i.유찰횟수.reset();
+            break;
+        case Col::Facility:
+            row.facility.reset();
+            break;
         case Col::TradeMin:
         case Col::TradeAvg:
-        case Col::TradeMax: row.prices.reset(); break;
-        case Col::Area: i.면적.reset(); break;
+        case Col::TradeMax:
+            row.prices.reset();
+            break;
+        case Col::Area:
+            i.면적.reset();
+            break;
     }
 }
 

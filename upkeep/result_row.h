@@ -64,7 +64,7 @@ struct FacilityVerdict {
 
 struct ResultRow {
     search::AuctionItem item;
-    std::optional<RowPrices> prices;  // none: never checked ("-")
+    std::optional<RowPrices> prices;          // none: never checked ("-")
     std::optional<FacilityVerdict> facility;  // none: never checked ("-")
     // Texts of a saved record that no typed value gives back, by column; such a column's
     // typed value is absent. A feature that sets the column's value drops its text.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 #include "realprice/molit_p.h"
 #include "realprice/molit_rules_p.h"
@@ -139,7 +140,17 @@ TEST(MolitRules, PropertyTypeChoice) {
         {Json::object(), std::nullopt},
         {{{"용도", nullptr}}, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(pick_property_type(c.item), c.type) << c.item.dump();
+    const auto text = [](const Json& item, const char* key) {
+        const auto it = item.find(key);
+        return it != item.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                                   : QString();
+    };
+    for (const Case& c : cases) {
+        const std::optional<QString> got =
+            pick_property_type(text(c.item, "용도"), text(c.item, "세부용도"));
+        EXPECT_EQ(got ? std::optional<std::string>(got->toStdString()) : std::nullopt, c.type)
+            << c.item.dump();
+    }
 }
 
 TEST(MolitRules, OperationTable) {
@@ -215,21 +226,31 @@ TEST(MolitRules, SimilarAreaBandEdges) {
 }
 
 TEST(MolitRules, ItemArea) {
+    // The query's area is a number: zero, infinity and not-a-number are no area.
     struct Case {
-        Json area;
+        std::optional<double> area;
         std::optional<double> out;
     };
-    const Case cases[] = {{84.9, 84.9},          {59, 59.0},
-                          {"84.9", 84.9},        {" 60 ", 60.0},
-                          {0, std::nullopt},     {0.0, std::nullopt},
-                          {"0", std::nullopt},   {"", std::nullopt},
-                          {"abc", std::nullopt}, {"84.9㎡", std::nullopt},
-                          {"nan", std::nullopt}, {"inf", std::nullopt},
-                          {true, std::nullopt},  {nullptr, std::nullopt}};
+    const Case cases[] = {{84.9, 84.9},
+                          {59, 59.0},
+                          {0.0, std::nullopt},
+                          {-0.0, std::nullopt},
+                          {std::nan(""), std::nullopt},
+                          {INFINITY, std::nullopt},
+                          {std::nullopt, std::nullopt}};
     for (const Case& c : cases) {
-        EXPECT_EQ(_normalize_item_area(Json{{"면적", c.area}}), c.out) << c.area.dump();
+        EXPECT_EQ(_normalize_item_area(c.area), c.out) << c.area.value_or(-1);
     }
-    EXPECT_EQ(_normalize_item_area(Json::object()), std::nullopt);
+    // The ministry's area texts are read by _parse_area_text.
+    EXPECT_EQ(_parse_area_text(" 60 "), 60.0);
+    EXPECT_EQ(_parse_area_text("84.9㎡"), std::nullopt);
+    EXPECT_EQ(_parse_area_text("nan"), std::nullopt);
+
+    // The match log writes the area as JSON writes the number.
+    EXPECT_EQ(_area_log_text(300.0), "300.0");
+    EXPECT_EQ(_area_log_text(84.97), "84.97");
+    EXPECT_EQ(_area_log_text(0.0), "");
+    EXPECT_EQ(_area_log_text(std::nullopt), "");
 }
 
 TEST(MolitRules, Amounts) {

@@ -19,7 +19,8 @@ inline QString tip_shown(const app::ResultsModel& m, int row, search::Col c) {
 }
 inline QStringList shown_row(const app::ResultsModel& m, int row) {
     QStringList out;
-    for (int c = 0; c < search::COLUMN_COUNT; ++c) out << shown(m, row, static_cast<search::Col>(c));
+    for (int c = 0; c < search::COLUMN_COUNT; ++c)
+        out << shown(m, row, static_cast<search::Col>(c));
     return out;
 }
 

@@ -39,16 +39,17 @@ QStringList fifteen(std::initializer_list<const char*> texts) {
 
 TEST(ResultRow, ARowFromAnItemGoesToItsTextsAndBackWithItsValues) {
     ResultRow row(full_item());
-    row.set_prices(RowPrices{RowPrices::Stage::Found, realprice::Summary{9, 500000000, 612345678,
-                                                                         700000000},
-                             {}});
-    row.set_facility(FacilityVerdict{FacilityVerdict::Status::NotAllowed, QStringLiteral("불가"),
-                                     QStringLiteral("불가 (지번 주소 역삼동 1로 조회)"), {}});
+    row.set_prices(RowPrices{
+        RowPrices::Stage::Found, realprice::Summary{9, 500000000, 612345678, 700000000}, {}});
+    row.set_facility(FacilityVerdict{FacilityVerdict::Status::NotAllowed,
+                                     QStringLiteral("불가"),
+                                     QStringLiteral("불가 (지번 주소 역삼동 1로 조회)"),
+                                     {}});
     const QStringList texts = upkeep::stored_texts(row);
-    EXPECT_EQ(texts, fifteen({"2024타경1001", "서울특별시 강남구 역삼동 1", "아파트",
-                              "650,000,000", "520,000,000", "80%", "2025-03-17",
-                              "서울중앙지방법원", "경매1계", "유찰 2회", "불가", "500,000,000",
-                              "612,345,678", "700,000,000", "84.9㎡"}));
+    EXPECT_EQ(texts,
+              fifteen({"2024타경1001", "서울특별시 강남구 역삼동 1", "아파트", "650,000,000",
+                       "520,000,000", "80%", "2025-03-17", "서울중앙지방법원", "경매1계",
+                       "유찰 2회", "불가", "500,000,000", "612,345,678", "700,000,000", "84.9㎡"}));
     EXPECT_EQ(upkeep::stored_text(row, Col::TradeAvg), "612,345,678");
 
     const ResultRow back = upkeep::row_from_stored_texts(texts);
@@ -74,7 +75,8 @@ TEST(ResultRow, ARowFromAnItemGoesToItsTextsAndBackWithItsValues) {
     // A bare item: absent values as the table shows them, and back to absent.
     AuctionItem bare;
     bare.소재지 = QStringLiteral("-");
-    const ResultRow bare_back = upkeep::row_from_stored_texts(upkeep::stored_texts(ResultRow(bare)));
+    const ResultRow bare_back =
+        upkeep::row_from_stored_texts(upkeep::stored_texts(ResultRow(bare)));
     EXPECT_EQ(bare_back, ResultRow(bare));
 }
 
@@ -95,15 +97,14 @@ TEST(ResultRow, EveryStoredTextListComesBackExactly) {
         {"an older version's prices and texts no value gives",
          fifteen({"2024타경1", "가", "토지", "3억", "0", "0%", "2025-03-17", "법원", "1계",
                   "유찰 x회", "일부 가능", "1.2억", "1.5억", "1.9억", "약간"}),
-         {Col::Appraisal, Col::MinPrice, Col::MinRate, Col::FailCount, Col::TradeMin,
-          Col::TradeAvg, Col::TradeMax, Col::Area}},
+         {Col::Appraisal, Col::MinPrice, Col::MinRate, Col::FailCount, Col::TradeMin, Col::TradeAvg,
+          Col::TradeMax, Col::Area}},
         {"half a price and odd areas",
          fifteen({"2024타경1", "가", "", "-", "-", "7할%", "", "", "", "-", "조회실패",
                   "310,000,000", "-", "-", "0㎡"}),
          {Col::TradeMin, Col::Area}},
         {"an empty verdict and an area written with more decimals",
-         fifteen({"", "", "", "-", "-", "-", "", "", "", "유찰 3회", "", "-", "-", "-",
-                  "84.96㎡"}),
+         fifteen({"", "", "", "-", "-", "-", "", "", "", "유찰 3회", "", "-", "-", "-", "84.96㎡"}),
          {Col::Facility, Col::Area}},
     };
     for (const auto& c : cases) {
@@ -159,9 +160,9 @@ TEST(ResultRow, TypedValuesOfStoredTexts) {
 }
 
 TEST(ResultRow, ANewValueDropsTheKeptTextsOfItsColumns) {
-    ResultRow row = upkeep::row_from_stored_texts(
-        fifteen({"2024타경1", "가", "토지", "-", "-", "-", "", "", "", "-", "-", "1.2억", "1.5억",
-                 "1.9억", "-"}));
+    ResultRow row =
+        upkeep::row_from_stored_texts(fifteen({"2024타경1", "가", "토지", "-", "-", "-", "", "", "",
+                                               "-", "-", "1.2억", "1.5억", "1.9억", "-"}));
     // A check starting: the first column says so, the others stay as they were.
     row.set_prices(RowPrices{});
     EXPECT_EQ(upkeep::stored_texts(row).mid(11, 3), fifteen({"확인 중...", "1.5억", "1.9억"}));
