@@ -65,14 +65,14 @@ const char* const MSG_NO_COMPLEX_CONCEPT =
     "단독다가구/토지/일반건물/공장창고는 단지 개념이 없어 평형별 비교를 지원하지 않습니다.";
 const char* const MSG_NO_COMPLEX = "단지를 특정하지 못했습니다(주소에서 단지명을 알 수 없음).";
 const char* const MSG_REGION_NOT_RESOLVED = "지역을 좌표/지역코드로 변환하지 못했습니다.";
-// Shown when a lookup fails in a way that none of the rules foresees; the lookup still
-// answers with a result map.
 const char* const MSG_UNREACHABLE =
     "국토부 실거래가 서비스에 연결하지 못했습니다(응답 없음 또는 오류). 잠시 후 다시 "
     "시도해주세요.";
 const char* const MSG_KEY_REFUSED =
     "국토부 실거래가 서비스가 API 키를 거부했습니다. 키가 맞는지, 이 물건종류의 "
     "활용신청이 승인됐는지 확인해주세요.";
+// Shown when a lookup fails in a way that none of the rules foresees; the lookup still
+// answers, with this message.
 const char* const MSG_UNEXPECTED = "실거래가 조회 중 예기치 못한 오류가 발생했습니다.";
 
 const char* const REASON_SALE_SIZE = "매매/단지확인됨-동일평형없음";
