@@ -51,13 +51,15 @@ QWidget* step(int number, const QString& title, const QString& description, QWid
     return w;
 }
 
-}  // namespace
-
+// The portal's dataset search page for a keyword (UTF-8 percent-encoded, a blank as %20),
+// on the portal site of 서비스_주소.json (data_portal_site).
 QString dataset_search_url(const QString& keyword) {
     return platform::service_url("data_portal_site",
                                  QStringLiteral("/tcs/dss/selectDataSetList.do")) +
            QStringLiteral("?keyword=") + QString::fromLatin1(QUrl::toPercentEncoding(keyword));
 }
+
+}  // namespace
 
 MolitSetupDialog::MolitSetupDialog(QWidget* parent, std::function<void()> on_done)
     : QDialog(parent), on_done_(std::move(on_done)) {

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/debug_log.h"
 #include "platform/paths.h"
+#include "upkeep/watchlist_p.h"
 
 namespace upkeep {
 

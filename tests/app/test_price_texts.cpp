@@ -71,8 +71,8 @@ TEST(PriceTexts, DetailLinesForEachRemarkAndFailure) {
     rent.monthly = rp::MonthlyRentStats{rp::Summary{4, 10000000, 20000000, 30000000},
                                         rp::Summary{4, 1000000, 1500000, 2000000},
                                         rp::Basis{false, true, std::nullopt}};
-    const auto answers = [](rp::Lookup<rp::SaleStats> sale, rp::Lookup<rp::RentStats> rent) {
-        return rp::AddressPrices{std::move(sale), std::move(rent)};
+    const auto answers = [](rp::Lookup<rp::SaleStats> s, rp::Lookup<rp::RentStats> r) {
+        return rp::AddressPrices{std::move(s), std::move(r)};
     };
     const auto failed = [](const char* message) {
         return platform::Failure{QString::fromUtf8(message)};

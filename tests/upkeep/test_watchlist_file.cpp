@@ -8,6 +8,7 @@
 #include "platform/json_file.h"
 #include "tests/support/temporary_program_folder.h"
 #include "upkeep/watchlist.h"
+#include "upkeep/watchlist_p.h"
 
 namespace {
 
