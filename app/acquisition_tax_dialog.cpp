@@ -127,9 +127,9 @@ AcquisitionTaxDialog::AcquisitionTaxDialog(QWidget* parent, const search::Auctio
 
     auto* area_row = new QHBoxLayout;
     area_row->addWidget(new QLabel(QStringLiteral("전용면적:"), this));
-    const std::optional<double> area =
-        item.면적 && *item.면적 > 0 ? item.면적 : std::optional<double>();
-    area_entry_ = new QLineEdit(area ? QString::asprintf("%.1f", *area) : QString(), this);
+    QString area_text;
+    if (item.면적 && *item.면적 > 0) area_text = QString::asprintf("%.1f", *item.면적);
+    area_entry_ = new QLineEdit(area_text, this);
     area_entry_->setObjectName(QStringLiteral("area_entry"));
     set_char_width(area_entry_, 10);
     area_row->addWidget(area_entry_);

@@ -230,10 +230,8 @@ void PriceFeature::show_realprice_detail_for_selected() {
         dialogs().info(w, s(INFO), s(MSG_UNSUPPORTED_TYPE));
         return;
     }
-    const std::optional<double> area =
-        item.면적 && *item.면적 > 0 ? item.면적 : std::optional<double>();
-    DetailRequest request{item.소재지, type, area, context_.selected_item->auction_months(),
-                          QString()};
+    DetailRequest request{item.소재지, type, price_query(item).area,
+                          context_.selected_item->auction_months(), QString()};
     (new RealpriceDetailDialog(w, std::move(request)))->show();
 }
 
