@@ -94,7 +94,7 @@ TaxEstimate calc_acquisition_tax(double price, bool is_housing, int house_count,
     return e;
 }
 
-std::optional<double> _parse_number(const QString& text) {
+std::optional<double> parse_number(const QString& text) {
     if (text.isEmpty() || text == QStringLiteral("-")) return std::nullopt;
     QString kept;
     for (const QChar ch : text) {

@@ -70,6 +70,6 @@ TaxEstimate calc_acquisition_tax(double price, bool is_housing, int house_count 
 // text or "-" gives absent; otherwise only the digits and "." are kept, and absent comes
 // back when nothing is left or they form no number (more than one point). Signs,
 // separators and units are dropped.
-std::optional<double> _parse_number(const QString& text);
+std::optional<double> parse_number(const QString& text);
 
 }  // namespace analysis

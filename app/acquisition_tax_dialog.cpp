@@ -28,27 +28,12 @@ constexpr int WRAP_WIDTH = 390;
 constexpr int RESULT_WRAP_WIDTH = 380;
 constexpr const char* NOTICE_RED = "#a83232";
 
-// The text of a key of the row's map form; absent when the key is missing or null.
-std::optional<QString> member_text(const platform::Json& item, const char* key) {
-    if (!item.is_object()) return std::nullopt;
-    const auto it = item.find(key);
-    if (it == item.end() || it->is_null()) return std::nullopt;
-    if (it->is_string()) return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump());
-}
-
-std::optional<double> member_number(const platform::Json& item, const char* key) {
-    const auto text = member_text(item, key);
-    if (!text) return std::nullopt;
-    return analysis::_parse_number(*text);
-}
-
-// The price proposed for the item: the minimum sale price, else the appraisal value.
-QString proposed_price(const platform::Json& item) {
-    for (const char* key : {"최저매각가", "감정가"}) {
-        const auto n = member_number(item, key);
-        if (n && std::trunc(*n) > 0.0 && *n <= analysis::MAX_PRICE)
-            return search::format_won(static_cast<long long>(std::trunc(*n)));
+// The price proposed for the item: the minimum sale price, else the appraisal value
+// (each only when above zero and within analysis::MAX_PRICE).
+QString proposed_price(const search::AuctionItem& item) {
+    for (const std::optional<long long>& n : {item.최저매각가, item.감정가}) {
+        if (n && *n > 0 && static_cast<double>(*n) <= analysis::MAX_PRICE)
+            return search::format_won(*n);
     }
     return {};
 }
@@ -68,11 +53,10 @@ QString amount_field(long long amount) {
 
 }  // namespace
 
-AcquisitionTaxDialog::AcquisitionTaxDialog(QWidget* parent, const platform::Json& item)
+AcquisitionTaxDialog::AcquisitionTaxDialog(QWidget* parent, const search::AuctionItem& item)
     : QDialog(parent) {
     setObjectName(QStringLiteral("acquisition_tax_dialog"));
-    setWindowTitle(
-        QStringLiteral("취득세 계산 - %1").arg(member_text(item, "사건번호").value_or(QString())));
+    setWindowTitle(QStringLiteral("취득세 계산 - %1").arg(item.사건번호.value_or(QString())));
     setFixedSize(WINDOW_WIDTH, WINDOW_HEIGHT);
 
     auto* layout = new QVBoxLayout(this);
@@ -98,7 +82,7 @@ AcquisitionTaxDialog::AcquisitionTaxDialog(QWidget* parent, const platform::Json
     price_row->addStretch(1);
     layout->addLayout(price_row);
 
-    const std::optional<QString> usage = member_text(item, "용도");
+    const std::optional<QString> usage = item.용도;
     auto* type_row = new QHBoxLayout;
     type_row->addWidget(new QLabel(QStringLiteral("물건 유형:"), this));
     housing_radio_ = new QRadioButton(QStringLiteral("주택"), this);
@@ -143,8 +127,9 @@ AcquisitionTaxDialog::AcquisitionTaxDialog(QWidget* parent, const platform::Json
 
     auto* area_row = new QHBoxLayout;
     area_row->addWidget(new QLabel(QStringLiteral("전용면적:"), this));
-    const auto area = member_number(item, "면적");
-    area_entry_ = new QLineEdit(area ? QString::asprintf("%.1f", *area) : QString(), this);
+    QString area_text;
+    if (item.면적 && *item.면적 > 0) area_text = QString::asprintf("%.1f", *item.면적);
+    area_entry_ = new QLineEdit(area_text, this);
     area_entry_->setObjectName(QStringLiteral("area_entry"));
     set_char_width(area_entry_, 10);
     area_row->addWidget(area_entry_);
@@ -186,22 +171,22 @@ AcquisitionTaxDialog::AcquisitionTaxDialog(QWidget* parent, const platform::Json
     button_row->addWidget(close_button);
     layout->addLayout(button_row);
 
-    connect(housing_radio_, &QRadioButton::toggled, this, &AcquisitionTaxDialog::_on_type_change);
-    connect(calc_button, &QPushButton::clicked, this, &AcquisitionTaxDialog::_calc);
+    connect(housing_radio_, &QRadioButton::toggled, this, &AcquisitionTaxDialog::on_type_change);
+    connect(calc_button, &QPushButton::clicked, this, &AcquisitionTaxDialog::calc);
     connect(site_button, &QPushButton::clicked, this, &AcquisitionTaxDialog::open_tax_site);
     connect(close_button, &QPushButton::clicked, this, &QDialog::close);
-    _on_type_change();
+    on_type_change();
 }
 
-void AcquisitionTaxDialog::_on_type_change() {
+void AcquisitionTaxDialog::on_type_change() {
     const bool housing = housing_radio_->isChecked();
     house_count_label_->setEnabled(housing);
     house_count_box_->setEnabled(housing);
     adjusted_check_->setEnabled(housing);
 }
 
-void AcquisitionTaxDialog::_calc() {
-    const std::optional<double> price = analysis::_parse_number(price_entry_->text());
+void AcquisitionTaxDialog::calc() {
+    const std::optional<double> price = analysis::parse_number(price_entry_->text());
     if (!price || *price == 0.0) {
         dialogs().warning(this, QStringLiteral("입력 필요"),
                           QStringLiteral("낙찰(예상)가를 숫자로 입력해주세요."));
@@ -215,7 +200,7 @@ void AcquisitionTaxDialog::_calc() {
         house_count = 3;
     else if (count == QStringLiteral("4주택 이상/법인"))
         house_count = 4;
-    const std::optional<double> area = analysis::_parse_number(area_entry_->text());
+    const std::optional<double> area = analysis::parse_number(area_entry_->text());
     const analysis::TaxEstimate e =
         analysis::calc_acquisition_tax(std::trunc(*price), housing_radio_->isChecked(), house_count,
                                        adjusted_check_->isChecked(), area);
@@ -242,8 +227,8 @@ void AcquisitionTaxDialog::open_tax_site() {
     dialogs().open_url(platform::service_url("wetax", QStringLiteral("/")));
 }
 
-void open_acquisition_tax_window(QWidget* parent, const platform::Json& row_map) {
-    auto* window = new AcquisitionTaxDialog(parent, row_map);
+void open_acquisition_tax_window(QWidget* parent, const search::AuctionItem& item) {
+    auto* window = new AcquisitionTaxDialog(parent, item);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     window->raise();

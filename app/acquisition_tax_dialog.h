@@ -1,5 +1,5 @@
-// The acquisition-tax window: proposes the inputs from a result row (its map form,
-// the fifteen keys of search::WATCHLIST_COLS with the table's texts) and shows the
+// The acquisition-tax window: proposes the inputs from a result row's auction item
+// (the minimum sale price, else the appraisal value; the usage; the area) and shows the
 // estimate of analysis::calc_acquisition_tax as fixed-width lines. The buyer's house
 // count and the adjusted area are the user's to state; the window says that the
 // figures are an estimate and opens the tax authority's site (the "wetax" service
@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-#include "platform/json_file.h"
+#include "search/auction_item.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -23,12 +23,12 @@ namespace app {
 class AcquisitionTaxDialog : public QDialog {
     Q_OBJECT
 public:
-    AcquisitionTaxDialog(QWidget* parent, const platform::Json& item);
+    AcquisitionTaxDialog(QWidget* parent, const search::AuctionItem& item);
 
     // Enables the housing block with "주택", disables it otherwise; values stay.
-    void _on_type_change();
+    void on_type_change();
     // Reads the inputs and shows the estimate, or warns about a price without digits.
-    void _calc();
+    void calc();
 
 private:
     void open_tax_site();
@@ -43,7 +43,7 @@ private:
     QLabel* result_label_ = nullptr;
 };
 
-// Opens a new acquisition-tax window for a result row's map form, above parent.
-void open_acquisition_tax_window(QWidget* parent, const platform::Json& row_map);
+// Opens a new acquisition-tax window for a result row's item, above parent.
+void open_acquisition_tax_window(QWidget* parent, const search::AuctionItem& item);
 
 }  // namespace app

@@ -35,11 +35,11 @@ QPushButton* detail_button(const QString& text, const QString& name, QWidget* pa
 
 }  // namespace
 
-CaseDetailDialog::CaseDetailDialog(QWidget* parent, const QStringList& values,
-                                   std::function<void()> on_saved, OpenTaxCalc open_tax,
-                                   const QStringList& notes)
+CaseDetailDialog::CaseDetailDialog(QWidget* parent, upkeep::ResultRow row,
+                                   std::function<void()> on_saved, OpenTaxCalc open_tax)
     : QDialog(parent),
-      values_(values),
+      row_(std::move(row)),
+      values_(upkeep::stored_texts(row_)),
       on_saved_(std::move(on_saved)),
       open_tax_(std::move(open_tax)) {
     setObjectName(QStringLiteral("case_detail_dialog"));
@@ -73,7 +73,10 @@ CaseDetailDialog::CaseDetailDialog(QWidget* parent, const QStringList& values,
         label->setFont(ui_font(10, true));
         label->setFixedWidth(char_width_pixels(label, LABEL_CHARS));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        const QString note = notes.value(i);
+        const QString note = i == search::column_index(search::Col::Facility) && row_.facility &&
+                                     !row_.stored_only.count(search::Col::Facility)
+                                 ? row_.facility->tip
+                                 : QString();
         const QString text = !note.isEmpty()        ? note
                              : values_[i].isEmpty() ? QStringLiteral("-")
                                                     : values_[i];
@@ -110,18 +113,18 @@ CaseDetailDialog::CaseDetailDialog(QWidget* parent, const QStringList& values,
     scroll->setWidget(body);
     outer->addWidget(scroll);
 
-    connect(save, &QPushButton::clicked, this, &CaseDetailDialog::_save);
-    connect(copy, &QPushButton::clicked, this, &CaseDetailDialog::_copy);
-    connect(tax, &QPushButton::clicked, this, &CaseDetailDialog::_open_tax_calc);
+    connect(save, &QPushButton::clicked, this, &CaseDetailDialog::save);
+    connect(copy, &QPushButton::clicked, this, &CaseDetailDialog::copy);
+    connect(tax, &QPushButton::clicked, this, &CaseDetailDialog::open_tax_calc);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
 }
 
-void CaseDetailDialog::_copy() {
+void CaseDetailDialog::copy() {
     dialogs().set_clipboard(values_.value(0));
 }
 
-void CaseDetailDialog::_save() {
-    const platform::Json record = search::row_map(values_);
+void CaseDetailDialog::save() {
+    const platform::Json record = upkeep::record_of(row_);
     upkeep::AddResult result;
     try {
         result = upkeep::add_to_watchlist(record);
@@ -148,8 +151,8 @@ void CaseDetailDialog::_save() {
     if (on_saved_) on_saved_();
 }
 
-void CaseDetailDialog::_open_tax_calc() {
-    if (open_tax_) open_tax_(search::row_map(values_));
+void CaseDetailDialog::open_tax_calc() {
+    if (open_tax_) open_tax_(row_.item);
 }
 
 }  // namespace app

@@ -8,36 +8,38 @@
 #include <QStringList>
 #include <functional>
 
-#include "platform/json_file.h"
+#include "search/auction_item.h"
+#include "upkeep/result_row.h"
 
 namespace app {
 
-// Opens the acquisition-tax window for a row given in its map form (search::row_map).
-using OpenTaxCalc = std::function<void(const platform::Json& row_map)>;
+// Opens the acquisition-tax window for a row's auction item.
+using OpenTaxCalc = std::function<void(const search::AuctionItem& item)>;
 
 class CaseDetailDialog : public QDialog {
     Q_OBJECT
 public:
-    // `values`: the row's texts in the order of WATCHLIST_COLS (fewer texts give fewer
-    // lines). `on_saved`, when given, is called after a successful save. `open_tax`,
-    // when given, is what "취득세 계산" does; without it the button does nothing.
-    // `notes`: per column the fuller form of a text, shown in its place (the table's
-    // tooltips, such as "조회실패: {why}"); the values alone are saved.
-    CaseDetailDialog(QWidget* parent, const QStringList& values,
-                     std::function<void()> on_saved = {}, OpenTaxCalc open_tax = {},
-                     const QStringList& notes = {});
+    // `row`: the row shown, one line per column of WATCHLIST_COLS with the text the table
+    // shows, or in its place the fuller form the table gives as a tooltip (the facility
+    // verdict's "조회실패: {why}"); the texts alone are saved. `on_saved`, when given, is
+    // called after a successful save. `open_tax`, when given, is what "취득세 계산" does;
+    // without it the button does nothing.
+    CaseDetailDialog(QWidget* parent, upkeep::ResultRow row, std::function<void()> on_saved = {},
+                     OpenTaxCalc open_tax = {});
 
+    // The texts shown (the row's stored texts).
     const QStringList& values() const { return values_; }
 
     // "사건번호 복사": the case number onto the clipboard, no message.
-    void _copy();
+    void copy();
     // "관심물건으로 저장": appends the row to the watchlist unless its 사건번호 with its
     // 소재지 is saved already, and tells the user which it was.
-    void _save();
+    void save();
     // "취득세 계산".
-    void _open_tax_calc();
+    void open_tax_calc();
 
 private:
+    upkeep::ResultRow row_;
     QStringList values_;
     std::function<void()> on_saved_;
     OpenTaxCalc open_tax_;

@@ -54,19 +54,27 @@ void _set_facility_time_limit_override(std::optional<double> seconds) {
     g_time_limit_override = seconds;
 }
 
-FacilityCell facility_cell(const platform::Json& entry, bool final) {
-    if (!entry.is_object()) return {CHECKING, {}};
+upkeep::FacilityVerdict checking_verdict() {
+    return {upkeep::FacilityVerdict::Status::Checking, CHECKING, {}, {}};
+}
+
+upkeep::FacilityVerdict facility_verdict(const platform::Json& entry, bool final) {
+    using Status = upkeep::FacilityVerdict::Status;
+    if (!entry.is_object()) return checking_verdict();
     if (entry.value("ok", platform::Json(false)) == true) {
         QString answer = text_member(entry, "가능여부");
         if (answer.isEmpty()) answer = QStringLiteral("-");
+        const Status status = answer == QStringLiteral("가능")   ? Status::Allowed
+                              : answer == QStringLiteral("불가") ? Status::NotAllowed
+                                                                 : Status::Answered;
         const QString lot = text_member(entry, "지번주소");
-        if (lot.isEmpty()) return {answer, {}};
-        return {answer, QStringLiteral("%1 (지번 주소 %2로 조회)").arg(answer, lot)};
+        if (lot.isEmpty()) return {status, answer, {}, {}};
+        return {status, answer, QStringLiteral("%1 (지번 주소 %2로 조회)").arg(answer, lot), {}};
     }
-    if (!final) return {CHECKING, {}};
+    if (!final) return checking_verdict();
     QString why = text_member(entry, "error");
     if (why.isEmpty()) why = QStringLiteral("알 수 없는 오류");
-    return {FAILED, QStringLiteral("%1: %2").arg(FAILED, why)};
+    return {Status::Failed, FAILED, QStringLiteral("%1: %2").arg(FAILED, why), why};
 }
 
 FacilityCounts facility_counts(const platform::Json& results) {
@@ -133,15 +141,14 @@ void FacilityFeature::run_facility_check() {
     before_.clear();
     facility_ = facility;
     for (int row = 0; row < results->row_count(); ++row) {
-        const QString address = results->cell(row, Col::Address);
+        const QString address = results->item(row).소재지;
         if (address.isEmpty() || address == QStringLiteral("-")) continue;
         auto& rows = _facility_row_by_addr[address];
         if (rows.empty()) addresses_ << address;
         const QPersistentModelIndex at = results->index(row, search::column_index(Col::Facility));
         rows.emplace_back(at);
-        before_.push_back(
-            {at, results->cell(row, Col::Facility), results->cell_tip(row, Col::Facility)});
-        results->set_cell(row, Col::Facility, CHECKING);
+        before_.push_back({at, results->row(row).facility});
+        results->set_facility(row, checking_verdict());
     }
     _facility_total = static_cast<int>(addresses_.size());
     if (button_) button_->setEnabled(false);
@@ -210,7 +217,7 @@ void FacilityFeature::_facility_check_ended(bool ok, const platform::Json& outpu
     status_->setText(QStringLiteral("확인 완료: %1 (%2건)")
                          .arg(facility_counts_text(counts))
                          .arg(_facility_total));
-    context_.results_view->_autofit_tree_columns();
+    context_.results_view->autofit_tree_columns();
     _finish_run();
 }
 
@@ -255,9 +262,9 @@ void FacilityFeature::_apply_facility_results(const platform::Json& results, boo
     for (const auto& [address, rows] : _facility_row_by_addr) {
         const auto entry = results.find(address.toStdString());
         if (entry == results.end() || !entry->is_object()) continue;
-        const FacilityCell cell = facility_cell(*entry, final);
+        const upkeep::FacilityVerdict verdict = facility_verdict(*entry, final);
         for (const QPersistentModelIndex& at : rows) {
-            if (at.isValid()) model->set_cell(at.row(), Col::Facility, cell.text, cell.tip);
+            if (at.isValid()) model->set_facility(at.row(), verdict);
         }
     }
 }
@@ -266,14 +273,14 @@ void FacilityFeature::_restore_unanswered(const platform::Json& results) {
     ResultsModel* model = context_.results;
     for (const Before& b : before_) {
         if (!b.at.isValid()) continue;
-        const QString address = model->cell(b.at.row(), Col::Address);
+        const QString address = model->item(b.at.row()).소재지;
         if (results.contains(address.toStdString())) continue;
-        model->set_cell(b.at.row(), Col::Facility, b.text, b.tip);
+        model->set_facility(b.at.row(), b.verdict);
     }
 }
 
 void FacilityFeature::open_eum() {
-    const std::optional<QString> address = context_.results_view->_selected_value(
+    const std::optional<QString> address = context_.results_view->selected_value(
         Col::Address, QStringLiteral("이 물건은 소재지 정보가 없습니다."));
     if (!address) return;
     _copy_and_open(*address, landuse::eum_url());

@@ -9,7 +9,7 @@
 // order, each distinct one once, and every row that carries one shows "확인 중...";
 // the worker job (first poll after 500 ms, then every 700 ms, time limit
 // max(60, 60 × n) + 30 s for n addresses) reads out.json at every poll, and each
-// address's answer goes into all its rows (facility_cell of facility_feature_p.h): the
+// address's answer goes into all its rows (facility_verdict of facility_feature_p.h): the
 // answer when ok, else "확인 중..." while the output is not final and "조회실패" once
 // it is, the failure's reason in the cell's tooltip ("조회실패: {why}"), which the
 // detail window shows too. Rows that have left the table meanwhile (a new search) are
@@ -29,10 +29,12 @@
 #include <QStringList>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/main_window_feature.h"
 #include "platform/json_file.h"
+#include "upkeep/result_row.h"
 
 class QLabel;
 class QLineEdit;
@@ -70,7 +72,7 @@ private:
 
     struct Before {
         QPersistentModelIndex at;
-        QString text, tip;
+        std::optional<upkeep::FacilityVerdict> verdict;
     };
 
     MainWindowContext context_;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/json_file.h"
+#include "upkeep/result_row.h"
 
 namespace app {
 
@@ -14,15 +15,14 @@ double facility_time_limit_s(int addresses);
 // Tests only: every later check gets this limit instead (nullopt: the rule above).
 void _set_facility_time_limit_override(std::optional<double> seconds);
 
-// What the 행위가능여부 cell of an address shows for its entry in out.json: the answer
-// (or "-" without one) when ok, with the tooltip "{answer} (지번 주소 {lot}로 조회)"
-// when a road-name address was looked up by its lot address; when not ok, "조회실패"
-// with the tooltip "조회실패: {error}" once the output is final, else "확인 중...".
-struct FacilityCell {
-    QString text, tip;
-    bool operator==(const FacilityCell&) const = default;
-};
-FacilityCell facility_cell(const platform::Json& entry, bool final);
+// The verdict on the rows of an address from its entry in out.json: when ok, the answer
+// ("가능" allowed, "불가" not allowed, another answer, or "-" without one), with the
+// tooltip "{answer} (지번 주소 {lot}로 조회)" when a road-name address was looked up by
+// its lot address; when not ok, failed with the error as its reason ("조회실패", tooltip
+// "조회실패: {error}") once the output is final, else still checking ("확인 중...").
+upkeep::FacilityVerdict facility_verdict(const platform::Json& entry, bool final);
+// The verdict of a row being checked: "확인 중...".
+upkeep::FacilityVerdict checking_verdict();
 
 // The answers of a run's results, per distinct address.
 struct FacilityCounts {

@@ -44,8 +44,10 @@ namespace {
 //   window.add_feature(std::make_unique<SomeFeature>());
 void register_built_in_features(App& window) {
     // The detail window's "취득세 계산" opens the tax window over the main window.
-    window.add_feature(std::make_unique<WatchlistFeature>(
-        [&window](const platform::Json& row) { open_acquisition_tax_window(&window, row); }));
+    window.add_feature(
+        std::make_unique<WatchlistFeature>([&window](const search::AuctionItem& item) {
+            open_acquisition_tax_window(&window, item);
+        }));
     window.add_feature(std::make_unique<KakaoFeature>());
     window.add_feature(std::make_unique<WatchFeature>());
     window.add_feature(std::make_unique<FacilityFeature>());
@@ -245,7 +247,7 @@ void App::_connect_searches() {
                                                 const QString& text) {
         model->append(items);
         panel->set_status(text);
-        view->_autofit_tree_columns();
+        view->autofit_tree_columns();
     };
     connect(s, &SearchController::search_succeeded, this,
             [show_rows](const search::AuctionItems& items, long long, const QString& text) {
@@ -269,7 +271,7 @@ void App::_connect_searches() {
     connect(s, &SearchController::case_no_succeeded, this,
             [this, model, view](const search::AuctionItems& items) {
                 const int added = model->prepend_new(items);
-                view->_autofit_tree_columns();
+                view->autofit_tree_columns();
                 if (added == 0) {
                     dialogs().info(this, QStringLiteral("안내"),
                                    QStringLiteral("이미 결과 표에 있는 사건입니다."));

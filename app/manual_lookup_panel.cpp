@@ -96,7 +96,7 @@ ManualLookupPanel::ManualLookupPanel(const platform::Json& options, QWidget* par
     v->addStretch(1);
 
     connect(manual_sido_combo_, &QComboBox::activated, this,
-            &ManualLookupPanel::_on_manual_sido_change);
+            &ManualLookupPanel::on_manual_sido_change);
     connect(manual_sigungu_combo_, &QComboBox::activated, this,
             &ManualLookupPanel::district_chosen);
 }
@@ -105,7 +105,7 @@ int ManualLookupPanel::manual_months() const {
     return manual_months_group_->checkedId();
 }
 
-void ManualLookupPanel::_on_manual_sido_change() {
+void ManualLookupPanel::on_manual_sido_change() {
     manual_sigungu_combo_->clear();
     manual_sigungu_combo_->addItem(QStringLiteral("선택"));
     manual_sigungu_combo_->addItems(

@@ -29,7 +29,7 @@ public:
     ChoiceBox* type_combo() const { return manual_type_combo_; }
 
 public slots:
-    void _on_manual_sido_change();
+    void on_manual_sido_change();
 
 signals:
     // The user chose a district.

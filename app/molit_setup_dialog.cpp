@@ -51,13 +51,15 @@ QWidget* step(int number, const QString& title, const QString& description, QWid
     return w;
 }
 
-}  // namespace
-
-QString _search_url(const QString& keyword) {
+// The portal's dataset search page for a keyword (UTF-8 percent-encoded, a blank as %20),
+// on the portal site of 서비스_주소.json (data_portal_site).
+QString dataset_search_url(const QString& keyword) {
     return platform::service_url("data_portal_site",
                                  QStringLiteral("/tcs/dss/selectDataSetList.do")) +
            QStringLiteral("?keyword=") + QString::fromLatin1(QUrl::toPercentEncoding(keyword));
 }
+
+}  // namespace
 
 MolitSetupDialog::MolitSetupDialog(QWidget* parent, std::function<void()> on_done)
     : QDialog(parent), on_done_(std::move(on_done)) {
@@ -145,7 +147,7 @@ MolitSetupDialog::MolitSetupDialog(QWidget* parent, std::function<void()> on_don
                                QStringLiteral("molit_dataset_link_%1").arg(index++), box);
         const QString keyword = QString::fromUtf8(d.keyword);
         connect(go, &QPushButton::clicked, this,
-                [keyword] { dialogs().open_url(_search_url(keyword)); });
+                [keyword] { dialogs().open_url(dataset_search_url(keyword)); });
         row->addWidget(go);
         bv->addLayout(row);
     }
@@ -159,7 +161,7 @@ MolitSetupDialog::MolitSetupDialog(QWidget* parent, std::function<void()> on_don
                               QStringLiteral("molit_apply_button"), body);
     const QString first_keyword = QString::fromUtf8(PROPERTY_DATASETS[0].keyword);
     connect(apply, &QPushButton::clicked, this,
-            [first_keyword] { dialogs().open_url(_search_url(first_keyword)); });
+            [first_keyword] { dialogs().open_url(dataset_search_url(first_keyword)); });
     v->addWidget(apply, 0, Qt::AlignLeft);
     v->addStretch(1);
     scroll->setWidget(body);
@@ -190,13 +192,13 @@ MolitSetupDialog::MolitSetupDialog(QWidget* parent, std::function<void()> on_don
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* save = make_button(QStringLiteral("저장"), QStringLiteral("molit_save_button"), strip);
-    connect(save, &QPushButton::clicked, this, &MolitSetupDialog::_save);
+    connect(save, &QPushButton::clicked, this, &MolitSetupDialog::save);
     buttons->addWidget(save);
     sv->addLayout(buttons);
     outer->addWidget(strip);
 }
 
-void MolitSetupDialog::_save() {
+void MolitSetupDialog::save() {
     const QString key = key_entry_->text().trimmed();
     if (key.isEmpty()) {
         dialogs().warning(this, QStringLiteral("입력 필요"),

@@ -36,10 +36,6 @@ inline constexpr PropertyDataset PROPERTY_DATASETS[] = {
     {"오피스텔", "국토교통부_오피스텔 매매 실거래가 자료", "국토교통부 오피스텔 매매 실거래가"},
 };
 
-// The portal's dataset search page for a keyword (UTF-8 percent-encoded, a blank as %20),
-// on the portal site of 서비스_주소.json (data_portal_site).
-QString _search_url(const QString& keyword);
-
 class MolitSetupDialog : public QDialog {
     Q_OBJECT
 public:
@@ -48,7 +44,7 @@ public:
     QLineEdit* key_entry() const { return key_entry_; }
 
 public slots:
-    void _save();
+    void save();
 
 private:
     std::function<void()> on_done_;

@@ -10,22 +10,20 @@
 #include <QScatterSeries>
 #include <QValueAxis>
 #include <algorithm>
-#include <cstdlib>
 
 #include "app/theme.h"
 
 namespace app {
 
-using platform::Json;
+using realprice::MonthPoint;
 
-int months_with_deals(const Json& monthly) {
-    if (!monthly.is_array()) return 0;
+int months_with_deals(const std::vector<MonthPoint>& monthly) {
     int n = 0;
-    for (const Json& m : monthly) n += m.is_object() && m.value("count", 0LL) > 0;
+    for (const MonthPoint& m : monthly) n += m.count > 0;
     return n;
 }
 
-QWidget* make_monthly_chart(const Json& monthly, QWidget* parent) {
+QWidget* make_monthly_chart(const std::vector<MonthPoint>& monthly, QWidget* parent) {
     if (months_with_deals(monthly) < 2) return nullptr;
     auto* chart = new QChart;
     chart->setTitle(QStringLiteral("월별 평균 매매가(억원)와 거래 건수"));
@@ -41,24 +39,21 @@ QWidget* make_monthly_chart(const Json& monthly, QWidget* parent) {
     counts->setColor(QColor(QStringLiteral("#c9d6ea")));
     double max_price = 0, min_price = -1;
     long long max_count = 0;
-    for (const Json& m : monthly) {
-        const std::string label = m.value("월", std::string());
+    for (const MonthPoint& m : monthly) {
+        const QString& label = m.month;
         // the month's number; the axis title names the period
         const bool dated = label.size() == 6;
-        categories << (dated ? QString::number(std::atoi(label.substr(4, 2).c_str()))
-                             : QString::fromStdString(label));
+        categories << (dated ? QString::number(label.mid(4, 2).toInt()) : label);
         if (dated) {
-            const QString ym =
-                QString::fromStdString(label.substr(2, 2) + "." + label.substr(4, 2));
+            const QString ym = label.mid(2, 2) + u'.' + label.mid(4, 2);
             if (first_month.isEmpty()) first_month = ym;
             last_month = ym;
         }
-        const long long count = m.value("count", 0LL);
+        const long long count = m.count;
         *counts << static_cast<double>(count);
         max_count = std::max(max_count, count);
-        const Json avg = m.value("avg", Json());
-        if (count > 0 && avg.is_number()) {
-            const double eok = avg.get<double>() / 1e8;
+        if (count > 0 && m.avg) {
+            const double eok = static_cast<double>(*m.avg) / 1e8;
             max_price = std::max(max_price, eok);
             min_price = min_price < 0 ? eok : std::min(min_price, eok);
         }
@@ -119,10 +114,9 @@ QWidget* make_monthly_chart(const Json& monthly, QWidget* parent) {
         points.clear();
     };
     int i = 0;
-    for (const Json& m : monthly) {
-        const Json avg = m.value("avg", Json());
-        if (m.value("count", 0LL) > 0 && avg.is_number())
-            points.emplace_back(i, avg.get<double>() / 1e8);
+    for (const MonthPoint& m : monthly) {
+        if (m.count > 0 && m.avg)
+            points.emplace_back(i, static_cast<double>(*m.avg) / 1e8);
         else
             close_run();
         ++i;

@@ -25,14 +25,12 @@
 
 namespace app {
 
-using platform::Json;
-
 // Rows looked up at the same time by the check.
 inline constexpr int CHECK_ROWS_AT_ONCE = 4;
 
 struct CheckBatch {
     std::mutex mutex;
-    std::deque<std::pair<std::size_t, Json>> done;
+    std::deque<std::pair<std::size_t, realprice::Lookup<realprice::SaleStats>>> done;
 };
 
 namespace {
@@ -46,13 +44,17 @@ QString s(const char* t) {
     return QString::fromUtf8(t);
 }
 
-Json row_item(const ResultsModel& m, int row) {
-    Json item = Json::object();
-    item["소재지"] = m.cell(row, Col::Address).toStdString();
-    item["용도"] = m.cell(row, Col::Usage).toStdString();
-    const std::optional<double> area = area_from_cell(m.cell(row, Col::Area));
-    item["면적"] = area ? Json(*area) : Json(nullptr);
-    return item;
+// The price lookup of a row's item: its address, use and area.
+realprice::PriceQuery price_query(const search::AuctionItem& i) {
+    realprice::PriceQuery q;
+    q.address = i.소재지;
+    q.use = i.용도.value_or(QString());
+    if (i.면적 && *i.면적 > 0) q.area = i.면적;
+    return q;
+}
+
+std::optional<QString> type_of(const search::AuctionItem& i) {
+    return realprice::pick_property_type(i.용도.value_or(QString()));
 }
 
 QPushButton* check_button(const MainWindowContext& c) {
@@ -76,16 +78,16 @@ void PriceFeature::attach(MainWindowContext& context) {
     QObject::connect(context.manual_lookup, &ManualLookupPanel::lookup_requested, w,
                      [this](int area) { show_realprice_detail_manual(area); });
     QObject::connect(context.manual_lookup, &ManualLookupPanel::district_chosen, w,
-                     [this] { _on_manual_sigungu_change(); });
+                     [this] { on_manual_sigungu_change(); });
     if (context.settings_menu.molit_setup) {
         QObject::connect(context.settings_menu.molit_setup, &QAction::triggered, w,
                          [this] { open_molit_setup(false); });
     }
     if (context.startup)
-        context.startup->molit_setup_prompt.push_back([this] { _maybe_prompt_molit_setup(); });
+        context.startup->molit_setup_prompt.push_back([this] { maybe_prompt_molit_setup(); });
     poll_timer_ = new QTimer(w);
     poll_timer_->setInterval(200);
-    QObject::connect(poll_timer_, &QTimer::timeout, w, [this] { _poll_molit_check(); });
+    QObject::connect(poll_timer_, &QTimer::timeout, w, [this] { poll_molit_check(); });
 }
 
 // ---- the check --------------------------------------------------------------------------------
@@ -110,21 +112,26 @@ void PriceFeature::run_molit_check() {
     QLabel* status = context_.selected_item->molit_status_label();
     status->setText(QStringLiteral("0/%1 확인 중...").arg(model.row_count()));
 
-    std::vector<Json> items;
+    std::vector<realprice::PriceQuery> queries;
     rows_.clear();
     for (int r = 0; r < model.row_count(); ++r) {
-        items.push_back(row_item(model, r));
-        rows_.push_back({r, model.cell(r, Col::CaseNo), model.cell(r, Col::Address)});
-        model.set_cell(r, Col::TradeMin, QStringLiteral("확인 중..."));
+        const search::AuctionItem& item = model.item(r);
+        queries.push_back(price_query(item));
+        rows_.push_back({r, item.사건번호.value_or(QString()), item.소재지});
+        // While the row is looked up, the figures of an earlier check stay in view.
+        RowPrices checking;
+        if (const auto& before = model.row(r).prices) checking.figures = before->figures;
+        model.set_prices(r, checking);
     }
     const int months = context_.selected_item->auction_months();
     done_ = 0;
     batch_ = std::make_shared<CheckBatch>();
-    run_in_background([batch = batch_, items = std::move(items), months] {
-        realprice::fetch_stats_each(items, months, CHECK_ROWS_AT_ONCE, [&](std::size_t i, Json r) {
-            std::lock_guard lock(batch->mutex);
-            batch->done.emplace_back(i, std::move(r));
-        });
+    run_in_background([batch = batch_, queries = std::move(queries), months] {
+        realprice::fetch_stats_each(queries, months, CHECK_ROWS_AT_ONCE,
+                                    [&](std::size_t i, realprice::Lookup<realprice::SaleStats> r) {
+                                        std::lock_guard lock(batch->mutex);
+                                        batch->done.emplace_back(i, std::move(r));
+                                    });
     });
     poll_timer_->start();
 }
@@ -132,7 +139,8 @@ void PriceFeature::run_molit_check() {
 std::optional<int> PriceFeature::find_row(const RowKey& key) const {
     const ResultsModel& m = *context_.results;
     auto same = [&](int r) {
-        return m.cell(r, Col::CaseNo) == key.case_no && m.cell(r, Col::Address) == key.address;
+        const search::AuctionItem& item = m.item(r);
+        return item.사건번호.value_or(QString()) == key.case_no && item.소재지 == key.address;
     };
     if (key.row < m.row_count() && same(key.row)) return key.row;
     for (int r = 0; r < m.row_count(); ++r) {
@@ -141,9 +149,9 @@ std::optional<int> PriceFeature::find_row(const RowKey& key) const {
     return std::nullopt;
 }
 
-void PriceFeature::_poll_molit_check() {
+void PriceFeature::poll_molit_check() {
     if (!batch_) return;
-    std::deque<std::pair<std::size_t, Json>> arrived;
+    std::deque<std::pair<std::size_t, realprice::Lookup<realprice::SaleStats>>> arrived;
     {
         std::lock_guard lock(batch_->mutex);
         arrived.swap(batch_->done);
@@ -154,13 +162,15 @@ void PriceFeature::_poll_molit_check() {
         if (index >= rows_.size()) continue;
         const std::optional<int> row = find_row(rows_[index]);
         if (!row) continue;  // gone with a new search: counted, not shown
-        const bool ok = r.is_object() && r.value("ok", false) == true;
-        auto figure = [&](const char* key) {
-            return ok ? money(r.value(key, 0LL)) : QStringLiteral("-");
-        };
-        model.set_cell(*row, Col::TradeMin, figure("min"));
-        model.set_cell(*row, Col::TradeAvg, figure("avg"));
-        model.set_cell(*row, Col::TradeMax, figure("max"));
+        RowPrices prices;
+        if (r.ok()) {
+            prices.stage = RowPrices::Stage::Found;
+            prices.figures = r.result->figures;
+        } else {
+            prices.stage = RowPrices::Stage::Failed;
+            prices.reason = r.message();
+        }
+        model.set_prices(*row, prices);
     }
     const int total = static_cast<int>(rows_.size());
     QLabel* status = context_.selected_item->molit_status_label();
@@ -172,21 +182,21 @@ void PriceFeature::_poll_molit_check() {
     batch_.reset();
     if (QPushButton* button = check_button(context_)) button->setEnabled(true);
     status->setText(QStringLiteral("확인 완료 (%1건)").arg(total));
-    context_.results_view->_autofit_tree_columns();
+    context_.results_view->autofit_tree_columns();
     const std::optional<int> selected = context_.results_view->first_selected_row();
     context_.selected_item->show_selection(model, selected);
 }
 
 // ---- the price map ----------------------------------------------------------------------------
 
-std::optional<int> PriceFeature::_selected_row_with_address() const {
+std::optional<int> PriceFeature::selected_row_with_address() const {
     App* w = context_.window;
     const std::optional<int> row = context_.results_view->first_selected_row();
     if (!row) {
         dialogs().info(w, s(INFO), QStringLiteral("먼저 표에서 물건을 선택하세요."));
         return std::nullopt;
     }
-    const QString address = context_.results->cell(*row, Col::Address);
+    const QString& address = context_.results->item(*row).소재지;
     if (address.isEmpty() || address == u"-") {
         dialogs().info(w, s(INFO), QStringLiteral("이 물건은 소재지 정보가 없습니다."));
         return std::nullopt;
@@ -195,17 +205,13 @@ std::optional<int> PriceFeature::_selected_row_with_address() const {
 }
 
 void PriceFeature::open_molit_site() {
-    const std::optional<int> row = _selected_row_with_address();
+    const std::optional<int> row = selected_row_with_address();
     if (!row) return;
-    const ResultsModel& m = *context_.results;
-    const QString address = m.cell(*row, Col::Address);
-    Json item = Json::object();
-    item["소재지"] = address.toStdString();
-    item["용도"] = m.cell(*row, Col::Usage).toStdString();
-    _open_molit_url(address, realprice::pick_property_type(item));
+    const search::AuctionItem& item = context_.results->item(*row);
+    open_molit_url(item.소재지, type_of(item));
 }
 
-void PriceFeature::_open_molit_url(const QString& address, const std::optional<std::string>& type) {
+void PriceFeature::open_molit_url(const QString& address, const std::optional<QString>& type) {
     _copy_and_open(address, price_map_url(type));
     if (auto* status = context_.window->findChild<QLabel*>(QStringLiteral("status_lbl")))
         status->setText(
@@ -216,18 +222,15 @@ void PriceFeature::_open_molit_url(const QString& address, const std::optional<s
 
 void PriceFeature::show_realprice_detail_for_selected() {
     App* w = context_.window;
-    const std::optional<int> row = _selected_row_with_address();
+    const std::optional<int> row = selected_row_with_address();
     if (!row) return;
-    const ResultsModel& m = *context_.results;
-    const QString address = m.cell(*row, Col::Address);
-    Json use = Json::object();
-    use["용도"] = m.cell(*row, Col::Usage).toStdString();
-    const std::optional<std::string> type = realprice::pick_property_type(use);
+    const search::AuctionItem& item = context_.results->item(*row);
+    const std::optional<QString> type = type_of(item);
     if (!type) {
         dialogs().info(w, s(INFO), s(MSG_UNSUPPORTED_TYPE));
         return;
     }
-    DetailRequest request{address, type, area_from_cell(m.cell(*row, Col::Area)),
+    DetailRequest request{item.소재지, type, price_query(item).area,
                           context_.selected_item->auction_months(), QString()};
     (new RealpriceDetailDialog(w, std::move(request)))->show();
 }
@@ -245,8 +248,8 @@ void PriceFeature::show_realprice_detail_manual(int area) {
                            "하나는 입력하세요."));
         return;
     }
-    DetailRequest request{address, p.type_combo()->value().toStdString(), double(area),
-                          p.manual_months(), complex};
+    DetailRequest request{address, p.type_combo()->value(), double(area), p.manual_months(),
+                          complex};
     (new RealpriceDetailDialog(context_.window, std::move(request)))->show();
 }
 
@@ -258,7 +261,7 @@ void PriceFeature::open_molit_setup(bool check_after) {
     (new MolitSetupDialog(context_.window, std::move(done)))->show();
 }
 
-void PriceFeature::_maybe_prompt_molit_setup() {
+void PriceFeature::maybe_prompt_molit_setup() {
     if (realprice::is_configured()) return;
     if (dialogs().ask_yes_no(
             context_.window, QStringLiteral("국토부 실거래가 API 키 설정"),
@@ -273,14 +276,14 @@ void PriceFeature::_maybe_prompt_molit_setup() {
 
 // ---- complex names of the manual panel --------------------------------------------------------
 
-void PriceFeature::_on_manual_sigungu_change() {
+void PriceFeature::on_manual_sigungu_change() {
     ManualLookupPanel& p = *context_.manual_lookup;
     const QString sido = p.sido_combo()->value();
     const QString sigungu = p.sigungu_combo()->value();
     if (sido.isEmpty() || sigungu.isEmpty() || sido == u"선택" || sigungu == u"선택") return;
     ChoiceBox* complex = p.complex_combo();
     complex->setEditText(QString());
-    if (auto it = _apt_name_cache.find({sido, sigungu}); it != _apt_name_cache.end()) {
+    if (auto it = apt_name_cache_.find({sido, sigungu}); it != apt_name_cache_.end()) {
         complex->set_values(it->second);
         complex->setEditText(QString());
         return;
@@ -289,10 +292,9 @@ void PriceFeature::_on_manual_sigungu_change() {
     complex->setEditText(QString());
     QPointer<App> window = context_.window;
     run_in_background([this, window, sido, sigungu] {
-        std::optional<Json> result;
+        std::optional<realprice::Lookup<QStringList>> result;
         try {
-            result = realprice::get_apartment_names_in_region(sido.toStdString(),
-                                                              sigungu.toStdString(), 12);
+            result = realprice::get_apartment_names_in_region(sido, sigungu, 12);
         } catch (...) {
         }
         // Handed to the window thread through the application, which outlives the
@@ -302,30 +304,25 @@ void PriceFeature::_on_manual_sigungu_change() {
             [this, window, sido, sigungu, result] {
                 if (!window) return;
                 if (!result) {
-                    _apt_names_failed();
+                    apt_names_failed();
                     return;
                 }
-                QStringList names;
-                if (result->value("ok", false) == true) {
-                    for (const Json& n : result->value("names", Json::array()))
-                        if (n.is_string()) names << QString::fromStdString(n.get<std::string>());
-                }
-                _apt_names_done(sido, sigungu, names);
+                apt_names_done(sido, sigungu, result->ok() ? *result->result : QStringList());
             },
             Qt::QueuedConnection);
     });
 }
 
-void PriceFeature::_apt_names_done(const QString& sido, const QString& sigungu,
-                                   const QStringList& names) {
-    _apt_name_cache[{sido, sigungu}] = names;
+void PriceFeature::apt_names_done(const QString& sido, const QString& sigungu,
+                                  const QStringList& names) {
+    apt_name_cache_[{sido, sigungu}] = names;
     ManualLookupPanel& p = *context_.manual_lookup;
     if (p.sido_combo()->value() != sido || p.sigungu_combo()->value() != sigungu) return;
     p.complex_combo()->set_values(names);
     p.complex_combo()->setEditText(QString());
 }
 
-void PriceFeature::_apt_names_failed() {
+void PriceFeature::apt_names_failed() {
     context_.manual_lookup->complex_combo()->set_values({});
 }
 

@@ -36,20 +36,20 @@ public:
     void attach(MainWindowContext& context) override;
 
     void run_molit_check();
-    void _poll_molit_check();
+    void poll_molit_check();
     void open_molit_site();
-    void _open_molit_url(const QString& address, const std::optional<std::string>& type);
+    void open_molit_url(const QString& address, const std::optional<QString>& type);
     void show_realprice_detail_for_selected();
     void show_realprice_detail_manual(int area);
     void open_molit_setup(bool check_after);
-    void _maybe_prompt_molit_setup();
-    void _on_manual_sigungu_change();
-    void _apt_names_done(const QString& sido, const QString& sigungu, const QStringList& names);
-    void _apt_names_failed();
+    void maybe_prompt_molit_setup();
+    void on_manual_sigungu_change();
+    void apt_names_done(const QString& sido, const QString& sigungu, const QStringList& names);
+    void apt_names_failed();
 
 private:
     // The first selected row when it has an address; otherwise tells the user why not.
-    std::optional<int> _selected_row_with_address() const;
+    std::optional<int> selected_row_with_address() const;
     // A row of the check: found again by its case number and address.
     struct RowKey {
         int row = 0;
@@ -63,7 +63,7 @@ private:
     std::vector<RowKey> rows_;
     int done_ = 0;
     QTimer* poll_timer_ = nullptr;
-    std::map<std::pair<QString, QString>, QStringList> _apt_name_cache;
+    std::map<std::pair<QString, QString>, QStringList> apt_name_cache_;
 };
 
 }  // namespace app

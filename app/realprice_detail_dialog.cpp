@@ -21,12 +21,10 @@
 
 namespace app {
 
-using platform::Json;
-
 struct DetailHolder {
     std::mutex mutex;
-    std::optional<Json> result;
-    std::optional<Json> breakdown;
+    std::optional<realprice::AddressPrices> result;
+    std::optional<realprice::Lookup<realprice::AreaBreakdown>> breakdown;
 };
 
 namespace {
@@ -67,8 +65,7 @@ RealpriceDetailDialog::RealpriceDetailDialog(QWidget* parent, DetailRequest requ
     title->setObjectName(QStringLiteral("detail_address_lbl"));
     title->setFont(ui_font(12, true));
     v->addWidget(title);
-    QString info = QStringLiteral("물건종류: %1")
-                       .arg(QString::fromStdString(request_.type.value_or(std::string())));
+    QString info = QStringLiteral("물건종류: %1").arg(request_.type.value_or(QString()));
     if (request_.area)
         info += QStringLiteral(" / 면적: %1㎡").arg(*request_.area, 0, 'f', 1);
     else
@@ -96,20 +93,21 @@ RealpriceDetailDialog::RealpriceDetailDialog(QWidget* parent, DetailRequest requ
         struct Done {
             ~Done() { --g_running; }
         } done;
-        const Json area = r.area ? Json(*r.area) : Json(nullptr);
-        const std::optional<std::string> complex =
-            r.complex_name.isEmpty() ? std::nullopt
-                                     : std::optional<std::string>(r.complex_name.toStdString());
-        Json result =
-            realprice::lookup_by_address(r.address.toStdString(), r.type, area, r.months, complex);
+        realprice::PriceQuery query;
+        query.address = r.address;
+        query.area = r.area;
+        query.complex_name = r.complex_name;
+        realprice::AddressPrices result = realprice::lookup_by_address(query, r.type, r.months);
         {
             std::lock_guard lock(holder->mutex);
             holder->result = std::move(result);
         }
-        Json item = Json::object();
-        item["소재지"] = r.address.toStdString();
-        if (complex) item["단지명"] = *complex;
-        Json breakdown = realprice::fetch_complex_area_breakdown(item, r.months, r.type);
+        // The breakdown is of the complex alone: the address and the named complex.
+        realprice::PriceQuery complex;
+        complex.address = r.address;
+        complex.complex_name = r.complex_name;
+        realprice::Lookup<realprice::AreaBreakdown> breakdown =
+            realprice::fetch_complex_area_breakdown(complex, r.months, r.type);
         std::lock_guard lock(holder->mutex);
         holder->breakdown = std::move(breakdown);
     });
@@ -127,22 +125,22 @@ int RealpriceDetailDialog::lookups_running() {
 }
 
 void RealpriceDetailDialog::poll() {
-    Json result, breakdown;
+    std::optional<realprice::AddressPrices> result;
+    std::optional<realprice::Lookup<realprice::AreaBreakdown>> breakdown;
     {
         std::lock_guard lock(holder_->mutex);
         if (!holder_->breakdown) return;
-        result = *holder_->result;
-        breakdown = *holder_->breakdown;
+        result = holder_->result;
+        breakdown = holder_->breakdown;
     }
     timer_->stop();
     delete waiting_;
     waiting_ = nullptr;
-    _render_realprice_result(result);
-    _render_area_breakdown(breakdown);
-    const Json sale = result.is_object() ? result.value("매매", Json()) : Json();
-    if (sale.is_object() && sale.value("ok", false) == true) {
-        if (QWidget* chart =
-                make_monthly_chart(sale.value("월별", Json()), body_->parentWidget())) {
+    render_realprice_result(*result);
+    render_area_breakdown(*breakdown);
+    const realprice::Lookup<realprice::SaleStats>& sale = result->sale;
+    if (sale.ok() && sale.result->monthly) {
+        if (QWidget* chart = make_monthly_chart(*sale.result->monthly, body_->parentWidget())) {
             body_->addSpacing(10);
             body_->addWidget(chart);
         }
@@ -151,7 +149,7 @@ void RealpriceDetailDialog::poll() {
     emit results_drawn();
 }
 
-void RealpriceDetailDialog::_render_realprice_result(const Json& result) {
+void RealpriceDetailDialog::render_realprice_result(const realprice::AddressPrices& result) {
     QWidget* parent = body_->parentWidget();
     int figure = 0;
     for (const DetailLine& line : realprice_lines(result, request_.months)) {
@@ -171,7 +169,7 @@ void RealpriceDetailDialog::_render_realprice_result(const Json& result) {
                 set_text_colour(l, ACCENT);
                 l->setCursor(Qt::PointingHandCursor);
                 const QString address = request_.address;
-                const std::optional<std::string> type = request_.type;
+                const std::optional<QString> type = request_.type;
                 connect(l, &ClickableLabel::clicked, this,
                         [address, type] { _copy_and_open(address, price_map_url(type)); });
                 body_->addWidget(l);
@@ -188,16 +186,15 @@ void RealpriceDetailDialog::_render_realprice_result(const Json& result) {
     }
 }
 
-void RealpriceDetailDialog::_render_area_breakdown(const Json& breakdown) {
-    if (!breakdown.is_object() || breakdown.value("ok", false) != true) return;
-    const Json groups = breakdown.value("평형별", Json::array());
-    if (!groups.is_array() || groups.size() < 2) return;
+void RealpriceDetailDialog::render_area_breakdown(
+    const realprice::Lookup<realprice::AreaBreakdown>& breakdown) {
+    if (!breakdown.ok()) return;
+    const std::vector<realprice::AreaGroup>& groups = breakdown.result->groups;
+    if (groups.size() < 2) return;
     QWidget* parent = body_->parentWidget();
     body_->addSpacing(10);
-    body_->addWidget(
-        make_label(QStringLiteral("%1 평형별 매매 시세")
-                       .arg(QString::fromStdString(breakdown.value("단지명", std::string()))),
-                   parent, 11));
+    body_->addWidget(make_label(
+        QStringLiteral("%1 평형별 매매 시세").arg(breakdown.result->complex_name), parent, 11));
     auto* table = new QTableWidget(static_cast<int>(groups.size()), 5, parent);
     table->setObjectName(QStringLiteral("detail_breakdown_table"));
     table->setHorizontalHeaderLabels({QStringLiteral("면적"), QStringLiteral("건수"),
@@ -209,18 +206,17 @@ void RealpriceDetailDialog::_render_area_breakdown(const Json& breakdown) {
     const int widths[] = {70, 50, 100, 100, 100};
     for (int c = 0; c < 5; ++c) table->setColumnWidth(c, widths[c]);
     int row = 0;
-    for (const Json& g : groups) {
+    for (const realprice::AreaGroup& g : groups) {
         auto cell = [&](int col, const QString& text, Qt::Alignment align) {
             auto* item = new QTableWidgetItem(text);
             item->setTextAlignment(align | Qt::AlignVCenter);
             table->setItem(row, col, item);
         };
-        const double area = g.value("면적", 0.0);
-        cell(0, QStringLiteral("%1㎡").arg(area, 0, 'f', 1), Qt::AlignHCenter);
-        cell(1, QString::number(g.value("count", 0LL)), Qt::AlignHCenter);
-        cell(2, money(g.value("min", 0LL)), Qt::AlignRight);
-        cell(3, money(g.value("avg", 0LL)), Qt::AlignRight);
-        cell(4, money(g.value("max", 0LL)), Qt::AlignRight);
+        cell(0, QStringLiteral("%1㎡").arg(g.area, 0, 'f', 1), Qt::AlignHCenter);
+        cell(1, QString::number(g.prices.count), Qt::AlignHCenter);
+        cell(2, money(g.prices.min), Qt::AlignRight);
+        cell(3, money(g.prices.avg), Qt::AlignRight);
+        cell(4, money(g.prices.max), Qt::AlignRight);
         ++row;
     }
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/json_file.h"
+#include "realprice/molit.h"
 
 class QTimer;
 class QVBoxLayout;
@@ -26,7 +26,7 @@ struct DetailHolder;
 
 struct DetailRequest {
     QString address;
-    std::optional<std::string> type;
+    std::optional<QString> type;
     std::optional<double> area;
     int months = 3;
     QString complex_name;  // empty: none
@@ -45,8 +45,8 @@ public:
 
     // Draws a lookup result and a breakdown into the body (the window does this itself
     // when its lookups are done).
-    void _render_realprice_result(const platform::Json& result);
-    void _render_area_breakdown(const platform::Json& breakdown);
+    void render_realprice_result(const realprice::AddressPrices& result);
+    void render_area_breakdown(const realprice::Lookup<realprice::AreaBreakdown>& breakdown);
 
 signals:
     void results_drawn();

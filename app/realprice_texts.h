@@ -1,7 +1,7 @@
-// The texts of the price windows, made from the result maps of 국토부실거래가
+// The texts of the price windows, made from the typed answers of 국토부실거래가
 // (realprice/molit.h): the money formats, the remark after a count, the lines of the
-// detail window, the area of a results-table cell, the addresses of the manual panel
-// and the price-map link. Plain values in, plain values out.
+// detail window, the addresses of the manual panel and the price-map link. Plain values in, plain
+// values out.
 #pragma once
 
 #include <QString>
@@ -10,23 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/json_file.h"
+#include "realprice/molit.h"
 
 namespace app {
-
-using platform::Json;
 
 // 1234567 → "1,234,567" (table cells, breakdown table).
 QString money(long long won);
 // 1234567 → "1,234,567원" (detail window).
 QString money_won(long long won);
 
-// The area of a 면적 cell ("84.9㎡" → 84.9); none for "-", empty or unreadable text.
-std::optional<double> area_from_cell(const QString& cell);
-
 // The remark after a count: " ({단지명} 단지 기준[ / 최근 N개월로 확장조회])",
 // " (면적 무관, 동 전체 평균)" or " (동 전체 유사면적 평균 — 이 단지 거래만 따로 걸러내지 못함)".
-QString remark(const Json& stats, const Json& complex_name);
+QString remark(const realprice::Basis& basis, const QString& complex_name);
 
 // One line of the detail window's body.
 struct DetailLine {
@@ -34,10 +29,10 @@ struct DetailLine {
     Kind kind;
     QString text;
 };
-// The lines of a lookup_by_address result ({"매매": …, "전세월세": …}) for a period of
-// `months`: the sale, jeonse and monthly-rent headings with their figure lines (clickable)
-// or messages, a note of the months the ministry did not answer, and the footer.
-std::vector<DetailLine> realprice_lines(const Json& result, int months);
+// The lines of a lookup_by_address answer (sale, and jeonse and monthly rent) for a
+// period of `months`: the sale, jeonse and monthly-rent headings with their figure lines
+// (clickable) or messages, a note of the months the ministry did not answer, and the footer.
+std::vector<DetailLine> realprice_lines(const realprice::AddressPrices& result, int months);
 
 // "{주소} ({단지명})", leaving out what is empty.
 QString display_address(const QString& address, const QString& complex_name);
@@ -47,8 +42,8 @@ QString manual_address(const QString& sido, const QString& sigungu, const QStrin
 
 // The price map's type code (srhThingSecd): A 아파트, B 연립다세대, C 단독다가구,
 // D 오피스텔, F 일반건물, G 토지, H 공장창고; A for no type or another.
-QString price_map_code(const std::optional<std::string>& type);
+QString price_map_code(const std::optional<QString>& type);
 // The price-map page of the land ministry's price map site (molit_price_map).
-QString price_map_url(const std::optional<std::string>& type);
+QString price_map_url(const std::optional<QString>& type);
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "app/results_model.h"
 
+#include <QDate>
 #include <set>
 
 namespace app {
@@ -10,9 +11,90 @@ bool valid_column(int c) {
     return c >= 0 && c < search::COLUMN_COUNT;
 }
 
+QVariant text_value(const std::optional<QString>& t) {
+    return t ? QVariant(*t) : QVariant();
+}
+QVariant whole_value(const std::optional<long long>& n) {
+    return n ? QVariant(static_cast<qlonglong>(*n)) : QVariant();
+}
+
+QVariant json_value(const platform::Json& v) {
+    if (v.is_number_integer()) return static_cast<qlonglong>(v.get<long long>());
+    if (v.is_number()) return v.get<double>();
+    if (v.is_string()) return QString::fromStdString(v.get<std::string>());
+    return {};
+}
+
+QVariant raw_value(const ResultRow& r, Col c) {
+    if (r.stored_only.count(c)) return {};
+    const search::AuctionItem& i = r.item;
+    const auto figure = [&](long long realprice::Summary::*member) -> QVariant {
+        if (!r.prices || r.prices->stage != RowPrices::Stage::Found || !r.prices->figures)
+            return {};
+        return static_cast<qlonglong>((*r.prices->figures).*member);
+    };
+    switch (c) {
+        case Col::CaseNo:
+            return text_value(i.사건번호);
+        case Col::Address:
+            return i.소재지;
+        case Col::Usage:
+            return text_value(i.용도);
+        case Col::Appraisal:
+            return whole_value(i.감정가);
+        case Col::MinPrice:
+            return whole_value(i.최저매각가);
+        case Col::MinRate:
+            return json_value(i.최저가율);
+        case Col::SaleDate: {
+            if (!i.매각기일) return {};
+            const QDate d = QDate::fromString(*i.매각기일, Qt::ISODate);
+            return d.isValid() ? QVariant(d) : QVariant(*i.매각기일);
+        }
+        case Col::Court:
+            return text_value(i.법원);
+        case Col::Department:
+            return text_value(i.담당계);
+        case Col::FailCount:
+            return whole_value(i.유찰횟수);
+        case Col::Facility: {
+            if (!r.facility) return {};
+            switch (r.facility->status) {
+                case FacilityVerdict::Status::Allowed:
+                case FacilityVerdict::Status::NotAllowed:
+                case FacilityVerdict::Status::Answered:
+                    return r.facility->text;
+                case FacilityVerdict::Status::Checking:
+                case FacilityVerdict::Status::Failed:
+                    return {};
+            }
+            return {};
+        }
+        case Col::TradeMin:
+            return figure(&realprice::Summary::min);
+        case Col::TradeAvg:
+            return figure(&realprice::Summary::avg);
+        case Col::TradeMax:
+            return figure(&realprice::Summary::max);
+        case Col::Area:
+            return i.면적 ? QVariant(*i.면적) : QVariant();
+    }
+    return {};
+}
+
+const ResultRow& empty_row() {
+    static const ResultRow empty;
+    return empty;
+}
+
 }  // namespace
 
 ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+ResultsModel::Entry ResultsModel::entry_of(ResultRow row) {
+    QStringList texts = upkeep::stored_texts(row);
+    return Entry{std::move(row), std::move(texts)};
+}
 
 int ResultsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : row_count();
@@ -23,15 +105,24 @@ int ResultsModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= row_count() || !valid_column(index.column())) return {};
-    if (role == Qt::ToolTipRole) {
-        const auto& tips = tips_[static_cast<size_t>(index.row())];
-        const auto it = tips.find(index.column());
-        if (it == tips.end() || it->second.isEmpty()) return {};
-        return it->second;
+    if (!index.isValid() || index.parent().isValid() || index.row() >= row_count() ||
+        !valid_column(index.column()))
+        return {};
+    const Entry& e = rows_[static_cast<size_t>(index.row())];
+    const Col col = static_cast<Col>(index.column());
+    switch (role) {
+        case Qt::DisplayRole:
+            return e.texts.value(index.column());
+        case Qt::ToolTipRole:
+            if (col != Col::Facility || !e.row.facility || e.row.facility->tip.isEmpty() ||
+                e.row.stored_only.count(col))
+                return {};
+            return e.row.facility->tip;
+        case RawRole:
+            return raw_value(e.row, col);
+        default:
+            return {};
     }
-    if (role != Qt::DisplayRole) return {};
-    return rows_[static_cast<size_t>(index.row())].value(index.column());
 }
 
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -43,91 +134,69 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
     return {};
 }
 
-QString ResultsModel::cell(int row, Col col) const {
-    if (row < 0 || row >= row_count()) return {};
-    return rows_[static_cast<size_t>(row)].value(search::column_index(col));
+const ResultRow& ResultsModel::row(int row) const {
+    if (row < 0 || row >= row_count()) return empty_row();
+    return rows_[static_cast<size_t>(row)].row;
 }
 
-void ResultsModel::set_cell(int row, Col col, const QString& text, const QString& tip) {
+void ResultsModel::changed(int row, Col first, Col last) {
+    Entry& e = rows_[static_cast<size_t>(row)];
+    e.texts = upkeep::stored_texts(e.row);
+    emit dataChanged(index(row, search::column_index(first)),
+                     index(row, search::column_index(last)),
+                     {Qt::DisplayRole, Qt::ToolTipRole, RawRole});
+}
+
+void ResultsModel::set_prices(int row, std::optional<RowPrices> prices) {
     if (row < 0 || row >= row_count()) return;
-    const int c = search::column_index(col);
-    rows_[static_cast<size_t>(row)][c] = text;
-    auto& tips = tips_[static_cast<size_t>(row)];
-    if (tip.isEmpty())
-        tips.erase(c);
-    else
-        tips[c] = tip;
-    const QModelIndex at = index(row, c);
-    emit dataChanged(at, at, {Qt::DisplayRole, Qt::ToolTipRole});
+    rows_[static_cast<size_t>(row)].row.set_prices(std::move(prices));
+    changed(row, Col::TradeMin, Col::TradeMax);
 }
 
-QString ResultsModel::cell_tip(int row, Col col) const {
-    if (row < 0 || row >= row_count()) return {};
-    const auto& tips = tips_[static_cast<size_t>(row)];
-    const auto it = tips.find(search::column_index(col));
-    return it == tips.end() ? QString() : it->second;
-}
-
-QStringList ResultsModel::row(int row) const {
-    if (row < 0 || row >= row_count()) return {};
-    return rows_[static_cast<size_t>(row)];
-}
-
-QStringList ResultsModel::row_tips(int row) const {
-    if (row < 0 || row >= row_count()) return {};
-    QStringList out;
-    const auto& tips = tips_[static_cast<size_t>(row)];
-    for (int c = 0; c < search::COLUMN_COUNT; ++c) {
-        const auto it = tips.find(c);
-        out << (it == tips.end() ? QString() : it->second);
-    }
-    return out;
+void ResultsModel::set_facility(int row, std::optional<FacilityVerdict> verdict) {
+    if (row < 0 || row >= row_count()) return;
+    rows_[static_cast<size_t>(row)].row.set_facility(std::move(verdict));
+    changed(row, Col::Facility, Col::Facility);
 }
 
 void ResultsModel::clear() {
     if (rows_.empty()) return;
     beginResetModel();
     rows_.clear();
-    tips_.clear();
     endResetModel();
 }
 
 void ResultsModel::append(const std::vector<search::AuctionItem>& items) {
-    std::vector<QStringList> rows;
+    std::vector<ResultRow> rows;
     rows.reserve(items.size());
-    for (const search::AuctionItem& item : items) rows.push_back(search::result_row(item));
+    for (const search::AuctionItem& item : items) rows.emplace_back(item);
     append_rows(std::move(rows));
 }
 
-void ResultsModel::append_rows(std::vector<QStringList> rows) {
+void ResultsModel::append_rows(std::vector<ResultRow> rows) {
     if (rows.empty()) return;
     const int first = row_count();
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
-    for (QStringList& texts : rows) {
-        while (texts.size() < search::COLUMN_COUNT) texts << QString();
-        rows_.push_back(std::move(texts));
-        tips_.emplace_back();
-    }
+    for (ResultRow& r : rows) rows_.push_back(entry_of(std::move(r)));
     endInsertRows();
 }
 
 int ResultsModel::prepend_new(const std::vector<search::AuctionItem>& items) {
-    std::vector<QStringList> rows;
+    std::vector<ResultRow> rows;
     rows.reserve(items.size());
-    for (const search::AuctionItem& item : items) rows.push_back(search::result_row(item));
+    for (const search::AuctionItem& item : items) rows.emplace_back(item);
     return prepend_new_rows(rows);
 }
 
-int ResultsModel::prepend_new_rows(const std::vector<QStringList>& rows) {
+int ResultsModel::prepend_new_rows(const std::vector<ResultRow>& rows) {
     const QStringList before = case_numbers();
     const std::set<QString> present(before.begin(), before.end());
     int added = 0;
-    for (QStringList texts : rows) {
-        while (texts.size() < search::COLUMN_COUNT) texts << QString();
-        if (present.count(texts.value(search::column_index(Col::CaseNo)))) continue;
+    for (const ResultRow& r : rows) {
+        Entry e = entry_of(r);
+        if (present.count(e.texts.value(search::column_index(Col::CaseNo)))) continue;
         beginInsertRows(QModelIndex(), 0, 0);
-        rows_.insert(rows_.begin(), std::move(texts));
-        tips_.emplace(tips_.begin());
+        rows_.insert(rows_.begin(), std::move(e));
         endInsertRows();
         ++added;
     }
@@ -136,7 +205,7 @@ int ResultsModel::prepend_new_rows(const std::vector<QStringList>& rows) {
 
 QStringList ResultsModel::case_numbers() const {
     QStringList out;
-    for (const QStringList& texts : rows_) out << texts.value(search::column_index(Col::CaseNo));
+    for (const Entry& e : rows_) out << e.texts.value(search::column_index(Col::CaseNo));
     return out;
 }
 

@@ -1,23 +1,41 @@
-// The rows of the results table: fifteen display texts per row, addressed by the
-// column enum search::Col (the order of WATCHLIST_COLS). The condition search
-// appends its items, the case-number search puts new cases on top, and later
-// features write their cells (행위가능여부, the three prices) by column.
+// The rows of the results table, as data: each row is an upkeep::ResultRow (the auction
+// item with its price figures and facility verdict), addressed by the column enum
+// search::Col (the order of WATCHLIST_COLS). The condition search appends its items,
+// the case-number search and the watchlist put new rows on top, and the features set
+// their findings on a row (set_prices, set_facility).
+//
+// data() formats: DisplayRole gives the fifteen texts the row shows (upkeep::stored_texts,
+// the same texts the watchlist stores), ToolTipRole the facility verdict's tooltip, and
+// RawRole the typed value behind a cell (numbers as numbers, the sale date as a QDate,
+// texts as texts, nothing as an invalid QVariant). Features and windows read the record
+// (item(row), row(row)), never a display text.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QStringList>
-#include <map>
 #include <vector>
 
 #include "search/auction_item.h"
+#include "upkeep/result_row.h"
 
 namespace app {
 
 using search::Col;
+using upkeep::FacilityVerdict;
+using upkeep::ResultRow;
+using upkeep::RowPrices;
 
 class ResultsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // The typed value behind a cell (see above). Per column: 사건번호, 소재지, 용도, 법원,
+    // 담당계 a QString; 감정가, 최저매각가, 유찰횟수 and the three prices (when found) a
+    // qlonglong; 최저가율 as the site sent it (a number or a QString); 매각기일 a QDate when
+    // it is one (yyyy-MM-dd), else its QString; 면적 a double; 행위가능여부 the site's
+    // answer (a QString) once one came. Invalid for what the row does not hold, and for
+    // a text kept from a saved record without a typed value.
+    static constexpr int RawRole = Qt::UserRole + 1;
+
     explicit ResultsModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -27,35 +45,37 @@ public:
                         int role = Qt::DisplayRole) const override;
 
     int row_count() const { return static_cast<int>(rows_.size()); }
-    // The text of a cell; empty outside the table.
-    QString cell(int row, Col col) const;
-    // Replaces the text of a cell and its tooltip (none unless given: a new text never
-    // keeps the note of an old one); does nothing outside the table.
-    void set_cell(int row, Col col, const QString& text, const QString& tip = QString());
-    // The tooltip of a cell: the fuller form of its text that a feature gave with it
-    // ("조회실패: {why}"); empty when there is none or outside the table.
-    QString cell_tip(int row, Col col) const;
-    // The fifteen texts of a row (empty outside the table).
-    QStringList row(int row) const;
-    // The fifteen tooltips of a row, in column order (empty texts where there is none).
-    QStringList row_tips(int row) const;
+    // The record of a row; an empty row outside the table.
+    const ResultRow& row(int row) const;
+    // The auction item of a row; an empty item outside the table.
+    const search::AuctionItem& item(int row) const { return this->row(row).item; }
+
+    // A feature's findings on a row; nothing happens outside the table.
+    void set_prices(int row, std::optional<RowPrices> prices);
+    void set_facility(int row, std::optional<FacilityVerdict> verdict);
 
     void clear();
     // The items' rows at the end, in order.
     void append(const std::vector<search::AuctionItem>& items);
-    // Rows given as their fifteen texts at the end, in order (missing texts are empty).
-    void append_rows(std::vector<QStringList> rows);
+    // Rows at the end, in order.
+    void append_rows(std::vector<ResultRow> rows);
     // Each item whose 사건번호 was not in the table before the call goes on top, above
     // the one before it (so they end up in reverse order). Returns how many went in.
     int prepend_new(const std::vector<search::AuctionItem>& items);
-    // The same for rows given as their fifteen texts (the watchlist's saved rows).
-    int prepend_new_rows(const std::vector<QStringList>& rows);
-    // The 사건번호 of every row, in table order.
+    // The same for rows (the watchlist's saved rows).
+    int prepend_new_rows(const std::vector<ResultRow>& rows);
+    // The 사건번호 of every row as the table shows it, in table order.
     QStringList case_numbers() const;
 
 private:
-    std::vector<QStringList> rows_;
-    std::vector<std::map<int, QString>> tips_;  // per row, by column index
+    struct Entry {
+        ResultRow row;
+        QStringList texts;  // upkeep::stored_texts(row), kept with it
+    };
+    static Entry entry_of(ResultRow row);
+    void changed(int row, search::Col first, search::Col last);
+
+    std::vector<Entry> rows_;
 };
 
 }  // namespace app

@@ -65,14 +65,16 @@ void ResultsView::clear_rows() {
     model_->clear();
 }
 
-std::optional<QString> ResultsView::_selected_value(Col col, const QString& empty_msg) {
+std::optional<QString> ResultsView::selected_value(Col col, const QString& empty_msg) {
     const std::optional<int> row = first_selected_row();
     if (!row) {
         dialogs().info(window(), QStringLiteral("안내"),
                        QStringLiteral("먼저 표에서 물건을 선택하세요."));
         return std::nullopt;
     }
-    const QString value = model_->cell(*row, col);
+    const QString value =
+        model_->data(model_->index(*row, search::column_index(col)), ResultsModel::RawRole)
+            .toString();
     if (value.isEmpty() || value == QStringLiteral("-")) {
         dialogs().info(window(), QStringLiteral("안내"), empty_msg);
         return std::nullopt;
@@ -80,14 +82,14 @@ std::optional<QString> ResultsView::_selected_value(Col col, const QString& empt
     return value;
 }
 
-void ResultsView::_autofit_tree_columns() {
+void ResultsView::autofit_tree_columns() {
     const QFontMetrics fm(font());
     for (int c = 0; c < search::COLUMN_COUNT; ++c) {
         int width =
             fm.horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString()) + HEADING_PAD;
-        const auto col = static_cast<Col>(c);
         for (int r = 0; r < model_->row_count(); ++r) {
-            width = std::max(width, fm.horizontalAdvance(model_->cell(r, col)) + CELL_PAD);
+            const QString text = model_->data(model_->index(r, c)).toString();
+            width = std::max(width, fm.horizontalAdvance(text) + CELL_PAD);
         }
         setColumnWidth(c, std::clamp(width, MIN_COLUMN_WIDTH, MAX_COLUMN_WIDTH));
     }

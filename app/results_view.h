@@ -34,14 +34,14 @@ public:
     // Empties the table; the selection goes first, so its followers see no row selected.
     void clear_rows();
 
-    // The text of a column of the first selected row, or absent after telling the
-    // user why (no row selected; the cell empty or "-").
-    std::optional<QString> _selected_value(
+    // The text of a text column (사건번호, 소재지) of the first selected row's item, or
+    // absent after telling the user why (no row selected; the text absent, empty or "-").
+    std::optional<QString> selected_value(
         Col col, const QString& empty_msg = QString::fromUtf8(DEFAULT_EMPTY_MSG));
 
     // Fits every column to its heading (+HEADING_PAD) and cells (+CELL_PAD), within
     // MIN_COLUMN_WIDTH and MAX_COLUMN_WIDTH.
-    void _autofit_tree_columns();
+    void autofit_tree_columns();
 
 signals:
     void selection_changed();

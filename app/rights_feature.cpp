@@ -27,8 +27,8 @@ jobs::WorkerJobKind rights_kind() {
     return k;
 }
 
-std::optional<QString> cell_or_absent(const ResultsModel& m, int row, Col c) {
-    const QString t = m.cell(row, c).trimmed();
+std::optional<QString> trimmed_or_absent(const std::optional<QString>& text) {
+    const QString t = text.value_or(QString()).trimmed();
     if (t.isEmpty()) return std::nullopt;
     return t;
 }
@@ -54,15 +54,16 @@ void RightsController::open_rights_analysis() {
                        QStringLiteral("먼저 표에서 물건을 선택하세요."));
         return;
     }
-    const QString case_no = results_->cell(*row, Col::CaseNo).trimmed();
+    const search::AuctionItem& item = results_->item(*row);
+    const QString case_no = item.사건번호.value_or(QString()).trimmed();
     if (case_no.isEmpty() || case_no == QLatin1String("-")) {
         dialogs().info(window_, QStringLiteral("안내"),
                        QStringLiteral("이 물건은 사건번호 정보가 없습니다."));
         return;
     }
     case_no_ = case_no;
-    addr_ = cell_or_absent(*results_, *row, Col::Address);
-    court_ = cell_or_absent(*results_, *row, Col::Court);
+    addr_ = trimmed_or_absent(item.소재지);
+    court_ = trimmed_or_absent(item.법원);
 
     if (button_) button_->setEnabled(false);
     auto* job = new jobs::WorkerJob(kind_, this);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/panel_parts.h"
+#include "app/realprice_texts.h"
 #include "app/results_model.h"
 #include "app/theme.h"
 #include "app/widgets.h"
@@ -85,15 +86,14 @@ void SelectedItemRow::show_selection(const ResultsModel& model, std::optional<in
         selected_price_lbl_->setText(qstr(NO_SELECTION_PRICE_TEXT));
         return;
     }
-    const QString lowest = model.cell(*row, Col::TradeMin);
-    if (lowest.isEmpty() || lowest == QStringLiteral("-") ||
-        lowest == QStringLiteral("확인 중...")) {
+    const std::optional<RowPrices>& prices = model.row(*row).prices;
+    if (!prices || prices->stage != RowPrices::Stage::Found || !prices->figures) {
         selected_price_lbl_->setText(qstr(PRICE_NOT_CHECKED_TEXT));
         return;
     }
-    selected_price_lbl_->setText(
-        QStringLiteral("최저 %1원 / 평균 %2원 / 최고 %3원")
-            .arg(lowest, model.cell(*row, Col::TradeAvg), model.cell(*row, Col::TradeMax)));
+    const realprice::Summary& f = *prices->figures;
+    selected_price_lbl_->setText(QStringLiteral("최저 %1원 / 평균 %2원 / 최고 %3원")
+                                     .arg(money(f.min), money(f.avg), money(f.max)));
 }
 
 }  // namespace app

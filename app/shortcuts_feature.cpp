@@ -25,7 +25,7 @@ const char* const NO_ADDRESS = "이 물건은 소재지 정보가 없습니다."
 const char* const NO_CASE_NO = "이 물건은 사건번호 정보가 없습니다.";
 
 void open_naver_land(ResultsView* view, ConditionPanel* conditions) {
-    const std::optional<QString> address = view->_selected_value(Col::Address, qstr(NO_ADDRESS));
+    const std::optional<QString> address = view->selected_value(Col::Address, qstr(NO_ADDRESS));
     if (!address) return;
     conditions->set_status(QStringLiteral("네이버부동산 위치 확인 중..."));
     conditions->status_label()->repaint();
@@ -58,7 +58,7 @@ void open_naver_land(ResultsView* view, ConditionPanel* conditions) {
 
 void copy_open(ResultsView* view, ConditionPanel* conditions, Col col, const char* empty_message,
                const QString& url, const char* status) {
-    const std::optional<QString> value = view->_selected_value(col, qstr(empty_message));
+    const std::optional<QString> value = view->selected_value(col, qstr(empty_message));
     if (!value) return;
     _copy_and_open(*value, url);
     conditions->set_status(qstr(status).arg(*value));

@@ -73,16 +73,17 @@ WatchlistDialog::WatchlistDialog(QWidget* parent, ResultsModel* results, Results
     buttons->addWidget(close);
     layout->addLayout(buttons);
 
-    connect(remove, &QPushButton::clicked, this, &WatchlistDialog::_delete_selected);
-    connect(to_main, &QPushButton::clicked, this, &WatchlistDialog::_add_to_main);
+    connect(remove, &QPushButton::clicked, this, &WatchlistDialog::delete_selected);
+    connect(to_main, &QPushButton::clicked, this, &WatchlistDialog::add_to_main);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    connect(table_, &ResultsView::row_activated, this, [this] { _open_detail(); });
+    connect(table_, &ResultsView::row_activated, this, [this] { open_detail(); });
 
-    if (!_reload()) QTimer::singleShot(0, this, [this] { report_damaged_file(); });
+    if (!reload()) QTimer::singleShot(0, this, [this] { report_damaged_file(); });
 }
 
 QStringList WatchlistDialog::row(int r) const {
-    return model_->row(r);
+    if (r < 0 || r >= model_->row_count()) return {};
+    return upkeep::stored_texts(model_->row(r));
 }
 
 int WatchlistDialog::row_count() const {
@@ -93,16 +94,12 @@ QList<int> WatchlistDialog::selected_rows() const {
     return table_->selected_rows();
 }
 
-bool WatchlistDialog::_reload() {
+bool WatchlistDialog::reload() {
     table_->clear_rows();
-    const upkeep::LoadedWatchlist list = upkeep::_load_watchlist();
-    std::vector<QStringList> rows;
+    const upkeep::LoadedWatchlist list = upkeep::load_watchlist();
+    std::vector<ResultRow> rows;
     rows.reserve(list.items.size());
-    for (const platform::Json& record : list.items) {
-        QStringList texts;
-        for (const char* key : search::WATCHLIST_COLS) texts << upkeep::record_text(record, key);
-        rows.push_back(std::move(texts));
-    }
+    for (const platform::Json& record : list.items) rows.push_back(upkeep::row_of(record));
     model_->append_rows(std::move(rows));
     return !list.damaged;
 }
@@ -119,20 +116,20 @@ void WatchlistDialog::report_damaged_file() {
                                QString::fromUtf8(upkeep::DAMAGED_SUFFIX)));
 }
 
-void WatchlistDialog::_open_detail() {
+void WatchlistDialog::open_detail() {
     const QList<int> rows = selected_rows();
     if (rows.isEmpty()) return;
     QPointer<WatchlistDialog> self(this);
     auto* detail = new CaseDetailDialog(
-        this, row(rows.first()),
+        this, model_->row(rows.first()),
         [self] {
-            if (self) self->_reload();
+            if (self) self->reload();
         },
         open_tax_);
     detail->show();
 }
 
-void WatchlistDialog::_delete_selected() {
+void WatchlistDialog::delete_selected() {
     const QList<int> rows = selected_rows();
     if (rows.isEmpty()) {
         dialogs().info(this, QStringLiteral("안내"),
@@ -140,9 +137,7 @@ void WatchlistDialog::_delete_selected() {
         return;
     }
     std::vector<upkeep::WatchKey> keys;
-    for (int r : rows) {
-        keys.emplace_back(model_->cell(r, Col::CaseNo), model_->cell(r, Col::Address));
-    }
+    for (int r : rows) keys.push_back(upkeep::key_of(model_->row(r)));
     try {
         upkeep::delete_from_watchlist(keys);
     } catch (const platform::JsonWriteError& e) {
@@ -151,10 +146,10 @@ void WatchlistDialog::_delete_selected() {
                                    QStringLiteral("delete failed: %1").arg(e.what()));
         return;
     }
-    _reload();
+    reload();
 }
 
-void WatchlistDialog::_add_to_main() {
+void WatchlistDialog::add_to_main() {
     const QList<int> rows = selected_rows();
     if (rows.isEmpty()) {
         dialogs().info(this, QStringLiteral("안내"),
@@ -163,11 +158,11 @@ void WatchlistDialog::_add_to_main() {
     }
     // Rows whose 사건번호 the results table already holds are skipped; each new row goes
     // to the very top, so the copied rows end up in reverse order above the others.
-    std::vector<QStringList> copied;
+    std::vector<ResultRow> copied;
     copied.reserve(static_cast<size_t>(rows.size()));
-    for (int r : rows) copied.push_back(row(r));
+    for (int r : rows) copied.push_back(model_->row(r));
     const int added = results_->prepend_new_rows(copied);
-    results_view_->_autofit_tree_columns();
+    results_view_->autofit_tree_columns();
     dialogs().info(this, QStringLiteral("완료"),
                    QStringLiteral("%1건을 결과 표에 추가했습니다.").arg(added));
 }

@@ -26,21 +26,21 @@ public:
                     OpenTaxCalc open_tax = {});
 
     ResultsView* table() const { return table_; }
-    // The texts of a row of the table (empty outside it).
+    // The stored texts of a row of the table, as it shows them (empty outside it).
     QStringList row(int row) const;
     int row_count() const;
     // The selected rows in table order.
     QList<int> selected_rows() const;
 
     // Refills the table from the file; returns false when the file is damaged.
-    bool _reload();
-    // Opens the detail window of the topmost selected row, with _reload as its
+    bool reload();
+    // Opens the detail window of the topmost selected row, with reload as its
     // after-save call; nothing without a selection.
-    void _open_detail();
+    void open_detail();
     // "선택 삭제".
-    void _delete_selected();
+    void delete_selected();
     // "결과 표로 가져오기".
-    void _add_to_main();
+    void add_to_main();
 
 private:
     void report_damaged_file();

@@ -17,8 +17,7 @@ void WatchlistFeature::attach(MainWindowContext& context) {
     const OpenTaxCalc open_tax = open_tax_;
     QObject::connect(view, &ResultsView::row_activated, window, [=](int row) {
         if (row < 0 || row >= results->row_count()) return;
-        auto* detail =
-            new CaseDetailDialog(window, results->row(row), {}, open_tax, results->row_tips(row));
+        auto* detail = new CaseDetailDialog(window, results->row(row), {}, open_tax);
         detail->show();
     });
     QObject::connect(context.selected_item, &SelectedItemRow::watchlist_requested, window, [=] {

@@ -33,7 +33,7 @@ struct Run {
     long long calls = 0;
     size_t distinct = 0;
     double seconds = 0;
-    std::vector<Json> results;
+    std::vector<m::Lookup<m::SaleStats>> results;
 };
 
 long long sim_calls(httplib::Client& client) {
@@ -70,22 +70,24 @@ int main(int argc, char** argv) {
     // Rows over five districts: every apartment size of each district's complexes in
     // turn, one district after the other.
     const sim::World& world = sim::World::get(testsupport::bin_dir().toStdString());
-    std::vector<std::vector<Json>> per_district;
+    std::vector<std::vector<m::PriceQuery>> per_district;
     for (const sim::District& d : world.districts()) {
-        std::vector<Json> items;
+        std::vector<m::PriceQuery> items;
         for (const sim::Complex& c : d.complexes) {
             if (c.kind != sim::BuildingKind::Apartment) continue;
             for (double a : c.areas) {
-                items.push_back(Json{{"소재지", d.road_address(c) + ", 101동 5층501호 (" + c.dong +
-                                                    "," + c.name + ")"},
-                                     {"용도", "아파트"},
-                                     {"면적", std::round(a * 10) / 10}});
+                m::PriceQuery q;
+                q.address = QString::fromStdString(d.road_address(c) + ", 101동 5층501호 (" +
+                                                   c.dong + "," + c.name + ")");
+                q.use = QStringLiteral("아파트");
+                q.area = std::round(a * 10) / 10;
+                items.push_back(q);
             }
         }
         if (items.size() >= rows / 5 + 1) per_district.push_back(std::move(items));
         if (per_district.size() == 5) break;
     }
-    std::vector<Json> items;
+    std::vector<m::PriceQuery> items;
     for (size_t i = 0; items.size() < rows && !per_district.empty(); ++i) {
         const auto& list = per_district[i % per_district.size()];
         items.push_back(list[(i / per_district.size()) % list.size()]);
@@ -101,14 +103,15 @@ int main(int argc, char** argv) {
         m::shared_month_cache().clear();
         m::set_walk_mode(mode);
         Run r;
-        r.results.resize(items.size());
+        r.results.assign(items.size(), m::Lookup<m::SaleStats>{platform::Failure{}, 0});
         const auto t0 = Clock::now();
         if (mode == m::WalkMode::Sequential) {
             for (size_t i = 0; i < items.size(); ++i)
                 r.results[i] = m::fetch_stats(items[i], months);
         } else {
-            m::fetch_stats_each(items, months, 4,
-                                [&](std::size_t i, Json res) { r.results[i] = std::move(res); });
+            m::fetch_stats_each(items, months, 4, [&](std::size_t i, m::Lookup<m::SaleStats> res) {
+                r.results[i] = std::move(res);
+            });
         }
         r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         r.calls = sim_calls(client);
@@ -121,7 +124,7 @@ int main(int argc, char** argv) {
     int agree = 0, with_figures = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         agree += plain.results[i] == shared.results[i];
-        with_figures += plain.results[i].value("ok", false) == true;
+        with_figures += plain.results[i].ok();
     }
     std::printf("%-28s %12s %18s %12s\n", "walk", "calls", "distinct triples", "wall s");
     std::printf("%-28s %12lld %18zu %12.2f\n", "plain (one row at a time)", plain.calls,

@@ -68,13 +68,16 @@ int main(int argc, char** argv) {
     const std::string address = district->road_address(*complex) + ", 101동 5층501호 (" +
                                 complex->dong + "," + complex->name + ")";
     const double area = std::round(complex->areas.front() * 10) / 10;
-    const m::Json item{{"소재지", address}, {"용도", "아파트"}, {"면적", area}};
+    m::PriceQuery item;
+    item.address = QString::fromStdString(address);
+    item.use = QStringLiteral("아파트");
+    item.area = area;
 
     std::printf("item: %s, %.1f㎡, 12 months\n", address.c_str(), area);
     m::fetch_stats(item, 12);  // warm-up: connections, the simulator's caches
 
     std::vector<Row> rows;
-    m::Json last;
+    m::Lookup<m::SaleStats> last{platform::Failure{}, 0};
     for (int i = 0; i < rounds; ++i) {
         m::reset_network_tally();
         const auto t0 = Clock::now();
@@ -89,7 +92,13 @@ int main(int argc, char** argv) {
         r.resolutions = t.resolutions;
         rows.push_back(r);
     }
-    std::printf("result: %s\n", last.dump().c_str());
+    if (last.ok()) {
+        const m::Summary& f = last.result->figures;
+        std::printf("result: %lld sales, min %lld, avg %lld, max %lld won (%s)\n", f.count, f.min,
+                    f.avg, f.max, last.result->complex_name.toStdString().c_str());
+    } else {
+        std::printf("result: %s\n", last.message().toStdString().c_str());
+    }
     std::printf("%-6s %10s %12s %12s %12s %12s\n", "call", "api calls", "resolutions", "total ms",
                 "network ms", "outside ms");
     double sum_total = 0, sum_net = 0, sum_out = 0;
@@ -129,7 +138,7 @@ int main(int argc, char** argv) {
         std::vector<long long> all, same;
         for (const std::string& body : bodies) {
             const m::ApiResponse r = m::_parse_response(body);
-            if (!m::_response_readable(r)) continue;
+            if (m::_answer_outcome(r) != m::MonthOutcome::Ok) continue;
             for (const m::TradeItem& it : r.items) {
                 if (it.text("umdNm") != complex->dong || m::_is_cancelled_deal(it)) continue;
                 const auto price = m::_parse_amount(it.text("dealAmount"));

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -63,14 +65,14 @@ const char* const MSG_NO_COMPLEX_CONCEPT =
     "단독다가구/토지/일반건물/공장창고는 단지 개념이 없어 평형별 비교를 지원하지 않습니다.";
 const char* const MSG_NO_COMPLEX = "단지를 특정하지 못했습니다(주소에서 단지명을 알 수 없음).";
 const char* const MSG_REGION_NOT_RESOLVED = "지역을 좌표/지역코드로 변환하지 못했습니다.";
-// Shown when a lookup fails in a way that none of the rules foresees; the lookup still
-// answers with a result map.
 const char* const MSG_UNREACHABLE =
     "국토부 실거래가 서비스에 연결하지 못했습니다(응답 없음 또는 오류). 잠시 후 다시 "
     "시도해주세요.";
 const char* const MSG_KEY_REFUSED =
     "국토부 실거래가 서비스가 API 키를 거부했습니다. 키가 맞는지, 이 물건종류의 "
     "활용신청이 승인됐는지 확인해주세요.";
+// Shown when a lookup fails in a way that none of the rules foresees; the lookup still
+// answers, with this message.
 const char* const MSG_UNEXPECTED = "실거래가 조회 중 예기치 못한 오류가 발생했습니다.";
 
 const char* const REASON_SALE_SIZE = "매매/단지확인됨-동일평형없음";
@@ -88,36 +90,45 @@ std::string trimmed(const std::string& s) {
     return QString::fromStdString(s).trimmed().toStdString();
 }
 
-Json failure(const std::string& message) {
-    return Json{{"ok", false}, {"error", message}};
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+template <class T>
+Lookup<T> failure(const std::string& message) {
+    return Lookup<T>{platform::Failure{q(message)}, 0};
 }
 
 // The lookup's answer when every month of its walk failed: not "no trades".
-Json outage(const MatchingItems& walk) {
-    Json r = failure(walk.months_refused() > 0 ? MSG_KEY_REFUSED : MSG_UNREACHABLE);
-    r["누락_개월"] = walk.months_failed();
+template <class T>
+Lookup<T> outage(const MatchingItems& walk) {
+    Lookup<T> r = failure<T>(walk.months_refused() > 0 ? MSG_KEY_REFUSED : MSG_UNREACHABLE);
+    r.missing_months = walk.months_failed();
     return r;
 }
 
-// A success that lacks some months says how many.
-Json with_missing(Json r, const LookupScope& scope) {
-    if (scope.missing_months() > 0) r["누락_개월"] = scope.missing_months();
+// An answer that lacks some months says how many.
+template <class T>
+Lookup<T> with_missing(Lookup<T> r, const LookupScope& scope) {
+    r.missing_months = scope.missing_months();
     return r;
 }
 
-Json opt_text(const std::optional<std::string>& s) {
-    return s ? Json(*s) : Json(nullptr);
-}
-Json opt_number(const std::optional<double>& v) {
-    return v ? Json(*v) : Json(nullptr);
+// The type a lookup uses: the one given, else the one of the query's use.
+std::optional<std::string> type_of(const PriceQuery& query, const std::optional<QString>& type) {
+    if (type && !type->isEmpty()) return type->toStdString();
+    const std::optional<QString> picked = pick_property_type(query.use, query.detail_use);
+    if (!picked) return std::nullopt;
+    return picked->toStdString();
 }
 
-// Steps common to the statistics: the address and explicit complex of the item, the
+// Steps common to the statistics: the address and explicit complex of the query, the
 // resolution, the type's elements and the candidates. Returns an error message instead
 // when the address is missing or cannot be resolved.
-std::optional<std::string> prepare_subject(const Json& item, const std::string& type, Subject& s) {
-    s.address = text_of(item, "소재지");
-    const std::string explicit_complex = text_of(item, "단지명");
+std::optional<std::string> prepare_subject(const PriceQuery& query, const std::string& type,
+                                           Subject& s) {
+    s.address = query.address.toStdString();
+    const std::string explicit_complex = query.complex_name.toStdString();
     const std::optional<std::string> parsed = _extract_complex_from_addr(s.address);
     if (s.address.empty() && explicit_complex.empty()) return std::string(MSG_NO_ADDRESS);
     std::optional<DistrictRecord> record = _resolve_lawd(s.address, explicit_complex);
@@ -125,7 +136,7 @@ std::optional<std::string> prepare_subject(const Json& item, const std::string& 
     s.record = std::move(*record);
     s.area_field = _table_value(AREA_FIELDS, type).value_or(std::string());
     s.complex_field = _table_value(COMPLEX_NAME_FIELDS, type);
-    s.item_area = _normalize_item_area(item);
+    s.item_area = _normalize_item_area(query.area);
     std::vector<std::string> all;
     if (parsed) all.push_back(*parsed);
     for (const std::string& c : s.record.complex_candidates) all.push_back(c);
@@ -142,25 +153,12 @@ std::string csv_field(std::string s) {
     return s;
 }
 
-// The item's 면적 as the match log writes it: unchanged; empty when absent or zero.
-std::string area_field_text(const Json& item) {
-    if (!item.is_object()) return {};
-    auto it = item.find("면적");
-    if (it == item.end() || it->is_null()) return {};
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number()) {
-        if (it->get<double>() == 0.0) return {};
-        return it->dump();
-    }
-    return {};
-}
-
 template <class F>
-Json guarded(F&& body) {
+auto guarded(F&& body) -> decltype(body()) {
     try {
         return body();
     } catch (...) {
-        return failure(MSG_UNEXPECTED);
+        return {platform::Failure{QString::fromUtf8(MSG_UNEXPECTED)}, 0};
     }
 }
 
@@ -387,7 +385,12 @@ std::optional<DistrictRecord> _resolve_lawd(const std::string& 주소,
 
 // ---- match log --------------------------------------------------------------------------------
 
-void _log_fallback(const std::string& 사유, const Json& item, const DistrictRecord* lawd,
+std::string _area_log_text(const std::optional<double>& area) {
+    if (!area || *area == 0.0 || !std::isfinite(*area)) return {};
+    return Json(*area).dump();
+}
+
+void _log_fallback(const std::string& 사유, const PriceQuery& query, const DistrictRecord* lawd,
                    const std::vector<std::string>& complex_candidates) {
     try {
         std::string candidates;
@@ -398,8 +401,8 @@ void _log_fallback(const std::string& 사유, const Json& item, const DistrictRe
         if (complex_candidates.empty()) candidates = "(없음)";
         std::string line =
             platform::now().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
-        line += ',' + csv_field(text_of(item, "소재지"));
-        line += ',' + csv_field(area_field_text(item));
+        line += ',' + csv_field(query.address.toStdString());
+        line += ',' + csv_field(_area_log_text(query.area));
         line += ',' + csv_field(lawd ? lawd->umd_nm : std::string());
         line += ',' + csv_field(candidates);
         line += ',' + csv_field(사유);
@@ -441,105 +444,113 @@ std::vector<std::pair<double, long long>> _find_complex_trades(
 
 namespace {
 
-Json sale_success(const std::string& type, const std::vector<long long>& prices, bool area_basis,
-                  const Subject& s, bool complex_basis, std::optional<int> widened) {
-    const Summary sm = _summarize(_filter_outliers(prices));
-    Json r = Json::object();
-    r["ok"] = true;
-    r["유형"] = type;
-    r["count"] = sm.count;
-    r["min"] = sm.min;
-    r["avg"] = sm.avg;
-    r["max"] = sm.max;
-    r["면적기준"] = area_basis;
-    r["물건면적"] = opt_number(s.item_area);
-    r["단지기준"] = complex_basis;
-    r["단지명"] = opt_text(s.display_name);
-    if (widened) r["조회기간_개월"] = *widened;
-    return r;
+Lookup<SaleStats> sale_success(const std::string& type, const std::vector<long long>& prices,
+                               bool area_basis, const Subject& s, bool complex_basis,
+                               std::optional<int> widened) {
+    SaleStats r;
+    r.type = q(type);
+    r.figures = _summarize(_filter_outliers(prices));
+    r.basis = Basis{complex_basis, area_basis, widened};
+    r.item_area = s.item_area;
+    r.district = q(s.record.umd_nm);
+    r.complex_name = q(s.display_name.value_or(std::string()));
+    return {r, 0};
 }
 
-// The monthly series as the result map carries it, oldest month first.
-Json _monthly_json(const std::vector<MonthFigures>& series) {
-    Json out = Json::array();
+// The monthly series, oldest month first.
+std::vector<MonthPoint> monthly_points(const std::vector<MonthFigures>& series) {
+    std::vector<MonthPoint> out;
+    out.reserve(series.size());
     for (const MonthFigures& m : series) {
-        Json e = Json::object();
-        e["월"] = m.month;
-        e["count"] = m.count;
-        e["avg"] = m.count > 0 ? Json(m.avg) : Json(nullptr);
-        out.push_back(e);
+        out.push_back(
+            {q(m.month), m.count, m.count > 0 ? std::optional<long long>(m.avg) : std::nullopt});
     }
     return out;
 }
 
-Json fetch_stats_unguarded(const Json& item, int months_back,
-                           const std::optional<std::string>& ptype) {
+// The frame both statistics share: the key, the type and its operation, the subject, the
+// walk over the item's district and the outage. `sort` takes each record of the walk;
+// `finish` makes the answer from what was sorted, once the walk is over and not every
+// month failed.
+template <class Stats, class Sort, class Finish>
+Lookup<Stats> statistic(const PriceQuery& query, int months_back,
+                        const std::optional<QString>& ptype, const char* unsupported,
+                        const std::map<std::string, std::string>& endpoints,
+                        const char* no_endpoint, Sort&& sort, Finish&& finish) {
     const LookupScope scope;
-    if (!is_configured()) return failure(MSG_NO_KEY);
-    const std::optional<std::string> type =
-        ptype && !ptype->empty() ? ptype : pick_property_type(item);
-    if (!type) return failure(MSG_SALE_UNSUPPORTED);
-    const std::optional<std::string> path = _table_value(TRADE_ENDPOINTS, *type);
-    if (!path)
-        return failure(*type + " 물건은 국토부 실거래가 공개데이터를 아직 지원하지 않습니다.");
+    if (!is_configured()) return failure<Stats>(MSG_NO_KEY);
+    const std::optional<std::string> type = type_of(query, ptype);
+    if (!type) return failure<Stats>(unsupported);
+    const std::optional<std::string> path = _table_value(endpoints, *type);
+    if (!path) return failure<Stats>(*type + no_endpoint);
 
     Subject s;
-    if (auto error = prepare_subject(item, *type, s)) return failure(*error);
+    if (auto error = prepare_subject(query, *type, s)) return failure<Stats>(*error);
     const std::string url = _operation_url(*path);
-
-    SaleLists lists;
     MatchingItems walk =
         _iter_matching_items(url, s.record.lawd_cd, s.record.umd_nm, s.item_area, months_back);
-    for (const MatchedItem& m : walk) _sort_sale(s, m.item, lists, m.month);
-    if (walk.all_failed()) return outage(walk);
-    const SaleChoice c = _choose_sales(s, lists, months_back, [&](int widened) {
-        return _find_complex_trades(url, s.record, s.complex_field, s.candidates, s.area_field,
-                                    widened);
-    });
+    for (const MatchedItem& m : walk) sort(s, m);
+    if (walk.all_failed()) return outage<Stats>(walk);
+    return with_missing(finish(*type, s, url, walk), scope);
+}
 
-    const Json monthly = c.months.size() == c.prices.size() && !c.prices.empty()
-                             ? _monthly_json(_monthly_series(walk.months(), c.prices, c.months))
-                             : Json(nullptr);
-    if (c.complex_basis) {
-        Json r = sale_success(*type, c.prices, c.area_basis, s, true, c.widened);
-        r["월별"] = monthly;
-        return with_missing(r, scope);
-    }
-    if (c.size_missing) {
-        _log_fallback(REASON_SALE_SIZE, item, &s.record, s.candidates);
-        Json r = failure("'" + *s.display_name + "' 단지로 확인됐으나, 물건과 동일한 평형 " +
-                         _size_phrase(s.item_area) + "거래 내역이 없습니다.");
-        r["단지명"] = *s.display_name;
-        r["단지확인됨"] = true;
-        return with_missing(r, scope);
-    }
-
-    _log_fallback(REASON_SALE_NO_COMPLEX, item, &s.record, s.candidates);
-    if (c.prices.empty()) {
-        return with_missing(failure("최근 " + std::to_string(months_back) + "개월간 '" +
-                                    s.record.umd_nm + "' 지역 " + *type + " 매매 내역이 없습니다."),
-                            scope);
-    }
-    Json r = sale_success(*type, c.prices, c.area_basis, s, false, std::nullopt);
-    r["월별"] = monthly;
-    return with_missing(r, scope);
+Lookup<SaleStats> fetch_stats_unguarded(const PriceQuery& query, int months_back,
+                                        const std::optional<QString>& ptype) {
+    SaleLists lists;
+    return statistic<SaleStats>(
+        query, months_back, ptype, MSG_SALE_UNSUPPORTED, TRADE_ENDPOINTS,
+        " 물건은 국토부 실거래가 공개데이터를 아직 지원하지 않습니다.",
+        [&](const Subject& s, const MatchedItem& m) { _sort_sale(s, m.item, lists, m.month); },
+        [&](const std::string& type, const Subject& s, const std::string& url,
+            const MatchingItems& walk) -> Lookup<SaleStats> {
+            const SaleChoice c = _choose_sales(s, lists, months_back, [&](int widened) {
+                return _find_complex_trades(url, s.record, s.complex_field, s.candidates,
+                                            s.area_field, widened);
+            });
+            std::optional<std::vector<MonthPoint>> monthly;
+            if (c.months.size() == c.prices.size() && !c.prices.empty())
+                monthly = monthly_points(_monthly_series(walk.months(), c.prices, c.months));
+            if (c.complex_basis) {
+                Lookup<SaleStats> r =
+                    sale_success(type, c.prices, c.area_basis, s, true, c.widened);
+                r.result->monthly = monthly;
+                return r;
+            }
+            if (c.size_missing) {
+                _log_fallback(REASON_SALE_SIZE, query, &s.record, s.candidates);
+                return failure<SaleStats>("'" + *s.display_name +
+                                          "' 단지로 확인됐으나, 물건과 동일한 평형 " +
+                                          _size_phrase(s.item_area) + "거래 내역이 없습니다.");
+            }
+            _log_fallback(REASON_SALE_NO_COMPLEX, query, &s.record, s.candidates);
+            if (c.prices.empty()) {
+                return failure<SaleStats>("최근 " + std::to_string(months_back) + "개월간 '" +
+                                          s.record.umd_nm + "' 지역 " + type +
+                                          " 매매 내역이 없습니다.");
+            }
+            Lookup<SaleStats> r =
+                sale_success(type, c.prices, c.area_basis, s, false, std::nullopt);
+            r.result->monthly = monthly;
+            return r;
+        });
 }
 
 }  // namespace
 
-Json fetch_stats(const Json& item, int months_back, const std::optional<std::string>& ptype) {
-    return guarded([&] { return fetch_stats_unguarded(item, months_back, ptype); });
+Lookup<SaleStats> fetch_stats(const PriceQuery& query, int months_back,
+                              const std::optional<QString>& type) {
+    return guarded([&] { return fetch_stats_unguarded(query, months_back, type); });
 }
 
-void fetch_stats_each(const std::vector<Json>& items, int months_back, int parallel,
-                      const std::function<void(std::size_t, Json)>& on_result) {
+void fetch_stats_each(const std::vector<PriceQuery>& queries, int months_back, int parallel,
+                      const std::function<void(std::size_t, Lookup<SaleStats>)>& on_result) {
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i = next++; i < items.size(); i = next++)
-            on_result(i, fetch_stats(items[i], months_back));
+        for (std::size_t i = next++; i < queries.size(); i = next++)
+            on_result(i, fetch_stats(queries[i], months_back));
     };
     std::vector<std::thread> threads;
-    const int n = std::max(1, std::min<int>(parallel, static_cast<int>(items.size())));
+    const int n = std::max(1, std::min<int>(parallel, static_cast<int>(queries.size())));
     for (int t = 1; t < n; ++t) threads.emplace_back(work);
     work();
     for (std::thread& t : threads) t.join();
@@ -571,100 +582,79 @@ ComplexRentTrades _find_complex_rent_trades(const std::string& url, const Distri
 
 namespace {
 
-Json fetch_rent_stats_unguarded(const Json& item, int months_back,
-                                const std::optional<std::string>& ptype) {
-    const LookupScope scope;
-    if (!is_configured()) return failure(MSG_NO_KEY);
-    const std::optional<std::string> type =
-        ptype && !ptype->empty() ? ptype : pick_property_type(item);
-    if (!type) return failure(MSG_UNSUPPORTED);
-    const std::optional<std::string> path = _table_value(RENT_ENDPOINTS, *type);
-    if (!path)
-        return failure(*type + " 물건은 국토부 전월세 실거래가 공개데이터를 지원하지 않습니다.");
-
-    Subject s;
-    if (auto error = prepare_subject(item, *type, s)) return failure(*error);
-    const std::string url = _operation_url(*path);
-
+Lookup<RentStats> fetch_rent_stats_unguarded(const PriceQuery& query, int months_back,
+                                             const std::optional<QString>& ptype) {
     RentLists lists;
-    MatchingItems walk =
-        _iter_matching_items(url, s.record.lawd_cd, s.record.umd_nm, s.item_area, months_back);
-    for (const MatchedItem& m : walk) _sort_rent(s, m.item, lists);
-    if (walk.all_failed()) return outage(walk);
-    const RentChoice c = _choose_rents(s, lists, months_back, [&](int widened) {
-        return _find_complex_rent_trades(url, s.record, s.complex_field, s.candidates, s.area_field,
-                                         widened);
-    });
-    const KindChoice<long long>& jeonse = c.jeonse;
-    const KindChoice<RentPair>& monthly = c.monthly;
-    const Json jeonse_stats = _jeonse_figures(jeonse);
-    const Json monthly_stats = _monthly_figures(monthly);
+    return statistic<RentStats>(
+        query, months_back, ptype, MSG_UNSUPPORTED, RENT_ENDPOINTS,
+        " 물건은 국토부 전월세 실거래가 공개데이터를 지원하지 않습니다.",
+        [&](const Subject& s, const MatchedItem& m) { _sort_rent(s, m.item, lists); },
+        [&](const std::string& type, const Subject& s, const std::string& url,
+            const MatchingItems&) -> Lookup<RentStats> {
+            const RentChoice c = _choose_rents(s, lists, months_back, [&](int widened) {
+                return _find_complex_rent_trades(url, s.record, s.complex_field, s.candidates,
+                                                 s.area_field, widened);
+            });
+            const KindChoice<long long>& jeonse = c.jeonse;
+            const KindChoice<RentPair>& monthly = c.monthly;
+            const std::optional<JeonseStats> jeonse_stats = _jeonse_figures(jeonse);
+            const std::optional<MonthlyRentStats> monthly_stats = _monthly_figures(monthly);
 
-    if (jeonse_stats.is_null() && monthly_stats.is_null() && !jeonse.size_missing &&
-        !monthly.size_missing) {
-        return with_missing(
-            failure("최근 " + std::to_string(months_back) + "개월간 '" + s.record.umd_nm +
-                    "' 지역 " + *type + " 전월세 내역이 없습니다."),
-            scope);
-    }
-    if (jeonse.size_missing || monthly.size_missing) {
-        _log_fallback(REASON_RENT_SIZE, item, &s.record, s.candidates);
-    } else if (!(jeonse_stats.is_object() && jeonse.complex_basis) &&
-               !(monthly_stats.is_object() && monthly.complex_basis)) {
-        _log_fallback(REASON_RENT_NO_COMPLEX, item, &s.record, s.candidates);
-    }
-
-    Json r = Json::object();
-    r["ok"] = true;
-    r["유형"] = *type;
-    r["전세"] = jeonse_stats;
-    r["월세"] = monthly_stats;
-    r["단지명"] = opt_text(s.display_name);
-    r["전세_단지확인_평형없음"] = jeonse.size_missing;
-    r["월세_단지확인_평형없음"] = monthly.size_missing;
-    return with_missing(r, scope);
+            if (!jeonse_stats && !monthly_stats && !jeonse.size_missing && !monthly.size_missing) {
+                return failure<RentStats>("최근 " + std::to_string(months_back) + "개월간 '" +
+                                          s.record.umd_nm + "' 지역 " + type +
+                                          " 전월세 내역이 없습니다.");
+            }
+            if (jeonse.size_missing || monthly.size_missing) {
+                _log_fallback(REASON_RENT_SIZE, query, &s.record, s.candidates);
+            } else if (!(jeonse_stats && jeonse.complex_basis) &&
+                       !(monthly_stats && monthly.complex_basis)) {
+                _log_fallback(REASON_RENT_NO_COMPLEX, query, &s.record, s.candidates);
+            }
+            RentStats r;
+            r.type = q(type);
+            r.jeonse = jeonse_stats;
+            r.monthly = monthly_stats;
+            r.district = q(s.record.umd_nm);
+            r.complex_name = q(s.display_name.value_or(std::string()));
+            r.jeonse_size_missing = jeonse.size_missing;
+            r.monthly_size_missing = monthly.size_missing;
+            return {r, 0};
+        });
 }
 
 }  // namespace
 
-Json fetch_rent_stats(const Json& item, int months_back, const std::optional<std::string>& ptype) {
-    return guarded([&] { return fetch_rent_stats_unguarded(item, months_back, ptype); });
+Lookup<RentStats> fetch_rent_stats(const PriceQuery& query, int months_back,
+                                   const std::optional<QString>& type) {
+    return guarded([&] { return fetch_rent_stats_unguarded(query, months_back, type); });
 }
 
-Json lookup_by_address(const std::string& 주소, const std::optional<std::string>& ptype,
-                       const Json& area, int months_back,
-                       const std::optional<std::string>& complex_name) {
-    return guarded([&] {
-        const LookupScope scope;  // one deadline for both lookups
-        Json item = Json::object();
-        item["소재지"] = 주소;
-        item["면적"] = area.is_number() ? area : Json(nullptr);
-        item["단지명"] = opt_text(complex_name);
-        Json r = Json::object();
-        r["매매"] = fetch_stats(item, months_back, ptype);
-        r["전세월세"] = fetch_rent_stats(item, months_back, ptype);
-        return r;
-    });
+AddressPrices lookup_by_address(const PriceQuery& query, const std::optional<QString>& type,
+                                int months_back) {
+    const LookupScope scope;  // one deadline for both lookups
+    return AddressPrices{fetch_stats(query, months_back, type),
+                         fetch_rent_stats(query, months_back, type)};
 }
 
 // ---- area breakdown ---------------------------------------------------------------------------
 
 namespace {
 
-Json breakdown_unguarded(const Json& item, int months_back,
-                         const std::optional<std::string>& ptype) {
+Lookup<AreaBreakdown> breakdown_unguarded(const PriceQuery& query, int months_back,
+                                          const std::optional<QString>& ptype) {
+    using R = AreaBreakdown;
     const LookupScope scope;
-    if (!is_configured()) return failure(MSG_NO_KEY);
-    const std::optional<std::string> type =
-        ptype && !ptype->empty() ? ptype : pick_property_type(item);
-    if (!type) return failure(MSG_UNSUPPORTED);
-    if (!_table_value(COMPLEX_NAME_FIELDS, *type)) return failure(MSG_NO_COMPLEX_CONCEPT);
+    if (!is_configured()) return failure<R>(MSG_NO_KEY);
+    const std::optional<std::string> type = type_of(query, ptype);
+    if (!type) return failure<R>(MSG_UNSUPPORTED);
+    if (!_table_value(COMPLEX_NAME_FIELDS, *type)) return failure<R>(MSG_NO_COMPLEX_CONCEPT);
     const std::optional<std::string> path = _table_value(TRADE_ENDPOINTS, *type);
-    if (!path) return failure(MSG_NO_COMPLEX_CONCEPT);
+    if (!path) return failure<R>(MSG_NO_COMPLEX_CONCEPT);
 
     Subject s;
-    if (auto error = prepare_subject(item, *type, s)) return failure(*error);
-    if (s.candidates.empty()) return failure(MSG_NO_COMPLEX);
+    if (auto error = prepare_subject(query, *type, s)) return failure<R>(*error);
+    if (s.candidates.empty()) return failure<R>(MSG_NO_COMPLEX);
 
     std::vector<std::pair<double, long long>> trades;
     MatchingItems walk = _iter_matching_items(_operation_url(*path), s.record.lawd_cd,
@@ -677,41 +667,31 @@ Json breakdown_unguarded(const Json& item, int months_back,
         if (!area) continue;
         trades.emplace_back(*area, *price);
     }
-    if (walk.all_failed()) return outage(walk);
+    if (walk.all_failed()) return outage<R>(walk);
     const std::vector<BreakdownGroup> groups = _group_by_area(trades);
     if (groups.empty()) {
-        return with_missing(failure("최근 " + std::to_string(months_back) + "개월간 이 단지의 " +
-                                    *type + " 매매 내역이 없습니다."),
+        return with_missing(failure<R>("최근 " + std::to_string(months_back) + "개월간 이 단지의 " +
+                                       *type + " 매매 내역이 없습니다."),
                             scope);
     }
-    Json list = Json::array();
-    for (const BreakdownGroup& g : groups) {
-        Json e = Json::object();
-        e["면적"] = g.area;
-        e["count"] = g.prices.count;
-        e["min"] = g.prices.min;
-        e["avg"] = g.prices.avg;
-        e["max"] = g.prices.max;
-        list.push_back(e);
-    }
-    Json r = Json::object();
-    r["ok"] = true;
-    r["단지명"] = *s.display_name;
-    r["평형별"] = list;
-    return with_missing(r, scope);
+    AreaBreakdown r;
+    r.complex_name = q(*s.display_name);
+    for (const BreakdownGroup& g : groups) r.groups.push_back({g.area, g.prices});
+    return with_missing(Lookup<R>{r, 0}, scope);
 }
 
-Json names_unguarded(const std::string& 시도, const std::string& 시군구, int months_back) {
+Lookup<QStringList> names_unguarded(const QString& 시도, const QString& 시군구, int months_back) {
+    using R = QStringList;
     const LookupScope scope;
-    if (!is_configured()) return failure(MSG_NO_KEY);
+    if (!is_configured()) return failure<R>(MSG_NO_KEY);
     std::optional<DistrictRecord> record;
     {
         const auto started = Clock::now();
-        record = kakao::local_search::geocode_lawd(시도 + " " + 시군구);
+        record = kakao::local_search::geocode_lawd((시도 + u' ' + 시군구).toStdString());
         g_tally.resolutions += 1;
         g_tally.resolution_time += Clock::now() - started;
     }
-    if (!record) return failure(MSG_REGION_NOT_RESOLVED);
+    if (!record) return failure<R>(MSG_REGION_NOT_RESOLVED);
     std::set<std::string> names;  // UTF-8 byte order is character-code order
     MatchingItems walk =
         _iter_matching_items(_operation_url(TRADE_ENDPOINTS.at("아파트")), record->lawd_cd,
@@ -720,28 +700,26 @@ Json names_unguarded(const std::string& 시도, const std::string& 시군구, in
         const std::string name = trimmed(m.item.text("aptNm"));
         if (!name.empty()) names.insert(name);
     }
-    if (walk.all_failed()) return outage(walk);
+    if (walk.all_failed()) return outage<R>(walk);
     if (names.empty()) {
-        return with_missing(failure("최근 " + std::to_string(months_back) +
-                                    "개월간 이 지역 아파트 매매 내역이 없습니다."),
+        return with_missing(failure<R>("최근 " + std::to_string(months_back) +
+                                       "개월간 이 지역 아파트 매매 내역이 없습니다."),
                             scope);
     }
-    Json r = Json::object();
-    r["ok"] = true;
-    r["names"] = Json::array();
-    for (const std::string& n : names) r["names"].push_back(n);
-    return with_missing(r, scope);
+    QStringList out;
+    for (const std::string& n : names) out << q(n);
+    return with_missing(Lookup<R>{out, 0}, scope);
 }
 
 }  // namespace
 
-Json fetch_complex_area_breakdown(const Json& item, int months_back,
-                                  const std::optional<std::string>& ptype) {
-    return guarded([&] { return breakdown_unguarded(item, months_back, ptype); });
+Lookup<AreaBreakdown> fetch_complex_area_breakdown(const PriceQuery& query, int months_back,
+                                                   const std::optional<QString>& type) {
+    return guarded([&] { return breakdown_unguarded(query, months_back, type); });
 }
 
-Json get_apartment_names_in_region(const std::string& 시도, const std::string& 시군구,
-                                   int months_back) {
+Lookup<QStringList> get_apartment_names_in_region(const QString& 시도, const QString& 시군구,
+                                                  int months_back) {
     return guarded([&] { return names_unguarded(시도, 시군구, months_back); });
 }
 

@@ -21,14 +21,14 @@
 // transaction prices: the walk never yields them, so they are in no statistic, no
 // breakdown and no name list.
 //
-// Every lookup returns a result map and never throws towards its caller: ok true with
-// the figures, or ok false with a Korean message in error. An outage is no "no trades":
-// when every month of a lookup's walk failed (no connection, a time-out, an error
-// status, a redirect, an answer that is not the ministry's), the lookup fails with a
-// message that the ministry's service could not be reached, or that it refused the key
-// for the gateway's key errors; 누락_개월 then holds the months asked. When only some
-// months failed, the result (success or failure) carries 누락_개월, the number of
-// months it lacks.
+// Every lookup answers in a Lookup<T> and never throws towards its caller: the figures
+// (T), or a platform::Failure whose message is a Korean sentence for the user, and in
+// both cases the number of months the ministry did not answer. An outage is no "no
+// trades": when every month of a lookup's walk failed (no connection, a time-out, an
+// error status, a redirect, an answer that is not the ministry's), the lookup fails with
+// a message that the ministry's service could not be reached, or that it refused the
+// key for the gateway's key errors; missing_months then counts the months asked. When
+// only some months failed, the answer (success or failure) says how many it lacks.
 //
 // Within one run, the ministry's answer for an (operation, district code, month) is
 // fetched once and shared by every lookup on every thread (failed months are asked
@@ -51,7 +51,7 @@
 // each walk), so several may run at once on different threads.
 //
 // This header is what the rest of the program may call: the key set-up and the five
-// lookups, which answer in result maps. The walk, the address resolution, the choice
+// lookups, which answer in the typed values below. The walk, the address resolution, the choice
 // of records and the match log are inside the module (molit_p.h, molit_choice_p.h),
 // so that every figure the program shows comes through one of these lookups and obeys
 // the rules above.
@@ -65,7 +65,12 @@
 #include <string_view>
 #include <vector>
 
+#include <QStringList>
+
 #include "platform/json_file.h"
+#include "platform/result.h"
+#include "realprice/molit_rules.h"
+#include "realprice/molit_stats.h"
 
 namespace realprice {
 
@@ -97,43 +102,138 @@ bool is_service_xml(std::string_view body);
 
 // ---- lookups ----------------------------------------------------------------------------------
 
-// Sale statistics of an auction item (or a map with 소재지, 면적, 단지명 and, when no
-// type is given, 용도/세부용도). On success: ok, 유형, count, min, avg, max, 면적기준,
-// 물건면적, 단지기준, 단지명 and, for a widened complex result, 조회기간_개월. On
-// failure: ok false and error (plus 단지명 and 단지확인됨 for a complex without a sale
-// of the item's size). 월별: the monthly series of the sales the figures were made of
-// (after the outlier filter), oldest month first, one entry per month of the period
-// [{월: "YYYYMM", count, avg (null without deals)}…]; null for a widened complex lookup.
-Json fetch_stats(const Json& item, int months_back = 3,
-                 const std::optional<std::string>& ptype = std::nullopt);
+// What a lookup is about: an auction item or an address the user typed.
+struct PriceQuery {
+    // 소재지; a court address may end in "(법정동,단지명)", which names the complex.
+    QString address;
+    // The item's area in ㎡; none (or zero) when not known. It goes into the match log as
+    // a number (whole areas without decimals).
+    std::optional<double> area;
+    // A complex the user named (단지명); empty for none.
+    QString complex_name;
+    // 용도 and 세부용도, from which the type is chosen when the lookup is given none.
+    QString use;
+    QString detail_use;
+};
 
-// Jeonse and monthly-rent statistics: ok, 유형, 전세, 월세, 단지명,
-// 전세_단지확인_평형없음, 월세_단지확인_평형없음; or ok false and error.
-Json fetch_rent_stats(const Json& item, int months_back = 3,
-                      const std::optional<std::string>& ptype = std::nullopt);
+// The answer of a lookup: the figures or the message for the user, and the months of
+// the period that the ministry did not answer (누락_개월) in either case.
+template <class T>
+struct Lookup {
+    platform::Result<T> result;
+    int missing_months = 0;
 
-// fetch_stats of every item (type from pick_property_type), `parallel` items at a time
-// on threads of its own (the ministry calls stay shared and at most four at once, see
-// above). on_result(index, result) is called on those threads, once per item, as each
-// is done, in any order; it must not throw. Blocks until every item is done.
-void fetch_stats_each(const std::vector<Json>& items, int months_back, int parallel,
-                      const std::function<void(std::size_t, Json)>& on_result);
+    bool ok() const { return result.ok(); }
+    QString message() const { return result.message(); }
+    // The same figures, or the same message, and the same months missing.
+    bool operator==(const Lookup& o) const {
+        if (missing_months != o.missing_months || ok() != o.ok()) return false;
+        return ok() ? *result == *o.result : message() == o.message();
+    }
+};
 
-// {"매매": fetch_stats, "전세월세": fetch_rent_stats} of the item {소재지: 주소, 면적: area,
-// 단지명: complex_name}. area is a JSON number (whole from the area buttons, with
-// decimals from the results table) or null; it goes into the match log as it is.
-Json lookup_by_address(const std::string& 주소, const std::optional<std::string>& ptype,
-                       const Json& area, int months_back = 3,
-                       const std::optional<std::string>& complex_name = std::nullopt);
+// How the deals of a statistic were chosen.
+struct Basis {
+    bool complex = false;               // 단지기준: the deals of the item's complex
+    bool area = false;                  // 면적기준: of the item's size
+    std::optional<int> widened_months;  // 조회기간_개월: the complex's deals over a longer period
+    bool operator==(const Basis&) const = default;
+};
 
-// Sale prices per unit size (3 ㎡ groups) of the item's complex: ok, 단지명, 평형별
-// [{면적, count, min, avg, max}…] ascending by size; or ok false and error.
-Json fetch_complex_area_breakdown(const Json& item, int months_back = 3,
-                                  const std::optional<std::string>& ptype = std::nullopt);
+// One month of the sale figures' series.
+struct MonthPoint {
+    QString month;                 // YYYYMM
+    long long count = 0;           // the month's deals among those the figures were made of
+    std::optional<long long> avg;  // their mean; none without deals
+    bool operator==(const MonthPoint&) const = default;
+};
 
-// The apartment complexes of a district's recent sales: ok, names (sorted by character
-// code, each once, trimmed); or ok false and error.
-Json get_apartment_names_in_region(const std::string& 시도, const std::string& 시군구,
-                                   int months_back = 12);
+struct SaleStats {
+    QString type;     // 유형, one of PROPERTY_TYPES
+    Summary figures;  // count, min, avg, max in won
+    Basis basis;
+    std::optional<double> item_area;  // 물건면적: the area the deals were matched to
+    QString district;                 // the legal dong looked up (법정동)
+    QString complex_name;  // 단지명: the complex the item was taken for; empty for none
+    // 월별: the monthly series of the deals the figures were made of, oldest month first,
+    // one entry per month of the period; none for a widened complex lookup.
+    std::optional<std::vector<MonthPoint>> monthly;
+    bool operator==(const SaleStats&) const = default;
+};
+
+struct JeonseStats {
+    Summary figures;  // the deposits
+    Basis basis;
+    bool operator==(const JeonseStats&) const = default;
+};
+struct MonthlyRentStats {
+    Summary deposit;  // count is the number of leases, the same in both
+    Summary rent;
+    Basis basis;
+    bool operator==(const MonthlyRentStats&) const = default;
+};
+struct RentStats {
+    QString type;
+    std::optional<JeonseStats> jeonse;        // 전세; none without jeonse figures
+    std::optional<MonthlyRentStats> monthly;  // 월세; none without monthly figures
+    QString district;
+    QString complex_name;
+    // The complex was identified but has no lease of the item's size
+    // (전세_/월세_단지확인_평형없음).
+    bool jeonse_size_missing = false;
+    bool monthly_size_missing = false;
+    bool operator==(const RentStats&) const = default;
+};
+
+// Sale and rent of an address at once (the detail window).
+struct AddressPrices {
+    Lookup<SaleStats> sale;
+    Lookup<RentStats> rent;
+    bool operator==(const AddressPrices&) const = default;
+};
+
+struct AreaGroup {
+    double area = 0;  // the group's mean area, one decimal
+    Summary prices;
+    bool operator==(const AreaGroup&) const = default;
+};
+struct AreaBreakdown {
+    QString complex_name;
+    std::vector<AreaGroup> groups;  // ascending by size
+    bool operator==(const AreaBreakdown&) const = default;
+};
+
+// Sale statistics of a query: the type given (or chosen from the use), the item's district
+// and complex. Fails with a message when the type is not supported, the address cannot
+// be resolved, the complex was identified but has no sale of the item's size (the
+// message names the complex), or there is no sale in the district.
+Lookup<SaleStats> fetch_stats(const PriceQuery& query, int months_back = 3,
+                              const std::optional<QString>& type = std::nullopt);
+
+// Jeonse and monthly-rent statistics; fails when neither kind has figures and the complex
+// was not identified without leases of the size.
+Lookup<RentStats> fetch_rent_stats(const PriceQuery& query, int months_back = 3,
+                                   const std::optional<QString>& type = std::nullopt);
+
+// fetch_stats of every query (type from its use), `parallel` queries at a time on threads
+// of its own (the ministry calls stay shared and at most four at once, see above).
+// on_result(index, answer) is called on those threads, once per query, as each is done,
+// in any order; it must not throw. Blocks until every query is done.
+void fetch_stats_each(const std::vector<PriceQuery>& queries, int months_back, int parallel,
+                      const std::function<void(std::size_t, Lookup<SaleStats>)>& on_result);
+
+// fetch_stats and fetch_rent_stats of a query under one deadline.
+AddressPrices lookup_by_address(const PriceQuery& query, const std::optional<QString>& type,
+                                int months_back = 3);
+
+// Sale prices per unit size (3 ㎡ groups) of the query's complex.
+Lookup<AreaBreakdown> fetch_complex_area_breakdown(
+    const PriceQuery& query, int months_back = 3,
+    const std::optional<QString>& type = std::nullopt);
+
+// The apartment complexes of a district's recent sales: sorted by character code, each
+// once, trimmed.
+Lookup<QStringList> get_apartment_names_in_region(const QString& 시도, const QString& 시군구,
+                                                  int months_back = 12);
 
 }  // namespace realprice

@@ -6,8 +6,9 @@ namespace realprice {
 
 namespace {
 
-Json opt_widened(const std::optional<int>& w) {
-    return w ? Json(*w) : Json(nullptr);
+template <class T>
+Basis basis_of(const KindChoice<T>& c) {
+    return Basis{c.complex_basis, c.area_basis, c.widened};
 }
 
 // The similar-size band (±15 %) of the dong-wide lists; none without an item area.
@@ -166,31 +167,15 @@ RentChoice _choose_rents(const Subject& s, const RentLists& lists, int months_ba
     return c;
 }
 
-Json _jeonse_figures(const KindChoice<long long>& c) {
-    if (c.values.empty()) return nullptr;
-    const Summary sm = _summarize(_filter_outliers(c.values));
-    Json j{{"count", sm.count}, {"min", sm.min}, {"avg", sm.avg}, {"max", sm.max}};
-    j["단지기준"] = c.complex_basis;
-    j["면적기준"] = c.area_basis;
-    j["조회기간_개월"] = opt_widened(c.widened);
-    return j;
+std::optional<JeonseStats> _jeonse_figures(const KindChoice<long long>& c) {
+    if (c.values.empty()) return std::nullopt;
+    return JeonseStats{_summarize(_filter_outliers(c.values)), basis_of(c)};
 }
 
-Json _monthly_figures(const KindChoice<RentPair>& c) {
-    if (c.values.empty()) return nullptr;
+std::optional<MonthlyRentStats> _monthly_figures(const KindChoice<RentPair>& c) {
+    if (c.values.empty()) return std::nullopt;
     const RentSummary sm = _summarize_pairs(c.values);
-    Json j = Json::object();
-    j["count"] = sm.deposit.count;
-    j["min_deposit"] = sm.deposit.min;
-    j["avg_deposit"] = sm.deposit.avg;
-    j["max_deposit"] = sm.deposit.max;
-    j["min_rent"] = sm.rent.min;
-    j["avg_rent"] = sm.rent.avg;
-    j["max_rent"] = sm.rent.max;
-    j["단지기준"] = c.complex_basis;
-    j["면적기준"] = c.area_basis;
-    j["조회기간_개월"] = opt_widened(c.widened);
-    return j;
+    return MonthlyRentStats{sm.deposit, sm.rent, basis_of(c)};
 }
 
 }  // namespace realprice

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kakao/local_search.h"
+#include "realprice/molit.h"
 #include "realprice/molit_rules_p.h"
 #include "realprice/molit_stats_p.h"
 
@@ -110,9 +111,9 @@ struct RentChoice {
 RentChoice _choose_rents(const Subject& s, const RentLists& lists, int months_back,
                          const std::function<ComplexRentTrades(int months)>& widened_trades);
 
-// The 전세 and 월세 entries of the result map: null without values, else the figures
-// (after the outlier filter) with 단지기준, 면적기준 and 조회기간_개월.
-Json _jeonse_figures(const KindChoice<long long>& c);
-Json _monthly_figures(const KindChoice<RentPair>& c);
+// The jeonse and monthly-rent figures of a choice: none without values, else the figures
+// (after the outlier filter) with how the leases were chosen.
+std::optional<JeonseStats> _jeonse_figures(const KindChoice<long long>& c);
+std::optional<MonthlyRentStats> _monthly_figures(const KindChoice<RentPair>& c);
 
 }  // namespace realprice

@@ -186,8 +186,12 @@ ComplexRentTrades _find_complex_rent_trades(const std::string& url, const Distri
 
 // ---- match log --------------------------------------------------------------------------------
 
+// The query's area as the match log writes it: the number as JSON writes it ("84.97",
+// "300.0" for a whole area from the area buttons); empty when absent, zero or not finite.
+std::string _area_log_text(const std::optional<double>& area);
+
 // Appends one line to the match log; failures to write are ignored.
-void _log_fallback(const std::string& 사유, const Json& item, const DistrictRecord* lawd,
+void _log_fallback(const std::string& 사유, const PriceQuery& query, const DistrictRecord* lawd,
                    const std::vector<std::string>& complex_candidates);
 
 }  // namespace realprice

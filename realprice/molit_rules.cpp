@@ -14,12 +14,6 @@ QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-std::string text_of(const Json& item, const char* key) {
-    if (!item.is_object()) return {};
-    auto it = item.find(key);
-    return it != item.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // Trim of ASCII and Unicode white space, on UTF-8 text.
 std::string trimmed(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).trimmed().toStdString();
@@ -98,13 +92,16 @@ std::optional<std::string> _property_type_of_text(const std::string& use_text) {
         const bool single_character = word.size() == 1;
         if (single_character ? has_use_word(word) : text.contains(word)) return "토지";
     }
-    if (any_in(_INDUSTRIAL_KEYWORDS)) return "공장창고";
-    if (any_in(_GENERAL_BUILDING_KEYWORDS)) return "일반건물";
+    if (any_in(INDUSTRIAL_KEYWORDS)) return "공장창고";
+    if (any_in(GENERAL_BUILDING_KEYWORDS)) return "일반건물";
     return std::nullopt;
 }
 
-std::optional<std::string> pick_property_type(const Json& item) {
-    return _property_type_of_text(text_of(item, "용도") + " " + text_of(item, "세부용도"));
+std::optional<QString> pick_property_type(const QString& use, const QString& detail_use) {
+    const std::optional<std::string> type =
+        _property_type_of_text((use + u' ' + detail_use).toStdString());
+    if (!type) return std::nullopt;
+    return QString::fromStdString(*type);
 }
 
 // ---- areas ------------------------------------------------------------------------------------
@@ -118,17 +115,9 @@ std::optional<double> _parse_area_text(std::string_view text) {
     return v;
 }
 
-std::optional<double> _normalize_item_area(const Json& item) {
-    if (!item.is_object()) return std::nullopt;
-    auto it = item.find("면적");
-    if (it == item.end()) return std::nullopt;
-    std::optional<double> v;
-    if (it->is_number())
-        v = it->get<double>();
-    else if (it->is_string())
-        v = _parse_area_text(it->get<std::string>());
-    if (!v || *v == 0.0 || !std::isfinite(*v)) return std::nullopt;
-    return v;
+std::optional<double> _normalize_item_area(const std::optional<double>& area) {
+    if (!area || *area == 0.0 || !std::isfinite(*area)) return std::nullopt;
+    return area;
 }
 
 std::pair<double, double> _area_band(double area, double tolerance) {
@@ -263,14 +252,15 @@ ApiResponse _parse_response(std::string_view body) {
     return r;
 }
 
-bool _response_readable(const ApiResponse& response) {
-    return response.well_formed && (!response.result_code || *response.result_code == "000");
-}
-
 MonthOutcome _month_outcome(bool reached, int status, const ApiResponse& parsed) {
     if (!reached) return MonthOutcome::Unreachable;
     if (status == 401 || status == 403 || status == 429) return MonthOutcome::KeyRefused;
-    if (status != 200 || !parsed.well_formed) return MonthOutcome::Unreachable;
+    if (status != 200) return MonthOutcome::Unreachable;
+    return _answer_outcome(parsed);
+}
+
+MonthOutcome _answer_outcome(const ApiResponse& parsed) {
+    if (!parsed.well_formed) return MonthOutcome::Unreachable;
     if (parsed.gateway_reason) {
         const std::string& reason = *parsed.gateway_reason;
         if (reason == "03") return MonthOutcome::Ok;

@@ -8,27 +8,22 @@
 // so no caller can apply one of them differently. Plain values in, plain values out:
 // no files, no network.
 //
-// Text arguments and results are UTF-8 std::string (as in the auction item and the
-// Kakao module); "no value" is std::nullopt.
+// "No value" is std::nullopt.
 #pragma once
 
+#include <QString>
 #include <array>
 #include <optional>
-#include <string>
-
-#include "platform/json_file.h"
 
 namespace realprice {
-
-using platform::Json;
 
 inline constexpr std::array<const char*, 7> PROPERTY_TYPES = {
     "아파트", "연립다세대", "단독다가구", "토지", "일반건물", "공장창고", "오피스텔"};
 // The manual lookup panel offers the same seven.
 inline constexpr std::array<const char*, 7> PROPERTY_TYPES_WITH_UNSUPPORTED = PROPERTY_TYPES;
 
-// The type from the item's 용도 and 세부용도 (one of PROPERTY_TYPES), or none when the
+// The type from an item's 용도 and 세부용도 (one of PROPERTY_TYPES), or none when the
 // use is not supported.
-std::optional<std::string> pick_property_type(const Json& item);
+std::optional<QString> pick_property_type(const QString& use, const QString& detail_use = {});
 
 }  // namespace realprice

@@ -76,9 +76,9 @@ inline constexpr std::array<const char*, 2> DETACHED_HOUSE_KEYWORDS = {"단독",
 // the other land words are substring tests like every other keyword.
 inline constexpr std::array<const char*, 8> LAND_KEYWORDS = {
     "전", "답", "임야", "대지", "잡종지", "과수원", "목장용지", "토지"};
-inline constexpr std::array<const char*, 6> _INDUSTRIAL_KEYWORDS = {
+inline constexpr std::array<const char*, 6> INDUSTRIAL_KEYWORDS = {
     "공장", "창고", "위험물저장", "자동차관련시설", "동물및식물관련시설", "분뇨및쓰레기처리시설"};
-inline constexpr std::array<const char*, 19> _GENERAL_BUILDING_KEYWORDS = {
+inline constexpr std::array<const char*, 19> GENERAL_BUILDING_KEYWORDS = {
     "근린",         "상가",     "업무시설",     "문화및집회",   "종교시설",
     "판매시설",     "운수시설", "의료시설",     "교육연구시설", "노유자시설",
     "수련시설",     "운동시설", "숙박시설",     "위락시설",     "교정및군사시설",
@@ -89,9 +89,8 @@ std::optional<std::string> _property_type_of_text(const std::string& use_text);
 
 // ---- areas ------------------------------------------------------------------------------------
 
-// The item's 면적 (a number, or a text holding one) in ㎡; none when absent, empty, zero,
-// not a number or not finite.
-std::optional<double> _normalize_item_area(const Json& item);
+// A query's area in ㎡; none when absent, zero or not finite.
+std::optional<double> _normalize_item_area(const std::optional<double>& area);
 // A decimal text as the ministry writes areas ("59.9236", " 84.97 "); none when it does
 // not parse or is not finite.
 std::optional<double> _parse_area_text(std::string_view text);
@@ -147,9 +146,6 @@ inline constexpr int MAX_XML_DEPTH = 32;
 // gateway's <OpenAPI_ServiceResponse> (an HTML page), or one nested deeper than
 // MAX_XML_DEPTH. Such a month is a failed month, never one without trades.
 ApiResponse _parse_response(std::string_view body);
-// True when the answer's records are to be read: well-formed, and resultCode "000" or none.
-bool _response_readable(const ApiResponse& response);
-
 // How one month's request came out. Ok: the records are to be read (possibly none).
 // KeyRefused: the gateway refused the key (HTTP 401, 403 or 429; the error envelope's
 // reason codes 20 access denied, 22 quota, 30 unregistered, 31 expired, 32 unregistered
@@ -157,8 +153,12 @@ bool _response_readable(const ApiResponse& response);
 // other status, a body that is not XML, another resultCode than "000" or the "no data"
 // code "03", the envelope's other reason codes). The envelope's reason 03 (no data)
 // and resultCode "03" are an empty month, not a failure.
+// This is the one rule for the service's envelopes: the walk, the benchmark and the tests
+// read answers by it.
 enum class MonthOutcome { Ok, Unreachable, KeyRefused };
 MonthOutcome _month_outcome(bool reached, int status, const ApiResponse& parsed);
+// The outcome of an answer that came with HTTP 200 (_month_outcome(true, 200, parsed)).
+MonthOutcome _answer_outcome(const ApiResponse& parsed);
 
 // A record that the ministry marks as a cancelled deal (cdealType "O"): it is no
 // transaction price and is left out of every figure and list.

@@ -1,7 +1,7 @@
 // 국토부실거래가, the figures of a price lookup: what a sale, jeonse or monthly-rent
 // statistic and a row of the area breakdown are made of.
 //
-// The contract, as the result maps of realprice/molit.h carry it:
+// The contract, as the answers of realprice/molit.h carry it:
 //   - before any summary, amounts outside the normal range are dropped: Q1 − 1.5 × IQR
 //     to Q3 + 1.5 × IQR (both ends included), the quartiles by linear interpolation
 //     between order statistics; with fewer than four amounts, an IQR of 0, or when

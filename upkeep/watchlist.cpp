@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/debug_log.h"
 #include "platform/paths.h"
+#include "upkeep/watchlist_p.h"
 
 namespace upkeep {
 
@@ -38,7 +39,7 @@ QString watchlist_path() {
     return platform::program_file(QString::fromUtf8(WATCHLIST_PATH));
 }
 
-LoadedWatchlist _load_watchlist() {
+LoadedWatchlist load_watchlist() {
     LoadedWatchlist out;
     const QString path = watchlist_path();
     if (!QFile::exists(path)) return out;
@@ -51,7 +52,7 @@ LoadedWatchlist _load_watchlist() {
     return out;
 }
 
-QString _save_watchlist(const Json& items) {
+QString save_watchlist(const Json& items) {
     const QString path = watchlist_path();
     QString moved;
     if (file_is_damaged(path)) moved = move_damaged_aside(path);
@@ -73,17 +74,17 @@ WatchKey key_of(const Json& record) {
 }
 
 AddResult add_to_watchlist(const Json& record) {
-    LoadedWatchlist list = _load_watchlist();
+    LoadedWatchlist list = load_watchlist();
     const WatchKey key = key_of(record);
     for (const Json& existing : list.items) {
         if (key_of(existing) == key) return {AddOutcome::AlreadySaved, {}};
     }
     list.items.push_back(record);
-    return {AddOutcome::Added, _save_watchlist(list.items)};
+    return {AddOutcome::Added, save_watchlist(list.items)};
 }
 
 int delete_from_watchlist(const std::vector<WatchKey>& keys) {
-    const LoadedWatchlist list = _load_watchlist();
+    const LoadedWatchlist list = load_watchlist();
     if (list.damaged) return 0;
     Json kept = Json::array();
     int dropped = 0;
@@ -94,8 +95,22 @@ int delete_from_watchlist(const std::vector<WatchKey>& keys) {
             kept.push_back(record);
         }
     }
-    if (dropped > 0) _save_watchlist(kept);
+    if (dropped > 0) save_watchlist(kept);
     return dropped;
+}
+
+Json record_of(const ResultRow& row) {
+    return search::row_map(stored_texts(row));
+}
+
+ResultRow row_of(const Json& record) {
+    QStringList texts;
+    for (const char* key : search::WATCHLIST_COLS) texts << record_text(record, key);
+    return row_from_stored_texts(texts);
+}
+
+WatchKey key_of(const ResultRow& row) {
+    return key_of(record_of(row));
 }
 
 }  // namespace upkeep

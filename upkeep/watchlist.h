@@ -4,7 +4,9 @@
 // The file is a JSON list (UTF-8, two-space indent, non-ASCII as is) of watchlist
 // records in the order they were saved, oldest first. A record is the map form of a
 // result row (search::row_map): the column keys with the texts the row showed, stored
-// exactly as shown; nothing is converted back to numbers.
+// exactly as shown. record_of and row_of turn a row of the results table
+// (upkeep::ResultRow) into its record and back, so that the file keeps this form while
+// the program works on typed rows.
 //
 // Contract:
 // - Identity of a record: 사건번호 together with 소재지, the same pair that tells two
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "platform/json_file.h"
+#include "upkeep/result_row.h"
 
 namespace upkeep {
 
@@ -46,21 +49,19 @@ struct LoadedWatchlist {
 };
 
 // Reads the file (see the contract above).
-LoadedWatchlist _load_watchlist();
+LoadedWatchlist load_watchlist();
 
-// Writes the whole list, replacing the file. A damaged file is moved aside first; the
-// name it was moved to is returned (empty when nothing was moved). Throws
-// platform::JsonWriteError when the file cannot be written or the damaged file cannot
-// be moved aside.
-QString _save_watchlist(const Json& items);
+// The record of a row: search::row_map of its stored texts (upkeep/result_row.h).
+Json record_of(const ResultRow& row);
+// The row of a record: the texts of the fifteen keys (a string as is, another value as
+// its JSON text, "-" when missing or null), read by row_from_stored_texts; record_of(row_of(r)) ==
+// r for a record of the fifteen keys with text values.
+ResultRow row_of(const Json& record);
 
-// The text a record shows for a key: a string as is, another value as its JSON text,
-// "-" when the key is missing or null (or the record is not an object).
-QString record_text(const Json& record, const char* key);
-
-// The identity of a record: (사건번호, 소재지), each as record_text gives it.
+// The identity of a record: (사건번호, 소재지), each as the record shows it ("-" for a
+// missing or null value); that of a row is that of its record.
 using WatchKey = std::pair<QString, QString>;
-WatchKey key_of(const Json& record);
+WatchKey key_of(const ResultRow& row);
 
 enum class AddOutcome { Added, AlreadySaved };
 struct AddResult {
@@ -69,7 +70,8 @@ struct AddResult {
 };
 
 // Loads the list; refuses a record whose key is present; otherwise appends it at the
-// end and saves the whole list. Throws platform::JsonWriteError as _save_watchlist does.
+// end and saves the whole list (see the contract above). Throws platform::JsonWriteError
+// when the file cannot be written or a damaged file cannot be moved aside.
 AddResult add_to_watchlist(const Json& record);
 
 // Reads the file afresh, drops every record whose key is among `keys` and saves the

@@ -309,7 +309,7 @@ TEST(ParseNumber, DisplayTexts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const auto got = tax::_parse_number(QString::fromUtf8(c.text));
+        const auto got = tax::parse_number(QString::fromUtf8(c.text));
         ASSERT_EQ(got.has_value(), c.value.has_value());
         if (got) {
             EXPECT_DOUBLE_EQ(*got, *c.value);

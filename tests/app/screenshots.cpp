@@ -55,6 +55,7 @@
 #include "realprice/molit.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/results_cells.h"
 #include "tests/support/sim_process.h"
 
 namespace {
@@ -121,7 +122,7 @@ void price_shots(app::App& window, const QDir& out) {
     // The detail of the first apartment row, whose complex has a size breakdown.
     int apartment = 0;
     for (int r = 0; r < tree->results()->row_count(); ++r) {
-        if (tree->results()->cell(r, app::Col::Usage) == QStringLiteral("아파트")) {
+        if (testsupport::shown(*tree->results(), r, app::Col::Usage) == QStringLiteral("아파트")) {
             apartment = r;
             break;
         }
@@ -227,11 +228,11 @@ void shoot_watch_window(app::App& window, const QDir& out) {
 void shoot_facility_check(app::App& window, const QDir& out) {
     auto* tree = child<app::ResultsView>(&window, "result_tree");
     if (!tree || tree->results()->row_count() == 0) return;
-    std::vector<QStringList> rows;
+    std::vector<upkeep::ResultRow> rows;
     for (int r = 0; r < std::min(8, tree->results()->row_count()); ++r)
         rows.push_back(tree->results()->row(r));
     tree->clear_rows();
-    tree->results()->append_rows(rows);
+    tree->results()->append_rows(std::move(rows));
     tree->scrollTo(tree->results()->index(0, search::column_index(app::Col::Facility)));
     type_into(child<QLineEdit>(&window, "facility_entry"), QStringLiteral("주차장"));
     auto* button = child<QPushButton>(&window, "facility_button");
@@ -240,7 +241,7 @@ void shoot_facility_check(app::App& window, const QDir& out) {
     const auto answered = [&] {
         int n = 0;
         for (int r = 0; r < tree->results()->row_count(); ++r) {
-            const QString cell = tree->results()->cell(r, app::Col::Facility);
+            const QString cell = testsupport::shown(*tree->results(), r, app::Col::Facility);
             if (cell != QStringLiteral("확인 중...") && cell != QStringLiteral("-")) ++n;
         }
         return n;
@@ -267,7 +268,8 @@ void shoot_rights(app::App& window, app::ResultsView* tree, const testsupport::S
         res && res->status == 200 ? platform::parse_json(res->body) : platform::Json();
     int chosen = -1;
     for (int r = 0; tree && r < tree->results()->row_count() && chosen < 0; ++r) {
-        const std::string case_no = tree->results()->cell(r, search::Col::CaseNo).toStdString();
+        const std::string case_no =
+            testsupport::shown(*tree->results(), r, search::Col::CaseNo).toStdString();
         for (const platform::Json& i : all.value("items", platform::Json::array())) {
             const std::string form = i.value("rights_form", "");
             const std::string remark = i.value("remark_form", "");
@@ -483,7 +485,7 @@ int main(int argc, char** argv) {
         window._on_change_password_done(false);
 
         if (tree && tree->results()->row_count() > 0) {
-            app::open_acquisition_tax_window(&window, search::row_map(tree->results()->row(0)));
+            app::open_acquisition_tax_window(&window, tree->results()->item(0));
             settle();
             auto* tax = window.findChild<app::AcquisitionTaxDialog*>();
             if (!tax) {

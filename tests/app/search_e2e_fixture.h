@@ -113,7 +113,8 @@ protected:
     // The case numbers of the table's rows.
     std::multiset<QString> table_cases() const {
         std::multiset<QString> out;
-        for (int r = 0; r < row_count(); ++r) out.insert(model()->cell(r, app::Col::CaseNo));
+        for (int r = 0; r < row_count(); ++r)
+            out.insert(testsupport::shown(*model(), r, app::Col::CaseNo));
         return out;
     }
 

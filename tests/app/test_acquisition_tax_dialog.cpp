@@ -25,23 +25,21 @@ namespace {
 
 using platform::Json;
 
-// A result row's map form, as the results table shows it.
-Json row(const char* usage = "아파트") {
-    return Json{{"사건번호", "2024타경10234"},
-                {"소재지", "서울특별시 강남구 역삼동 1"},
-                {"용도", usage},
-                {"감정가", "650,000,000"},
-                {"최저매각가", "520,000,000"},
-                {"최저가율", "80%"},
-                {"매각기일", "2025-03-17"},
-                {"법원", "서울중앙지방법원"},
-                {"담당계", "경매1계"},
-                {"유찰횟수", "1"},
-                {"행위가능여부", "-"},
-                {"최저실거래가", "-"},
-                {"평균실거래가", "-"},
-                {"최고실거래가", "-"},
-                {"면적", "84.6㎡"}};
+// A result row's auction item.
+search::AuctionItem row(const char* usage = "아파트") {
+    search::AuctionItem i;
+    i.사건번호 = QStringLiteral("2024타경10234");
+    i.소재지 = QStringLiteral("서울특별시 강남구 역삼동 1");
+    i.용도 = QString::fromUtf8(usage);
+    i.감정가 = 650000000;
+    i.최저매각가 = 520000000;
+    i.최저가율 = 80;
+    i.매각기일 = QStringLiteral("2025-03-17");
+    i.법원 = QStringLiteral("서울중앙지방법원");
+    i.담당계 = QStringLiteral("경매1계");
+    i.유찰횟수 = 1;
+    i.면적 = 84.6;
+    return i;
 }
 
 class AcquisitionTaxWindow : public testsupport::TemporaryProgramFolderTest {
@@ -55,7 +53,7 @@ protected:
         app::install_dialogs(nullptr);
         TemporaryProgramFolderTest::TearDown();
     }
-    app::AcquisitionTaxDialog& open(const Json& item) {
+    app::AcquisitionTaxDialog& open(const search::AuctionItem& item) {
         window_ = std::make_unique<app::AcquisitionTaxDialog>(nullptr, item);
         window_->show();
         return *window_;
@@ -114,7 +112,7 @@ TEST_F(AcquisitionTaxWindow, ProposesTheInputsFromTheRow) {
 
 TEST_F(AcquisitionTaxWindow, FallsBackToTheAppraisalAndLeavesMissingValuesEmpty) {
     const struct {
-        Json item;
+        search::AuctionItem item;
         const char* title;
         const char* price;
         const char* area;
@@ -123,30 +121,29 @@ TEST_F(AcquisitionTaxWindow, FallsBackToTheAppraisalAndLeavesMissingValuesEmpty)
     } cases[] = {
         // minimum price "-": the appraisal value
         {[] {
-             Json j = row("오피스텔");
-             j["최저매각가"] = "-";
+             search::AuctionItem j = row("오피스텔");
+             j.최저매각가.reset();
              return j;
          }(),
          "취득세 계산 - 2024타경10234", "650,000,000", "84.6", "'오피스텔'", false},
         // minimum price zero: the appraisal value
         {[] {
-             Json j = row("다가구주택");
-             j["최저매각가"] = "0";
+             search::AuctionItem j = row("다가구주택");
+             j.최저매각가 = 0;
              return j;
          }(),
          "취득세 계산 - 2024타경10234", "650,000,000", "84.6", "'다가구주택'", true},
         // neither gives a number, no area, no usage key, no case number
-        {Json{{"감정가", "-"}, {"최저매각가", "-"}, {"면적", "-"}}, "취득세 계산 - ", "", "", "'-'",
-         false},
+        {search::AuctionItem{}, "취득세 계산 - ", "", "", "'-'", false},
         {[] {
-             Json j = row("근린시설");
-             j["면적"] = "120.35㎡";
+             search::AuctionItem j = row("근린시설");
+             j.면적 = 120.35;
              return j;
          }(),
          "취득세 계산 - 2024타경10234", "520,000,000", "120.3", "'근린시설'", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.item.dump());
+        SCOPED_TRACE(search::to_json(c.item).dump());
         auto& w = open(c.item);
         EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.title));
         EXPECT_EQ(get<QLineEdit>("price_entry")->text(), QString::fromUtf8(c.price));

@@ -1,4 +1,4 @@
-// The texts of the price windows from result maps written out by hand, and the
+// The texts of the price windows from lookup answers written out by hand, and the
 // service-key window and the prompt after login on the real main window.
 #include <QFile>
 #include <QLineEdit>
@@ -23,7 +23,9 @@ using testsupport::wait_until;
 
 namespace {
 
-std::vector<std::string> line_texts(const Json& result, int months) {
+namespace rp = realprice;
+
+std::vector<std::string> line_texts(const rp::AddressPrices& result, int months) {
     std::vector<std::string> out;
     for (const app::DetailLine& l : app::realprice_lines(result, months)) {
         const char* kind = l.kind == app::DetailLine::Heading  ? "H "
@@ -35,18 +37,12 @@ std::vector<std::string> line_texts(const Json& result, int months) {
     return out;
 }
 
-TEST(PriceTexts, MoneyAreasAddressesAndPriceMapCodes) {
+TEST(PriceTexts, MoneyAddressesAndPriceMapCodes) {
     EXPECT_EQ(app::money(0), "0");
     EXPECT_EQ(app::money(999), "999");
     EXPECT_EQ(app::money(1000), "1,000");
     EXPECT_EQ(app::money(1234567890), "1,234,567,890");
     EXPECT_EQ(app::money_won(850000000), "850,000,000원");
-
-    EXPECT_EQ(app::area_from_cell("84.9㎡"), std::optional<double>(84.9));
-    EXPECT_EQ(app::area_from_cell("-"), std::nullopt);
-    EXPECT_EQ(app::area_from_cell(""), std::nullopt);
-    EXPECT_EQ(app::area_from_cell("약간"), std::nullopt);
-    EXPECT_EQ(app::area_from_cell("0㎡"), std::nullopt);
 
     EXPECT_EQ(app::display_address("서울특별시 강남구", "래미안"), "서울특별시 강남구 (래미안)");
     EXPECT_EQ(app::display_address("", "래미안"), "(래미안)");
@@ -56,7 +52,7 @@ TEST(PriceTexts, MoneyAreasAddressesAndPriceMapCodes) {
     EXPECT_EQ(app::manual_address("서울특별시", "선택", ""), "서울특별시");
     EXPECT_EQ(app::manual_address("선택", "선택", ""), "");
 
-    const std::pair<std::optional<std::string>, const char*> codes[] = {
+    const std::pair<std::optional<QString>, const char*> codes[] = {
         {"아파트", "A"},   {"연립다세대", "B"}, {"단독다가구", "C"},
         {"오피스텔", "D"}, {"일반건물", "F"},   {"토지", "G"},
         {"공장창고", "H"}, {"주유소", "A"},     {std::nullopt, "A"}};
@@ -64,32 +60,25 @@ TEST(PriceTexts, MoneyAreasAddressesAndPriceMapCodes) {
 }
 
 TEST(PriceTexts, DetailLinesForEachRemarkAndFailure) {
-    const Json complex_sale = {{"ok", true},       {"count", 3},         {"min", 800000000},
-                               {"avg", 850000000}, {"max", 900000000},   {"면적기준", true},
-                               {"단지기준", true}, {"단지명", "래미안"}, {"조회기간_개월", 12}};
-    const Json rent = {{"ok", true},
-                       {"단지명", "래미안"},
-                       {"전세",
-                        {{"count", 2},
-                         {"min", 400000000},
-                         {"avg", 450000000},
-                         {"max", 500000000},
-                         {"단지기준", false},
-                         {"면적기준", false}}},
-                       {"월세",
-                        {{"count", 4},
-                         {"min_deposit", 10000000},
-                         {"avg_deposit", 20000000},
-                         {"max_deposit", 30000000},
-                         {"min_rent", 1000000},
-                         {"avg_rent", 1500000},
-                         {"max_rent", 2000000},
-                         {"단지기준", false},
-                         {"면적기준", true}}},
-                       {"전세_단지확인_평형없음", false},
-                       {"월세_단지확인_평형없음", false}};
+    rp::SaleStats complex_sale;
+    complex_sale.figures = rp::Summary{3, 800000000, 850000000, 900000000};
+    complex_sale.basis = rp::Basis{true, true, 12};
+    complex_sale.complex_name = QStringLiteral("래미안");
+    rp::RentStats rent;
+    rent.complex_name = QStringLiteral("래미안");
+    rent.jeonse = rp::JeonseStats{rp::Summary{2, 400000000, 450000000, 500000000},
+                                  rp::Basis{false, false, std::nullopt}};
+    rent.monthly = rp::MonthlyRentStats{rp::Summary{4, 10000000, 20000000, 30000000},
+                                        rp::Summary{4, 1000000, 1500000, 2000000},
+                                        rp::Basis{false, true, std::nullopt}};
+    const auto answers = [](rp::Lookup<rp::SaleStats> s, rp::Lookup<rp::RentStats> r) {
+        return rp::AddressPrices{std::move(s), std::move(r)};
+    };
+    const auto failed = [](const char* message) {
+        return platform::Failure{QString::fromUtf8(message)};
+    };
     EXPECT_EQ(
-        line_texts({{"매매", complex_sale}, {"전세월세", rent}}, 3),
+        line_texts(answers({complex_sale, 0}, {rent, 0}), 3),
         (std::vector<std::string>{
             "H 매매 (클릭하면 국토부 사이트로 이동)",
             "F 최저 800,000,000원 / 평균 850,000,000원 / 최고 900,000,000원 (3건) (래미안 단지 "
@@ -103,17 +92,14 @@ TEST(PriceTexts, DetailLinesForEachRemarkAndFailure) {
             "= ※ 국토교통부 실거래가 공개시스템 공식 데이터, 최근 3개월 기준"}));
 
     // the complex without a widened period; rents found the complex but not the size
-    Json sale = complex_sale;
-    sale.erase("조회기간_개월");
-    const Json size_missing = {{"ok", true},
-                               {"단지명", "래미안"},
-                               {"전세", nullptr},
-                               {"월세", nullptr},
-                               {"전세_단지확인_평형없음", true},
-                               {"월세_단지확인_평형없음", true},
-                               {"누락_개월", 2}};
+    rp::SaleStats sale = complex_sale;
+    sale.basis.widened_months.reset();
+    rp::RentStats size_missing;
+    size_missing.complex_name = QStringLiteral("래미안");
+    size_missing.jeonse_size_missing = true;
+    size_missing.monthly_size_missing = true;
     EXPECT_EQ(
-        line_texts({{"매매", sale}, {"전세월세", size_missing}}, 6),
+        line_texts(answers({sale, 0}, {size_missing, 2}), 6),
         (std::vector<std::string>{
             "H 매매 (클릭하면 국토부 사이트로 이동)",
             "F 최저 800,000,000원 / 평균 850,000,000원 / 최고 900,000,000원 (3건) (래미안 단지 "
@@ -124,18 +110,18 @@ TEST(PriceTexts, DetailLinesForEachRemarkAndFailure) {
             "= ※ 국토교통부 실거래가 공개시스템 공식 데이터, 최근 6개월 기준"}));
 
     // failures: the sale's message, the rent failure under jeonse only, no message at all
-    const Json failed_sale = {{"ok", false}, {"error", "국토부 API 키가 설정되지 않았습니다."}};
-    const Json no_rent_op = {
-        {"ok", false},
-        {"error", "토지 물건은 국토부 전월세 실거래가 공개데이터를 지원하지 않습니다."}};
     EXPECT_EQ(
-        line_texts({{"매매", failed_sale}, {"전세월세", no_rent_op}}, 12),
+        line_texts(
+            answers(
+                {failed("국토부 API 키가 설정되지 않았습니다."), 0},
+                {failed("토지 물건은 국토부 전월세 실거래가 공개데이터를 지원하지 않습니다."), 0}),
+            12),
         (std::vector<std::string>{
             "H 매매 (클릭하면 국토부 사이트로 이동)", "M 국토부 API 키가 설정되지 않았습니다.",
             "H 전세", "M 토지 물건은 국토부 전월세 실거래가 공개데이터를 지원하지 않습니다.",
             "H 월세", "M 월세 거래 없음",
             "= ※ 국토교통부 실거래가 공개시스템 공식 데이터, 최근 12개월 기준"}));
-    EXPECT_EQ(line_texts({{"매매", {{"ok", false}}}, {"전세월세", {{"ok", false}}}}, 3),
+    EXPECT_EQ(line_texts(answers({failed(""), 0}, {failed(""), 0}), 3),
               (std::vector<std::string>{"H 매매 (클릭하면 국토부 사이트로 이동)", "M 데이터 없음",
                                         "H 전세", "M 전세 거래 없음", "H 월세", "M 월세 거래 없음",
                                         "= ※ 국토교통부 실거래가 공개시스템 공식 데이터, 최근 "
@@ -144,15 +130,15 @@ TEST(PriceTexts, DetailLinesForEachRemarkAndFailure) {
 
 TEST(PriceChart, AChartOnlyWithTwoMonthsOfDealsAndGapsForEmptyMonths) {
     QWidget parent;
-    const Json one_month = Json::array({{{"월", "202501"}, {"count", 0}, {"avg", nullptr}},
-                                        {{"월", "202502"}, {"count", 3}, {"avg", 900000000}}});
+    using Month = realprice::MonthPoint;
+    const std::vector<Month> one_month = {{"202501", 0, std::nullopt}, {"202502", 3, 900000000}};
     EXPECT_EQ(app::make_monthly_chart(one_month, &parent), nullptr);
-    EXPECT_EQ(app::make_monthly_chart(Json(nullptr), &parent), nullptr);
+    EXPECT_EQ(app::make_monthly_chart({}, &parent), nullptr);
 
-    const Json gaps = Json::array({{{"월", "202501"}, {"count", 2}, {"avg", 900000000}},
-                                   {{"월", "202502"}, {"count", 0}, {"avg", nullptr}},
-                                   {{"월", "202503"}, {"count", 1}, {"avg", 950000000}},
-                                   {{"월", "202504"}, {"count", 4}, {"avg", 980000000}}});
+    const std::vector<Month> gaps = {{"202501", 2, 900000000},
+                                     {"202502", 0, std::nullopt},
+                                     {"202503", 1, 950000000},
+                                     {"202504", 4, 980000000}};
     auto* view = qobject_cast<QChartView*>(app::make_monthly_chart(gaps, &parent));
     ASSERT_NE(view, nullptr);
     const QList<QAbstractSeries*> series = view->chart()->series();

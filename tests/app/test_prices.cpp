@@ -138,12 +138,14 @@ protected:
         m::set_walk_mode(m::WalkMode::Sequential);
         std::vector<QStringList> out;
         for (const Json& i : items) {
-            Json q{{"소재지", i["소재지"]}, {"용도", i["용도"]}, {"면적", i["면적"]}};
-            const Json r = m::fetch_stats(q, months);
-            if (r.value("ok", false) == true)
-                out.push_back({app::money(r["min"].get<long long>()),
-                               app::money(r["avg"].get<long long>()),
-                               app::money(r["max"].get<long long>())});
+            m::PriceQuery q;
+            q.address = QString::fromStdString(i["소재지"].get<std::string>());
+            q.use = QString::fromStdString(i["용도"].get<std::string>());
+            if (i["면적"].is_number()) q.area = i["면적"].get<double>();
+            const auto r = m::fetch_stats(q, months);
+            if (r.ok())
+                out.push_back({app::money(r.result->figures.min), app::money(r.result->figures.avg),
+                               app::money(r.result->figures.max)});
             else
                 out.push_back({"-", "-", "-"});
         }
@@ -151,8 +153,9 @@ protected:
         return out;
     }
     QStringList cells(int row) const {
-        return {model()->cell(row, app::Col::TradeMin), model()->cell(row, app::Col::TradeAvg),
-                model()->cell(row, app::Col::TradeMax)};
+        return {testsupport::shown(*model(), row, app::Col::TradeMin),
+                testsupport::shown(*model(), row, app::Col::TradeAvg),
+                testsupport::shown(*model(), row, app::Col::TradeMax)};
     }
 
     void click_price_label() const {
@@ -198,13 +201,13 @@ TEST_F(PricesTest, TheCheckFillsThePlainWalksFiguresWithOneCallPerDistrictAndMon
     EXPECT_EQ(expected.back(), (QStringList{"-", "-", "-"})) << "the address that resolves nowhere";
 
     open_with(items);
-    EXPECT_EQ(model()->cell(3, app::Col::Area), "-");
+    EXPECT_EQ(testsupport::shown(*model(), 3, app::Col::Area), "-");
     sim().reset();
     m::shared_month_cache().clear();
     click(QStringLiteral("molit_button"));
     EXPECT_FALSE(check_button()->isEnabled());
     EXPECT_EQ(check_status(), "0/11 확인 중...");
-    EXPECT_EQ(model()->cell(0, app::Col::TradeMin), "확인 중...");
+    EXPECT_EQ(testsupport::shown(*model(), 0, app::Col::TradeMin), "확인 중...");
     ASSERT_TRUE(wait_until([&] { return check_status().startsWith("확인 완료"); }, 60000))
         << check_status().toStdString();
     EXPECT_EQ(check_status(), "확인 완료 (11건)");
@@ -282,13 +285,15 @@ TEST_F(PricesTest, DetailWindowOfTheSelectedRowAndOfTheManualPanel) {
 
     // the plain walk's answer of the same lookup, drawn as the window draws it
     m::set_walk_mode(m::WalkMode::Sequential);
-    const Json expected = m::lookup_by_address(items[0]["소재지"].get<std::string>(),
-                                               std::string("아파트"), items[0]["면적"], 6);
+    m::PriceQuery query;
+    query.address = QString::fromStdString(items[0]["소재지"].get<std::string>());
+    query.area = items[0]["면적"].get<double>();
+    const m::AddressPrices expected = m::lookup_by_address(query, QStringLiteral("아파트"), 6);
     m::set_walk_mode(m::WalkMode::Shared);
     QStringList expected_figures;
     for (const app::DetailLine& l : app::realprice_lines(expected, 6))
         if (l.kind == app::DetailLine::Figure) expected_figures << l.text;
-    ASSERT_FALSE(expected_figures.isEmpty()) << expected.dump();
+    ASSERT_FALSE(expected_figures.isEmpty()) << expected.sale.message().toStdString();
 
     fake_.shown.clear();
     click(QStringLiteral("realprice_detail_button"));
@@ -308,11 +313,12 @@ TEST_F(PricesTest, DetailWindowOfTheSelectedRowAndOfTheManualPanel) {
         ASSERT_TRUE(wait_until([&] { return d->drawn(); }, 60000));
         EXPECT_EQ(figure_lines(d), expected_figures);
         int months_with_deals = 0;
-        for (const Json& mth : expected["매매"].value("월별", Json::array()))
-            months_with_deals += mth.value("count", 0) > 0;
+        if (expected.sale.ok() && expected.sale.result->monthly) {
+            for (const m::MonthPoint& mth : *expected.sale.result->monthly)
+                months_with_deals += mth.count > 0;
+        }
         EXPECT_EQ(d->findChild<QWidget*>(QStringLiteral("detail_monthly_chart")) != nullptr,
-                  months_with_deals >= 2)
-            << expected["매매"].dump();
+                  months_with_deals >= 2);
     }
 
     // a figure line opens the price map with the address on the clipboard

@@ -1,8 +1,11 @@
-// The results table's rows: fifteen texts per row addressed by column, the condition
-// search's append, the case-number search's put-on-top of new cases, and the view's
-// selection helpers.
+// The results table's rows: records of data shown as fifteen texts per row, their raw
+// values, the features' prices and verdicts, Qt's model tester over every change, the
+// condition search's append, the case-number search's put-on-top of new cases, and the
+// view's selection helpers.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
+#include <QDate>
 #include <QSignalSpy>
 
 #include "app/results_model.h"
@@ -30,7 +33,23 @@ AuctionItem item(const char* case_no, const char* address, long long appraisal =
     return i;
 }
 
-TEST(ResultsModel, AppendedRowsHoldTheFifteenTextsByColumn) {
+QString shown(const app::ResultsModel& m, int row, Col c) {
+    return m.data(m.index(row, search::column_index(c))).toString();
+}
+QStringList shown_row(const app::ResultsModel& m, int row) {
+    QStringList out;
+    for (int c = 0; c < search::COLUMN_COUNT; ++c) out << m.data(m.index(row, c)).toString();
+    return out;
+}
+QVariant raw(const app::ResultsModel& m, int row, Col c) {
+    return m.data(m.index(row, search::column_index(c)), app::ResultsModel::RawRole);
+}
+
+app::RowPrices found(long long count, long long min, long long avg, long long max) {
+    return {app::RowPrices::Stage::Found, realprice::Summary{count, min, avg, max}, {}};
+}
+
+TEST(ResultsModel, AppendedRowsShowTheFifteenTextsAndHoldTheirItems) {
     app::ResultsModel model;
     EXPECT_EQ(model.columnCount(), 15);
     EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), "물건종류");
@@ -39,59 +58,164 @@ TEST(ResultsModel, AppendedRowsHoldTheFifteenTextsByColumn) {
     model.append({item("2024타경1", "가"), item("2024타경2", "나", 1500000000)});
     model.append({item("2024타경3", "다")});
     ASSERT_EQ(model.row_count(), 3);
-    EXPECT_EQ(model.row(0), (QStringList{"2024타경1", "가", "아파트", "300,000,000", "210,000,000",
-                                         "70%", "2025-03-17", "서울중앙지방법원", "경매1계",
-                                         "유찰 1회", "-", "-", "-", "-", "85.0㎡"}));
-    EXPECT_EQ(model.cell(1, Col::Appraisal), "1,500,000,000");
-    EXPECT_EQ(model.cell(2, Col::Address), "다");
-    EXPECT_EQ(model.data(model.index(1, 1)).toString(), "나") << "the view reads the same texts";
+    EXPECT_EQ(
+        shown_row(model, 0),
+        (QStringList{"2024타경1", "가", "아파트", "300,000,000", "210,000,000", "70%", "2025-03-17",
+                     "서울중앙지방법원", "경매1계", "유찰 1회", "-", "-", "-", "-", "85.0㎡"}));
+    EXPECT_EQ(shown(model, 1, Col::Appraisal), "1,500,000,000");
+    EXPECT_EQ(model.item(1), item("2024타경2", "나", 1500000000)) << "the record, unchanged";
+    EXPECT_EQ(model.row(2).item, item("2024타경3", "다"));
+    EXPECT_FALSE(model.row(2).prices.has_value());
+    EXPECT_FALSE(model.row(2).facility.has_value());
     EXPECT_EQ(model.case_numbers(), (QStringList{"2024타경1", "2024타경2", "2024타경3"}));
 
-    // Writing a cell by column changes that cell only and tells the view.
+    // Prices set on a row change its three price cells only and tell the view.
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    model.set_cell(1, Col::TradeMin, QStringLiteral("310,000,000"));
+    model.set_prices(1, found(7, 310000000, 342500000, 371000000));
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed[0][0].toModelIndex(), model.index(1, 11));
-    EXPECT_EQ(model.cell(1, Col::TradeMin), "310,000,000");
-    EXPECT_EQ(model.cell(1, Col::TradeAvg), "-");
-    EXPECT_EQ(model.cell(0, Col::TradeMin), "-");
+    EXPECT_EQ(changed[0][1].toModelIndex(), model.index(1, 13));
+    EXPECT_EQ(shown(model, 1, Col::TradeMin), "310,000,000");
+    EXPECT_EQ(shown(model, 1, Col::TradeAvg), "342,500,000");
+    EXPECT_EQ(shown(model, 1, Col::TradeMax), "371,000,000");
+    EXPECT_EQ(shown(model, 0, Col::TradeMin), "-");
+    EXPECT_EQ(model.row(1).prices, found(7, 310000000, 342500000, 371000000));
 
     // Outside the table nothing is read or written.
-    model.set_cell(3, Col::Address, QStringLiteral("x"));
-    model.set_cell(-1, Col::Address, QStringLiteral("x"));
+    model.set_prices(3, found(1, 1, 1, 1));
+    model.set_facility(-1, upkeep::facility_from_text(QStringLiteral("가능")));
     EXPECT_EQ(changed.size(), 1);
-    EXPECT_EQ(model.cell(3, Col::Address), "");
-    EXPECT_TRUE(model.row(7).isEmpty());
+    EXPECT_EQ(shown(model, 3, Col::Address), "");
+    EXPECT_EQ(model.item(7), AuctionItem{});
+    EXPECT_FALSE(raw(model, 7, Col::Address).isValid());
 
     model.clear();
     EXPECT_EQ(model.row_count(), 0);
     EXPECT_TRUE(model.case_numbers().isEmpty());
 }
 
-// A cell's tooltip goes with its text: a new text without one drops the old note, and
-// rows put on top keep the notes of the rows below with their rows.
-TEST(ResultsModel, CellTooltipsFollowTheirTextAndTheirRow) {
+// The raw role gives the typed value behind each cell, not its text.
+TEST(ResultsModel, TheRawRoleGivesNumbersDatesAndTextsAndNothingAsInvalid) {
+    app::ResultsModel model;
+    AuctionItem bare;
+    bare.소재지 = QStringLiteral("나");
+    bare.최저가율 = "7할";
+    bare.매각기일 = QStringLiteral("추후지정");
+    bare.유찰횟수 = 0;
+    model.append({item("2024타경1", "가"), bare});
+    model.set_prices(0, found(3, 310000000, 342500000, 371000000));
+    model.set_facility(
+        0, upkeep::FacilityVerdict{
+               upkeep::FacilityVerdict::Status::Allowed, QStringLiteral("가능"), {}, {}});
+
+    const struct {
+        int row;
+        Col col;
+        QVariant value;  // invalid: nothing
+    } cases[] = {
+        {0, Col::CaseNo, QStringLiteral("2024타경1")},
+        {0, Col::Address, QStringLiteral("가")},
+        {0, Col::Usage, QStringLiteral("아파트")},
+        {0, Col::Appraisal, qlonglong(300000000)},
+        {0, Col::MinPrice, qlonglong(210000000)},
+        {0, Col::MinRate, qlonglong(70)},
+        {0, Col::SaleDate, QDate(2025, 3, 17)},
+        {0, Col::Court, QStringLiteral("서울중앙지방법원")},
+        {0, Col::Department, QStringLiteral("경매1계")},
+        {0, Col::FailCount, qlonglong(1)},
+        {0, Col::Facility, QStringLiteral("가능")},
+        {0, Col::TradeMin, qlonglong(310000000)},
+        {0, Col::TradeAvg, qlonglong(342500000)},
+        {0, Col::TradeMax, qlonglong(371000000)},
+        {0, Col::Area, 84.97},
+        {1, Col::CaseNo, {}},
+        {1, Col::Address, QStringLiteral("나")},
+        {1, Col::Appraisal, {}},
+        {1, Col::MinRate, QStringLiteral("7할")},
+        {1, Col::SaleDate, QStringLiteral("추후지정")},
+        {1, Col::FailCount, qlonglong(0)},
+        {1, Col::Facility, {}},
+        {1, Col::TradeMin, {}},
+        {1, Col::Area, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " column " << int(c.col));
+        const QVariant got = raw(model, c.row, c.col);
+        EXPECT_EQ(got.isValid(), c.value.isValid());
+        if (c.value.isValid()) {
+            EXPECT_EQ(got.metaType(), c.value.metaType());
+            EXPECT_EQ(got, c.value);
+        }
+    }
+    // The texts of the same cells, for contrast.
+    EXPECT_EQ(shown(model, 1, Col::FailCount), "신건");
+    EXPECT_EQ(shown(model, 1, Col::Appraisal), "-");
+
+    // While a check runs, and after it failed, no price is a value.
+    model.set_prices(0, app::RowPrices{app::RowPrices::Stage::Checking,
+                                       realprice::Summary{3, 310000000, 342500000, 371000000},
+                                       {}});
+    EXPECT_EQ(shown(model, 0, Col::TradeMin), "확인 중...");
+    EXPECT_EQ(shown(model, 0, Col::TradeAvg), "342,500,000") << "the earlier figures stay in view";
+    EXPECT_FALSE(raw(model, 0, Col::TradeAvg).isValid());
+    model.set_prices(0, app::RowPrices{app::RowPrices::Stage::Failed, std::nullopt,
+                                       QStringLiteral("매매 내역이 없습니다.")});
+    EXPECT_EQ(shown(model, 0, Col::TradeMin), "-");
+    EXPECT_EQ(shown(model, 0, Col::TradeAvg), "-");
+    EXPECT_FALSE(raw(model, 0, Col::TradeMin).isValid());
+}
+
+// A verdict's tooltip goes with the verdict: a new verdict without one drops the old note,
+// and rows put on top keep the notes of the rows below with their rows.
+TEST(ResultsModel, TheFacilityTooltipFollowsItsVerdictAndItsRow) {
+    using Status = upkeep::FacilityVerdict::Status;
     app::ResultsModel model;
     model.append({item("2024타경1", "가"), item("2024타경2", "나")});
-    model.set_cell(1, Col::Facility, QStringLiteral("조회실패"),
-                   QStringLiteral("조회실패: 주소를 인식하지 못했습니다: 나"));
+    model.set_facility(
+        1, upkeep::FacilityVerdict{Status::Failed, QStringLiteral("조회실패"),
+                                   QStringLiteral("조회실패: 주소를 인식하지 못했습니다: 나"),
+                                   QStringLiteral("주소를 인식하지 못했습니다: 나")});
+    EXPECT_EQ(shown(model, 1, Col::Facility), "조회실패");
     EXPECT_EQ(model.data(model.index(1, 10), Qt::ToolTipRole).toString(),
               "조회실패: 주소를 인식하지 못했습니다: 나");
     EXPECT_FALSE(model.data(model.index(0, 10), Qt::ToolTipRole).isValid());
-    EXPECT_EQ(model.cell_tip(1, Col::Facility), "조회실패: 주소를 인식하지 못했습니다: 나");
-    const QStringList tips = model.row_tips(1);
-    ASSERT_EQ(tips.size(), 15);
-    EXPECT_EQ(tips[10], "조회실패: 주소를 인식하지 못했습니다: 나");
-    EXPECT_EQ(tips[1], "");
+    EXPECT_FALSE(model.data(model.index(1, 1), Qt::ToolTipRole).isValid());
+    EXPECT_EQ(model.row(1).facility->reason, "주소를 인식하지 못했습니다: 나");
 
     model.prepend_new({item("2024타경9", "다")});
-    EXPECT_EQ(model.cell_tip(2, Col::Facility), "조회실패: 주소를 인식하지 못했습니다: 나");
-    EXPECT_EQ(model.cell_tip(0, Col::Facility), "");
+    EXPECT_EQ(model.data(model.index(2, 10), Qt::ToolTipRole).toString(),
+              "조회실패: 주소를 인식하지 못했습니다: 나");
+    EXPECT_FALSE(model.data(model.index(0, 10), Qt::ToolTipRole).isValid());
 
-    model.set_cell(2, Col::Facility, QStringLiteral("확인 중..."));
-    EXPECT_EQ(model.cell_tip(2, Col::Facility), "");
+    model.set_facility(
+        2, upkeep::FacilityVerdict{Status::Checking, QStringLiteral("확인 중..."), {}, {}});
     EXPECT_FALSE(model.data(model.index(2, 10), Qt::ToolTipRole).isValid());
-    EXPECT_EQ(model.cell_tip(5, Col::Facility), "");
+    model.set_facility(2, std::nullopt);
+    EXPECT_EQ(shown(model, 2, Col::Facility), "-");
+    EXPECT_FALSE(model.data(model.index(5, 10), Qt::ToolTipRole).isValid());
+}
+
+// Qt's own model checks run over every change the features make: rows appended and put
+// on top, prices and verdicts arriving, the table emptied.
+TEST(ResultsModel, PassesQtsModelTesterThroughRowsPricesVerdictsAndClearing) {
+    app::ResultsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.append({item("2024타경1", "가"), item("2024타경2", "나")});
+    model.append({});
+    model.prepend_new({item("2025타경1", "다"), item("2024타경1", "가")});
+    model.append_rows({upkeep::row_from_stored_texts({"2023타경9", "라"})});
+    for (int r = 0; r < model.row_count(); ++r) {
+        model.set_prices(r, app::RowPrices{});
+        model.set_facility(r, upkeep::facility_from_text(QStringLiteral("확인 중...")));
+    }
+    model.set_prices(0, found(2, 1, 2, 3));
+    model.set_facility(1, upkeep::facility_from_text(QStringLiteral("불가")));
+    model.set_prices(2, app::RowPrices{app::RowPrices::Stage::Failed, std::nullopt, {}});
+    EXPECT_EQ(model.row_count(), 4);
+    model.clear();
+    model.clear();
+    model.append({item("2024타경3", "마")});
+    EXPECT_EQ(model.row_count(), 1);
 }
 
 TEST(ResultsModel, NewCasesGoOnTopInReverseOrder) {
@@ -119,7 +243,7 @@ TEST(ResultsModel, NewCasesGoOnTopInReverseOrder) {
         model.append({item("2024타경1", "가"), item("2024타경2", "나")});
         EXPECT_EQ(model.prepend_new(c.incoming), c.added);
         QStringList addresses;
-        for (int r = 0; r < model.row_count(); ++r) addresses << model.cell(r, Col::Address);
+        for (int r = 0; r < model.row_count(); ++r) addresses << model.item(r).소재지;
         EXPECT_EQ(addresses, c.addresses);
     }
     // Into an empty table.

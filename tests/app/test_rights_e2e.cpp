@@ -78,8 +78,9 @@ TEST_F(RightsEndToEndTest, TheButtonOpensTheFactsAndTheShortcutTheViewer) {
 
     open_main();
     const std::string case_no = chosen["srnSaNo"];
-    model()->append_rows({{u(case_no), u(chosen["printSt"]).trimmed(), "아파트", "-", "-", "-", "-",
-                           u(chosen["jiwonNm"]), "-", "-", "-", "-", "-", "-", "-"}});
+    testsupport::append_texts(
+        *model(), {{u(case_no), u(chosen["printSt"]).trimmed(), "아파트", "-", "-", "-", "-",
+                    u(chosen["jiwonNm"]), "-", "-", "-", "-", "-", "-", "-"}});
     tree()->set_row_selected(0, true);
     click(QStringLiteral("rights_button"));
     auto* controller = app_->findChild<app::RightsController*>(QStringLiteral("rights_controller"));

@@ -67,7 +67,7 @@ protected:
     }
     void open_with_row(const QStringList& texts) {
         open_main();
-        model()->append_rows({texts});
+        testsupport::append_texts(*model(), {texts});
         tree()->set_row_selected(0, true);
         settle();
     }
@@ -132,7 +132,8 @@ TEST_F(RightsWindowTest, RefusalsFailuresAndTheTimeOut) {
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|먼저 표에서 물건을 선택하세요."}));
     fake_.shown.clear();
 
-    model()->append_rows({row_texts("-", "서울특별시 강남구 역삼동 1", "서울중앙지방법원")});
+    testsupport::append_texts(*model(),
+                              {row_texts("-", "서울특별시 강남구 역삼동 1", "서울중앙지방법원")});
     tree()->set_row_selected(0, true);
     click(QStringLiteral("rights_button"));
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|이 물건은 사건번호 정보가 없습니다."}));
@@ -140,8 +141,8 @@ TEST_F(RightsWindowTest, RefusalsFailuresAndTheTimeOut) {
     fake_.shown.clear();
 
     model()->clear();
-    model()->append_rows(
-        {row_texts("2024타경1", "서울특별시 강남구 역삼동 1", "서울중앙지방법원")});
+    testsupport::append_texts(
+        *model(), {row_texts("2024타경1", "서울특별시 강남구 역삼동 1", "서울중앙지방법원")});
     tree()->set_row_selected(0, true);
     const struct {
         Json script;

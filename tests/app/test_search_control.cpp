@@ -82,8 +82,8 @@ TEST_F(SearchControlTest, ConditionSearchShowsProgressFillsTableAndSavesConditio
 
     EXPECT_EQ(column(app::Col::CaseNo),
               (QStringList{"2024타경1001", "2024타경1002", "2024타경1003"}));
-    EXPECT_EQ(model()->cell(0, app::Col::Address), QString::fromUtf8(SEOUL_A));
-    EXPECT_EQ(model()->row(0),
+    EXPECT_EQ(testsupport::shown(*model(), 0, app::Col::Address), QString::fromUtf8(SEOUL_A));
+    EXPECT_EQ(testsupport::shown_row(*model(), 0),
               (QStringList{"2024타경1001", QString::fromUtf8(SEOUL_A), "아파트", "300,000,000",
                            "210,000,000", "70%", "2025-03-17", "서울중앙지방법원", "경매1계",
                            "유찰 1회", "-", "-", "-", "-", "85.0㎡"}));
@@ -501,7 +501,7 @@ TEST_F(SearchControlTest, ColumnsFitBetween50And320Pixels) {
     app::ResultsView* t = tree();
     const QFontMetrics fm(t->font());
     // Empty table: each heading plus 24, at least 50.
-    t->_autofit_tree_columns();
+    t->autofit_tree_columns();
     bool some_at_minimum = false;
     for (int c = 0; c < 15; ++c) {
         const int heading =
@@ -531,7 +531,7 @@ TEST_F(SearchControlTest, SelectedItemLabelAndSelectedValue) {
     auto* label = find<QLabel>(QStringLiteral("selected_price_lbl"));
     EXPECT_EQ(label->text(), "(표에서 물건을 클릭하세요)");
     // Without a selection nothing can be read.
-    EXPECT_FALSE(tree()->_selected_value(app::Col::CaseNo).has_value());
+    EXPECT_FALSE(tree()->selected_value(app::Col::CaseNo).has_value());
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|먼저 표에서 물건을 선택하세요."}));
 
     Json no_address = item("2024타경4", "", "e");
@@ -542,18 +542,18 @@ TEST_F(SearchControlTest, SelectedItemLabelAndSelectedValue) {
     search_and_wait();
     app::ResultsView* t = tree();
     app::ResultsModel* m = model();
-    m->set_cell(1, app::Col::TradeMin, QStringLiteral("확인 중..."));
-    m->set_cell(2, app::Col::TradeMin, QStringLiteral("310,000,000"));
-    m->set_cell(2, app::Col::TradeAvg, QStringLiteral("342,500,000"));
-    m->set_cell(2, app::Col::TradeMax, QStringLiteral("371,000,000"));
-    m->set_cell(3, app::Col::TradeMin, QString());
+    using Stage = app::RowPrices::Stage;
+    m->set_prices(1, app::RowPrices{Stage::Checking, std::nullopt, {}});
+    m->set_prices(2, app::RowPrices{
+                         Stage::Found, realprice::Summary{5, 310000000, 342500000, 371000000}, {}});
+    m->set_prices(3, app::RowPrices{Stage::Failed, std::nullopt, QStringLiteral("없음")});
 
     const QString not_yet =
         QStringLiteral("아직 확인 안 됨 — [국토부 실거래가 확인] 버튼을 눌러주세요");
     const std::pair<int, QString> cases[] = {
         {0, not_yet},  // "-"
         {1, not_yet},  // "확인 중..."
-        {3, not_yet},  // empty
+        {3, not_yet},  // "-" after a failed lookup
         {2, QStringLiteral("최저 310,000,000원 / 평균 342,500,000원 / 최고 371,000,000원")},
     };
     for (const auto& [row, text] : cases) {
@@ -573,12 +573,12 @@ TEST_F(SearchControlTest, SelectedItemLabelAndSelectedValue) {
     // Reading a cell of the selected row.
     fake_.shown.clear();
     t->set_row_selected(3, true);
-    EXPECT_EQ(t->_selected_value(app::Col::CaseNo),
+    EXPECT_EQ(t->selected_value(app::Col::CaseNo),
               std::optional<QString>(QStringLiteral("2024타경4")));
     EXPECT_FALSE(
-        t->_selected_value(app::Col::Address, QStringLiteral("이 물건은 소재지 정보가 없습니다."))
+        t->selected_value(app::Col::Address, QStringLiteral("이 물건은 소재지 정보가 없습니다."))
             .has_value());
-    EXPECT_FALSE(t->_selected_value(app::Col::Facility).has_value());  // "-"
+    EXPECT_FALSE(t->selected_value(app::Col::Facility).has_value());  // "-"
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|이 물건은 소재지 정보가 없습니다.",
                                                  "info|안내|이 물건은 정보가 없습니다."}));
 

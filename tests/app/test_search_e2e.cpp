@@ -45,12 +45,12 @@ TEST_F(SearchEndToEndTest, ConditionSearchThroughWorkerBrowserAndSite) {
         cases.insert(c);
     ASSERT_FALSE(cases.empty());
     for (int r = 0; r < row_count(); ++r) {
-        const QString case_no = model()->cell(r, app::Col::CaseNo);
-        const QString address = model()->cell(r, app::Col::Address);
+        const QString case_no = testsupport::shown(*model(), r, app::Col::CaseNo);
+        const QString address = testsupport::shown(*model(), r, app::Col::Address);
         EXPECT_TRUE(cases.count(case_no)) << case_no.toStdString();
         EXPECT_TRUE(address.contains("동작구") || address.contains("은평구"))
             << address.toStdString();
-        EXPECT_EQ(model()->cell(r, app::Col::Facility), "-");
+        EXPECT_EQ(testsupport::shown(*model(), r, app::Col::Facility), "-");
     }
     // Selecting a row changes the price label but never the window's size.
     tree()->set_row_selected(0, true);
@@ -170,8 +170,8 @@ TEST_F(SearchEndToEndTest, CaseWithSeveralPropertiesGoesToTheTopInReverseOrder) 
     // The site's order reversed: the last property stands at the top.
     for (size_t i = 0; i < rows.size(); ++i) {
         const int row = static_cast<int>(rows.size() - 1 - i);
-        EXPECT_EQ(model()->cell(row, app::Col::CaseNo).toStdString(), case_no);
-        EXPECT_EQ(model()->cell(row, app::Col::Address),
+        EXPECT_EQ(testsupport::shown(*model(), row, app::Col::CaseNo).toStdString(), case_no);
+        EXPECT_EQ(testsupport::shown(*model(), row, app::Col::Address),
                   QString::fromStdString(rows[i]["printSt"].get<std::string>()).trimmed())
             << i;
     }
@@ -264,8 +264,8 @@ TEST_F(SearchEndToEndTest, AShortTimeLimitKeepsTheFinishedDistrictsAndNamesTheRe
     ASSERT_FALSE(cases.empty());
     ASSERT_GT(row_count(), 0);
     for (int r = 0; r < row_count(); ++r) {
-        const QString case_no = model()->cell(r, app::Col::CaseNo);
-        const QString address = model()->cell(r, app::Col::Address);
+        const QString case_no = testsupport::shown(*model(), r, app::Col::CaseNo);
+        const QString address = testsupport::shown(*model(), r, app::Col::Address);
         EXPECT_TRUE(cases.count(case_no)) << case_no.toStdString();
         EXPECT_TRUE(std::any_of(searched.begin(), searched.end(), [&](const QString& s) {
             return address.contains(s);

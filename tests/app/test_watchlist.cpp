@@ -168,17 +168,19 @@ TEST_F(WatchlistTest, DoubleClickOpensTheDetailWithTheRowsValuesOnePerLine) {
     EXPECT_TRUE(details().empty());
 }
 
-TEST_F(WatchlistTest, TaxButtonHandsTheRowsMapFormToTheGivenCall) {
+TEST_F(WatchlistTest, TaxButtonHandsTheRowsItemToTheGivenCall) {
     open_main();
-    std::vector<Json> received;
-    const QStringList values = texts("2024타경7", SEOCHO);
-    auto* d = new app::CaseDetailDialog(app_.get(), values, {},
-                                        [&](const Json& row) { received.push_back(row); });
+    std::vector<search::AuctionItem> received;
+    const upkeep::ResultRow row = upkeep::row_from_stored_texts(texts("2024타경7", SEOCHO));
+    auto* d = new app::CaseDetailDialog(
+        app_.get(), row, {}, [&](const search::AuctionItem& item) { received.push_back(item); });
     d->show();
+    EXPECT_EQ(d->values(), texts("2024타경7", SEOCHO));
     press(d, "detail_tax_button");
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0], record(values));
-    EXPECT_EQ(received[0]["최저매각가"], "210,000,000");
+    EXPECT_EQ(received[0], row.item);
+    EXPECT_EQ(received[0].최저매각가, 210000000);
+    EXPECT_EQ(received[0].사건번호, QStringLiteral("2024타경7"));
     d->close();
 }
 
@@ -206,7 +208,7 @@ TEST_F(WatchlistTest, SaveThenTheSameItemIsRefusedAndASecondItemOfTheCaseIsSaved
     press(details().front(), "detail_save_button");
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|저장 완료|관심물건에 저장했습니다."}));
     ASSERT_TRUE(saved().is_array());
-    EXPECT_EQ(saved(), Json::array({record(model()->row(0))}));
+    EXPECT_EQ(saved(), Json::array({record(testsupport::shown_row(*model(), 0))}));
     const QByteArray before = folder_->read_text(QStringLiteral("관심물건.json"));
 
     fake_.shown.clear();
@@ -221,7 +223,8 @@ TEST_F(WatchlistTest, SaveThenTheSameItemIsRefusedAndASecondItemOfTheCaseIsSaved
     ASSERT_EQ(details().size(), 1u);
     press(details().front(), "detail_save_button");
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|저장 완료|관심물건에 저장했습니다."}));
-    EXPECT_EQ(saved(), Json::array({record(model()->row(0)), record(model()->row(1))}));
+    EXPECT_EQ(saved(), Json::array({record(testsupport::shown_row(*model(), 0)),
+                                    record(testsupport::shown_row(*model(), 1))}));
 }
 
 TEST_F(WatchlistTest, EveryPressOpensANewWindowListingTheFileWithDashesForMissingKeys) {
@@ -292,7 +295,7 @@ TEST_F(WatchlistTest, DeleteRemovesEverySelectedRowInOneWriteAndKeepsTheOrder) {
 
 TEST_F(WatchlistTest, CopyPutsTheNewRowsOnTopInReverseOrderAndCountsThem) {
     open_with_results(Json::array({item("2024타경1001", GANGNAM, "d1")}));
-    const QStringList searched = model()->row(0);
+    const QStringList searched = testsupport::shown_row(*model(), 0);
     write_watchlist(
         Json::array({record(texts("2024타경1", "A", "확인 중...")), record(texts("2024타경2", "B")),
                      record(texts("2024타경1001", SEOCHO)), record(texts("2024타경3", "C"))}));
@@ -311,9 +314,9 @@ TEST_F(WatchlistTest, CopyPutsTheNewRowsOnTopInReverseOrderAndCountsThem) {
     ASSERT_EQ(row_count(), 4);
     EXPECT_EQ(column(app::Col::CaseNo),
               (QStringList{"2024타경3", "2024타경2", "2024타경1", "2024타경1001"}));
-    EXPECT_EQ(model()->row(2), texts("2024타경1", "A", "확인 중..."));
-    EXPECT_EQ(model()->row(0), texts("2024타경3", "C"));
-    EXPECT_EQ(model()->row(3), searched);
+    EXPECT_EQ(testsupport::shown_row(*model(), 2), texts("2024타경1", "A", "확인 중..."));
+    EXPECT_EQ(testsupport::shown_row(*model(), 0), texts("2024타경3", "C"));
+    EXPECT_EQ(testsupport::shown_row(*model(), 3), searched);
     // The columns were fitted to their texts again.
     EXPECT_LE(tree()->columnWidth(11), app::MAX_COLUMN_WIDTH);
 
@@ -397,5 +400,5 @@ TEST_F(WatchlistTest, ATruncatedFileIsNamedByTheWindowAndKeptAsideByTheNextSave)
               QStringLiteral("관심물건에 저장했습니다.\n\n손상되어 읽을 수 없던 이전 파일은 다음 "
                              "이름으로 옮겨 두었습니다.\n") +
                   kept);
-    EXPECT_EQ(saved(), Json::array({record(model()->row(0))}));
+    EXPECT_EQ(saved(), Json::array({record(testsupport::shown_row(*model(), 0))}));
 }

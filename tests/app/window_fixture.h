@@ -32,6 +32,7 @@
 #include "platform/service_addresses.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/results_cells.h"
 
 namespace windowtest {
 
@@ -135,7 +136,7 @@ protected:
     QString status() const { return find<QLabel>(QStringLiteral("status_lbl"))->text(); }
     QStringList column(app::Col c) const {
         QStringList out;
-        for (int r = 0; r < row_count(); ++r) out << model()->cell(r, c);
+        for (int r = 0; r < row_count(); ++r) out << testsupport::shown(*model(), r, c);
         return out;
     }
     // Chooses the text in a choice box as the user would (activated fires).

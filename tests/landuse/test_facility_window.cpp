@@ -36,26 +36,33 @@ TEST(FacilityTimeLimit, SixtySecondsPerAddressAtLeastSixtyPlusThirty) {
     for (const auto& [n, limit] : cases) EXPECT_EQ(app::facility_time_limit_s(n), limit) << n;
 }
 
-TEST(FacilityTexts, TheCellOfAnEntryAndTheCountsOfAResult) {
+TEST(FacilityTexts, TheVerdictOfAnEntryAndTheCountsOfAResult) {
+    using Status = upkeep::FacilityVerdict::Status;
     struct Case {
         const char* entry;
         bool final;
-        app::FacilityCell cell;
+        upkeep::FacilityVerdict verdict;
     };
     const std::vector<Case> cases = {
-        {R"({"ok":true,"가능여부":"가능"})", false, {"가능", ""}},
+        {R"({"ok":true,"가능여부":"가능"})", false, {Status::Allowed, "가능", "", ""}},
         {R"({"ok":true,"가능여부":"불가","지번주소":"서울특별시 강남구 역삼동 1"})",
          true,
-         {"불가", "불가 (지번 주소 서울특별시 강남구 역삼동 1로 조회)"}},
-        {R"({"ok":true})", true, {"-", ""}},
-        {R"({"ok":false,"error":"주소를 인식하지 못했습니다: x"})", false, {"확인 중...", ""}},
+         {Status::NotAllowed, "불가", "불가 (지번 주소 서울특별시 강남구 역삼동 1로 조회)", ""}},
+        {R"({"ok":true,"가능여부":"일부 가능"})", true, {Status::Answered, "일부 가능", "", ""}},
+        {R"({"ok":true})", true, {Status::Answered, "-", "", ""}},
+        {R"({"ok":false,"error":"주소를 인식하지 못했습니다: x"})",
+         false,
+         {Status::Checking, "확인 중...", "", ""}},
         {R"({"ok":false,"error":"주소를 인식하지 못했습니다: x"})",
          true,
-         {"조회실패", "조회실패: 주소를 인식하지 못했습니다: x"}},
-        {R"({"ok":false})", true, {"조회실패", "조회실패: 알 수 없는 오류"}},
+         {Status::Failed, "조회실패", "조회실패: 주소를 인식하지 못했습니다: x",
+          "주소를 인식하지 못했습니다: x"}},
+        {R"({"ok":false})",
+         true,
+         {Status::Failed, "조회실패", "조회실패: 알 수 없는 오류", "알 수 없는 오류"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(app::facility_cell(Json::parse(c.entry), c.final), c.cell) << c.entry;
+        EXPECT_EQ(app::facility_verdict(Json::parse(c.entry), c.final), c.verdict) << c.entry;
 
     const Json results = Json::parse(R"({
         "a": {"ok":true,"가능여부":"가능"}, "b": {"ok":true,"가능여부":"가능"},
@@ -75,22 +82,22 @@ TEST_F(FacilityWindowTest, AnEmptyTableOrAnEmptyFacilityIsRefusedWithAMessage) {
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0], "info|안내|먼저 검색을 실행해서 결과를 확인하세요.");
 
-    model()->append_rows(
-        {row_with(QStringLiteral("2024타경1"), QStringLiteral("서울 강남구 역삼동 1"))});
+    testsupport::append_texts(
+        *model(), {row_with(QStringLiteral("2024타경1"), QStringLiteral("서울 강남구 역삼동 1"))});
     type_into(QStringLiteral("facility_entry"), QStringLiteral("   "));
     click(QStringLiteral("facility_button"));
     ASSERT_EQ(boxes().size(), 2u);
     EXPECT_EQ(boxes()[1], "info|안내|확인할 시설물을 입력하세요. (예: 주차장)");
     // Nothing was started: the cell and the status stay as they were.
-    EXPECT_EQ(model()->cell(0, app::Col::Facility), QStringLiteral("-"));
+    EXPECT_EQ(testsupport::shown(*model(), 0, app::Col::Facility), QStringLiteral("-"));
     EXPECT_EQ(facility_status(), QString());
     EXPECT_TRUE(facility_button()->isEnabled());
 }
 
 TEST_F(FacilityWindowTest, RowsWithoutAnAddressGiveARunOfNoneThatEndsComplete) {
-    model()->append_rows({row_with(QStringLiteral("2024타경1"), QStringLiteral("-")),
-                          row_with(QStringLiteral("2024타경2"), QString())});
-    model()->set_cell(0, app::Col::Facility, QStringLiteral("가능"));
+    testsupport::append_texts(*model(), {row_with(QStringLiteral("2024타경1"), QStringLiteral("-")),
+                                         row_with(QStringLiteral("2024타경2"), QString())});
+    model()->set_facility(0, upkeep::facility_from_text(QStringLiteral("가능")));
     type_into(QStringLiteral("facility_entry"), QStringLiteral("주차장"));
     click(QStringLiteral("facility_button"));
     EXPECT_EQ(facility_status(), QStringLiteral("0/0 확인 중..."));
@@ -109,9 +116,10 @@ TEST_F(FacilityWindowTest, RowsWithoutAnAddressGiveARunOfNoneThatEndsComplete) {
 TEST_F(FacilityWindowTest, ManualLookCopiesTheAddressAndOpensTheSite) {
     folder_->write_json(QStringLiteral("서비스_주소.json"),
                         Json{{"land_use", "http://127.0.0.1:9"}});
-    model()->append_rows({row_with(QStringLiteral("2024타경1"), QStringLiteral("-")),
-                          row_with(QStringLiteral("2024타경2"),
-                                   QStringLiteral("경기도 양평군 양평읍 도곡리 산 12"))});
+    testsupport::append_texts(*model(),
+                              {row_with(QStringLiteral("2024타경1"), QStringLiteral("-")),
+                               row_with(QStringLiteral("2024타경2"),
+                                        QStringLiteral("경기도 양평군 양평읍 도곡리 산 12"))});
     click(QStringLiteral("eum_button"));
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0], "info|안내|먼저 표에서 물건을 선택하세요.");

@@ -68,7 +68,7 @@ protected:
     QPushButton* facility_button() const {
         return find<QPushButton>(QStringLiteral("facility_button"));
     }
-    QString cell(int row) const { return model()->cell(row, app::Col::Facility); }
+    QString cell(int row) const { return testsupport::shown(*model(), row, app::Col::Facility); }
 
     void double_click_result(int row) {
         const QRect rect = tree()->visualRect(model()->index(row, 0));
@@ -87,12 +87,12 @@ TEST_F(FacilityWindowEndToEndTest, TheColumnFillsRowByRowWhileTheWorkerRuns) {
     // 주차장 has an image in 제2종일반주거지역 (the simulator's table).
     sim_->set_scenario({{"land_use_zones", {{a.toStdString(), {"제2종일반주거지역"}}}},
                         {"land_use_page_delay_ms", 1500}});
-    model()->append_rows({row_with(QStringLiteral("2024타경1"), a),
-                          row_with(QStringLiteral("2024타경2"), QStringLiteral("-")),
-                          row_with(QStringLiteral("2024타경3"), a),
-                          row_with(QStringLiteral("2024타경4"), b),
-                          row_with(QStringLiteral("2024타경5"), QString())});
-    model()->set_cell(1, app::Col::Facility, QStringLiteral("이전"));
+    testsupport::append_texts(*model(), {row_with(QStringLiteral("2024타경1"), a),
+                                         row_with(QStringLiteral("2024타경2"), QStringLiteral("-")),
+                                         row_with(QStringLiteral("2024타경3"), a),
+                                         row_with(QStringLiteral("2024타경4"), b),
+                                         row_with(QStringLiteral("2024타경5"), QString())});
+    model()->set_facility(1, upkeep::facility_from_text(QStringLiteral("이전")));
 
     type_into(QStringLiteral("facility_entry"), QStringLiteral("주차장 "));
     click(QStringLiteral("facility_button"));
@@ -155,7 +155,7 @@ TEST_F(FacilityWindowEndToEndTest, AWorkerPastItsTimeLimitIsKilledAndTheCellsSta
     const QString a = QString::fromStdString("서울특별시 강남구 " + gangnam().dongs.at(0) + " 56");
     sim_->set_scenario({{"land_use_page_delay_ms", 25000}});
     app::_set_facility_time_limit_override(4.0);
-    model()->append_rows({row_with(QStringLiteral("2024타경1"), a)});
+    testsupport::append_texts(*model(), {row_with(QStringLiteral("2024타경1"), a)});
     type_into(QStringLiteral("facility_entry"), QStringLiteral("주차장"));
     click(QStringLiteral("facility_button"));
     ASSERT_TRUE(wait_until([&] { return facility_button()->isEnabled(); }, 60000));
@@ -176,10 +176,10 @@ TEST_F(FacilityWindowEndToEndTest, TheStopButtonEndsTheRunAndKeepsTheAnsweredRow
     const QString c = QString::fromStdString("서울특별시 강남구 " + dong + " 59");
     sim_->set_scenario({{"land_use_zones", {{a.toStdString(), {"제2종일반주거지역"}}}},
                         {"land_use_unknown_parcel", Json::array({stuck.toStdString()})}});
-    model()->append_rows({row_with(QStringLiteral("2024타경1"), a),
-                          row_with(QStringLiteral("2024타경2"), stuck),
-                          row_with(QStringLiteral("2024타경3"), c)});
-    model()->set_cell(2, app::Col::Facility, QStringLiteral("이전"));
+    testsupport::append_texts(*model(), {row_with(QStringLiteral("2024타경1"), a),
+                                         row_with(QStringLiteral("2024타경2"), stuck),
+                                         row_with(QStringLiteral("2024타경3"), c)});
+    model()->set_facility(2, upkeep::facility_from_text(QStringLiteral("이전")));
     QPushButton* stop = find<QPushButton>(QStringLiteral("facility_stop_button"));
     EXPECT_FALSE(stop->isEnabled());
 
@@ -227,8 +227,8 @@ TEST_F(FacilityWindowEndToEndTest, AFacilityTheSiteDoesNotListStopsTheRunWithIts
     const std::string dong = gangnam().dongs.at(0);
     const QString a = QString::fromStdString("서울특별시 강남구 " + dong + " 60");
     const QString b = QString::fromStdString("서울특별시 강남구 " + dong + " 61");
-    model()->append_rows(
-        {row_with(QStringLiteral("2024타경1"), a), row_with(QStringLiteral("2024타경2"), b)});
+    testsupport::append_texts(*model(), {row_with(QStringLiteral("2024타경1"), a),
+                                         row_with(QStringLiteral("2024타경2"), b)});
     type_into(QStringLiteral("facility_entry"), QStringLiteral("주차"));
     click(QStringLiteral("facility_button"));
     ASSERT_TRUE(wait_until([&] { return facility_button()->isEnabled(); }, 120000));
@@ -240,7 +240,7 @@ TEST_F(FacilityWindowEndToEndTest, AFacilityTheSiteDoesNotListStopsTheRunWithIts
               "주차장");
     EXPECT_EQ(column(app::Col::Facility),
               (QStringList{QStringLiteral("조회실패"), QStringLiteral("-")}));
-    EXPECT_EQ(model()->cell_tip(0, app::Col::Facility),
+    EXPECT_EQ(testsupport::tip_shown(*model(), 0, app::Col::Facility),
               QStringLiteral("조회실패: '주차' 항목을 표에서 찾지 못했습니다."));
 }
 

@@ -224,13 +224,11 @@ double table_area(double area) {
     return std::round(area * 10.0) / 10.0;
 }
 
-void expect_figures(const Json& stats, const realprice::Summary& f, const char* count_key,
-                    const char* min_key, const char* avg_key, const char* max_key) {
-    ASSERT_TRUE(stats.is_object()) << stats.dump();
-    EXPECT_EQ(stats.value(count_key, -1LL), f.count) << stats.dump();
-    EXPECT_EQ(stats.value(min_key, -1LL), f.min) << stats.dump();
-    EXPECT_EQ(stats.value(avg_key, -1LL), f.avg) << stats.dump();
-    EXPECT_EQ(stats.value(max_key, -1LL), f.max) << stats.dump();
+void expect_figures(const realprice::Summary& got, const realprice::Summary& want) {
+    EXPECT_EQ(got.count, want.count);
+    EXPECT_EQ(got.min, want.min);
+    EXPECT_EQ(got.avg, want.avg);
+    EXPECT_EQ(got.max, want.max);
 }
 
 QByteArray match_log_bytes() {

@@ -95,9 +95,7 @@ std::string court_address(const sim::District& d, const sim::Complex& c);
 double table_area(double area);
 
 // Asserting helpers.
-void expect_figures(const Json& stats, const realprice::Summary& f, const char* count_key = "count",
-                    const char* min_key = "min", const char* avg_key = "avg",
-                    const char* max_key = "max");
+void expect_figures(const realprice::Summary& got, const realprice::Summary& want);
 // The match log's lines after the header ("" when the file is missing).
 std::vector<std::string> match_log_lines();
 QByteArray match_log_bytes();

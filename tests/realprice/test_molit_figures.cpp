@@ -234,28 +234,18 @@ TEST(MolitFigures, JeonseAndMonthlyLeasesAreSplitAndFilteredEach) {
 
     const RentChoice c = _choose_rents(s, lists, 3, no_widened_rents);
     // jeonse 50000 52000 51000: three, too few to filter; avg 153000 / 3 = 51000
-    EXPECT_EQ(_jeonse_figures(c.jeonse), (Json{{"count", 3},
-                                               {"min", 500'000'000},
-                                               {"avg", 510'000'000},
-                                               {"max", 520'000'000},
-                                               {"단지기준", true},
-                                               {"면적기준", true},
-                                               {"조회기간_개월", nullptr}}));
+    EXPECT_EQ(_jeonse_figures(c.jeonse),
+              (JeonseStats{Summary{3, 500'000'000, 510'000'000, 520'000'000},
+                           Basis{true, true, std::nullopt}}));
     // deposits sorted 1000 1000 1200 1500 2000: Q1 1000, Q3 1500, IQR 500, range 250 … 2250,
     // all inside. Rents sorted 95 100 105 110 400: Q1 100, Q3 110, IQR 10, range 85 … 125: the
     // pair (1200, 400) goes. Kept (1000, 100) (1000, 110) (2000, 105) (1500, 95): count 4;
     // deposits min 1000, max 2000, avg 5500 / 4 = 1375; rents min 95, max 110,
     // avg 410 / 4 = 102.5 → 1,025,000 won.
-    EXPECT_EQ(_monthly_figures(c.monthly), (Json{{"count", 4},
-                                                 {"min_deposit", 10'000'000},
-                                                 {"avg_deposit", 13'750'000},
-                                                 {"max_deposit", 20'000'000},
-                                                 {"min_rent", 950'000},
-                                                 {"avg_rent", 1'025'000},
-                                                 {"max_rent", 1'100'000},
-                                                 {"단지기준", true},
-                                                 {"면적기준", true},
-                                                 {"조회기간_개월", nullptr}}));
+    EXPECT_EQ(_monthly_figures(c.monthly),
+              (MonthlyRentStats{Summary{4, 10'000'000, 13'750'000, 20'000'000},
+                                Summary{4, 950'000, 1'025'000, 1'100'000},
+                                Basis{true, true, std::nullopt}}));
     EXPECT_FALSE(c.jeonse.size_missing);
     EXPECT_FALSE(c.monthly.size_missing);
 }
@@ -280,16 +270,16 @@ TEST(MolitFigures, LeaseKindsChooseTheirRecordsEachWay) {
     EXPECT_EQ(c.monthly.widened, 12);
     EXPECT_EQ(c.monthly.values, std::vector<RentPair>{(RentPair{3000 * 만, 120 * 만})});
     // one pair: deposit 3000 → 30,000,000 won, rent 120 → 1,200,000 won
-    EXPECT_EQ(_monthly_figures(c.monthly)["avg_rent"], 1'200'000);
-    EXPECT_EQ(_monthly_figures(c.monthly)["조회기간_개월"], 12);
+    EXPECT_EQ(_monthly_figures(c.monthly)->rent.avg, 1'200'000);
+    EXPECT_EQ(_monthly_figures(c.monthly)->basis.widened_months, 12);
 
     // nothing of the size in the widened period either: both kinds miss the size
     const RentChoice missing =
         _choose_rents(s, RentLists{}, 3, [](int) { return ComplexRentTrades{}; });
     EXPECT_TRUE(missing.jeonse.size_missing);
     EXPECT_TRUE(missing.monthly.size_missing);
-    EXPECT_TRUE(_jeonse_figures(missing.jeonse).is_null());
-    EXPECT_TRUE(_monthly_figures(missing.monthly).is_null());
+    EXPECT_FALSE(_jeonse_figures(missing.jeonse).has_value());
+    EXPECT_FALSE(_monthly_figures(missing.monthly).has_value());
 
     // No complex (a house): the dong's leases of similar size (84 ㎡: 71.4 … 96.6), or all of a
     // kind when none of it is of similar size.
@@ -309,15 +299,15 @@ TEST(MolitFigures, LeaseKindsChooseTheirRecordsEachWay) {
               (std::vector<RentPair>{{2000 * 만, 150 * 만}, {1000 * 만, 60 * 만}}));
     EXPECT_FALSE(d.monthly.area_basis) << "no monthly lease of similar size: all of them";
     // two pairs: deposits avg (2000 + 1000) / 2 = 1500, rents avg (150 + 60) / 2 = 105
-    EXPECT_EQ(_monthly_figures(d.monthly)["avg_deposit"], 15'000'000);
-    EXPECT_EQ(_monthly_figures(d.monthly)["avg_rent"], 1'050'000);
+    EXPECT_EQ(_monthly_figures(d.monthly)->deposit.avg, 15'000'000);
+    EXPECT_EQ(_monthly_figures(d.monthly)->rent.avg, 1'050'000);
 
     // without an item area every lease of a kind counts, 면적기준 false
     house.item_area.reset();
     const RentChoice a = _choose_rents(house, sort_rents(house, dong), 3, no_widened_rents);
     EXPECT_EQ(a.jeonse.values, (std::vector<long long>{50000 * 만, 70000 * 만}));
     EXPECT_FALSE(a.jeonse.area_basis);
-    EXPECT_EQ(_jeonse_figures(a.jeonse)["avg"], 600'000'000);  // (50000 + 70000) / 2 = 60000
+    EXPECT_EQ(_jeonse_figures(a.jeonse)->figures.avg, 600'000'000);  // (50000 + 70000) / 2 = 60000
 }
 
 // ---- area breakdown -----------------------------------------------------------------------------
@@ -367,7 +357,7 @@ TEST(MolitFigures, AnAnswerBodyGivesTheRecordsItsFiguresAreMadeOf) {
 <item><aptNm>래미안역삼 &amp; 2차</aptNm><dealAmount>97,000</dealAmount><excluUseAr>59.5</excluUseAr><umdNm>역삼동</umdNm></item>
 </items><numOfRows>1000</numOfRows><pageNo>1</pageNo><totalCount>4</totalCount></body></response>)";
     const ApiResponse r = _parse_response(body);
-    ASSERT_TRUE(_response_readable(r));
+    ASSERT_EQ(_answer_outcome(r), MonthOutcome::Ok);
     ASSERT_EQ(r.items.size(), 4u);
 
     const Subject s = apartment(60.0, {"래미안역삼"});

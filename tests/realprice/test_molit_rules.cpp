@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 #include "realprice/molit_p.h"
 #include "realprice/molit_rules_p.h"
@@ -139,7 +140,17 @@ TEST(MolitRules, PropertyTypeChoice) {
         {Json::object(), std::nullopt},
         {{{"용도", nullptr}}, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(pick_property_type(c.item), c.type) << c.item.dump();
+    const auto text = [](const Json& item, const char* key) {
+        const auto it = item.find(key);
+        return it != item.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                                   : QString();
+    };
+    for (const Case& c : cases) {
+        const std::optional<QString> got =
+            pick_property_type(text(c.item, "용도"), text(c.item, "세부용도"));
+        EXPECT_EQ(got ? std::optional<std::string>(got->toStdString()) : std::nullopt, c.type)
+            << c.item.dump();
+    }
 }
 
 TEST(MolitRules, OperationTable) {
@@ -215,21 +226,31 @@ TEST(MolitRules, SimilarAreaBandEdges) {
 }
 
 TEST(MolitRules, ItemArea) {
+    // The query's area is a number: zero, infinity and not-a-number are no area.
     struct Case {
-        Json area;
+        std::optional<double> area;
         std::optional<double> out;
     };
-    const Case cases[] = {{84.9, 84.9},          {59, 59.0},
-                          {"84.9", 84.9},        {" 60 ", 60.0},
-                          {0, std::nullopt},     {0.0, std::nullopt},
-                          {"0", std::nullopt},   {"", std::nullopt},
-                          {"abc", std::nullopt}, {"84.9㎡", std::nullopt},
-                          {"nan", std::nullopt}, {"inf", std::nullopt},
-                          {true, std::nullopt},  {nullptr, std::nullopt}};
+    const Case cases[] = {{84.9, 84.9},
+                          {59, 59.0},
+                          {0.0, std::nullopt},
+                          {-0.0, std::nullopt},
+                          {std::nan(""), std::nullopt},
+                          {INFINITY, std::nullopt},
+                          {std::nullopt, std::nullopt}};
     for (const Case& c : cases) {
-        EXPECT_EQ(_normalize_item_area(Json{{"면적", c.area}}), c.out) << c.area.dump();
+        EXPECT_EQ(_normalize_item_area(c.area), c.out) << c.area.value_or(-1);
     }
-    EXPECT_EQ(_normalize_item_area(Json::object()), std::nullopt);
+    // The ministry's area texts are read by _parse_area_text.
+    EXPECT_EQ(_parse_area_text(" 60 "), 60.0);
+    EXPECT_EQ(_parse_area_text("84.9㎡"), std::nullopt);
+    EXPECT_EQ(_parse_area_text("nan"), std::nullopt);
+
+    // The match log writes the area as JSON writes the number.
+    EXPECT_EQ(_area_log_text(300.0), "300.0");
+    EXPECT_EQ(_area_log_text(84.97), "84.97");
+    EXPECT_EQ(_area_log_text(0.0), "");
+    EXPECT_EQ(_area_log_text(std::nullopt), "");
 }
 
 TEST(MolitRules, Amounts) {
@@ -450,7 +471,7 @@ TEST(MolitRules, ResponseEnvelopes) {
         "<pageNo>1</pageNo><totalCount>2</totalCount></body></response>");
     ASSERT_TRUE(ok.well_formed);
     EXPECT_EQ(ok.result_code, "000");
-    EXPECT_TRUE(_response_readable(ok));
+    EXPECT_EQ(_answer_outcome(ok), MonthOutcome::Ok);
     ASSERT_EQ(ok.items.size(), 2u);
     EXPECT_EQ(ok.items[0].text("aptNm"), "래미안&자이");
     EXPECT_EQ(ok.items[0].text("dealAmount"), "  82,500");
@@ -458,14 +479,17 @@ TEST(MolitRules, ResponseEnvelopes) {
     EXPECT_FALSE(_is_cancelled_deal(ok.items[0]));
     EXPECT_TRUE(_is_cancelled_deal(ok.items[1]));
 
-    // the gateway's error envelope has no resultCode: read like a success, without records
+    // The gateway's error envelope has no resultCode and no records; its reason code says
+    // what happened (30: the key is not registered), so it is a refused key, never a month
+    // without trades (the walk's rule, which every reader now follows).
     const ApiResponse gw = _parse_response(
         "<OpenAPI_ServiceResponse><cmmMsgHeader><errMsg>SERVICE ERROR</errMsg><returnAuthMsg>"
         "SERVICE_KEY_IS_NOT_REGISTERED_ERROR</returnAuthMsg><returnReasonCode>30</returnReasonCode>"
         "</cmmMsgHeader></OpenAPI_ServiceResponse>");
     EXPECT_TRUE(gw.well_formed);
     EXPECT_FALSE(gw.result_code);
-    EXPECT_TRUE(_response_readable(gw));
+    EXPECT_EQ(gw.gateway_reason, "30");
+    EXPECT_EQ(_answer_outcome(gw), MonthOutcome::KeyRefused);
     EXPECT_TRUE(gw.items.empty());
 
     const ApiResponse old = _parse_response(
@@ -473,11 +497,11 @@ TEST(MolitRules, ResponseEnvelopes) {
         "SERVICE</resultMsg></header><body><items>"
         "<item><umdNm>역삼동</umdNm></item></items></body></response>");
     EXPECT_EQ(old.result_code, "00");
-    EXPECT_FALSE(_response_readable(old)) << "only 000 or no code is read";
+    EXPECT_EQ(_answer_outcome(old), MonthOutcome::Unreachable) << "only 000, 03 or no code is read";
 
     const ApiResponse spaced =
         _parse_response("<response><header><resultCode> 000 </resultCode></header></response>");
-    EXPECT_TRUE(_response_readable(spaced));
+    EXPECT_EQ(_answer_outcome(spaced), MonthOutcome::Ok);
 
     // Well-formed, but not an envelope of the service, or nested deeper than any answer.
     std::string deep = "<response>";
@@ -495,7 +519,7 @@ TEST(MolitRules, ResponseEnvelopes) {
           std::string("<items><item><umdNm>역삼동</umdNm></item></items>"), deep}) {
         const ApiResponse bad = _parse_response(body);
         EXPECT_FALSE(bad.well_formed) << body.substr(0, 60);
-        EXPECT_FALSE(_response_readable(bad)) << body.substr(0, 60);
+        EXPECT_EQ(_answer_outcome(bad), MonthOutcome::Unreachable) << body.substr(0, 60);
         EXPECT_TRUE(bad.items.empty());
     }
 
@@ -503,7 +527,7 @@ TEST(MolitRules, ResponseEnvelopes) {
                              "<response><body><items><item>", "<html><body>502</html>"}) {
         const ApiResponse bad = _parse_response(body);
         EXPECT_FALSE(bad.well_formed) << body;
-        EXPECT_FALSE(_response_readable(bad)) << body;
+        EXPECT_EQ(_answer_outcome(bad), MonthOutcome::Unreachable) << body;
         EXPECT_TRUE(bad.items.empty()) << body;
     }
 }

@@ -48,15 +48,18 @@ std::vector<Triple> module_requests() {
 }
 
 // Items of several complexes, several sizes each, over a few districts.
-std::vector<Json> table_items() {
-    std::vector<Json> items;
+std::vector<m::PriceQuery> table_items() {
+    std::vector<m::PriceQuery> items;
     std::set<std::string> districts;
     for (const auto& [d, c] : unambiguous_complexes(sim::BuildingKind::Apartment)) {
         if (districts.size() >= 3 && !districts.count(d->lawd_cd)) continue;
         districts.insert(d->lawd_cd);
         for (double a : c->areas) {
-            items.push_back(Json{
-                {"소재지", court_address(*d, *c)}, {"용도", "아파트"}, {"면적", table_area(a)}});
+            m::PriceQuery q;
+            q.address = QString::fromStdString(court_address(*d, *c));
+            q.use = QStringLiteral("아파트");
+            q.area = table_area(a);
+            items.push_back(q);
             if (items.size() % 4 == 0) break;
         }
         if (items.size() >= 16) break;
@@ -65,47 +68,53 @@ std::vector<Json> table_items() {
 }
 
 TEST_F(MolitShared, FiguresEqualThePlainWalkWithOneCallPerDistrictAndMonth) {
-    const std::vector<Json> items = table_items();
+    const std::vector<m::PriceQuery> items = table_items();
     ASSERT_GE(items.size(), 8u);
 
     // The plain walk, one item after the other: the figures to match.
     m::set_walk_mode(m::WalkMode::Sequential);
-    std::vector<Json> expected;
-    for (const Json& item : items) {
-        expected.push_back(m::fetch_stats(item, 6));
-        expected.push_back(m::fetch_rent_stats(item, 6));
-        expected.push_back(m::fetch_complex_area_breakdown(item, 6));
+    struct Answers {
+        m::Lookup<m::SaleStats> sale;
+        m::Lookup<m::RentStats> rent;
+        m::Lookup<m::AreaBreakdown> breakdown;
+    };
+    std::vector<Answers> expected;
+    for (const m::PriceQuery& item : items) {
+        expected.push_back({m::fetch_stats(item, 6), m::fetch_rent_stats(item, 6),
+                            m::fetch_complex_area_breakdown(item, 6)});
     }
     const size_t plain_calls = module_requests().size();
     int successes = 0;
-    for (const Json& r : expected) successes += r.value("ok", false) == true;
+    for (const Answers& a : expected) successes += a.sale.ok() + a.rent.ok() + a.breakdown.ok();
     ASSERT_GE(successes, 10) << "the subjects must have figures";
     // The monthly series of a sale holds exactly the deals of its figures, month by month.
     for (size_t i = 0; i < items.size(); ++i) {
-        const Json& sale = expected[3 * i];
-        if (sale.value("ok", false) != true) continue;
-        const Json series = sale.value("월별", Json());
-        if (sale.value("조회기간_개월", Json()).is_number()) {
-            EXPECT_TRUE(series.is_null()) << "no series for the widened lookup";
+        const m::Lookup<m::SaleStats>& sale = expected[i].sale;
+        if (!sale.ok()) continue;
+        const auto& series = sale.result->monthly;
+        if (sale.result->basis.widened_months) {
+            EXPECT_FALSE(series) << "no series for the widened lookup";
             continue;
         }
-        ASSERT_TRUE(series.is_array()) << sale.dump();
-        EXPECT_EQ(series.size(), 6u);
+        ASSERT_TRUE(series) << items[i].address.toStdString();
+        EXPECT_EQ(series->size(), 6u);
         long long deals = 0;
-        for (const Json& mth : series) deals += mth.value("count", 0LL);
-        EXPECT_EQ(deals, sale.value("count", -1LL)) << sale.dump();
-        EXPECT_EQ(series.front().value("월", ""), months(5, 6)[0]) << "oldest first";
+        for (const m::MonthPoint& mth : *series) deals += mth.count;
+        EXPECT_EQ(deals, sale.result->figures.count);
+        EXPECT_EQ(series->front().month.toStdString(), months(5, 6)[0]) << "oldest first";
     }
 
     env().sim.reset();
     m::set_walk_mode(m::WalkMode::Shared);
-    std::vector<Json> shared(items.size());
-    m::fetch_stats_each(items, 6, 4, [&](std::size_t i, Json r) { shared[i] = std::move(r); });
+    std::vector<m::Lookup<m::SaleStats>> shared(items.size(),
+                                                m::Lookup<m::SaleStats>{platform::Failure{}, 0});
+    m::fetch_stats_each(
+        items, 6, 4, [&](std::size_t i, m::Lookup<m::SaleStats> r) { shared[i] = std::move(r); });
     for (size_t i = 0; i < items.size(); ++i) {
-        EXPECT_EQ(shared[i], expected[3 * i]) << items[i].dump();
-        EXPECT_EQ(m::fetch_rent_stats(items[i], 6), expected[3 * i + 1]) << items[i].dump();
-        EXPECT_EQ(m::fetch_complex_area_breakdown(items[i], 6), expected[3 * i + 2])
-            << items[i].dump();
+        const std::string what = items[i].address.toStdString();
+        EXPECT_TRUE(shared[i] == expected[i].sale) << what;
+        EXPECT_TRUE(m::fetch_rent_stats(items[i], 6) == expected[i].rent) << what;
+        EXPECT_TRUE(m::fetch_complex_area_breakdown(items[i], 6) == expected[i].breakdown) << what;
     }
 
     const std::vector<Triple> calls = module_requests();
@@ -116,20 +125,20 @@ TEST_F(MolitShared, FiguresEqualThePlainWalkWithOneCallPerDistrictAndMonth) {
 
     // Asked again within the run: no call at all.
     env().sim.reset();
-    EXPECT_EQ(m::fetch_stats(items[0], 6), expected[0]);
+    EXPECT_TRUE(m::fetch_stats(items[0], 6) == expected[0].sale);
     EXPECT_TRUE(module_requests().empty());
 }
 
 TEST_F(MolitShared, AFailedMonthIsAskedAgainNextTime) {
-    const std::vector<Json> items = table_items();
+    const std::vector<m::PriceQuery> items = table_items();
     const std::string failing = months(1, 2)[0];
     env().sim.set_scenario({{"molit_fail_months", Json::array({failing})}});
-    const Json first = m::fetch_stats(items[0], 3);
-    EXPECT_EQ(first.value("누락_개월", 0), 1) << first.dump();
+    const auto first = m::fetch_stats(items[0], 3);
+    EXPECT_EQ(first.missing_months, 1) << first.message().toStdString();
 
     env().sim.reset();
-    const Json second = m::fetch_stats(items[0], 3);
-    EXPECT_FALSE(second.contains("누락_개월")) << second.dump();
+    const auto second = m::fetch_stats(items[0], 3);
+    EXPECT_EQ(second.missing_months, 0) << second.message().toStdString();
     const std::vector<Triple> calls = module_requests();
     ASSERT_FALSE(calls.empty());
     for (const Triple& t : calls)
@@ -137,27 +146,27 @@ TEST_F(MolitShared, AFailedMonthIsAskedAgainNextTime) {
 }
 
 TEST_F(MolitShared, OutagesFailTheLookup) {
-    const std::vector<Json> items = table_items();
+    const std::vector<m::PriceQuery> items = table_items();
     // unreachable: a closed port
     env().sim.point(env().folder, Json{{"data_portal_api", "http://127.0.0.1:1"}});
-    Json r = m::fetch_stats(items[0], 3);
-    EXPECT_EQ(r.value("error", ""), UNREACHABLE) << r.dump();
+    auto r = m::fetch_stats(items[0], 3);
+    EXPECT_EQ(r.message().toStdString(), UNREACHABLE);
     env().sim.point(env().folder);
 
     // a stalled host: each request gives up at its time-out
     m::set_request_timeout_ms(300);
     env().sim.set_scenario({{"molit_delay_ms", 2000}});
     r = m::fetch_stats(items[0], 3);
-    EXPECT_EQ(r.value("error", ""), UNREACHABLE) << r.dump();
-    EXPECT_EQ(r.value("누락_개월", 0), 3);
+    EXPECT_EQ(r.message().toStdString(), UNREACHABLE);
+    EXPECT_EQ(r.missing_months, 3);
 
     // the lookup's deadline ends the wait even when the requests would still wait
     m::shared_month_cache().clear();
     m::set_request_timeout_ms(15000);
     m::set_lookup_deadline_ms(400);
     r = m::fetch_stats(items[1], 12);
-    EXPECT_EQ(r.value("error", ""), UNREACHABLE) << r.dump();
-    EXPECT_EQ(r.value("누락_개월", 0), 12);
+    EXPECT_EQ(r.message().toStdString(), UNREACHABLE);
+    EXPECT_EQ(r.missing_months, 12);
 }
 
 }  // namespace

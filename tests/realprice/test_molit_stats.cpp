@@ -59,10 +59,28 @@ size_t neighbour_size_records(const char* path, const Subject& s, int from, int 
     return n;
 }
 
-Json complex_item(const Subject& s, std::optional<double> area) {
-    Json item{{"소재지", court_address(*s.first, *s.second)}, {"용도", "아파트"}};
-    item["면적"] = area ? Json(*area) : Json(nullptr);
-    return item;
+// A query as the results table makes it: address, use and area.
+m::PriceQuery query(const std::string& address, const char* use,
+                    std::optional<double> area = std::nullopt, const std::string& complex = {}) {
+    m::PriceQuery q;
+    q.address = QString::fromStdString(address);
+    q.use = QString::fromUtf8(use);
+    q.area = area;
+    q.complex_name = QString::fromStdString(complex);
+    return q;
+}
+
+m::PriceQuery complex_item(const Subject& s, std::optional<double> area) {
+    return query(court_address(*s.first, *s.second), "아파트", area);
+}
+
+// The failure's message, or "(ok)".
+template <class T>
+std::string message(const m::Lookup<T>& r) {
+    return r.ok() ? std::string("(ok)") : r.message().toStdString();
+}
+std::string text(const QString& s) {
+    return s.toStdString();
 }
 
 // The candidates as the module builds them for a court address of the complex: the
@@ -202,12 +220,12 @@ bool name_unique_in_country(const sim::Complex& c) {
     return true;
 }
 
-void expect_monthly(const Json& stats, const std::vector<m::RentPair>& pairs) {
+void expect_monthly(const m::MonthlyRentStats& stats, const std::vector<m::RentPair>& pairs) {
     const m::RentSummary f = m::_summarize_pairs(pairs);
-    expect_figures(stats, f.deposit, "count", "min_deposit", "avg_deposit", "max_deposit");
-    EXPECT_EQ(stats.value("min_rent", -1LL), f.rent.min) << stats.dump();
-    EXPECT_EQ(stats.value("avg_rent", -1LL), f.rent.avg) << stats.dump();
-    EXPECT_EQ(stats.value("max_rent", -1LL), f.rent.max) << stats.dump();
+    expect_figures(stats.deposit, f.deposit);
+    EXPECT_EQ(stats.rent.min, f.rent.min);
+    EXPECT_EQ(stats.rent.avg, f.rent.avg);
+    EXPECT_EQ(stats.rent.max, f.rent.max);
 }
 
 }  // namespace
@@ -223,15 +241,18 @@ TEST_F(MolitStats, SameComplexSameSizeWithAnOutlierRemoved) {
     const auto& [s, area] = *found;
     const std::vector<long long> prices = complex_prices(s, 0, 3, area);
 
-    const Json r = m::fetch_stats(complex_item(s, area), 3);
-    ASSERT_EQ(r.value("ok", false), true) << r.dump();
-    EXPECT_EQ(r["유형"], "아파트");
-    EXPECT_EQ(r["단지기준"], true);
-    EXPECT_EQ(r["면적기준"], true);
-    EXPECT_EQ(r["단지명"], s.second->name);
-    EXPECT_DOUBLE_EQ(r["물건면적"].get<double>(), area);
-    EXPECT_FALSE(r.contains("조회기간_개월"));
-    expect_figures(r, figures(prices));
+    const auto r = m::fetch_stats(complex_item(s, area), 3);
+    ASSERT_TRUE(r.ok()) << message(r);
+    EXPECT_EQ(r.result->type, "아파트");
+    EXPECT_TRUE(r.result->basis.complex);
+    EXPECT_TRUE(r.result->basis.area);
+    EXPECT_EQ(text(r.result->complex_name), s.second->name);
+    EXPECT_EQ(text(r.result->district), s.second->dong);
+    ASSERT_TRUE(r.result->item_area);
+    EXPECT_DOUBLE_EQ(*r.result->item_area, area);
+    EXPECT_FALSE(r.result->basis.widened_months);
+    EXPECT_EQ(r.missing_months, 0);
+    expect_figures(r.result->figures, figures(prices));
     EXPECT_NE(figures(prices).avg, m::_summarize(prices).avg) << "the filter must matter here";
     EXPECT_TRUE(match_log_bytes().isEmpty()) << "a complex result writes no match-log line";
 }
@@ -243,9 +264,9 @@ TEST_F(MolitStats, TheSameSizeIsFivePercentNotFifteen) {
     });
     ASSERT_TRUE(found) << "no complex with two sizes within 15 % of each other";
     const auto& [s, area] = *found;
-    const Json r = m::fetch_stats(complex_item(s, area), 3);
-    ASSERT_EQ(r.value("ok", false), true) << r.dump();
-    expect_figures(r, figures(complex_prices(s, 0, 3, area)));
+    const auto r = m::fetch_stats(complex_item(s, area), 3);
+    ASSERT_TRUE(r.ok()) << message(r);
+    expect_figures(r.result->figures, figures(complex_prices(s, 0, 3, area)));
 }
 
 TEST_F(MolitStats, CancelledDealsAreNoPrices) {
@@ -258,16 +279,16 @@ TEST_F(MolitStats, CancelledDealsAreNoPrices) {
     });
     ASSERT_TRUE(found) << "no complex size with a cancelled deal in the last three months";
     const auto& [s, area] = *found;
-    const Json r = m::fetch_stats(complex_item(s, area), 3);
-    ASSERT_EQ(r.value("ok", false), true) << r.dump();
-    expect_figures(r, figures(complex_prices(s, 0, 3, area)));
-    EXPECT_NE(r["count"], figures(complex_prices(s, 0, 3, area, true)).count);
+    const auto r = m::fetch_stats(complex_item(s, area), 3);
+    ASSERT_TRUE(r.ok()) << message(r);
+    expect_figures(r.result->figures, figures(complex_prices(s, 0, 3, area)));
+    EXPECT_NE(r.result->figures.count, figures(complex_prices(s, 0, 3, area, true)).count);
 
     // the breakdown leaves them out as well
-    const Json b = m::fetch_complex_area_breakdown(complex_item(s, std::nullopt), 3);
-    ASSERT_EQ(b.value("ok", false), true) << b.dump();
+    const auto b = m::fetch_complex_area_breakdown(complex_item(s, std::nullopt), 3);
+    ASSERT_TRUE(b.ok()) << message(b);
     long long total = 0;
-    for (const Json& g : b["평형별"]) total += g["count"].get<long long>();
+    for (const m::AreaGroup& g : b.result->groups) total += g.prices.count;
     std::vector<std::pair<double, long long>> trades;
     for (const RawItem& rec : raw_records(APT_TRADE, s.first->lawd_cd, 0, 3, s.second->dong)) {
         if (field(rec, "aptNm") != s.second->name) continue;
@@ -287,12 +308,13 @@ TEST_F(MolitStats, WidenedComplexPeriodWhenTheSizeSoldOnlyEarlier) {
     });
     ASSERT_TRUE(found) << "no complex size that sold only 3 to 11 months ago";
     const auto& [s, area] = *found;
-    const Json r = m::fetch_stats(complex_item(s, area), 3);
-    ASSERT_EQ(r.value("ok", false), true) << r.dump();
-    EXPECT_EQ(r["단지기준"], true);
-    EXPECT_EQ(r["면적기준"], true);
-    EXPECT_EQ(r["조회기간_개월"], 12);
-    expect_figures(r, figures(complex_prices(s, 0, 12, area)));
+    const auto r = m::fetch_stats(complex_item(s, area), 3);
+    ASSERT_TRUE(r.ok()) << message(r);
+    EXPECT_TRUE(r.result->basis.complex);
+    EXPECT_TRUE(r.result->basis.area);
+    EXPECT_EQ(r.result->basis.widened_months, 12);
+    EXPECT_FALSE(r.result->monthly) << "no monthly series for a widened lookup";
+    expect_figures(r.result->figures, figures(complex_prices(s, 0, 12, area)));
     EXPECT_TRUE(match_log_bytes().isEmpty());
     // first pass of 3 months, then the widened walk over all 12
     EXPECT_EQ(module_calls(APT_TRADE), 3 + 12);
@@ -303,10 +325,10 @@ TEST_F(MolitStats, WidenedComplexPeriodWhenTheSizeSoldOnlyEarlier) {
         return complex_prices(x, 0, 6, a).empty() && !complex_prices(x, 6, 24, a).empty();
     });
     ASSERT_TRUE(older) << "no complex size that sold only 6 to 23 months ago";
-    const Json r6 = m::fetch_stats(complex_item(older->first, older->second), 6);
-    ASSERT_EQ(r6.value("ok", false), true) << r6.dump();
-    EXPECT_EQ(r6["조회기간_개월"], 24);
-    expect_figures(r6, figures(complex_prices(older->first, 0, 24, older->second)));
+    const auto r6 = m::fetch_stats(complex_item(older->first, older->second), 6);
+    ASSERT_TRUE(r6.ok()) << message(r6);
+    EXPECT_EQ(r6.result->basis.widened_months, 24);
+    expect_figures(r6.result->figures, figures(complex_prices(older->first, 0, 24, older->second)));
     EXPECT_EQ(module_calls(APT_TRADE), 6 + 24);
 }
 
@@ -317,25 +339,24 @@ TEST_F(MolitStats, IdentifiedComplexWithoutTheSizeOrWithoutAnySale) {
     const Subject s = found->first;
 
     // no item area: every sale of the complex counts
-    Json r = m::fetch_stats(complex_item(s, std::nullopt), 3);
-    ASSERT_EQ(r.value("ok", false), true) << r.dump();
-    EXPECT_EQ(r["단지기준"], true);
-    EXPECT_EQ(r["면적기준"], true);
-    EXPECT_TRUE(r["물건면적"].is_null());
-    expect_figures(r, figures(complex_prices(s, 0, 3, std::nullopt)));
+    auto r = m::fetch_stats(complex_item(s, std::nullopt), 3);
+    ASSERT_TRUE(r.ok()) << message(r);
+    EXPECT_TRUE(r.result->basis.complex);
+    EXPECT_TRUE(r.result->basis.area);
+    EXPECT_FALSE(r.result->item_area);
+    expect_figures(r.result->figures, figures(complex_prices(s, 0, 3, std::nullopt)));
 
-    // a size the complex does not have: message 6 with the size, a match-log line
-    const Json item = complex_item(s, 300.0);
+    // a size the complex does not have: message 6 naming the complex with the size, a
+    // match-log line
+    const m::PriceQuery item = complex_item(s, 300.0);
     r = m::fetch_stats(item, 3);
-    EXPECT_EQ(r.value("ok", true), false);
-    EXPECT_EQ(r.value("error", ""),
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(message(r),
               "'" + s.second->name +
                   "' 단지로 확인됐으나, 물건과 동일한 평형 (약 300㎡) 거래 내역이 없습니다.");
-    EXPECT_EQ(r["단지명"], s.second->name);
-    EXPECT_EQ(r["단지확인됨"], true);
     std::vector<std::string> lines = match_log_lines();
     ASSERT_EQ(lines.size(), 1u);
-    expect_log_line(lines[0], item["소재지"].get<std::string>(), "300.0", s.second->dong,
+    expect_log_line(lines[0], text(item.address), "300.0", s.second->dong,
                     candidates_text(*s.second), "매매/단지확인됨-동일평형없음");
     const QByteArray bytes = match_log_bytes();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF일시,소재지,물건면적,법정동,단지후보,사유\n"));
@@ -345,13 +366,12 @@ TEST_F(MolitStats, IdentifiedComplexWithoutTheSizeOrWithoutAnySale) {
     // no sale at all, no area: the message without the size part
     env().sim.set_scenario({{"molit_empty", true}});
     r = m::fetch_stats(complex_item(s, std::nullopt), 3);
-    EXPECT_EQ(
-        r.value("error", ""),
-        "'" + s.second->name + "' 단지로 확인됐으나, 물건과 동일한 평형 거래 내역이 없습니다.");
+    EXPECT_EQ(message(r), "'" + s.second->name +
+                              "' 단지로 확인됐으나, 물건과 동일한 평형 거래 내역이 없습니다.");
     lines = match_log_lines();
     ASSERT_EQ(lines.size(), 2u) << "appended under the one header";
-    expect_log_line(lines[1], item["소재지"].get<std::string>(), "", s.second->dong,
-                    candidates_text(*s.second), "매매/단지확인됨-동일평형없음");
+    expect_log_line(lines[1], text(item.address), "", s.second->dong, candidates_text(*s.second),
+                    "매매/단지확인됨-동일평형없음");
 }
 
 TEST_F(MolitStats, DongWideSimilarAreaAllAreasAndNoData) {
@@ -369,40 +389,41 @@ TEST_F(MolitStats, DongWideSimilarAreaAllAreasAndNoData) {
     ASSERT_FALSE(similar.empty());
     ASSERT_LT(similar.size(), all.size()) << "the band must narrow the records here";
 
-    Json item{{"소재지", dc.address}, {"용도", "단독주택"}, {"면적", area}};
-    Json r = m::fetch_stats(item, 3);
-    ASSERT_EQ(r.value("ok", false), true) << r.dump();
-    EXPECT_EQ(r["유형"], "단독다가구");
-    EXPECT_EQ(r["단지기준"], false);
-    EXPECT_EQ(r["면적기준"], true);
-    EXPECT_TRUE(r["단지명"].is_null());
-    expect_figures(r, figures(similar));
+    m::PriceQuery item = query(dc.address, "단독주택", area);
+    auto r = m::fetch_stats(item, 3);
+    ASSERT_TRUE(r.ok()) << message(r);
+    EXPECT_EQ(r.result->type, "단독다가구");
+    EXPECT_FALSE(r.result->basis.complex);
+    EXPECT_TRUE(r.result->basis.area);
+    EXPECT_TRUE(r.result->complex_name.isEmpty());
+    EXPECT_EQ(text(r.result->district), dc.dong);
+    expect_figures(r.result->figures, figures(similar));
     std::vector<std::string> lines = match_log_lines();
     ASSERT_EQ(lines.size(), 1u);
     expect_log_line(lines[0], dc.address, Json(area).dump(), dc.dong, "(없음)",
                     "매매/단지후보없음");
 
     // no sale of similar size: all sizes of the dong
-    item["면적"] = 99999.0;
+    item.area = 99999.0;
     r = m::fetch_stats(item, 3);
-    ASSERT_EQ(r.value("ok", false), true) << r.dump();
-    EXPECT_EQ(r["면적기준"], false);
-    expect_figures(r, figures(all));
+    ASSERT_TRUE(r.ok()) << message(r);
+    EXPECT_FALSE(r.result->basis.area);
+    expect_figures(r.result->figures, figures(all));
 
     // no area known: all sizes too
-    item.erase("면적");
+    item.area.reset();
     r = m::fetch_stats(item, 3);
-    EXPECT_EQ(r["면적기준"], false);
-    EXPECT_TRUE(r["물건면적"].is_null());
-    expect_figures(r, figures(all));
+    ASSERT_TRUE(r.ok()) << message(r);
+    EXPECT_FALSE(r.result->basis.area);
+    EXPECT_FALSE(r.result->item_area);
+    expect_figures(r.result->figures, figures(all));
 
     // no data at all: the seventh message, still logged
     env().sim.set_scenario({{"molit_empty", true}});
     r = m::fetch_stats(item, 3);
-    EXPECT_EQ(
-        r,
-        (Json{{"ok", false},
-              {"error", "최근 3개월간 '" + dc.dong + "' 지역 단독다가구 매매 내역이 없습니다."}}));
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(message(r), "최근 3개월간 '" + dc.dong + "' 지역 단독다가구 매매 내역이 없습니다.");
+    EXPECT_EQ(r.missing_months, 0);
     EXPECT_EQ(match_log_lines().size(), 4u);
 }
 
@@ -413,12 +434,12 @@ TEST_F(MolitStats, LandAndApartmentsWithoutANamedComplexAreDongWide) {
     for (const RawItem& r : raw_records(LAND_TRADE, dc.d->lawd_cd, 0, 3, dc.dong)) {
         if (auto w = m::_parse_amount(field(r, "dealAmount"))) all.push_back(*w);
     }
-    const Json land{{"소재지", dc.address}, {"용도", "전"}};
-    Json r = m::fetch_stats(land, 3);
-    ASSERT_EQ(r.value("ok", false), true) << r.dump();
-    EXPECT_EQ(r["유형"], "토지");
-    EXPECT_EQ(r["면적기준"], false);
-    expect_figures(r, figures(all));
+    const m::PriceQuery land = query(dc.address, "전");
+    auto r = m::fetch_stats(land, 3);
+    ASSERT_TRUE(r.ok()) << message(r);
+    EXPECT_EQ(r.result->type, "토지");
+    EXPECT_FALSE(r.result->basis.area);
+    expect_figures(r.result->figures, figures(all));
     std::vector<std::string> lines = match_log_lines();
     ASSERT_EQ(lines.size(), 1u) << "a land item always logs";
     expect_log_line(lines[0], dc.address, "", dc.dong, "(없음)", "매매/단지후보없음");
@@ -429,54 +450,60 @@ TEST_F(MolitStats, LandAndApartmentsWithoutANamedComplexAreDongWide) {
     for (const RawItem& x : raw_records(APT_TRADE, ac.d->lawd_cd, 0, 3, ac.dong)) {
         if (auto w = m::_parse_amount(field(x, "dealAmount"))) apts.push_back(*w);
     }
-    r = m::fetch_stats(Json{{"소재지", ac.address}, {"용도", "아파트"}}, 3);
-    ASSERT_EQ(r.value("ok", false), true) << r.dump();
-    EXPECT_EQ(r["단지기준"], false);
-    EXPECT_EQ(r["면적기준"], false);
-    expect_figures(r, figures(apts));
+    r = m::fetch_stats(query(ac.address, "아파트"), 3);
+    ASSERT_TRUE(r.ok()) << message(r);
+    EXPECT_FALSE(r.result->basis.complex);
+    EXPECT_FALSE(r.result->basis.area);
+    expect_figures(r.result->figures, figures(apts));
 }
 
 TEST_F(MolitStats, MessagesBeforeAnyFigure) {
-    const Json apt{{"소재지", "서울특별시 종로구 어딘가"}, {"용도", "아파트"}};
-    Json r = m::fetch_stats(Json{{"소재지", ""}, {"용도", "아파트"}}, 3);
-    EXPECT_EQ(r, (Json{{"ok", false}, {"error", "소재지 정보가 없습니다."}}));
-    r = m::fetch_stats(Json{{"소재지", "서울특별시 종로구"}, {"용도", "주차장"}}, 3);
-    EXPECT_EQ(r["error"],
-              "이 물건 종류는 아직 지원하지 "
-              "않습니다(아파트/연립다세대/단독다가구/토지/일반건물/공장창고/오피스텔만 가능).");
-    r = m::fetch_stats(apt, 3, std::string("상가"));
-    EXPECT_EQ(r["error"], "상가 물건은 국토부 실거래가 공개데이터를 아직 지원하지 않습니다.");
-    r = m::fetch_stats(Json{{"소재지", "어디에도 없는 주소 1"}, {"용도", "아파트"}}, 3);
-    EXPECT_EQ(r["error"], "주소를 좌표/지역코드로 변환하지 못했습니다.");
-    r = m::fetch_rent_stats(Json{{"소재지", "어디에도 없는 주소 1"}, {"용도", "아파트"}}, 3);
-    EXPECT_EQ(r["error"], "주소를 좌표/지역코드로 변환하지 못했습니다.");
-    r = m::fetch_rent_stats(Json{{"소재지", "서울특별시 종로구"}, {"용도", "주차장"}}, 3);
-    EXPECT_EQ(r["error"], "이 물건 종류는 아직 지원하지 않습니다.");
-    r = m::fetch_rent_stats(Json{{"소재지", "서울특별시 종로구"}, {"용도", "임야"}}, 3);
-    EXPECT_EQ(r["error"], "토지 물건은 국토부 전월세 실거래가 공개데이터를 지원하지 않습니다.");
-    r = m::fetch_complex_area_breakdown(Json{{"용도", "다가구주택"}}, 3);
-    EXPECT_EQ(
-        r["error"],
-        "단독다가구/토지/일반건물/공장창고는 단지 개념이 없어 평형별 비교를 지원하지 않습니다.");
-    r = m::fetch_complex_area_breakdown(Json{{"용도", "아파트"}}, 3);
-    EXPECT_EQ(r["error"], "소재지 정보가 없습니다.");
-    r = m::fetch_complex_area_breakdown(Json{{"소재지", "x"}, {"용도", "주차장"}}, 3);
-    EXPECT_EQ(r["error"], "이 물건 종류는 아직 지원하지 않습니다.");
-    r = m::get_apartment_names_in_region("없는도", "없는구");
-    EXPECT_EQ(r, (Json{{"ok", false}, {"error", "지역을 좌표/지역코드로 변환하지 못했습니다."}}));
+    const m::PriceQuery apt = query("서울특별시 종로구 어딘가", "아파트");
+    const struct {
+        std::string got;
+        const char* message;
+    } cases[] = {
+        {message(m::fetch_stats(query("", "아파트"), 3)), "소재지 정보가 없습니다."},
+        {message(m::fetch_stats(query("서울특별시 종로구", "주차장"), 3)),
+         "이 물건 종류는 아직 지원하지 "
+         "않습니다(아파트/연립다세대/단독다가구/토지/일반건물/공장창고/오피스텔만 가능)."},
+        {message(m::fetch_stats(apt, 3, QStringLiteral("상가"))),
+         "상가 물건은 국토부 실거래가 공개데이터를 아직 지원하지 않습니다."},
+        {message(m::fetch_stats(query("어디에도 없는 주소 1", "아파트"), 3)),
+         "주소를 좌표/지역코드로 변환하지 못했습니다."},
+        {message(m::fetch_rent_stats(query("어디에도 없는 주소 1", "아파트"), 3)),
+         "주소를 좌표/지역코드로 변환하지 못했습니다."},
+        {message(m::fetch_rent_stats(query("서울특별시 종로구", "주차장"), 3)),
+         "이 물건 종류는 아직 지원하지 않습니다."},
+        {message(m::fetch_rent_stats(query("서울특별시 종로구", "임야"), 3)),
+         "토지 물건은 국토부 전월세 실거래가 공개데이터를 지원하지 않습니다."},
+        {message(m::fetch_complex_area_breakdown(query("", "다가구주택"), 3)),
+         "단독다가구/토지/일반건물/공장창고는 단지 개념이 없어 평형별 비교를 지원하지 않습니다."},
+        {message(m::fetch_complex_area_breakdown(query("", "아파트"), 3)),
+         "소재지 정보가 없습니다."},
+        {message(m::fetch_complex_area_breakdown(query("x", "주차장"), 3)),
+         "이 물건 종류는 아직 지원하지 않습니다."},
+        {message(
+             m::get_apartment_names_in_region(QStringLiteral("없는도"), QStringLiteral("없는구"))),
+         "지역을 좌표/지역코드로 변환하지 못했습니다."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.message);
     EXPECT_TRUE(match_log_bytes().isEmpty());
 
     // without a key, everything stops at the first message and nothing is asked
     QFile::remove(m::config_path());
     env().sim.reset();
     const std::string no_key = "국토부 API 키가 설정되지 않았습니다.";
-    EXPECT_EQ(m::fetch_stats(apt)["error"], no_key);
-    EXPECT_EQ(m::fetch_rent_stats(apt)["error"], no_key);
-    EXPECT_EQ(m::fetch_complex_area_breakdown(apt)["error"], no_key);
-    EXPECT_EQ(m::get_apartment_names_in_region("서울특별시", "종로구")["error"], no_key);
-    const Json both = m::lookup_by_address("서울특별시 종로구", std::string("아파트"), nullptr);
-    EXPECT_EQ(both["매매"]["error"], no_key);
-    EXPECT_EQ(both["전세월세"]["error"], no_key);
+    EXPECT_EQ(message(m::fetch_stats(apt)), no_key);
+    EXPECT_EQ(message(m::fetch_rent_stats(apt)), no_key);
+    EXPECT_EQ(message(m::fetch_complex_area_breakdown(apt)), no_key);
+    EXPECT_EQ(message(m::get_apartment_names_in_region(QStringLiteral("서울특별시"),
+                                                       QStringLiteral("종로구"))),
+              no_key);
+    const m::AddressPrices both =
+        m::lookup_by_address(query("서울특별시 종로구", ""), QStringLiteral("아파트"));
+    EXPECT_EQ(message(both.sale), no_key);
+    EXPECT_EQ(message(both.rent), no_key);
     EXPECT_TRUE(env().sim.requests().empty());
 }
 
@@ -488,11 +515,10 @@ TEST_F(MolitStats, OnlyAComplexNameGiven) {
     ASSERT_TRUE(found);
     const auto& [s, area] = *found;
     // the typed complex name alone: Kakao's keyword search finds the district and dong
-    const Json r = m::fetch_stats(
-        Json{{"단지명", s.second->kakao_name}, {"면적", area}, {"용도", "아파트"}}, 3);
-    ASSERT_EQ(r.value("ok", false), true) << r.dump();
-    EXPECT_EQ(r["단지명"], s.second->kakao_name);
-    expect_figures(r, figures(complex_prices(s, 0, 3, area)));
+    const auto r = m::fetch_stats(query("", "아파트", area, s.second->kakao_name), 3);
+    ASSERT_TRUE(r.ok()) << message(r);
+    EXPECT_EQ(text(r.result->complex_name), s.second->kakao_name);
+    expect_figures(r.result->figures, figures(complex_prices(s, 0, 3, area)));
     bool asked = false;
     for (const Json& q : env().sim.requests()) {
         if (q.value("path", std::string()) == "/v2/local/search/keyword.json")
@@ -512,18 +538,21 @@ TEST_F(MolitStats, RentOnTheComplexBasis) {
     ASSERT_TRUE(found);
     const auto& [s, area] = *found;
     const RentExpect e = rent_records(complex_rent_records(s, 0, 3, area));
-    const Json r = m::fetch_rent_stats(complex_item(s, area), 3);
-    ASSERT_EQ(r.value("ok", false), true) << r.dump();
-    EXPECT_EQ(r["유형"], "아파트");
-    EXPECT_EQ(r["단지명"], s.second->name);
-    expect_figures(r["전세"], figures(e.jeonse));
-    EXPECT_EQ(r["전세"]["단지기준"], true);
-    EXPECT_EQ(r["전세"]["면적기준"], true);
-    EXPECT_TRUE(r["전세"]["조회기간_개월"].is_null());
-    expect_monthly(r["월세"], e.monthly);
-    EXPECT_EQ(r["월세"]["단지기준"], true);
-    EXPECT_EQ(r["전세_단지확인_평형없음"], false);
-    EXPECT_EQ(r["월세_단지확인_평형없음"], false);
+    const auto r = m::fetch_rent_stats(complex_item(s, area), 3);
+    ASSERT_TRUE(r.ok()) << message(r);
+    EXPECT_EQ(r.result->type, "아파트");
+    EXPECT_EQ(text(r.result->complex_name), s.second->name);
+    EXPECT_EQ(text(r.result->district), s.second->dong);
+    ASSERT_TRUE(r.result->jeonse);
+    expect_figures(r.result->jeonse->figures, figures(e.jeonse));
+    EXPECT_TRUE(r.result->jeonse->basis.complex);
+    EXPECT_TRUE(r.result->jeonse->basis.area);
+    EXPECT_FALSE(r.result->jeonse->basis.widened_months);
+    ASSERT_TRUE(r.result->monthly);
+    expect_monthly(*r.result->monthly, e.monthly);
+    EXPECT_TRUE(r.result->monthly->basis.complex);
+    EXPECT_FALSE(r.result->jeonse_size_missing);
+    EXPECT_FALSE(r.result->monthly_size_missing);
     EXPECT_TRUE(match_log_bytes().isEmpty());
 }
 
@@ -536,20 +565,20 @@ TEST_F(MolitStats, RentWidenedAndSizeMissingKinds) {
     ASSERT_TRUE(found) << "no complex size leased only on jeonse";
     {
         const auto& [s, area] = *found;
-        const Json item = complex_item(s, area);
-        const Json r = m::fetch_rent_stats(item, 3);
-        ASSERT_EQ(r.value("ok", false), true) << r.dump();
-        expect_figures(r["전세"],
+        const m::PriceQuery item = complex_item(s, area);
+        const auto r = m::fetch_rent_stats(item, 3);
+        ASSERT_TRUE(r.ok()) << message(r);
+        ASSERT_TRUE(r.result->jeonse);
+        expect_figures(r.result->jeonse->figures,
                        figures(rent_records(complex_rent_records(s, 0, 3, area)).jeonse));
-        EXPECT_EQ(r["전세"]["단지기준"], true);
-        EXPECT_TRUE(r["월세"].is_null());
-        EXPECT_EQ(r["월세_단지확인_평형없음"], true);
-        EXPECT_EQ(r["전세_단지확인_평형없음"], false);
+        EXPECT_TRUE(r.result->jeonse->basis.complex);
+        EXPECT_FALSE(r.result->monthly);
+        EXPECT_TRUE(r.result->monthly_size_missing);
+        EXPECT_FALSE(r.result->jeonse_size_missing);
         const std::vector<std::string> lines = match_log_lines();
         ASSERT_EQ(lines.size(), 1u);
-        expect_log_line(lines[0], item["소재지"].get<std::string>(), Json(area).dump(),
-                        s.second->dong, candidates_text(*s.second),
-                        "전월세/단지확인됨-동일평형없음");
+        expect_log_line(lines[0], text(item.address), Json(area).dump(), s.second->dong,
+                        candidates_text(*s.second), "전월세/단지확인됨-동일평형없음");
         EXPECT_EQ(module_calls(APT_RENT), 3 + 12) << "the widened lookup is made once";
     }
 
@@ -561,11 +590,13 @@ TEST_F(MolitStats, RentWidenedAndSizeMissingKinds) {
     });
     ASSERT_TRUE(earlier);
     const auto& [s, area] = *earlier;
-    const Json r = m::fetch_rent_stats(complex_item(s, area), 3);
-    ASSERT_EQ(r.value("ok", false), true) << r.dump();
-    EXPECT_EQ(r["전세"]["조회기간_개월"], 12);
-    EXPECT_EQ(r["전세"]["단지기준"], true);
-    expect_figures(r["전세"], figures(rent_records(complex_rent_records(s, 0, 12, area)).jeonse));
+    const auto r = m::fetch_rent_stats(complex_item(s, area), 3);
+    ASSERT_TRUE(r.ok()) << message(r);
+    ASSERT_TRUE(r.result->jeonse);
+    EXPECT_EQ(r.result->jeonse->basis.widened_months, 12);
+    EXPECT_TRUE(r.result->jeonse->basis.complex);
+    expect_figures(r.result->jeonse->figures,
+                   figures(rent_records(complex_rent_records(s, 0, 12, area)).jeonse));
 }
 
 TEST_F(MolitStats, RentDongWideAndNoData) {
@@ -578,50 +609,53 @@ TEST_F(MolitStats, RentDongWideAndNoData) {
         if (in_band(r, "totalFloorAr", area, 0.15)) similar.push_back(r);
     }
     const RentExpect near = rent_records(similar), all = rent_records(recs);
-    const Json item{{"소재지", dc.address}, {"용도", "다가구주택"}, {"면적", area}};
-    Json r = m::fetch_rent_stats(item, 3);
-    ASSERT_EQ(r.value("ok", false), true) << r.dump();
-    EXPECT_EQ(r["유형"], "단독다가구");
-    auto check_kind = [&](const Json& stats, bool jeonse_kind) {
-        const bool has_near = jeonse_kind ? !near.jeonse.empty() : !near.monthly.empty();
-        const bool has_all = jeonse_kind ? !all.jeonse.empty() : !all.monthly.empty();
-        if (!has_all) {
-            EXPECT_TRUE(stats.is_null());
-            return;
+    const m::PriceQuery item = query(dc.address, "다가구주택", area);
+    auto r = m::fetch_rent_stats(item, 3);
+    ASSERT_TRUE(r.ok()) << message(r);
+    EXPECT_EQ(r.result->type, "단독다가구");
+    {
+        const bool has_near = !near.jeonse.empty(), has_all = !all.jeonse.empty();
+        EXPECT_EQ(r.result->jeonse.has_value(), has_all);
+        if (r.result->jeonse && has_all) {
+            EXPECT_FALSE(r.result->jeonse->basis.complex);
+            EXPECT_EQ(r.result->jeonse->basis.area, has_near);
+            expect_figures(r.result->jeonse->figures, figures(has_near ? near.jeonse : all.jeonse));
         }
-        EXPECT_EQ(stats["단지기준"], false);
-        EXPECT_EQ(stats["면적기준"], has_near);
-        if (jeonse_kind)
-            expect_figures(stats, figures(has_near ? near.jeonse : all.jeonse));
-        else
-            expect_monthly(stats, has_near ? near.monthly : all.monthly);
-    };
-    check_kind(r["전세"], true);
-    check_kind(r["월세"], false);
+    }
+    {
+        const bool has_near = !near.monthly.empty(), has_all = !all.monthly.empty();
+        EXPECT_EQ(r.result->monthly.has_value(), has_all);
+        if (r.result->monthly && has_all) {
+            EXPECT_FALSE(r.result->monthly->basis.complex);
+            EXPECT_EQ(r.result->monthly->basis.area, has_near);
+            expect_monthly(*r.result->monthly, has_near ? near.monthly : all.monthly);
+        }
+    }
     std::vector<std::string> lines = match_log_lines();
     ASSERT_EQ(lines.size(), 1u);
     expect_log_line(lines[0], dc.address, Json(area).dump(), dc.dong, "(없음)",
                     "전월세/단지후보없음");
 
     // no area known: every record of a kind, 면적기준 false
-    r = m::fetch_rent_stats(Json{{"소재지", dc.address}, {"용도", "다가구주택"}}, 3);
-    ASSERT_EQ(r.value("ok", false), true) << r.dump();
+    r = m::fetch_rent_stats(query(dc.address, "다가구주택"), 3);
+    ASSERT_TRUE(r.ok()) << message(r);
     if (!all.jeonse.empty()) {
-        EXPECT_EQ(r["전세"]["면적기준"], false);
-        expect_figures(r["전세"], figures(all.jeonse));
+        ASSERT_TRUE(r.result->jeonse);
+        EXPECT_FALSE(r.result->jeonse->basis.area);
+        expect_figures(r.result->jeonse->figures, figures(all.jeonse));
     }
     if (!all.monthly.empty()) {
-        EXPECT_EQ(r["월세"]["면적기준"], false);
-        expect_monthly(r["월세"], all.monthly);
+        ASSERT_TRUE(r.result->monthly);
+        EXPECT_FALSE(r.result->monthly->basis.area);
+        expect_monthly(*r.result->monthly, all.monthly);
     }
 
     // nothing at all: the last message and no match-log line
     QFile::remove(m::match_log_path());
     env().sim.set_scenario({{"molit_empty", true}});
     r = m::fetch_rent_stats(item, 3);
-    EXPECT_EQ(r, (Json{{"ok", false},
-                       {"error", "최근 3개월간 '" + dc.dong +
-                                     "' 지역 단독다가구 전월세 내역이 없습니다."}}));
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(message(r), "최근 3개월간 '" + dc.dong + "' 지역 단독다가구 전월세 내역이 없습니다.");
     EXPECT_TRUE(match_log_bytes().isEmpty());
 }
 
@@ -631,21 +665,22 @@ TEST_F(MolitStats, LookupByAddressGivesSaleAndRent) {
     ASSERT_TRUE(found);
     const auto& [s, area] = *found;
     const std::string address = court_address(*s.first, *s.second);
-    const Json both = m::lookup_by_address(address, std::string("아파트"), Json(area), 3);
-    const Json sale = m::fetch_stats(Json{{"소재지", address}, {"면적", area}, {"단지명", nullptr}},
-                                     3, std::string("아파트"));
-    const Json rent =
-        m::fetch_rent_stats(Json{{"소재지", address}, {"면적", area}}, 3, std::string("아파트"));
-    EXPECT_EQ(both["매매"], sale);
-    EXPECT_EQ(both["전세월세"], rent);
-    expect_figures(both["매매"], figures(complex_prices(s, 0, 3, area)));
+    const m::AddressPrices both =
+        m::lookup_by_address(query(address, "", area), QStringLiteral("아파트"), 3);
+    const auto sale = m::fetch_stats(query(address, "", area), 3, QStringLiteral("아파트"));
+    const auto rent = m::fetch_rent_stats(query(address, "", area), 3, QStringLiteral("아파트"));
+    EXPECT_TRUE(both.sale == sale);
+    EXPECT_TRUE(both.rent == rent);
+    ASSERT_TRUE(both.sale.ok()) << message(both.sale);
+    expect_figures(both.sale.result->figures, figures(complex_prices(s, 0, 3, area)));
 
-    // a whole area from the area buttons goes into the match log without decimals
+    // a whole area from the area buttons goes into the match log as the number it is
+    // (the window has always handed it over as a number with a decimal point)
     QFile::remove(m::match_log_path());
-    m::lookup_by_address(address, std::string("아파트"), Json(300), 3);
+    (void)m::lookup_by_address(query(address, "", 300.0), QStringLiteral("아파트"), 3);
     const std::vector<std::string> lines = match_log_lines();
     ASSERT_GE(lines.size(), 1u);
-    EXPECT_EQ(split(lines[0], ',')[2], "300");
+    EXPECT_EQ(split(lines[0], ',')[2], "300.0");
 }
 
 // ---- breakdown and complex names ----------------------------------------------------------------
@@ -668,23 +703,22 @@ TEST_F(MolitStats, AreaBreakdownOfTheComplex) {
         if (a && w) trades.emplace_back(*a, *w);
     }
     const std::vector<m::BreakdownGroup> groups = m::_group_by_area(trades);
-    const Json b = m::fetch_complex_area_breakdown(complex_item(s, 84.0), 3);
-    ASSERT_EQ(b.value("ok", false), true) << b.dump();
-    EXPECT_EQ(b["단지명"], s.second->name);
-    ASSERT_EQ(b["평형별"].size(), groups.size());
+    const auto b = m::fetch_complex_area_breakdown(complex_item(s, 84.0), 3);
+    ASSERT_TRUE(b.ok()) << message(b);
+    EXPECT_EQ(text(b.result->complex_name), s.second->name);
+    ASSERT_EQ(b.result->groups.size(), groups.size());
     for (size_t i = 0; i < groups.size(); ++i) {
-        const Json& row = b["평형별"][i];
-        EXPECT_DOUBLE_EQ(row["면적"].get<double>(), groups[i].area) << groups[i].group;
-        expect_figures(row, groups[i].prices);
+        const m::AreaGroup& row = b.result->groups[i];
+        EXPECT_DOUBLE_EQ(row.area, groups[i].area) << groups[i].group;
+        expect_figures(row.prices, groups[i].prices);
     }
 
     // a lot without a complex: no candidate
     const DongCase dc = dong_with(APT_TRADE, 1);
-    EXPECT_EQ(m::fetch_complex_area_breakdown(Json{{"소재지", dc.address}, {"용도", "아파트"}},
-                                              3)["error"],
+    EXPECT_EQ(message(m::fetch_complex_area_breakdown(query(dc.address, "아파트"), 3)),
               "단지를 특정하지 못했습니다(주소에서 단지명을 알 수 없음).");
     env().sim.set_scenario({{"molit_empty", true}});
-    EXPECT_EQ(m::fetch_complex_area_breakdown(complex_item(s, std::nullopt), 3)["error"],
+    EXPECT_EQ(message(m::fetch_complex_area_breakdown(complex_item(s, std::nullopt), 3)),
               "최근 3개월간 이 단지의 아파트 매매 내역이 없습니다.");
 }
 
@@ -698,9 +732,12 @@ TEST_F(MolitStats, ApartmentNamesOfADistrict) {
         if (!n.empty()) expected.insert(n);
     }
     ASSERT_GE(expected.size(), 2u);
-    const Json r = m::get_apartment_names_in_region(d.sido, d.sigungu);
-    ASSERT_EQ(r.value("ok", false), true) << r.dump();
-    EXPECT_EQ(r["names"], Json(std::vector<std::string>(expected.begin(), expected.end())));
+    const auto r = m::get_apartment_names_in_region(QString::fromStdString(d.sido),
+                                                    QString::fromStdString(d.sigungu));
+    ASSERT_TRUE(r.ok()) << message(r);
+    QStringList want;
+    for (const std::string& n : expected) want << QString::fromStdString(n);
+    EXPECT_EQ(*r.result, want);
     EXPECT_EQ(module_calls(APT_TRADE), 12);
     for (const Json& q : env().sim.requests()) {
         if (q.value("path", std::string()) == APT_TRADE) {
@@ -709,7 +746,8 @@ TEST_F(MolitStats, ApartmentNamesOfADistrict) {
     }
 
     env().sim.set_scenario({{"molit_empty", true}});
-    EXPECT_EQ(m::get_apartment_names_in_region(d.sido, d.sigungu, 6)["error"],
+    EXPECT_EQ(message(m::get_apartment_names_in_region(QString::fromStdString(d.sido),
+                                                       QString::fromStdString(d.sigungu), 6)),
               "최근 6개월간 이 지역 아파트 매매 내역이 없습니다.");
 }
 
@@ -759,30 +797,32 @@ TEST_F(MolitStats, RefusedKeyAndBrokenGatewayAreNoMissingData) {
     for (const auto& [sc, message] : scenarios) {
         reset_state();
         env().sim.set_scenario(sc);
-        const Json r = m::fetch_stats(complex_item(s, area), 3);
-        EXPECT_EQ(r.value("ok", true), false) << sc.dump();
-        EXPECT_EQ(r.value("error", ""), message) << sc.dump();
-        EXPECT_EQ(r.value("누락_개월", 0), 3) << sc.dump();
-        const Json rent = m::fetch_rent_stats(complex_item(s, area), 3);
-        EXPECT_EQ(rent.value("ok", true), false) << rent.dump();
-        EXPECT_EQ(rent.value("error", ""), message) << sc.dump();
-        const Json b = m::fetch_complex_area_breakdown(complex_item(s, area), 3);
-        EXPECT_EQ(b.value("error", ""), message) << sc.dump();
-        const Json n = m::get_apartment_names_in_region(s.first->sido, s.first->sigungu);
-        EXPECT_EQ(n.value("error", ""), message) << sc.dump();
+        const auto r = m::fetch_stats(complex_item(s, area), 3);
+        EXPECT_FALSE(r.ok()) << sc.dump();
+        EXPECT_EQ(::message(r), message) << sc.dump();
+        EXPECT_EQ(r.missing_months, 3) << sc.dump();
+        const auto rent = m::fetch_rent_stats(complex_item(s, area), 3);
+        EXPECT_FALSE(rent.ok()) << sc.dump();
+        EXPECT_EQ(::message(rent), message) << sc.dump();
+        const auto b = m::fetch_complex_area_breakdown(complex_item(s, area), 3);
+        EXPECT_EQ(::message(b), message) << sc.dump();
+        const auto n = m::get_apartment_names_in_region(QString::fromStdString(s.first->sido),
+                                                        QString::fromStdString(s.first->sigungu));
+        EXPECT_EQ(::message(n), message) << sc.dump();
     }
 
     // a key approved for apartment sales only: sales work, rents are refused
     reset_state();
     env().sim.set_scenario({{"molit_keys", {{SERVICE_KEY, "apt_trade_only"}}}});
-    EXPECT_EQ(m::fetch_stats(complex_item(s, area), 12).value("ok", false), true);
-    EXPECT_EQ(m::fetch_rent_stats(complex_item(s, area), 3).value("error", ""), refused);
+    EXPECT_TRUE(m::fetch_stats(complex_item(s, area), 12).ok());
+    EXPECT_EQ(message(m::fetch_rent_stats(complex_item(s, area), 3)), refused);
 
     // one month of three failing: the figures of the other two, and the gap is named
     reset_state();
     env().sim.set_scenario({{"molit_fail_months", Json::array({months(1, 2)[0]})}});
-    const Json partial = m::fetch_stats(complex_item(s, area), 3);
-    EXPECT_EQ(partial.value("누락_개월", 0), 1) << partial.dump();
+    const auto partial = m::fetch_stats(complex_item(s, area), 3);
+    EXPECT_TRUE(partial.ok()) << message(partial);
+    EXPECT_EQ(partial.missing_months, 1);
 }
 
 TEST_F(MolitStats, TheServiceKeyNeverLeavesTheRequest) {
@@ -800,18 +840,33 @@ TEST_F(MolitStats, TheServiceKeyNeverLeavesTheRequest) {
         [](const Subject& s, double a) { return complex_prices(s, 0, 3, a).size() >= 1; });
     ASSERT_TRUE(found);
     const auto& [s, area] = *found;
+    // Every text an answer carries, as the window could show it.
     std::string outputs;
+    const auto texts_of_sale = [&](const m::Lookup<m::SaleStats>& r) {
+        outputs += message(r);
+        if (r.ok()) outputs += text(r.result->type + r.result->district + r.result->complex_name);
+    };
+    const auto texts_of_rent = [&](const m::Lookup<m::RentStats>& r) {
+        outputs += message(r);
+        if (r.ok()) outputs += text(r.result->type + r.result->district + r.result->complex_name);
+    };
     auto run_all = [&] {
-        outputs += m::fetch_stats(complex_item(s, area), 3).dump();
-        outputs += m::fetch_stats(complex_item(s, 300.0), 3).dump();
-        outputs += m::fetch_rent_stats(complex_item(s, area), 3).dump();
-        outputs += m::lookup_by_address(court_address(*s.first, *s.second), std::string("아파트"),
-                                        Json(area), 3)
-                       .dump();
-        outputs += m::fetch_complex_area_breakdown(complex_item(s, area), 3).dump();
-        outputs += m::get_apartment_names_in_region(s.first->sido, s.first->sigungu, 2).dump();
+        texts_of_sale(m::fetch_stats(complex_item(s, area), 3));
+        texts_of_sale(m::fetch_stats(complex_item(s, 300.0), 3));
+        texts_of_rent(m::fetch_rent_stats(complex_item(s, area), 3));
+        const m::AddressPrices both = m::lookup_by_address(
+            query(court_address(*s.first, *s.second), "", area), QStringLiteral("아파트"), 3);
+        texts_of_sale(both.sale);
+        texts_of_rent(both.rent);
+        const auto b = m::fetch_complex_area_breakdown(complex_item(s, area), 3);
+        outputs += message(b);
+        if (b.ok()) outputs += text(b.result->complex_name);
+        const auto n = m::get_apartment_names_in_region(
+            QString::fromStdString(s.first->sido), QString::fromStdString(s.first->sigungu), 2);
+        outputs += message(n);
+        if (n.ok()) outputs += text(n.result->join(u','));
         const DongCase dc = dong_with(LAND_TRADE, 1);
-        outputs += m::fetch_stats(Json{{"소재지", dc.address}, {"용도", "전"}}, 3).dump();
+        texts_of_sale(m::fetch_stats(query(dc.address, "전"), 3));
     };
     run_all();
     bool key_sent = false;
@@ -910,8 +965,7 @@ TEST_F(MolitStats, ResolutionFollowsTheComplexFoundByKeyword) {
     kakao::setup_rest_api_key("");
     env().sim.reset();
     EXPECT_FALSE(m::_resolve_lawd(target_district->road_address(*target), target->name));
-    EXPECT_EQ(m::fetch_stats(Json{{"소재지", target_district->road_address(*target)},
-                                  {"용도", "아파트"}})["error"],
+    EXPECT_EQ(message(m::fetch_stats(query(target_district->road_address(*target), "아파트"))),
               "주소를 좌표/지역코드로 변환하지 못했습니다.");
     EXPECT_TRUE(env().sim.requests().empty());
     kakao::setup_rest_api_key(KAKAO_KEY);

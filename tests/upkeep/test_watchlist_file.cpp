@@ -8,6 +8,7 @@
 #include "platform/json_file.h"
 #include "tests/support/temporary_program_folder.h"
 #include "upkeep/watchlist.h"
+#include "upkeep/watchlist_p.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST_F(WatchlistFile, LiesInTheProgramFolder) {
 }
 
 TEST_F(WatchlistFile, AbsentFileIsAnEmptyListAndCreatesNothing) {
-    const wl::LoadedWatchlist list = wl::_load_watchlist();
+    const wl::LoadedWatchlist list = wl::load_watchlist();
     EXPECT_TRUE(list.items.is_array());
     EXPECT_TRUE(list.items.empty());
     EXPECT_FALSE(list.damaged);
@@ -70,7 +71,7 @@ TEST_F(WatchlistFile, AbsentFileIsAnEmptyListAndCreatesNothing) {
 
 TEST_F(WatchlistFile, SaveWritesTheWholeListIndentedWithHangulAsIs) {
     const Json items = Json::array({record("2024타경100", "서울 강남구 대치동 1")});
-    EXPECT_EQ(wl::_save_watchlist(items), QString());
+    EXPECT_EQ(wl::save_watchlist(items), QString());
     const std::string text = bytes().toStdString();
     EXPECT_EQ(
         text.rfind(
@@ -78,7 +79,7 @@ TEST_F(WatchlistFile, SaveWritesTheWholeListIndentedWithHangulAsIs) {
             0),
         0u)
         << text;
-    EXPECT_EQ(wl::_load_watchlist().items, items);
+    EXPECT_EQ(wl::load_watchlist().items, items);
 }
 
 TEST_F(WatchlistFile, AddAppendsAtTheEndAndRefusesTheSameCaseAndAddress) {
@@ -91,7 +92,7 @@ TEST_F(WatchlistFile, AddAppendsAtTheEndAndRefusesTheSameCaseAndAddress) {
     EXPECT_EQ(wl::add_to_watchlist(record("2024타경100", "서울 강남구 대치동 1", "1")).outcome,
               wl::AddOutcome::AlreadySaved);
     EXPECT_EQ(bytes(), before);
-    EXPECT_EQ(wl::_load_watchlist().items, Json::array({a, b}));
+    EXPECT_EQ(wl::load_watchlist().items, Json::array({a, b}));
 }
 
 TEST_F(WatchlistFile, TwoItemsOfOneCaseLiveSideBySideAndDeletingOneKeepsTheOther) {
@@ -100,10 +101,10 @@ TEST_F(WatchlistFile, TwoItemsOfOneCaseLiveSideBySideAndDeletingOneKeepsTheOther
     const Json other = record("2024타경400", "경기 수원시 영통구 원천동 5");
     for (const Json& r : {item1, item2, other})
         ASSERT_EQ(wl::add_to_watchlist(r).outcome, wl::AddOutcome::Added);
-    EXPECT_EQ(wl::_load_watchlist().items, Json::array({item1, item2, other}));
+    EXPECT_EQ(wl::load_watchlist().items, Json::array({item1, item2, other}));
 
     EXPECT_EQ(wl::delete_from_watchlist({{"2024타경300", "경기 수원시 영통구 매탄동 10"}}), 1);
-    EXPECT_EQ(wl::_load_watchlist().items, Json::array({item2, other}));
+    EXPECT_EQ(wl::load_watchlist().items, Json::array({item2, other}));
 }
 
 TEST_F(WatchlistFile, DeleteDropsSeveralInOneWriteKeepsTheOrderAndIgnoresUnknownKeys) {
@@ -111,10 +112,10 @@ TEST_F(WatchlistFile, DeleteDropsSeveralInOneWriteKeepsTheOrderAndIgnoresUnknown
     const Json b = record("2024타경2", "B");
     const Json c = record("2024타경3", "C");
     const Json d = record("2024타경4", "D");
-    ASSERT_NO_THROW(wl::_save_watchlist(Json::array({a, b, c, d})));
+    ASSERT_NO_THROW(wl::save_watchlist(Json::array({a, b, c, d})));
     EXPECT_EQ(
         wl::delete_from_watchlist({{"2024타경3", "C"}, {"2024타경1", "A"}, {"2024타경9", "Z"}}), 2);
-    EXPECT_EQ(wl::_load_watchlist().items, Json::array({b, d}));
+    EXPECT_EQ(wl::load_watchlist().items, Json::array({b, d}));
     // Nothing matches: nothing is written.
     const QByteArray before = bytes();
     EXPECT_EQ(wl::delete_from_watchlist({{"2024타경2", "another address"}}), 0);
@@ -139,13 +140,13 @@ TEST_F(WatchlistFile, RecordTextsOfMissingAndOddKeys) {
 TEST_F(WatchlistFile, ARecordMissingKeysIsKeptAsItIsAndCanBeDeletedByWhatItShows) {
     const Json partial = Json::parse(R"({"사건번호": "2023타경77", "용도": "토지"})");
     const Json full = record("2024타경100", "서울 강남구 대치동 1");
-    ASSERT_NO_THROW(wl::_save_watchlist(Json::array({partial, full})));
+    ASSERT_NO_THROW(wl::save_watchlist(Json::array({partial, full})));
     // Adding another record of that case with a real address is not a duplicate.
     EXPECT_EQ(wl::add_to_watchlist(record("2023타경77", "부산 해운대구 우동 3")).outcome,
               wl::AddOutcome::Added);
-    EXPECT_EQ(wl::_load_watchlist().items.at(0), partial);
+    EXPECT_EQ(wl::load_watchlist().items.at(0), partial);
     EXPECT_EQ(wl::delete_from_watchlist({{"2023타경77", "-"}}), 1);
-    const Json left = wl::_load_watchlist().items;
+    const Json left = wl::load_watchlist().items;
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left.at(0), full);
     EXPECT_EQ(left.at(1)["소재지"], "부산 해운대구 우동 3");
@@ -171,7 +172,7 @@ TEST_F(WatchlistFile, DamagedFilesAreReportedAndMovedAsideBeforeTheNextSave) {
             QFile::remove(QDir(dir_.path()).filePath(name));
         write_bytes(c.content);
 
-        const wl::LoadedWatchlist list = wl::_load_watchlist();
+        const wl::LoadedWatchlist list = wl::load_watchlist();
         EXPECT_TRUE(list.damaged);
         EXPECT_TRUE(list.items.empty());
         // Deleting from a damaged file writes nothing.
@@ -194,11 +195,11 @@ TEST_F(WatchlistFile, DamagedFilesAreReportedAndMovedAsideBeforeTheNextSave) {
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), c.content);
 
-        const wl::LoadedWatchlist after = wl::_load_watchlist();
+        const wl::LoadedWatchlist after = wl::load_watchlist();
         EXPECT_FALSE(after.damaged);
         EXPECT_EQ(after.items, Json::array({fresh}));
         // The next save has nothing to move aside.
-        EXPECT_EQ(wl::_save_watchlist(after.items), QString());
+        EXPECT_EQ(wl::save_watchlist(after.items), QString());
         EXPECT_EQ(damaged_copies().size(), 1);
     }
 }
@@ -226,7 +227,7 @@ TEST_F(WatchlistFile, AFileOfTheOldOneRecordPerCaseRuleReadsUnchanged) {
         "  }\n"
         "]";
     write_bytes(old);
-    const wl::LoadedWatchlist list = wl::_load_watchlist();
+    const wl::LoadedWatchlist list = wl::load_watchlist();
     EXPECT_FALSE(list.damaged);
     ASSERT_EQ(list.items.size(), 1u);
     EXPECT_EQ(wl::key_of(list.items.at(0)),

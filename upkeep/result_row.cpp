@@ -1,0 +1,234 @@
+#include "upkeep/result_row.h"
+
+#include <QRegularExpression>
+#include <array>
+
+namespace upkeep {
+
+using search::Col;
+
+namespace {
+
+const QString DASH = QStringLiteral("-");
+const QString CHECKING = QStringLiteral("확인 중...");
+const QString FAILED = QStringLiteral("조회실패");
+
+constexpr std::array<Col, 3> PRICE_COLUMNS = {Col::TradeMin, Col::TradeAvg, Col::TradeMax};
+
+// The texts the typed values give, before the kept texts.
+QStringList typed_texts(const ResultRow& row) {
+    QStringList texts = search::result_row(row.item);
+    const auto at = [&](Col c) -> QString& { return texts[search::column_index(c)]; };
+    if (row.facility) at(Col::Facility) = row.facility->text;
+    if (const auto& p = row.prices) {
+        switch (p->stage) {
+            case RowPrices::Stage::Checking:
+                at(Col::TradeMin) = CHECKING;
+                if (p->figures) {
+                    at(Col::TradeAvg) = search::format_won(p->figures->avg);
+                    at(Col::TradeMax) = search::format_won(p->figures->max);
+                }
+                break;
+            case RowPrices::Stage::Found:
+                if (p->figures) {
+                    at(Col::TradeMin) = search::format_won(p->figures->min);
+                    at(Col::TradeAvg) = search::format_won(p->figures->avg);
+                    at(Col::TradeMax) = search::format_won(p->figures->max);
+                }
+                break;
+            case RowPrices::Stage::Failed:
+                break;
+        }
+    }
+    return texts;
+}
+
+std::optional<QString> optional_text(const QString& t) {
+    if (t.isEmpty()) return std::nullopt;
+    return t;
+}
+
+// "1,234,567" as format_won writes it; none for any other text.
+std::optional<long long> amount_of(const QString& t) {
+    static const QRegularExpression form(QStringLiteral("^-?[0-9]{1,3}(,[0-9]{3})*$"));
+    if (!form.match(t).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const long long n = QString(t).remove(u',').toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return n;
+}
+
+platform::Json rate_of(const QString& t) {
+    if (!t.endsWith(u'%')) return nullptr;
+    const QString body = t.chopped(1);
+    static const QRegularExpression whole(QStringLiteral("^[0-9]+$"));
+    if (whole.match(body).hasMatch()) {
+        bool ok = false;
+        const long long n = body.toLongLong(&ok);
+        if (ok) return n;
+    }
+    return body.toStdString();
+}
+
+std::optional<long long> fail_count_of(const QString& t) {
+    if (t == QStringLiteral("신건")) return 0;
+    static const QRegularExpression form(QStringLiteral("^유찰 ([0-9]+)회$"));
+    const auto m = form.match(t);
+    if (!m.hasMatch()) return std::nullopt;
+    bool ok = false;
+    const long long n = m.captured(1).toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return n;
+}
+
+std::optional<double> area_of(const QString& t) {
+    if (!t.endsWith(QStringLiteral("㎡"))) return std::nullopt;
+    bool ok = false;
+    const double v = t.chopped(1).toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+std::optional<RowPrices> prices_of(const QString& low, const QString& mean, const QString& high) {
+    if (low == DASH && mean == DASH && high == DASH) return std::nullopt;
+    const std::optional<long long> avg = amount_of(mean), max = amount_of(high);
+    if (low == CHECKING) {
+        RowPrices p;
+        p.stage = RowPrices::Stage::Checking;
+        if (avg && max) p.figures = realprice::Summary{0, 0, *avg, *max};
+        return p;
+    }
+    const std::optional<long long> min = amount_of(low);
+    if (!min || !avg || !max) return std::nullopt;
+    RowPrices p;
+    p.stage = RowPrices::Stage::Found;
+    p.figures = realprice::Summary{0, *min, *avg, *max};
+    return p;
+}
+
+// Drops the typed value behind a column.
+void clear_column(ResultRow& row, Col c) {
+    search::AuctionItem& i = row.item;
+    switch (c) {
+        case Col::CaseNo:
+            i.사건번호.reset();
+            break;
+        case Col::Address:
+            i.소재지.clear();
+            break;
+        case Col::Usage:
+            i.용도.reset();
+            break;
+        case Col::Appraisal:
+            i.감정가.reset();
+            break;
+        case Col::MinPrice:
+            i.최저매각가.reset();
+            break;
+        case Col::MinRate:
+            i.최저가율 = nullptr;
+            break;
+        case Col::SaleDate:
+            i.매각기일.reset();
+            break;
+        case Col::Court:
+            i.법원.reset();
+            break;
+        case Col::Department:
+            i.담당계.reset();
+            break;
+        case Col::FailCount:
+            i.유찰횟수.reset();
+            break;
+        case Col::Facility:
+            row.facility.reset();
+            break;
+        case Col::TradeMin:
+        case Col::TradeAvg:
+        case Col::TradeMax:
+            row.prices.reset();
+            break;
+        case Col::Area:
+            i.면적.reset();
+            break;
+    }
+}
+
+}  // namespace
+
+void ResultRow::set_prices(std::optional<RowPrices> p) {
+    const bool checking = p && p->stage == RowPrices::Stage::Checking;
+    prices = std::move(p);
+    if (checking) {
+        stored_only.erase(Col::TradeMin);
+    } else {
+        for (Col c : PRICE_COLUMNS) stored_only.erase(c);
+    }
+}
+
+void ResultRow::set_facility(std::optional<FacilityVerdict> v) {
+    facility = std::move(v);
+    stored_only.erase(Col::Facility);
+}
+
+QStringList stored_texts(const ResultRow& row) {
+    QStringList texts = typed_texts(row);
+    for (const auto& [c, text] : row.stored_only) texts[search::column_index(c)] = text;
+    return texts;
+}
+
+QString stored_text(const ResultRow& row, Col column) {
+    return stored_texts(row).value(search::column_index(column));
+}
+
+std::optional<FacilityVerdict> facility_from_text(const QString& text) {
+    if (text.isEmpty() || text == DASH) return std::nullopt;
+    FacilityVerdict v;
+    v.text = text;
+    if (text == CHECKING)
+        v.status = FacilityVerdict::Status::Checking;
+    else if (text == QStringLiteral("가능"))
+        v.status = FacilityVerdict::Status::Allowed;
+    else if (text == QStringLiteral("불가"))
+        v.status = FacilityVerdict::Status::NotAllowed;
+    else if (text == FAILED)
+        v.status = FacilityVerdict::Status::Failed;
+    else
+        v.status = FacilityVerdict::Status::Answered;
+    return v;
+}
+
+ResultRow row_from_stored_texts(const QStringList& given) {
+    QStringList texts = given;
+    while (texts.size() < search::COLUMN_COUNT) texts << QString();
+    const auto at = [&](Col c) { return texts.at(search::column_index(c)); };
+
+    ResultRow row;
+    search::AuctionItem& i = row.item;
+    i.사건번호 = optional_text(at(Col::CaseNo));
+    i.소재지 = at(Col::Address);
+    i.용도 = optional_text(at(Col::Usage));
+    i.감정가 = amount_of(at(Col::Appraisal));
+    i.최저매각가 = amount_of(at(Col::MinPrice));
+    i.최저가율 = rate_of(at(Col::MinRate));
+    i.매각기일 = optional_text(at(Col::SaleDate));
+    i.법원 = optional_text(at(Col::Court));
+    i.담당계 = optional_text(at(Col::Department));
+    i.유찰횟수 = fail_count_of(at(Col::FailCount));
+    i.면적 = area_of(at(Col::Area));
+    row.facility = facility_from_text(at(Col::Facility));
+    row.prices = prices_of(at(Col::TradeMin), at(Col::TradeAvg), at(Col::TradeMax));
+
+    // A typed value that does not give its text back is no value of that column.
+    QStringList shown = typed_texts(row);
+    for (int c = 0; c < search::COLUMN_COUNT; ++c) {
+        if (shown[c] != texts[c]) clear_column(row, static_cast<Col>(c));
+    }
+    shown = typed_texts(row);
+    for (int c = 0; c < search::COLUMN_COUNT; ++c) {
+        if (shown[c] != texts[c]) row.stored_only[static_cast<Col>(c)] = texts[c];
+    }
+    return row;
+}
+
+}  // namespace upkeep

@@ -1,0 +1,93 @@
+// A row of the results table as data: the auction item with what the features found
+// out about it (the ministry's sale prices, the facility verdict), and the one pair of
+// functions that turns a row into the fifteen texts it shows and back.
+//
+// The fifteen texts, in the column order of search::WATCHLIST_COLS, are both what the
+// table shows and the form the watchlist stores on disk (each record the map form
+// search::row_map of these texts). The stored form is the user's saved data and is kept
+// exactly: row_from_stored_texts reads every text a row ever showed into typed values,
+// and a text that no typed value gives back (the form of an older version, such as
+// "1.2억" in a price column) is kept as it was in stored_only, shown and stored again
+// unchanged, with no typed value behind it. So
+//     stored_texts(row_from_stored_texts(texts)) == texts
+// for every list of fifteen texts, and row_from_stored_texts(stored_texts(row)) holds
+// the same typed values as row for every row made from an item (a price summary's
+// count and a failure's reason, which no text shows, excepted).
+//
+// Callers read the typed values (item, prices, facility); only the table's display and
+// the watchlist's file use the texts.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "realprice/molit_stats.h"
+#include "search/auction_item.h"
+
+namespace upkeep {
+
+// The ministry's sale prices of a row (the three 실거래가 columns).
+struct RowPrices {
+    enum class Stage {
+        Checking,  // a check is looking the row up: "확인 중..." in the first column
+        Found,     // figures holds the lookup's summary
+        Failed,    // the lookup found no prices ("-"); reason says why when known
+    };
+    Stage stage = Stage::Checking;
+    // Found: the summary shown. Checking: the figures of an earlier check, if any, of which
+    // the average and the highest stay in view until the new ones arrive.
+    std::optional<realprice::Summary> figures;
+    QString reason;  // Failed: the lookup's message for the user (not shown in the table)
+
+    bool operator==(const RowPrices&) const = default;
+};
+
+// The facility check's verdict on a row (the 행위가능여부 column).
+struct FacilityVerdict {
+    enum class Status {
+        Checking,    // "확인 중..."
+        Allowed,     // "가능"
+        NotAllowed,  // "불가"
+        Answered,    // another answer of the site (text), or "-" when it gave none
+        Failed,      // "조회실패"; reason says why when known
+    };
+    Status status = Status::Checking;
+    QString text;    // what the cell shows
+    QString tip;     // the cell's tooltip, the fuller form of the text; empty for none
+    QString reason;  // Failed: why, for the user
+
+    bool operator==(const FacilityVerdict&) const = default;
+};
+
+struct ResultRow {
+    search::AuctionItem item;
+    std::optional<RowPrices> prices;          // none: never checked ("-")
+    std::optional<FacilityVerdict> facility;  // none: never checked ("-")
+    // Texts of a saved record that no typed value gives back, by column; such a column's
+    // typed value is absent. A feature that sets the column's value drops its text.
+    std::map<search::Col, QString> stored_only;
+
+    explicit ResultRow(search::AuctionItem i = {}) : item(std::move(i)) {}
+    bool operator==(const ResultRow&) const = default;
+
+    // Sets the prices; the texts of the price columns kept from a saved record go (only
+    // the first column's while a check runs: the others stay in view as they were).
+    void set_prices(std::optional<RowPrices> p);
+    void set_facility(std::optional<FacilityVerdict> v);
+};
+
+// The fifteen texts of a row, in the order of search::WATCHLIST_COLS: what the table shows
+// and what the watchlist stores.
+QStringList stored_texts(const ResultRow& row);
+// The text of one column (stored_texts(row)[column]).
+QString stored_text(const ResultRow& row, search::Col column);
+// The row of fifteen stored texts (missing texts read as empty); see above.
+ResultRow row_from_stored_texts(const QStringList& texts);
+
+// The verdict a stored 행위가능여부 text stands for; none for "-" or an empty text.
+std::optional<FacilityVerdict> facility_from_text(const QString& text);
+
+}  // namespace upkeep
