@@ -1,23 +1,26 @@
 #include "app/backup_feature.h"
 
+#include <QWidget>
 #include <QAction>
 #include <QDateTime>
 #include <QObject>
 
 #include "app/dialogs.h"
-#include "app/main_window.h"
 #include "platform/clock.h"
 #include "upkeep/settings_backup.h"
 
 namespace app {
 
-void BackupFeature::attach(MainWindowContext& context) {
-    App* window = context.window;
-    QObject::connect(context.settings_menu.backup, &QAction::triggered, window,
-                     [window] { backup_settings(window); });
-    QObject::connect(context.settings_menu.restore, &QAction::triggered, window,
-                     [window] { restore_settings(window); });
-    context.startup->backup_tip.push_back([window] { _maybe_show_backup_tip(window); });
+void BackupFeature::install(FeatureContext& context) {
+    QWidget* window = context.parent_window();
+    context.add_menu_separator();
+    QObject::connect(context.add_menu_action(QStringLiteral("설정 백업(내보내기)")),
+                     &QAction::triggered, window, [window] { backup_settings(window); });
+    QObject::connect(context.add_menu_action(QStringLiteral("설정 복원(가져오기)")),
+                     &QAction::triggered, window, [window] { restore_settings(window); });
+    // Shortly after the opening, once the window stands.
+    context.add_startup_work(std::chrono::milliseconds(900),
+                             [window] { maybe_show_backup_tip(window); });
 }
 
 void backup_settings(QWidget* parent) {
@@ -91,7 +94,7 @@ void restore_settings(QWidget* parent) {
     dialogs().info(parent, QStringLiteral("복원 완료"), text);
 }
 
-void _maybe_show_backup_tip(QWidget* parent) {
+void maybe_show_backup_tip(QWidget* parent) {
     if (upkeep::backup_tip_shown()) return;
     upkeep::mark_backup_tip_shown();
     dialogs().info(

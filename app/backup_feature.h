@@ -6,21 +6,21 @@
 
 #include <QString>
 
-#include "app/main_window_feature.h"
+#include "app/feature_context.h"
 
 class QWidget;
 
 namespace app {
 
-class BackupFeature : public MainWindowFeature {
+class BackupFeature : public Feature {
 public:
-    void attach(MainWindowContext& context) override;
+    void install(FeatureContext& context) override;
 };
 
 // The menu entries' handlers, with the window as the parent of their dialogs.
 void backup_settings(QWidget* parent);
 void restore_settings(QWidget* parent);
 // Shows the tip once per program folder (its flag file is written first).
-void _maybe_show_backup_tip(QWidget* parent);
+void maybe_show_backup_tip(QWidget* parent);
 
 }  // namespace app

@@ -44,7 +44,7 @@ private:
 };
 
 // Opens the popup and returns it (it deletes itself when closed).
-ChecklistPopup* _open_checklist_popup(QWidget* parent, const QString& title,
+ChecklistPopup* open_checklist_popup(QWidget* parent, const QString& title,
                                       const QStringList& options, const QStringList& checked,
                                       ChecklistPopup::ApplyFn on_apply);
 

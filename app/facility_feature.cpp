@@ -1,5 +1,6 @@
 #include "app/facility_feature.h"
 
+#include <QWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -7,13 +8,11 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "app/condition_panel.h"
 #include "app/dialogs.h"
 #include "app/facility_feature_p.h"
-#include "app/main_window.h"
+#include "app/panel_parts.h"
 #include "app/results_model.h"
-#include "app/results_view.h"
-#include "app/shortcut_row.h"
+#include "app/theme.h"
 #include "jobs/worker_job.h"
 #include "landuse/land_use.h"
 #include "landuse/land_use_job.h"
@@ -97,33 +96,44 @@ QString facility_counts_text(const FacilityCounts& c) {
 FacilityFeature::FacilityFeature() = default;
 FacilityFeature::~FacilityFeature() = default;
 
-void FacilityFeature::attach(MainWindowContext& context) {
-    context_ = context;
-    entry_ = context.conditions->facility_entry();
-    status_ = context.conditions->facility_status_label();
-    button_ = context.conditions->findChild<QPushButton*>(QStringLiteral("facility_button"));
-    stop_button_ =
-        context.conditions->findChild<QPushButton*>(QStringLiteral("facility_stop_button"));
-    connect(context.conditions, &ConditionPanel::facility_check_requested, this,
-            &FacilityFeature::run_facility_check);
-    connect(context.conditions, &ConditionPanel::facility_stop_requested, this,
-            &FacilityFeature::stop_facility_check);
-    connect(context.shortcuts, &ShortcutRow::site_requested, this, [this](OutsideSite site) {
-        if (site == OutsideSite::Eum) open_eum();
-    });
+void FacilityFeature::install(FeatureContext& context) {
+    context_ = &context;
+    entry_ = new QLineEdit(context.parent_window());
+    entry_->setObjectName(QStringLiteral("facility_entry"));
+    set_char_width(entry_, 14);
+    context.add_widget(Place::CheckRowField, entry_);
+    button_ = context.add_button(Place::CheckRowButton,
+                                 QStringLiteral("검색결과에서 행위가능여부 확인"),
+                                 QStringLiteral("facility_button"));
+    // The check's own stop, enabled while a check runs, in front of the status, which
+    // has room to give: beside the long button it would widen the window.
+    stop_button_ = context.add_button(Place::CheckRowTail, QStringLiteral("중지"),
+                                      QStringLiteral("facility_stop_button"));
+    stop_button_->setEnabled(false);
+    status_ = grey_label(QString(), STATUS_GREY, context.parent_window());
+    status_->setObjectName(QStringLiteral("facility_status_lbl"));
+    // The worker's progress takes the room up to the panel and wraps there.
+    status_->setWordWrap(true);
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    context.add_widget(Place::CheckRowTail, status_, 1);
+    connect(button_, &QPushButton::clicked, this, &FacilityFeature::run_facility_check);
+    connect(stop_button_, &QPushButton::clicked, this, &FacilityFeature::stop_facility_check);
+    connect(context.add_button(Place::Shortcuts, QStringLiteral("토지이음에서 확인"),
+                               QStringLiteral("eum_button")),
+            &QPushButton::clicked, this, &FacilityFeature::open_eum);
 }
 
 void FacilityFeature::run_facility_check() {
     if (job_ && job_->running()) return;
-    ResultsModel* results = context_.results;
+    ResultsModel* results = context_->results();
     if (results->row_count() == 0) {
-        dialogs().info(context_.window, QStringLiteral("안내"),
+        dialogs().info(context_->parent_window(), QStringLiteral("안내"),
                        QStringLiteral("먼저 검색을 실행해서 결과를 확인하세요."));
         return;
     }
     const QString facility = entry_->text().trimmed();
     if (facility.isEmpty()) {
-        dialogs().info(context_.window, QStringLiteral("안내"),
+        dialogs().info(context_->parent_window(), QStringLiteral("안내"),
                        QStringLiteral("확인할 시설물을 입력하세요. (예: 주차장)"));
         return;
     }
@@ -204,13 +214,12 @@ void FacilityFeature::_facility_check_ended(bool ok, const platform::Json& outpu
         _restore_unanswered(*results);
         status_->setText(QStringLiteral("확인 중단: '%1' 항목이 표에 없습니다").arg(facility_));
         _finish_run();
-        dialogs().warning(context_.window, QStringLiteral("입력 오류"), stopped);
+        dialogs().warning(context_->parent_window(), QStringLiteral("입력 오류"), stopped);
         return;
     }
     status_->setText(QStringLiteral("확인 완료: %1 (%2건)")
                          .arg(facility_counts_text(counts))
                          .arg(_facility_total));
-    context_.results_view->_autofit_tree_columns();
     _finish_run();
 }
 
@@ -251,7 +260,7 @@ void FacilityFeature::_finish_run() {
 }
 
 void FacilityFeature::_apply_facility_results(const platform::Json& results, bool final) {
-    ResultsModel* model = context_.results;
+    ResultsModel* model = context_->results();
     for (const auto& [address, rows] : _facility_row_by_addr) {
         const auto entry = results.find(address.toStdString());
         if (entry == results.end() || !entry->is_object()) continue;
@@ -263,7 +272,7 @@ void FacilityFeature::_apply_facility_results(const platform::Json& results, boo
 }
 
 void FacilityFeature::_restore_unanswered(const platform::Json& results) {
-    ResultsModel* model = context_.results;
+    ResultsModel* model = context_->results();
     for (const Before& b : before_) {
         if (!b.at.isValid()) continue;
         const QString address = model->cell(b.at.row(), Col::Address);
@@ -273,11 +282,11 @@ void FacilityFeature::_restore_unanswered(const platform::Json& results) {
 }
 
 void FacilityFeature::open_eum() {
-    const std::optional<QString> address = context_.results_view->_selected_value(
+    const std::optional<QString> address = context_->selected_value(
         Col::Address, QStringLiteral("이 물건은 소재지 정보가 없습니다."));
     if (!address) return;
-    _copy_and_open(*address, landuse::eum_url());
-    context_.conditions->set_status(
+    copy_and_open(*address, landuse::eum_url());
+    context_->show_status(
         QStringLiteral("'%1' 복사됨 — 토지이음에서 검색해보세요").arg(*address));
 }
 

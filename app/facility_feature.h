@@ -31,7 +31,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/main_window_feature.h"
+#include "app/feature_context.h"
 #include "platform/json_file.h"
 
 class QLabel;
@@ -43,12 +43,12 @@ class WorkerJob;
 
 namespace app {
 
-class FacilityFeature : public QObject, public MainWindowFeature {
+class FacilityFeature : public QObject, public Feature {
     Q_OBJECT
 public:
     FacilityFeature();
     ~FacilityFeature() override;
-    void attach(MainWindowContext& context) override;
+    void install(FeatureContext& context) override;
 
     // The button's command.
     void run_facility_check();
@@ -73,7 +73,7 @@ private:
         QString text, tip;
     };
 
-    MainWindowContext context_;
+    FeatureContext* context_ = nullptr;
     QPushButton* button_ = nullptr;
     QPushButton* stop_button_ = nullptr;
     QLabel* status_ = nullptr;

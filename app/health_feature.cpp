@@ -1,5 +1,6 @@
 #include "app/health_feature.h"
 
+#include <QWidget>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -14,8 +15,8 @@ HealthFeature::~HealthFeature() {
     for (std::future<void>& run : runs_) run.wait();
 }
 
-void HealthFeature::attach(MainWindowContext& context) {
-    context.startup->health_check.push_back([this] {
+void HealthFeature::install(FeatureContext& context) {
+    context.add_startup_work(std::chrono::milliseconds(0), [this] {
         auto done = std::make_shared<std::promise<void>>();
         runs_.push_back(done->get_future());
         run_in_background([send = send_, done] {

@@ -8,16 +8,16 @@
 #include <future>
 #include <vector>
 
-#include "app/main_window_feature.h"
+#include "app/feature_context.h"
 #include "health/health_check.h"
 
 namespace app {
 
-class HealthFeature : public MainWindowFeature {
+class HealthFeature : public Feature {
 public:
     explicit HealthFeature(health::NoticeSender send = {});
     ~HealthFeature() override;
-    void attach(MainWindowContext& context) override;
+    void install(FeatureContext& context) override;
 
 private:
     health::NoticeSender send_;

@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include "app/dialogs.h"
-#include "app/main_window.h"
 #include "kakao/kakao_link.h"
 #include "kakao/kakao_link_job.h"
 #include "kakao/kakao_settings.h"
@@ -121,11 +120,11 @@ void KakaoSetup::finish() {
 
 KakaoFeature::KakaoFeature(KakaoSetupTiming timing) : timing_(timing) {}
 
-void KakaoFeature::attach(MainWindowContext& context) {
-    setup_ = new KakaoSetup(context.window, timing_);
+void KakaoFeature::install(FeatureContext& context) {
+    setup_ = new KakaoSetup(context.parent_window(), timing_);
     KakaoSetup* setup = setup_;
-    QObject::connect(context.settings_menu.kakao_setup, &QAction::triggered, setup,
-                     [setup] { setup->run_kakao_setup(); });
+    QObject::connect(context.add_menu_action(QStringLiteral("카카오톡 알림 연동")),
+                     &QAction::triggered, setup, [setup] { setup->run_kakao_setup(); });
 }
 
 }  // namespace app

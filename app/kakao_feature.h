@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/main_window_feature.h"
+#include "app/feature_context.h"
 #include "jobs/worker_job.h"
 
 class QWidget;
@@ -54,10 +54,10 @@ private:
     bool url_opened_ = false;
 };
 
-class KakaoFeature : public MainWindowFeature {
+class KakaoFeature : public Feature {
 public:
     explicit KakaoFeature(KakaoSetupTiming timing = {});
-    void attach(MainWindowContext& context) override;
+    void install(FeatureContext& context) override;
     KakaoSetup* setup() const { return setup_; }
 
 private:

@@ -1,6 +1,10 @@
 #include "app/price_feature.h"
 
+#include <QWidget>
+#include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -11,14 +15,13 @@
 
 #include "app/background_work.h"
 #include "app/dialogs.h"
-#include "app/main_window.h"
 #include "app/manual_lookup_panel.h"
 #include "app/molit_setup_dialog.h"
 #include "app/realprice_detail_dialog.h"
 #include "app/realprice_texts.h"
+#include "app/panel_parts.h"
 #include "app/results_model.h"
-#include "app/results_view.h"
-#include "app/selected_item_row.h"
+#include "app/theme.h"
 #include "app/widgets.h"
 #include "realprice/molit.h"
 #include "realprice/molit_rules.h"
@@ -55,44 +58,59 @@ Json row_item(const ResultsModel& m, int row) {
     return item;
 }
 
-QPushButton* check_button(const MainWindowContext& c) {
-    return c.selected_item->findChild<QPushButton*>(QStringLiteral("molit_button"));
-}
-
 }  // namespace
 
 PriceFeature::PriceFeature() = default;
 PriceFeature::~PriceFeature() = default;
 
-void PriceFeature::attach(MainWindowContext& context) {
-    context_ = context;
-    App* w = context.window;
-    QObject::connect(context.selected_item, &SelectedItemRow::molit_check_requested, w,
-                     [this] { run_molit_check(); });
-    QObject::connect(context.selected_item, &SelectedItemRow::molit_site_requested, w,
-                     [this] { open_molit_site(); });
-    QObject::connect(context.selected_item, &SelectedItemRow::realprice_detail_requested, w,
-                     [this] { show_realprice_detail_for_selected(); });
-    QObject::connect(context.manual_lookup, &ManualLookupPanel::lookup_requested, w,
+void PriceFeature::install(FeatureContext& context) {
+    context_ = &context;
+    QWidget* w = context.parent_window();
+    // The check's row: the button, its status, the months of the check.
+    check_button_ =
+        context.add_button(Place::SelectedItemCheck,
+                           QStringLiteral("국토부 실거래가(최저/평균/최고) 확인"),
+                           QStringLiteral("molit_button"), "Molit.TButton");
+    check_status_ = grey_label(QString(), STATUS_GREY, w);
+    check_status_->setObjectName(QStringLiteral("molit_status_lbl"));
+    context.add_widget(Place::SelectedItemCheck, check_status_);
+    context.add_widget(Place::SelectedItemCheck, new QLabel(QStringLiteral("조회기간(최근):"), w));
+    months_ = months_choice(w, w, QStringLiteral("auction_months_"));
+    for (QAbstractButton* months : months_->buttons())
+        context.add_widget(Place::SelectedItemCheck, months);
+    QObject::connect(check_button_, &QPushButton::clicked, w, [this] { run_molit_check(); });
+    context.on_selection_summary_clicked([this] { open_molit_site(); });
+    QObject::connect(context.add_button(Place::SelectedItemActions,
+                                        QStringLiteral("매매/전세/월세 상세보기"),
+                                        QStringLiteral("realprice_detail_button"),
+                                        "Detail.TButton"),
+                     &QPushButton::clicked, w, [this] { show_realprice_detail_for_selected(); });
+    // The manual lookup on the right.
+    manual_ = new ManualLookupPanel(context.options(), w);
+    context.add_widget(Place::Side, manual_);
+    QObject::connect(manual_, &ManualLookupPanel::lookup_requested, w,
                      [this](int area) { show_realprice_detail_manual(area); });
-    QObject::connect(context.manual_lookup, &ManualLookupPanel::district_chosen, w,
+    QObject::connect(manual_, &ManualLookupPanel::district_chosen, w,
                      [this] { _on_manual_sigungu_change(); });
-    if (context.settings_menu.molit_setup) {
-        QObject::connect(context.settings_menu.molit_setup, &QAction::triggered, w,
-                         [this] { open_molit_setup(false); });
-    }
-    if (context.startup)
-        context.startup->molit_setup_prompt.push_back([this] { _maybe_prompt_molit_setup(); });
+    QObject::connect(context.add_menu_action(QStringLiteral("국토부 실거래가 API 키 설정")),
+                     &QAction::triggered, w, [this] { open_molit_setup(false); });
+    // Once the window stands, before the backup tip.
+    context.add_startup_work(std::chrono::milliseconds(600),
+                             [this] { _maybe_prompt_molit_setup(); });
     poll_timer_ = new QTimer(w);
     poll_timer_->setInterval(200);
     QObject::connect(poll_timer_, &QTimer::timeout, w, [this] { _poll_molit_check(); });
 }
 
+int PriceFeature::auction_months() const {
+    return months_->checkedId();
+}
+
 // ---- the check --------------------------------------------------------------------------------
 
 void PriceFeature::run_molit_check() {
-    ResultsModel& model = *context_.results;
-    App* w = context_.window;
+    ResultsModel& model = *context_->results();
+    QWidget* w = context_->parent_window();
     if (model.row_count() == 0) {
         dialogs().info(w, s(INFO), QStringLiteral("먼저 검색을 실행해서 결과를 확인하세요."));
         return;
@@ -105,9 +123,8 @@ void PriceFeature::run_molit_check() {
             open_molit_setup(true);
         return;
     }
-    QPushButton* button = check_button(context_);
-    if (button) button->setEnabled(false);
-    QLabel* status = context_.selected_item->molit_status_label();
+    check_button_->setEnabled(false);
+    QLabel* status = check_status_;
     status->setText(QStringLiteral("0/%1 확인 중...").arg(model.row_count()));
 
     std::vector<Json> items;
@@ -117,7 +134,7 @@ void PriceFeature::run_molit_check() {
         rows_.push_back({r, model.cell(r, Col::CaseNo), model.cell(r, Col::Address)});
         model.set_cell(r, Col::TradeMin, QStringLiteral("확인 중..."));
     }
-    const int months = context_.selected_item->auction_months();
+    const int months = auction_months();
     done_ = 0;
     batch_ = std::make_shared<CheckBatch>();
     run_in_background([batch = batch_, items = std::move(items), months] {
@@ -130,7 +147,7 @@ void PriceFeature::run_molit_check() {
 }
 
 std::optional<int> PriceFeature::find_row(const RowKey& key) const {
-    const ResultsModel& m = *context_.results;
+    const ResultsModel& m = *context_->results();
     auto same = [&](int r) {
         return m.cell(r, Col::CaseNo) == key.case_no && m.cell(r, Col::Address) == key.address;
     };
@@ -148,7 +165,7 @@ void PriceFeature::_poll_molit_check() {
         std::lock_guard lock(batch_->mutex);
         arrived.swap(batch_->done);
     }
-    ResultsModel& model = *context_.results;
+    ResultsModel& model = *context_->results();
     for (const auto& [index, r] : arrived) {
         ++done_;
         if (index >= rows_.size()) continue;
@@ -163,30 +180,28 @@ void PriceFeature::_poll_molit_check() {
         model.set_cell(*row, Col::TradeMax, figure("max"));
     }
     const int total = static_cast<int>(rows_.size());
-    QLabel* status = context_.selected_item->molit_status_label();
+    QLabel* status = check_status_;
     if (done_ < total) {
         status->setText(QStringLiteral("%1/%2 확인 중...").arg(done_).arg(total));
         return;
     }
     poll_timer_->stop();
     batch_.reset();
-    if (QPushButton* button = check_button(context_)) button->setEnabled(true);
+    check_button_->setEnabled(true);
     status->setText(QStringLiteral("확인 완료 (%1건)").arg(total));
-    context_.results_view->_autofit_tree_columns();
-    const std::optional<int> selected = context_.results_view->first_selected_row();
-    context_.selected_item->show_selection(model, selected);
+    context_->refresh_selection();
 }
 
 // ---- the price map ----------------------------------------------------------------------------
 
 std::optional<int> PriceFeature::_selected_row_with_address() const {
-    App* w = context_.window;
-    const std::optional<int> row = context_.results_view->first_selected_row();
+    QWidget* w = context_->parent_window();
+    const std::optional<int> row = context_->selected_row();
     if (!row) {
         dialogs().info(w, s(INFO), QStringLiteral("먼저 표에서 물건을 선택하세요."));
         return std::nullopt;
     }
-    const QString address = context_.results->cell(*row, Col::Address);
+    const QString address = context_->results()->cell(*row, Col::Address);
     if (address.isEmpty() || address == u"-") {
         dialogs().info(w, s(INFO), QStringLiteral("이 물건은 소재지 정보가 없습니다."));
         return std::nullopt;
@@ -197,7 +212,7 @@ std::optional<int> PriceFeature::_selected_row_with_address() const {
 void PriceFeature::open_molit_site() {
     const std::optional<int> row = _selected_row_with_address();
     if (!row) return;
-    const ResultsModel& m = *context_.results;
+    const ResultsModel& m = *context_->results();
     const QString address = m.cell(*row, Col::Address);
     Json item = Json::object();
     item["소재지"] = address.toStdString();
@@ -206,19 +221,18 @@ void PriceFeature::open_molit_site() {
 }
 
 void PriceFeature::_open_molit_url(const QString& address, const std::optional<std::string>& type) {
-    _copy_and_open(address, price_map_url(type));
-    if (auto* status = context_.window->findChild<QLabel*>(QStringLiteral("status_lbl")))
-        status->setText(
-            QStringLiteral("'%1' 복사됨 — 국토부 실거래가 사이트에서 검색해보세요").arg(address));
+    copy_and_open(address, price_map_url(type));
+    context_->show_status(
+        QStringLiteral("'%1' 복사됨 — 국토부 실거래가 사이트에서 검색해보세요").arg(address));
 }
 
 // ---- the detail window ------------------------------------------------------------------------
 
 void PriceFeature::show_realprice_detail_for_selected() {
-    App* w = context_.window;
+    QWidget* w = context_->parent_window();
     const std::optional<int> row = _selected_row_with_address();
     if (!row) return;
-    const ResultsModel& m = *context_.results;
+    const ResultsModel& m = *context_->results();
     const QString address = m.cell(*row, Col::Address);
     Json use = Json::object();
     use["용도"] = m.cell(*row, Col::Usage).toStdString();
@@ -228,26 +242,26 @@ void PriceFeature::show_realprice_detail_for_selected() {
         return;
     }
     DetailRequest request{address, type, area_from_cell(m.cell(*row, Col::Area)),
-                          context_.selected_item->auction_months(), QString()};
+                          auction_months(), QString()};
     (new RealpriceDetailDialog(w, std::move(request)))->show();
 }
 
 void PriceFeature::show_realprice_detail_manual(int area) {
-    ManualLookupPanel& p = *context_.manual_lookup;
+    ManualLookupPanel& p = *manual_;
     const QString address = manual_address(p.sido_combo()->value(), p.sigungu_combo()->value(),
                                            p.detail_entry()->text());
     QString complex = p.complex_combo()->currentText().trimmed();
     if (complex == u"(아파트 목록 불러오는 중...)") complex.clear();
     if (address.isEmpty() && complex.isEmpty()) {
         dialogs().info(
-            context_.window, s(INFO),
+            context_->parent_window(), s(INFO),
             QStringLiteral("지역(시/도, 시/군/구)을 선택하거나 상세주소/아파트 단지명 중 "
                            "하나는 입력하세요."));
         return;
     }
     DetailRequest request{address, p.type_combo()->value().toStdString(), double(area),
                           p.manual_months(), complex};
-    (new RealpriceDetailDialog(context_.window, std::move(request)))->show();
+    (new RealpriceDetailDialog(context_->parent_window(), std::move(request)))->show();
 }
 
 // ---- the service key --------------------------------------------------------------------------
@@ -255,13 +269,13 @@ void PriceFeature::show_realprice_detail_manual(int area) {
 void PriceFeature::open_molit_setup(bool check_after) {
     std::function<void()> done;
     if (check_after) done = [this] { run_molit_check(); };
-    (new MolitSetupDialog(context_.window, std::move(done)))->show();
+    (new MolitSetupDialog(context_->parent_window(), std::move(done)))->show();
 }
 
 void PriceFeature::_maybe_prompt_molit_setup() {
     if (realprice::is_configured()) return;
     if (dialogs().ask_yes_no(
-            context_.window, QStringLiteral("국토부 실거래가 API 키 설정"),
+            context_->parent_window(), QStringLiteral("국토부 실거래가 API 키 설정"),
             QStringLiteral("경매 물건의 국토부 실거래가(최저/평균/최고)를 조회하려면\n"
                            "공공데이터포털의 무료 API 키가 필요합니다.\n"
                            "지금 바로 설정하시겠습니까?\n"
@@ -274,7 +288,7 @@ void PriceFeature::_maybe_prompt_molit_setup() {
 // ---- complex names of the manual panel --------------------------------------------------------
 
 void PriceFeature::_on_manual_sigungu_change() {
-    ManualLookupPanel& p = *context_.manual_lookup;
+    ManualLookupPanel& p = *manual_;
     const QString sido = p.sido_combo()->value();
     const QString sigungu = p.sigungu_combo()->value();
     if (sido.isEmpty() || sigungu.isEmpty() || sido == u"선택" || sigungu == u"선택") return;
@@ -287,7 +301,7 @@ void PriceFeature::_on_manual_sigungu_change() {
     }
     complex->set_values({QStringLiteral("(아파트 목록 불러오는 중...)")});
     complex->setEditText(QString());
-    QPointer<App> window = context_.window;
+    QPointer<QWidget> window = context_->parent_window();
     run_in_background([this, window, sido, sigungu] {
         std::optional<Json> result;
         try {
@@ -319,14 +333,14 @@ void PriceFeature::_on_manual_sigungu_change() {
 void PriceFeature::_apt_names_done(const QString& sido, const QString& sigungu,
                                    const QStringList& names) {
     _apt_name_cache[{sido, sigungu}] = names;
-    ManualLookupPanel& p = *context_.manual_lookup;
+    ManualLookupPanel& p = *manual_;
     if (p.sido_combo()->value() != sido || p.sigungu_combo()->value() != sigungu) return;
     p.complex_combo()->set_values(names);
     p.complex_combo()->setEditText(QString());
 }
 
 void PriceFeature::_apt_names_failed() {
-    context_.manual_lookup->complex_combo()->set_values({});
+    manual_->complex_combo()->set_values({});
 }
 
 }  // namespace app

@@ -4,8 +4,9 @@
 //     window thread, results polled every 200 ms); a row that a new search removed is
 //     skipped but counted; "-" for a row whose lookup failed; the button is disabled
 //     until the last row is done, then the columns are fitted;
-//   - the price-map link of the selected row's price label;
-//   - the detail window for the selected row and for the manual panel's address;
+//   - the price-map link of the selected item's price summary;
+//   - the detail window for the selected row and for the manual panel's address (the
+//     panel on the right of the table is this feature's);
 //   - the manual panel's complex-name list, loaded in the background and kept per
 //     (province, district) for the life of the window;
 //   - the service-key window from the settings menu, from the check when no key is
@@ -21,19 +22,23 @@
 #include <utility>
 #include <vector>
 
-#include "app/main_window_feature.h"
+#include "app/feature_context.h"
 
+class QButtonGroup;
+class QLabel;
+class QPushButton;
 class QTimer;
 
 namespace app {
 
 struct CheckBatch;
+class ManualLookupPanel;
 
-class PriceFeature : public MainWindowFeature {
+class PriceFeature : public Feature {
 public:
     PriceFeature();
     ~PriceFeature() override;
-    void attach(MainWindowContext& context) override;
+    void install(FeatureContext& context) override;
 
     void run_molit_check();
     void _poll_molit_check();
@@ -58,7 +63,14 @@ private:
     };
     std::optional<int> find_row(const RowKey& key) const;
 
-    MainWindowContext context_;
+    // The months chosen for the check and the detail window: 3, 6 or 12.
+    int auction_months() const;
+
+    FeatureContext* context_ = nullptr;
+    QPushButton* check_button_ = nullptr;
+    QLabel* check_status_ = nullptr;
+    QButtonGroup* months_ = nullptr;
+    ManualLookupPanel* manual_ = nullptr;
     std::shared_ptr<CheckBatch> batch_;
     std::vector<RowKey> rows_;
     int done_ = 0;

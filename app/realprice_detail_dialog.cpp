@@ -173,7 +173,7 @@ void RealpriceDetailDialog::_render_realprice_result(const Json& result) {
                 const QString address = request_.address;
                 const std::optional<std::string> type = request_.type;
                 connect(l, &ClickableLabel::clicked, this,
-                        [address, type] { _copy_and_open(address, price_map_url(type)); });
+                        [address, type] { copy_and_open(address, price_map_url(type)); });
                 body_->addWidget(l);
                 break;
             }

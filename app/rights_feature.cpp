@@ -1,13 +1,11 @@
 #include "app/rights_feature.h"
 
+#include <QWidget>
 #include <QPushButton>
 
 #include "app/dialogs.h"
-#include "app/main_window.h"
 #include "app/results_model.h"
-#include "app/results_view.h"
 #include "app/rights_dialog.h"
-#include "app/selected_item_row.h"
 #include "platform/debug_log.h"
 #include "rights/rights_job.h"
 #include "search/auction_item.h"
@@ -35,20 +33,20 @@ std::optional<QString> cell_or_absent(const ResultsModel& m, int row, Col c) {
 
 }  // namespace
 
-RightsController::RightsController(MainWindowContext& context, jobs::WorkerJobKind kind,
-                                   QObject* parent)
+RightsController::RightsController(FeatureContext& context, QPushButton* button,
+                                   jobs::WorkerJobKind kind, QObject* parent)
     : QObject(parent),
-      window_(context.window),
-      results_(context.results),
-      view_(context.results_view),
-      button_(context.selected_item->findChild<QPushButton*>(QStringLiteral("rights_button"))),
+      context_(&context),
+      window_(context.parent_window()),
+      results_(context.results()),
+      button_(button),
       kind_(std::move(kind)) {
     setObjectName(QStringLiteral("rights_controller"));
 }
 
 void RightsController::open_rights_analysis() {
     if (job_) return;
-    const std::optional<int> row = view_->first_selected_row();
+    const std::optional<int> row = context_->selected_row();
     if (!row || *row < 0 || *row >= results_->row_count()) {
         dialogs().info(window_, QStringLiteral("안내"),
                        QStringLiteral("먼저 표에서 물건을 선택하세요."));
@@ -69,7 +67,7 @@ void RightsController::open_rights_analysis() {
     job_ = job;
     connect(job, &jobs::WorkerJob::finished, this, [this, job](const platform::Json& out) {
         if (job != job_) return;
-        _poll_rights_check(out);
+        poll_rights_check(out);
     });
     connect(job, &jobs::WorkerJob::failed, this, [this, job](const QString&) {
         if (job != job_) return;
@@ -96,7 +94,7 @@ void RightsController::open_rights_analysis() {
     }
 }
 
-void RightsController::_poll_rights_check(const platform::Json& out) {
+void RightsController::poll_rights_check(const platform::Json& out) {
     end_job();
     const platform::Json result = rights::worker::result_of(out);
     const rights::RightsInfo info =
@@ -122,11 +120,13 @@ RightsFeature::RightsFeature() : RightsFeature(rights_kind()) {}
 
 RightsFeature::RightsFeature(jobs::WorkerJobKind kind) : kind_(std::move(kind)) {}
 
-void RightsFeature::attach(MainWindowContext& context) {
-    controller_ = new RightsController(context, kind_, context.window);
+void RightsFeature::install(FeatureContext& context) {
+    QPushButton* button =
+        context.add_button(Place::SelectedItemActions, QStringLiteral("권리분석"),
+                           QStringLiteral("rights_button"), "Detail.TButton");
+    controller_ = new RightsController(context, button, kind_, context.parent_window());
     RightsController* c = controller_;
-    QObject::connect(context.selected_item, &SelectedItemRow::rights_requested, c,
-                     [c] { c->open_rights_analysis(); });
+    QObject::connect(button, &QPushButton::clicked, c, [c] { c->open_rights_analysis(); });
 }
 
 }  // namespace app

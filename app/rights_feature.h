@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <optional>
 
-#include "app/main_window_feature.h"
+#include "app/feature_context.h"
 #include "jobs/worker_job.h"
 
 class QPushButton;
@@ -19,7 +19,9 @@ namespace app {
 class RightsController : public QObject {
     Q_OBJECT
 public:
-    RightsController(MainWindowContext& context, jobs::WorkerJobKind kind, QObject* parent);
+    // button: the "권리분석" button, disabled while a job runs.
+    RightsController(FeatureContext& context, QPushButton* button, jobs::WorkerJobKind kind,
+                     QObject* parent);
 
     // The command of the "권리분석" button.
     void open_rights_analysis();
@@ -29,12 +31,12 @@ public:
 
 private:
     // The end of the job: the worker's output read once it has exited.
-    void _poll_rights_check(const platform::Json& out);
+    void poll_rights_check(const platform::Json& out);
     void end_job();
 
-    App* window_ = nullptr;
+    FeatureContext* context_ = nullptr;
+    QWidget* window_ = nullptr;
     ResultsModel* results_ = nullptr;
-    ResultsView* view_ = nullptr;
     QPushButton* button_ = nullptr;
     jobs::WorkerJobKind kind_;
     QPointer<jobs::WorkerJob> job_;
@@ -42,12 +44,12 @@ private:
     std::optional<QString> addr_, court_;
 };
 
-class RightsFeature : public MainWindowFeature {
+class RightsFeature : public Feature {
 public:
     // kind: the job's worker and limit (tests shorten the limit).
     RightsFeature();
     explicit RightsFeature(jobs::WorkerJobKind kind);
-    void attach(MainWindowContext& context) override;
+    void install(FeatureContext& context) override;
     RightsController* controller() const { return controller_; }
 
 private:

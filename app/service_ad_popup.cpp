@@ -27,7 +27,7 @@ QLabel* centred_label(const QString& text, const QFont& font, QWidget* parent) {
 
 }  // namespace
 
-QPoint _centred_position(const QRect& parent, const QSize& size) {
+QPoint centred_position(const QRect& parent, const QSize& size) {
     const int x = parent.x() + floor_half(parent.width() - size.width());
     const int y = parent.y() + floor_half(parent.height() - size.height());
     return {std::max(0, x), std::max(0, y)};
@@ -99,22 +99,22 @@ ServiceAdPopup::ServiceAdPopup(QWidget* app) : QDialog(app) {
     layout->addLayout(row);
     layout->addStretch(1);
 
-    connect(kakao, &QPushButton::clicked, this, &ServiceAdPopup::_open_kakao);
+    connect(kakao, &QPushButton::clicked, this, &ServiceAdPopup::open_kakao);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
-    _center_on_parent(app);
+    center_on_parent(app);
 }
 
-void ServiceAdPopup::_center_on_parent(QWidget* app) {
+void ServiceAdPopup::center_on_parent(QWidget* app) {
     if (!app) return;
-    move(_centred_position(app->frameGeometry(), frameGeometry().size()));
+    move(centred_position(app->frameGeometry(), frameGeometry().size()));
 }
 
-void ServiceAdPopup::_open_kakao() {
+void ServiceAdPopup::open_kakao() {
     dialogs().open_url(contact_url());
     close();
 }
 
-void _show_service_ad_popup(QWidget* app) {
+void show_service_ad_popup(QWidget* app) {
     if (!app) return;
     auto* popup = new ServiceAdPopup(app);
     popup->show();

@@ -16,17 +16,17 @@ class ServiceAdPopup : public QDialog {
 public:
     explicit ServiceAdPopup(QWidget* app);
 
-    // Centres the popup over the window (see _centred_position).
-    void _center_on_parent(QWidget* app);
-    void _open_kakao();
+    // Centres the popup over the window (see centred_position).
+    void center_on_parent(QWidget* app);
+    void open_kakao();
 };
 
 // The top-left corner that centres a window of the given size over `parent` (its frame
 // on the screen): half the difference of the widths and of the heights, whole pixels
 // rounded towards the smaller number, never negative.
-QPoint _centred_position(const QRect& parent, const QSize& size);
+QPoint centred_position(const QRect& parent, const QSize& size);
 
 // The handler of "🛠️ 제작 대행 문의": a new popup over the window (nothing without one).
-void _show_service_ad_popup(QWidget* app);
+void show_service_ad_popup(QWidget* app);
 
 }  // namespace app

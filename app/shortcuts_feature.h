@@ -17,13 +17,13 @@
 // "🛠️ 제작 대행 문의" opens a new ServiceAdPopup at every press.
 #pragma once
 
-#include "app/main_window_feature.h"
+#include "app/feature_context.h"
 
 namespace app {
 
-class ShortcutsFeature : public MainWindowFeature {
+class ShortcutsFeature : public Feature {
 public:
-    void attach(MainWindowContext& context) override;
+    void install(FeatureContext& context) override;
 };
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "app/update_feature.h"
 
+#include <QWidget>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -12,7 +13,6 @@
 
 #include "app/background_work.h"
 #include "app/dialogs.h"
-#include "app/main_window.h"
 #include "app/theme.h"
 #include "app/update_feature_p.h"
 #include "platform/debug_log.h"
@@ -150,10 +150,10 @@ void _on_download_done(QWidget* root, const u::UpdatePaths& paths, const u::Offe
 UpdateFeature::UpdateFeature(std::function<void()> end_process)
     : end_process_(std::move(end_process)) {}
 
-void UpdateFeature::attach(MainWindowContext& context) {
-    QWidget* root = context.window;
-    context.startup->update_check.push_back(
-        [root, end = end_process_] { _check_for_update(root, end); });
+void UpdateFeature::install(FeatureContext& context) {
+    QWidget* root = context.parent_window();
+    context.add_startup_work(std::chrono::milliseconds(0),
+                             [root, end = end_process_] { _check_for_update(root, end); });
 }
 
 }  // namespace app

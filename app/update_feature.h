@@ -9,16 +9,16 @@
 
 #include <functional>
 
-#include "app/main_window_feature.h"
+#include "app/feature_context.h"
 
 namespace app {
 
-class UpdateFeature : public MainWindowFeature {
+class UpdateFeature : public Feature {
 public:
     // end_process: how the program ends once the script runs; by default at once with
     // exit code 0, without closing windows or any further clean-up.
     explicit UpdateFeature(std::function<void()> end_process = {});
-    void attach(MainWindowContext& context) override;
+    void install(FeatureContext& context) override;
 
 private:
     std::function<void()> end_process_;

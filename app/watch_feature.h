@@ -6,25 +6,26 @@
 
 #include <QPointer>
 
-#include "app/main_window_feature.h"
+#include "app/feature_context.h"
 #include "app/watch_settings_dialog.h"
 
 class QLabel;
 
 namespace app {
 
-class WatchFeature : public MainWindowFeature {
+class WatchFeature : public Feature {
 public:
-    void attach(MainWindowContext& context) override;
+    void install(FeatureContext& context) override;
 
     // Sets the summary line from the watches file.
-    void _refresh_watch_summary();
+    void refresh_watch_summary();
     // Opens the watch window, or raises the one that is open.
     void show_watch_settings();
     WatchSettingsDialog* watch_window() const { return dialog_; }
 
 private:
-    App* window_ = nullptr;
+    QWidget* window_ = nullptr;
+    const platform::Json* options_ = nullptr;
     QLabel* summary_ = nullptr;
     QPointer<WatchSettingsDialog> dialog_;
 };

@@ -147,15 +147,15 @@ WatchSettingsDialog::WatchSettingsDialog(QWidget* parent, const platform::Json& 
     connect(province_choice_, &QComboBox::currentTextChanged, this,
             [this] { on_province_changed(); });
     connect(district_button_, &QPushButton::clicked, this,
-            &WatchSettingsDialog::_open_district_picker);
-    connect(add, &QPushButton::clicked, this, &WatchSettingsDialog::_add);
-    connect(remove, &QPushButton::clicked, this, &WatchSettingsDialog::_delete_selected);
+            &WatchSettingsDialog::open_district_picker);
+    connect(add, &QPushButton::clicked, this, &WatchSettingsDialog::add);
+    connect(remove, &QPushButton::clicked, this, &WatchSettingsDialog::delete_selected);
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
 
-    _reload();
+    reload();
 }
 
-void WatchSettingsDialog::_reload() {
+void WatchSettingsDialog::reload() {
     table_->clear();
     for (const notify::PeriodWatch& w : notify::load_watches()) {
         auto* item = new QTreeWidgetItem(table_);
@@ -167,7 +167,7 @@ void WatchSettingsDialog::_reload() {
     if (refresh_summary_) refresh_summary_();
 }
 
-void WatchSettingsDialog::_add() {
+void WatchSettingsDialog::add() {
     const QString province = province_choice_->value();
     const QString sido = province == qstr(WHOLE_COUNTRY) ? QString() : province;
     const notify::AddWatchResult result =
@@ -181,10 +181,10 @@ void WatchSettingsDialog::_add() {
     facility_entry_->clear();
     province_choice_->set_value(qstr(WHOLE_COUNTRY));
     set_districts({});
-    _reload();
+    reload();
 }
 
-void WatchSettingsDialog::_delete_selected() {
+void WatchSettingsDialog::delete_selected() {
     int topmost = -1;
     for (QTreeWidgetItem* item : table_->selectedItems()) {
         const int index = table_->indexOfTopLevelItem(item);
@@ -198,10 +198,10 @@ void WatchSettingsDialog::_delete_selected() {
                                 .arg(qstr(notify::WATCH_PATH)));
         return;
     }
-    _reload();
+    reload();
 }
 
-void WatchSettingsDialog::_open_district_picker() {
+void WatchSettingsDialog::open_district_picker() {
     const QString province = province_choice_->value();
     const QStringList options = province == qstr(WHOLE_COUNTRY)
                                     ? QStringList()
@@ -212,7 +212,7 @@ void WatchSettingsDialog::_open_district_picker() {
         return;
     }
     if (picker_) picker_->close();
-    picker_ = _open_checklist_popup(this, QStringLiteral("시/군/구 선택"), options, districts_,
+    picker_ = open_checklist_popup(this, QStringLiteral("시/군/구 선택"), options, districts_,
                                     [this](const QStringList& ticked) { set_districts(ticked); });
 }
 

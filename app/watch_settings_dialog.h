@@ -40,13 +40,13 @@ public:
     const QStringList& districts() const { return districts_; }
 
     // Fills the table from the file and refreshes the summary line.
-    void _reload();
+    void reload();
     // "추가".
-    void _add();
+    void add();
     // "선택 삭제".
-    void _delete_selected();
+    void delete_selected();
     // The district button.
-    void _open_district_picker();
+    void open_district_picker();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -29,12 +29,8 @@ constexpr int WATCHLIST_ROWS = 15;
 
 }  // namespace
 
-WatchlistDialog::WatchlistDialog(QWidget* parent, ResultsModel* results, ResultsView* results_view,
-                                 OpenTaxCalc open_tax)
-    : QWidget(parent, Qt::Window),
-      results_(results),
-      results_view_(results_view),
-      open_tax_(std::move(open_tax)) {
+WatchlistDialog::WatchlistDialog(QWidget* parent, ResultsModel* results, OpenTaxCalc open_tax)
+    : QWidget(parent, Qt::Window), results_(results), open_tax_(std::move(open_tax)) {
     setObjectName(QStringLiteral("watchlist_dialog"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("관심물건"));
@@ -167,7 +163,6 @@ void WatchlistDialog::_add_to_main() {
     copied.reserve(static_cast<size_t>(rows.size()));
     for (int r : rows) copied.push_back(row(r));
     const int added = results_->prepend_new_rows(copied);
-    results_view_->_autofit_tree_columns();
     dialogs().info(this, QStringLiteral("완료"),
                    QStringLiteral("%1건을 결과 표에 추가했습니다.").arg(added));
 }

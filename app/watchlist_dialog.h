@@ -20,10 +20,9 @@ inline constexpr const char* WATCHLIST_HINT = "※ 행을 더블클릭하면 상
 class WatchlistDialog : public QWidget {
     Q_OBJECT
 public:
-    // `parent` is the main window; copied rows go into `results`, whose columns
-    // `results_view` re-fits. A damaged file is named in a box right after opening.
-    WatchlistDialog(QWidget* parent, ResultsModel* results, ResultsView* results_view,
-                    OpenTaxCalc open_tax = {});
+    // `parent` is the main window; copied rows go into `results` (its table fits its
+    // columns itself). A damaged file is named in a box right after opening.
+    WatchlistDialog(QWidget* parent, ResultsModel* results, OpenTaxCalc open_tax = {});
 
     ResultsView* table() const { return table_; }
     // The texts of a row of the table (empty outside it).
@@ -46,7 +45,6 @@ private:
     void report_damaged_file();
 
     ResultsModel* results_;
-    ResultsView* results_view_;
     OpenTaxCalc open_tax_;
     ResultsModel* model_ = nullptr;
     ResultsView* table_ = nullptr;

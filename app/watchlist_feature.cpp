@@ -1,30 +1,34 @@
 #include "app/watchlist_feature.h"
 
-#include "app/main_window.h"
+#include <QWidget>
+#include <QPushButton>
+
+#include "app/acquisition_tax_dialog.h"
 #include "app/results_model.h"
-#include "app/results_view.h"
-#include "app/selected_item_row.h"
 #include "app/watchlist_dialog.h"
 
 namespace app {
 
 WatchlistFeature::WatchlistFeature(OpenTaxCalc open_tax) : open_tax_(std::move(open_tax)) {}
 
-void WatchlistFeature::attach(MainWindowContext& context) {
-    App* window = context.window;
-    ResultsModel* results = context.results;
-    ResultsView* view = context.results_view;
-    const OpenTaxCalc open_tax = open_tax_;
-    QObject::connect(view, &ResultsView::row_activated, window, [=](int row) {
+void WatchlistFeature::install(FeatureContext& context) {
+    QWidget* window = context.parent_window();
+    ResultsModel* results = context.results();
+    const OpenTaxCalc open_tax =
+        open_tax_ ? open_tax_
+                  : [window](const platform::Json& row) { open_acquisition_tax_window(window, row); };
+    context.on_row_activated([=](int row) {
         if (row < 0 || row >= results->row_count()) return;
         auto* detail =
             new CaseDetailDialog(window, results->row(row), {}, open_tax, results->row_tips(row));
         detail->show();
     });
-    QObject::connect(context.selected_item, &SelectedItemRow::watchlist_requested, window, [=] {
-        auto* list = new WatchlistDialog(window, results, view, open_tax);
-        list->show();
-    });
+    QObject::connect(context.add_button(Place::SelectedItemActions, QStringLiteral("관심물건 보기"),
+                                        QStringLiteral("watchlist_button"), "Detail.TButton"),
+                     &QPushButton::clicked, window, [=] {
+                         auto* list = new WatchlistDialog(window, results, open_tax);
+                         list->show();
+                     });
 }
 
 }  // namespace app

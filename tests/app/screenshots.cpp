@@ -36,6 +36,7 @@
 #include "app/case_detail_dialog.h"
 #include "app/checklist_popup.h"
 #include "app/dialogs.h"
+#include "app/features/built_in.h"
 #include "app/main_window.h"
 #include "app/molit_setup_dialog.h"
 #include "app/realprice_detail_dialog.h"
@@ -402,7 +403,7 @@ int main(int argc, char** argv) {
     kakao::setup_rest_api_key("screenshot-kakao-key");
 
     {
-        app::App window;
+        app::App window(app::built_in_features());
         window.show();
         settle();
         save(&window, out, "1_login.png");
@@ -480,7 +481,8 @@ int main(int argc, char** argv) {
         window.show_change_password();
         settle();
         save(&window, out, "5_change_password.png");
-        window._on_change_password_done(false);
+        click(child<QPushButton>(&window, "cancel_button"));
+        settle();
 
         if (tree && tree->results()->row_count() > 0) {
             app::open_acquisition_tax_window(&window, search::row_map(tree->results()->row(0)));
