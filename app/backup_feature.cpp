@@ -1,15 +1,31 @@
 #include "app/backup_feature.h"
 
-#include <QWidget>
 #include <QAction>
 #include <QDateTime>
 #include <QObject>
+#include <QWidget>
 
 #include "app/dialogs.h"
 #include "platform/clock.h"
 #include "upkeep/settings_backup.h"
 
 namespace app {
+namespace {
+
+// Shows the tip once per program folder (its flag file is written first).
+void maybe_show_backup_tip(QWidget* parent) {
+    if (upkeep::backup_tip_shown()) return;
+    upkeep::mark_backup_tip_shown();
+    dialogs().info(
+        parent, QStringLiteral("알아두시면 좋은 기능"),
+        QStringLiteral("관심물건·검색조건·감시(매일 아침 자동알림) 설정은 이 컴퓨터에만 "
+                       "저장됩니다.\n\n나중에 PC를 바꾸시더라도, 상단 메뉴 [설정 → 설정 "
+                       "백업(내보내기)]로 zip 파일 하나에 저장해뒀다가, 새 PC에서 [설정 → 설정 "
+                       "복원(가져오기)]로 불러오면 지금 등록해두신 내용이 그대로 "
+                       "이어집니다.\n\n이 안내는 이번 한 번만 뜹니다."));
+}
+
+}  // namespace
 
 void BackupFeature::install(FeatureContext& context) {
     QWidget* window = context.parent_window();
@@ -92,18 +108,6 @@ void restore_settings(QWidget* parent) {
         text += QStringLiteral("\n\n복원 전의 설정은 다음 파일에 보관했습니다:\n%1")
                     .arg(outcome.previous_archive);
     dialogs().info(parent, QStringLiteral("복원 완료"), text);
-}
-
-void maybe_show_backup_tip(QWidget* parent) {
-    if (upkeep::backup_tip_shown()) return;
-    upkeep::mark_backup_tip_shown();
-    dialogs().info(
-        parent, QStringLiteral("알아두시면 좋은 기능"),
-        QStringLiteral("관심물건·검색조건·감시(매일 아침 자동알림) 설정은 이 컴퓨터에만 "
-                       "저장됩니다.\n\n나중에 PC를 바꾸시더라도, 상단 메뉴 [설정 → 설정 "
-                       "백업(내보내기)]로 zip 파일 하나에 저장해뒀다가, 새 PC에서 [설정 → 설정 "
-                       "복원(가져오기)]로 불러오면 지금 등록해두신 내용이 그대로 "
-                       "이어집니다.\n\n이 안내는 이번 한 번만 뜹니다."));
 }
 
 }  // namespace app

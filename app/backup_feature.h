@@ -20,7 +20,5 @@ public:
 // The menu entries' handlers, with the window as the parent of their dialogs.
 void backup_settings(QWidget* parent);
 void restore_settings(QWidget* parent);
-// Shows the tip once per program folder (its flag file is written first).
-void maybe_show_backup_tip(QWidget* parent);
 
 }  // namespace app

@@ -125,8 +125,8 @@ bool ChecklistPopup::eventFilter(QObject* watched, QEvent* event) {
 }
 
 ChecklistPopup* open_checklist_popup(QWidget* parent, const QString& title,
-                                      const QStringList& options, const QStringList& checked,
-                                      ChecklistPopup::ApplyFn on_apply) {
+                                     const QStringList& options, const QStringList& checked,
+                                     ChecklistPopup::ApplyFn on_apply) {
     auto* popup = new ChecklistPopup(parent, title, options, checked, std::move(on_apply));
     popup->show();
     popup->raise();

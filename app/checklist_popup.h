@@ -45,7 +45,7 @@ private:
 
 // Opens the popup and returns it (it deletes itself when closed).
 ChecklistPopup* open_checklist_popup(QWidget* parent, const QString& title,
-                                      const QStringList& options, const QStringList& checked,
-                                      ChecklistPopup::ApplyFn on_apply);
+                                     const QStringList& options, const QStringList& checked,
+                                     ChecklistPopup::ApplyFn on_apply);
 
 }  // namespace app

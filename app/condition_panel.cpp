@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -242,10 +241,10 @@ void ConditionPanel::_open_sigungu_picker() {
     sigungu_pickers_.removeAll(nullptr);
     auto* picker =
         open_checklist_popup(window(), QStringLiteral("시/군/구 선택 (여러 개 선택 가능)"),
-                              districts, sigungu_list_, [this](const QStringList& ticked) {
-                                  sigungu_list_ = ticked;
-                                  _refresh_sigungu_button();
-                              });
+                             districts, sigungu_list_, [this](const QStringList& ticked) {
+                                 sigungu_list_ = ticked;
+                                 _refresh_sigungu_button();
+                             });
     sigungu_pickers_.append(picker);
 }
 

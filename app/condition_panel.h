@@ -2,8 +2,8 @@
 // picker), the three category cascades, the price range, "지금 검색" and "중지" with
 // the status label, the check row (its title; a feature fills it), the case-number
 // row, the morning-notice row (its title; a feature fills it) and the sale-date range
-// below them. It starts from the saved conditions, keeps
-// the cascades consistent with the options file and produces a search::SearchConditions.
+// below them. It starts from the saved conditions, keeps the cascades consistent with
+// the options file and produces a search::SearchConditions.
 #pragma once
 
 #include <QList>
@@ -19,7 +19,6 @@
 #include "search/search_job.h"
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace app {

@@ -1,11 +1,11 @@
 #include "app/facility_feature.h"
 
-#include <QWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWidget>
 #include <algorithm>
 
 #include "app/dialogs.h"
@@ -102,9 +102,9 @@ void FacilityFeature::install(FeatureContext& context) {
     entry_->setObjectName(QStringLiteral("facility_entry"));
     set_char_width(entry_, 14);
     context.add_widget(Place::CheckRowField, entry_);
-    button_ = context.add_button(Place::CheckRowButton,
-                                 QStringLiteral("검색결과에서 행위가능여부 확인"),
-                                 QStringLiteral("facility_button"));
+    button_ =
+        context.add_button(Place::CheckRowButton, QStringLiteral("검색결과에서 행위가능여부 확인"),
+                           QStringLiteral("facility_button"));
     // The check's own stop, enabled while a check runs, in front of the status, which
     // has room to give: beside the long button it would widen the window.
     stop_button_ = context.add_button(Place::CheckRowTail, QStringLiteral("중지"),
@@ -282,12 +282,11 @@ void FacilityFeature::_restore_unanswered(const platform::Json& results) {
 }
 
 void FacilityFeature::open_eum() {
-    const std::optional<QString> address = context_->selected_value(
-        Col::Address, QStringLiteral("이 물건은 소재지 정보가 없습니다."));
+    const std::optional<QString> address =
+        context_->selected_value(Col::Address, QStringLiteral("이 물건은 소재지 정보가 없습니다."));
     if (!address) return;
     copy_and_open(*address, landuse::eum_url());
-    context_->show_status(
-        QStringLiteral("'%1' 복사됨 — 토지이음에서 검색해보세요").arg(*address));
+    context_->show_status(QStringLiteral("'%1' 복사됨 — 토지이음에서 검색해보세요").arg(*address));
 }
 
 }  // namespace app

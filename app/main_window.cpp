@@ -305,11 +305,10 @@ QPushButton* App::add_button(Place place, const QString& text, const QString& ob
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { background-color: #FEE500; color: #181600; border: none;"
-                " font-family: \"%1\"; font-size: 10pt; font-weight: bold;"
-                " padding: 4px 12px; }"
-                "QPushButton:hover, QPushButton:pressed { background-color: #FBD800; }")
+            QStringLiteral("QPushButton { background-color: #FEE500; color: #181600; border: none;"
+                           " font-family: \"%1\"; font-size: 10pt; font-weight: bold;"
+                           " padding: 4px 12px; }"
+                           "QPushButton:hover, QPushButton:pressed { background-color: #FBD800; }")
                 .arg(qstr(FONT_FAMILY)));
     }
     at.add(button);

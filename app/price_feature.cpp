@@ -1,15 +1,15 @@
 #include "app/price_feature.h"
 
-#include <QWidget>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
+#include <QWidget>
 #include <deque>
 #include <mutex>
 
@@ -17,9 +17,9 @@
 #include "app/dialogs.h"
 #include "app/manual_lookup_panel.h"
 #include "app/molit_setup_dialog.h"
+#include "app/panel_parts.h"
 #include "app/realprice_detail_dialog.h"
 #include "app/realprice_texts.h"
-#include "app/panel_parts.h"
 #include "app/results_model.h"
 #include "app/theme.h"
 #include "app/widgets.h"
@@ -67,10 +67,9 @@ void PriceFeature::install(FeatureContext& context) {
     context_ = &context;
     QWidget* w = context.parent_window();
     // The check's row: the button, its status, the months of the check.
-    check_button_ =
-        context.add_button(Place::SelectedItemCheck,
-                           QStringLiteral("국토부 실거래가(최저/평균/최고) 확인"),
-                           QStringLiteral("molit_button"), "Molit.TButton");
+    check_button_ = context.add_button(Place::SelectedItemCheck,
+                                       QStringLiteral("국토부 실거래가(최저/평균/최고) 확인"),
+                                       QStringLiteral("molit_button"), "Molit.TButton");
     check_status_ = grey_label(QString(), STATUS_GREY, w);
     check_status_->setObjectName(QStringLiteral("molit_status_lbl"));
     context.add_widget(Place::SelectedItemCheck, check_status_);
@@ -80,11 +79,10 @@ void PriceFeature::install(FeatureContext& context) {
         context.add_widget(Place::SelectedItemCheck, months);
     QObject::connect(check_button_, &QPushButton::clicked, w, [this] { run_molit_check(); });
     context.on_selection_summary_clicked([this] { open_molit_site(); });
-    QObject::connect(context.add_button(Place::SelectedItemActions,
-                                        QStringLiteral("매매/전세/월세 상세보기"),
-                                        QStringLiteral("realprice_detail_button"),
-                                        "Detail.TButton"),
-                     &QPushButton::clicked, w, [this] { show_realprice_detail_for_selected(); });
+    QObject::connect(
+        context.add_button(Place::SelectedItemActions, QStringLiteral("매매/전세/월세 상세보기"),
+                           QStringLiteral("realprice_detail_button"), "Detail.TButton"),
+        &QPushButton::clicked, w, [this] { show_realprice_detail_for_selected(); });
     // The manual lookup on the right.
     manual_ = new ManualLookupPanel(context.options(), w);
     context.add_widget(Place::Side, manual_);
@@ -241,8 +239,8 @@ void PriceFeature::show_realprice_detail_for_selected() {
         dialogs().info(w, s(INFO), s(MSG_UNSUPPORTED_TYPE));
         return;
     }
-    DetailRequest request{address, type, area_from_cell(m.cell(*row, Col::Area)),
-                          auction_months(), QString()};
+    DetailRequest request{address, type, area_from_cell(m.cell(*row, Col::Area)), auction_months(),
+                          QString()};
     (new RealpriceDetailDialog(w, std::move(request)))->show();
 }
 

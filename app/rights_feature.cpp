@@ -1,7 +1,7 @@
 #include "app/rights_feature.h"
 
-#include <QWidget>
 #include <QPushButton>
+#include <QWidget>
 
 #include "app/dialogs.h"
 #include "app/results_model.h"
@@ -121,9 +121,8 @@ RightsFeature::RightsFeature() : RightsFeature(rights_kind()) {}
 RightsFeature::RightsFeature(jobs::WorkerJobKind kind) : kind_(std::move(kind)) {}
 
 void RightsFeature::install(FeatureContext& context) {
-    QPushButton* button =
-        context.add_button(Place::SelectedItemActions, QStringLiteral("권리분석"),
-                           QStringLiteral("rights_button"), "Detail.TButton");
+    QPushButton* button = context.add_button(Place::SelectedItemActions, QStringLiteral("권리분석"),
+                                             QStringLiteral("rights_button"), "Detail.TButton");
     controller_ = new RightsController(context, button, kind_, context.parent_window());
     RightsController* c = controller_;
     QObject::connect(button, &QPushButton::clicked, c, [c] { c->open_rights_analysis(); });

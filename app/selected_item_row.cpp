@@ -45,8 +45,7 @@ SelectedItemRow::SelectedItemRow(QWidget* parent) : QWidget(parent) {
     selected_row->addStretch(1);
     column->addLayout(selected_row);
 
-    connect(selected_price_lbl_, &ClickableLabel::clicked, this,
-            &SelectedItemRow::summary_clicked);
+    connect(selected_price_lbl_, &ClickableLabel::clicked, this, &SelectedItemRow::summary_clicked);
 }
 
 QLabel* SelectedItemRow::price_label() const {

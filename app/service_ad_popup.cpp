@@ -1,5 +1,7 @@
 #include "app/service_ad_popup.h"
 
+#include "app/service_ad_popup_p.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>

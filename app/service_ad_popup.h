@@ -21,11 +21,6 @@ public:
     void open_kakao();
 };
 
-// The top-left corner that centres a window of the given size over `parent` (its frame
-// on the screen): half the difference of the widths and of the heights, whole pixels
-// rounded towards the smaller number, never negative.
-QPoint centred_position(const QRect& parent, const QSize& size);
-
 // The handler of "🛠️ 제작 대행 문의": a new popup over the window (nothing without one).
 void show_service_ad_popup(QWidget* app);
 

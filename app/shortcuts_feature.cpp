@@ -1,10 +1,10 @@
 #include "app/shortcuts_feature.h"
 
-#include <QWidget>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QWidget>
 #include <optional>
 #include <utility>
 
@@ -24,8 +24,7 @@ const char* const NO_ADDRESS = "이 물건은 소재지 정보가 없습니다."
 const char* const NO_CASE_NO = "이 물건은 사건번호 정보가 없습니다.";
 
 void open_naver_land(FeatureContext& context) {
-    const std::optional<QString> address =
-        context.selected_value(Col::Address, qstr(NO_ADDRESS));
+    const std::optional<QString> address = context.selected_value(Col::Address, qstr(NO_ADDRESS));
     if (!address) return;
     context.show_status(QStringLiteral("네이버부동산 위치 확인 중..."));
     QPointer<QWidget> guard(context.parent_window());
@@ -71,10 +70,10 @@ struct CopyOpen {
 void ShortcutsFeature::install(FeatureContext& context) {
     QWidget* window = context.parent_window();
     FeatureContext* shell = &context;
-    QObject::connect(context.add_button(Place::Shortcuts,
-                                        QStringLiteral("선택 물건 네이버부동산 실거래가 확인"),
-                                        QStringLiteral("naver_land_button")),
-                     &QPushButton::clicked, window, [shell] { open_naver_land(*shell); });
+    QObject::connect(
+        context.add_button(Place::Shortcuts, QStringLiteral("선택 물건 네이버부동산 실거래가 확인"),
+                           QStringLiteral("naver_land_button")),
+        &QPushButton::clicked, window, [shell] { open_naver_land(*shell); });
     const CopyOpen shortcuts[] = {
         {"옥션원에서 사건번호로 확인", "auction1_button", Col::CaseNo, NO_CASE_NO,
          auction1_search_url, "'%1' 복사됨 — 옥션원 로그인 후 붙여넣어 검색하세요"},
@@ -96,9 +95,10 @@ void ShortcutsFeature::install(FeatureContext& context) {
             shell->show_status(qstr(s.status).arg(*value));
         });
     }
-    QObject::connect(context.add_button(Place::TopStrip, QStringLiteral("🛠️ 제작 대행 문의"),
-                                        QStringLiteral("service_ad_button")),
-                     &QPushButton::clicked, window, [window] { show_service_ad_popup(window); });
+    QObject::connect(
+        context.add_button(Place::TopStrip, QStringLiteral("🛠️ 제작 대행 문의"),
+                           QStringLiteral("service_ad_button")),
+        &QPushButton::clicked, window, [window] { show_service_ad_popup(window); });
 }
 
 }  // namespace app

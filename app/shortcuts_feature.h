@@ -1,8 +1,8 @@
 // The outside-site shortcuts and the service popup on the main window.
 //
-// Each button of the shortcut row (app/shortcut_row.h) acts on the selected row of the
-// results table (ResultsView::_selected_value tells the user when no row is selected or
-// the cell is empty or "-"):
+// Each of its buttons in the shortcut row acts on the selected row of the results table
+// (FeatureContext::selected_value tells the user when no row is selected or the cell is
+// empty or "-"):
 //   네이버부동산  소재지   opens Naver's real-estate map at the address's coordinates
 //                          (Kakao's address search); without coordinates (no REST API
 //                          key, no match, a failed lookup) Naver's web search for the

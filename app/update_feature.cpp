@@ -1,6 +1,5 @@
 #include "app/update_feature.h"
 
-#include <QWidget>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -9,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWidget>
 #include <cstdlib>
 
 #include "app/background_work.h"

@@ -1,9 +1,9 @@
 #include "app/watch_feature.h"
 
-#include <QWidget>
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QWidget>
 
 #include "app/theme.h"
 #include "app/widgets.h"

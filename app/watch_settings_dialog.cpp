@@ -213,7 +213,7 @@ void WatchSettingsDialog::open_district_picker() {
     }
     if (picker_) picker_->close();
     picker_ = open_checklist_popup(this, QStringLiteral("시/군/구 선택"), options, districts_,
-                                    [this](const QStringList& ticked) { set_districts(ticked); });
+                                   [this](const QStringList& ticked) { set_districts(ticked); });
 }
 
 void WatchSettingsDialog::on_province_changed() {

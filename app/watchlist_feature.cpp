@@ -1,7 +1,7 @@
 #include "app/watchlist_feature.h"
 
-#include <QWidget>
 #include <QPushButton>
+#include <QWidget>
 
 #include "app/acquisition_tax_dialog.h"
 #include "app/results_model.h"
@@ -14,9 +14,9 @@ WatchlistFeature::WatchlistFeature(OpenTaxCalc open_tax) : open_tax_(std::move(o
 void WatchlistFeature::install(FeatureContext& context) {
     QWidget* window = context.parent_window();
     ResultsModel* results = context.results();
-    const OpenTaxCalc open_tax =
-        open_tax_ ? open_tax_
-                  : [window](const platform::Json& row) { open_acquisition_tax_window(window, row); };
+    const OpenTaxCalc open_tax = open_tax_ ? open_tax_ : [window](const platform::Json& row) {
+        open_acquisition_tax_window(window, row);
+    };
     context.on_row_activated([=](int row) {
         if (row < 0 || row >= results->row_count()) return;
         auto* detail =

@@ -39,7 +39,7 @@ protected:
 
 TEST_F(LoginTest, HashIsSha256OfSaltTextFollowedByPassword) {
     EXPECT_EQ(app::hash_password(QStringLiteral("비밀 번호"),
-                                  QStringLiteral("00112233445566778899aabbccddeeff")),
+                                 QStringLiteral("00112233445566778899aabbccddeeff")),
               QStringLiteral("d0ac7ec544403e39f96bc2b42351000e6d5363e843bc1037afdc00b053717424"));
 }
 
@@ -65,7 +65,7 @@ TEST_F(LoginTest, EverySaveMakesANewSaltAndBothVerify) {
     // The stored hash is the derivation of the password with the stored salt's bytes.
     EXPECT_EQ(parts.captured(2),
               app::derive_password(QStringLiteral("abcd"),
-                                    QByteArray::fromHex(parts.captured(1).toLatin1()), 600000));
+                                   QByteArray::fromHex(parts.captured(1).toLatin1()), 600000));
     EXPECT_TRUE(app::verify_password(QStringLiteral("abcd")));
 
     app::save_password(QStringLiteral("abcd"));

@@ -476,8 +476,8 @@ TEST_F(MainWindowTest, ChecklistWheelScrollsOneRowPerNotch) {
     for (int i = 1; i <= 60; ++i) options << QStringLiteral("항목 %1").arg(i);
     QStringList applied{QStringLiteral("unchanged")};
     auto* popup = app::open_checklist_popup(nullptr, QStringLiteral("제목"), options,
-                                             {QStringLiteral("항목 2")},
-                                             [&](const QStringList& t) { applied = t; });
+                                            {QStringLiteral("항목 2")},
+                                            [&](const QStringList& t) { applied = t; });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
     QScrollBar* bar = popup->scroll_area()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
@@ -510,13 +510,13 @@ public:
     explicit RecordingFeature(QStringList* log) : log_(log) {}
     void install(app::FeatureContext& context) override {
         *log_ << QStringLiteral("installed %1")
-                     .arg(context.parent_window()->findChild<QWidget*>(
-                              QStringLiteral("main_frame"))
+                     .arg(context.parent_window()->findChild<QWidget*>(QStringLiteral("main_frame"))
                               ? "after build"
                               : "before build");
         context_ = &context;
         action_ = context.add_menu_action(QStringLiteral("기록"));
-        QObject::connect(action_, &QAction::triggered, [this] { *log_ << QStringLiteral("action"); });
+        QObject::connect(action_, &QAction::triggered,
+                         [this] { *log_ << QStringLiteral("action"); });
         button_ = context.add_button(app::Place::SelectedItemActions, QStringLiteral("기록하기"),
                                      QStringLiteral("recording_button"), "Detail.TButton");
         QObject::connect(button_, &QPushButton::clicked, [this] {

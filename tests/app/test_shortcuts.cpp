@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "app/service_ad_popup.h"
+#include "app/service_ad_popup_p.h"
 #include "tests/app/window_fixture.h"
 
 using namespace windowtest;
@@ -101,9 +102,8 @@ TEST_F(ShortcutsTest, NoRowOrAnEmptyAddressRefusesWithABox) {
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|먼저 표에서 물건을 선택하세요."}));
 
     select(1);  // 소재지 "-"
-    const char* const address_sites[] = {"naver_land_button", "asil_button",
-                                              "valuemap_button",
-                                              "ddangya_button"};
+    const char* const address_sites[] = {"naver_land_button", "asil_button", "valuemap_button",
+                                         "ddangya_button"};
     for (const char* site : address_sites) {
         fake_.shown.clear();
         press(site);
