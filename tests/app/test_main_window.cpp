@@ -15,7 +15,7 @@
 
 #include "app/checklist_popup.h"
 #include "app/feature_context.h"
-#include "app/manual_lookup_panel.h"
+#include "app/features/price/manual_lookup_panel.h"
 #include "app/theme.h"
 #include "app/widgets.h"
 #include "platform/service_addresses.h"

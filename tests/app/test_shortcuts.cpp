@@ -4,8 +4,8 @@
 // its contact link and its place over the window.
 #include <QLabel>
 
-#include "app/service_ad_popup.h"
-#include "app/service_ad_popup_p.h"
+#include "app/features/shortcuts/service_ad_popup.h"
+#include "app/features/shortcuts/service_ad_popup_p.h"
 #include "tests/app/window_fixture.h"
 
 using namespace windowtest;

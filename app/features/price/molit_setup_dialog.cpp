@@ -1,4 +1,4 @@
-#include "app/molit_setup_dialog.h"
+#include "app/features/price/molit_setup_dialog.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

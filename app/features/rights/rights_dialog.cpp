@@ -1,4 +1,4 @@
-#include "app/rights_dialog.h"
+#include "app/features/rights/rights_dialog.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>

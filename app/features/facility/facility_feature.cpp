@@ -1,4 +1,4 @@
-#include "app/facility_feature.h"
+#include "app/features/facility/facility_feature.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "app/dialogs.h"
-#include "app/facility_feature_p.h"
+#include "app/features/facility/facility_feature_p.h"
 #include "app/panel_parts.h"
 #include "app/results_model.h"
 #include "app/theme.h"

@@ -1,4 +1,4 @@
-#include "app/outside_pages.h"
+#include "app/features/shortcuts/outside_pages.h"
 
 #include <QUrl>
 #include <array>

@@ -1,11 +1,11 @@
-#include "app/watchlist_feature.h"
+#include "app/features/watchlist/watchlist_feature.h"
 
 #include <QPushButton>
 #include <QWidget>
 
-#include "app/acquisition_tax_dialog.h"
+#include "app/features/watchlist/acquisition_tax_dialog.h"
+#include "app/features/watchlist/watchlist_dialog.h"
 #include "app/results_model.h"
-#include "app/watchlist_dialog.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/health_feature.h"
+#include "app/features/health/health_feature.h"
 
 #include <QWidget>
 #include <exception>

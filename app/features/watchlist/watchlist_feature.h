@@ -5,8 +5,8 @@
 // every detail window receives.
 #pragma once
 
-#include "app/case_detail_dialog.h"
 #include "app/feature_context.h"
+#include "app/features/watchlist/case_detail_dialog.h"
 
 namespace app {
 

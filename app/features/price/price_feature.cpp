@@ -1,4 +1,4 @@
-#include "app/price_feature.h"
+#include "app/features/price/price_feature.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,11 +15,11 @@
 
 #include "app/background_work.h"
 #include "app/dialogs.h"
-#include "app/manual_lookup_panel.h"
-#include "app/molit_setup_dialog.h"
+#include "app/features/price/manual_lookup_panel.h"
+#include "app/features/price/molit_setup_dialog.h"
+#include "app/features/price/realprice_detail_dialog.h"
+#include "app/features/price/realprice_texts.h"
 #include "app/panel_parts.h"
-#include "app/realprice_detail_dialog.h"
-#include "app/realprice_texts.h"
 #include "app/results_model.h"
 #include "app/theme.h"
 #include "app/widgets.h"

@@ -1,4 +1,4 @@
-#include "app/backup_feature.h"
+#include "app/features/backup/backup_feature.h"
 
 #include <QAction>
 #include <QDateTime>

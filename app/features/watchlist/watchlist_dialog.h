@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "app/case_detail_dialog.h"
+#include "app/features/watchlist/case_detail_dialog.h"
 
 namespace app {
 

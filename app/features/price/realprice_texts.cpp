@@ -1,4 +1,4 @@
-#include "app/realprice_texts.h"
+#include "app/features/price/realprice_texts.h"
 
 #include "platform/service_addresses.h"
 

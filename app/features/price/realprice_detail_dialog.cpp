@@ -1,4 +1,4 @@
-#include "app/realprice_detail_dialog.h"
+#include "app/features/price/realprice_detail_dialog.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -12,9 +12,9 @@
 
 #include "app/background_work.h"
 #include "app/dialogs.h"
+#include "app/features/price/price_chart.h"
+#include "app/features/price/realprice_texts.h"
 #include "app/panel_parts.h"
-#include "app/price_chart.h"
-#include "app/realprice_texts.h"
 #include "app/theme.h"
 #include "app/widgets.h"
 #include "realprice/molit.h"

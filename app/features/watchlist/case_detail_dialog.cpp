@@ -1,4 +1,4 @@
-#include "app/case_detail_dialog.h"
+#include "app/features/watchlist/case_detail_dialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

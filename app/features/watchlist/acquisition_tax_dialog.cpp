@@ -1,4 +1,4 @@
-#include "app/acquisition_tax_dialog.h"
+#include "app/features/watchlist/acquisition_tax_dialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

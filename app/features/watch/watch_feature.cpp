@@ -1,4 +1,4 @@
-#include "app/watch_feature.h"
+#include "app/features/watch/watch_feature.h"
 
 #include <QAction>
 #include <QLabel>

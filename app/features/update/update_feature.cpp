@@ -1,4 +1,4 @@
-#include "app/update_feature.h"
+#include "app/features/update/update_feature.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,8 +13,8 @@
 
 #include "app/background_work.h"
 #include "app/dialogs.h"
+#include "app/features/update/update_feature_p.h"
 #include "app/theme.h"
-#include "app/update_feature_p.h"
 #include "platform/debug_log.h"
 
 namespace app {

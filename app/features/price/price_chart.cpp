@@ -1,4 +1,4 @@
-#include "app/price_chart.h"
+#include "app/features/price/price_chart.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>

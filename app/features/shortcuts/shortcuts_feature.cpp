@@ -1,4 +1,4 @@
-#include "app/shortcuts_feature.h"
+#include "app/features/shortcuts/shortcuts_feature.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -10,9 +10,9 @@
 
 #include "app/background_work.h"
 #include "app/dialogs.h"
-#include "app/outside_pages.h"
+#include "app/features/shortcuts/outside_pages.h"
+#include "app/features/shortcuts/service_ad_popup.h"
 #include "app/panel_parts.h"
-#include "app/service_ad_popup.h"
 #include "kakao/local_search.h"
 
 namespace app {

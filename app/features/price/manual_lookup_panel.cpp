@@ -1,4 +1,4 @@
-#include "app/manual_lookup_panel.h"
+#include "app/features/price/manual_lookup_panel.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

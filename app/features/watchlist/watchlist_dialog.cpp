@@ -1,4 +1,4 @@
-#include "app/watchlist_dialog.h"
+#include "app/features/watchlist/watchlist_dialog.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "app/kakao_feature.h"
+#include "app/features/kakao/kakao_feature.h"
 
 #include <QAction>
 #include <QDir>

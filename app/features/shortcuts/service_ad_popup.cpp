@@ -1,6 +1,6 @@
-#include "app/service_ad_popup.h"
+#include "app/features/shortcuts/service_ad_popup.h"
 
-#include "app/service_ad_popup_p.h"
+#include "app/features/shortcuts/service_ad_popup_p.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "app/dialogs.h"
-#include "app/outside_pages.h"
+#include "app/features/shortcuts/outside_pages.h"
 #include "app/theme.h"
 
 namespace app {

@@ -1,11 +1,11 @@
-#include "app/rights_feature.h"
+#include "app/features/rights/rights_feature.h"
 
 #include <QPushButton>
 #include <QWidget>
 
 #include "app/dialogs.h"
+#include "app/features/rights/rights_dialog.h"
 #include "app/results_model.h"
-#include "app/rights_dialog.h"
 #include "platform/debug_log.h"
 #include "rights/rights_job.h"
 #include "search/auction_item.h"

@@ -1,4 +1,4 @@
-#include "app/watch_settings_dialog.h"
+#include "app/features/watch/watch_settings_dialog.h"
 
 #include <QCloseEvent>
 #include <QDateEdit>

@@ -7,7 +7,7 @@
 #include <QPointer>
 
 #include "app/feature_context.h"
-#include "app/watch_settings_dialog.h"
+#include "app/features/watch/watch_settings_dialog.h"
 
 class QLabel;
 
