@@ -124,9 +124,9 @@ bool ChecklistPopup::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-ChecklistPopup* _open_checklist_popup(QWidget* parent, const QString& title,
-                                      const QStringList& options, const QStringList& checked,
-                                      ChecklistPopup::ApplyFn on_apply) {
+ChecklistPopup* open_checklist_popup(QWidget* parent, const QString& title,
+                                     const QStringList& options, const QStringList& checked,
+                                     ChecklistPopup::ApplyFn on_apply) {
     auto* popup = new ChecklistPopup(parent, title, options, checked, std::move(on_apply));
     popup->show();
     popup->raise();

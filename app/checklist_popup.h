@@ -44,8 +44,8 @@ private:
 };
 
 // Opens the popup and returns it (it deletes itself when closed).
-ChecklistPopup* _open_checklist_popup(QWidget* parent, const QString& title,
-                                      const QStringList& options, const QStringList& checked,
-                                      ChecklistPopup::ApplyFn on_apply);
+ChecklistPopup* open_checklist_popup(QWidget* parent, const QString& title,
+                                     const QStringList& options, const QStringList& checked,
+                                     ChecklistPopup::ApplyFn on_apply);
 
 }  // namespace app

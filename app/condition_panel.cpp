@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -108,56 +107,38 @@ QWidget* ConditionPanel::_build_condition_area() {
 
     grid->setRowMinimumHeight(1, search_button_->sizeHint().height() + 10);
 
-    // Row 2: facility check.
-    facility_entry_ = new QLineEdit(area);
-    facility_entry_->setObjectName(QStringLiteral("facility_entry"));
-    set_char_width(facility_entry_, 14);
-    auto* facility_button = make_button(QStringLiteral("검색결과에서 행위가능여부 확인"),
-                                        QStringLiteral("facility_button"), area);
-    // The check's own stop: enabled by the facility feature while a check runs.
-    auto* facility_stop =
-        make_button(QStringLiteral("중지"), QStringLiteral("facility_stop_button"), area);
-    facility_stop->setEnabled(false);
-    facility_status_lbl_ = grey_label(QString(), STATUS_GREY, area);
-    facility_status_lbl_->setObjectName(QStringLiteral("facility_status_lbl"));
+    // Row 2: a check over the results, filled by a feature: a field under the district
+    // button, a button under "지금 검색" and the rest up to the right edge.
     grid->addWidget(bold(QStringLiteral("시설물 검색(토지이용계획):")), 2, 0, 1, 2);
-    grid->addWidget(facility_entry_, 2, 2, Qt::AlignLeft);
-    grid->addWidget(facility_button, 2, 3, 1, 2, Qt::AlignLeft);
-    // The stop goes in front of the status, which has room to give: beside the long
-    // button it would widen the window.
-    auto* facility_tail = new QHBoxLayout;
-    facility_tail->setContentsMargins(0, 0, 0, 0);
-    facility_tail->addWidget(facility_stop);
-    facility_tail->addWidget(facility_status_lbl_, 1);
-    grid->addLayout(facility_tail, 2, 5, 1, 4);
+    auto* check_field = new QHBoxLayout;
+    check_field->setContentsMargins(0, 0, 0, 0);
+    grid->addLayout(check_field, 2, 2, Qt::AlignLeft);
+    check_row_[0] = ControlSlot(check_field, 0);
+    auto* check_button = new QHBoxLayout;
+    check_button->setContentsMargins(0, 0, 0, 0);
+    grid->addLayout(check_button, 2, 3, 1, 2, Qt::AlignLeft);
+    check_row_[1] = ControlSlot(check_button, 0);
+    // The tail has the room to give: the status texts of the check wrap there and never
+    // widen the window.
+    auto* check_tail = new QHBoxLayout;
+    check_tail->setContentsMargins(0, 0, 0, 0);
+    grid->addLayout(check_tail, 2, 5, 1, 4);
+    check_row_[2] = ControlSlot(check_tail, 0);
     // Status texts (the worker's progress among them) take the room up to the panel and
     // wrap there; they never widen the window.
-    for (QLabel* label : {status_lbl_, facility_status_lbl_}) {
-        label->setWordWrap(true);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
+    status_lbl_->setWordWrap(true);
+    status_lbl_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     grid->addWidget(status_lbl_, 1, 5, 1, 4);
 
     // Row 3: case-number search.
     case_number_row_ = new CaseNumberRow(area);
     grid->addWidget(case_number_row_, 3, 0, 1, 8);
 
-    // Row 4: morning notices.
+    // Row 4: morning notices, filled by a feature after the title.
     auto* watch_row = new QHBoxLayout;
     watch_row->setSpacing(6);
-    watch_summary_lbl_ = new ClickableLabel(area);  // asks for one line, wraps at 760
-    watch_summary_lbl_->setObjectName(QStringLiteral("watch_summary_lbl"));
-    watch_summary_lbl_->setTextFormat(Qt::PlainText);
-    set_text_colour(watch_summary_lbl_, ACCENT);
-    watch_summary_lbl_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    watch_summary_lbl_->setWordWrap(true);
-    watch_summary_lbl_->setMaximumWidth(760);
-    auto* watch_button =
-        make_button(QStringLiteral("설정 변경"), QStringLiteral("watch_settings_button"), area,
-                    "Watch.TButton");
     watch_row->addWidget(bold(QStringLiteral("매일 아침 자동알림:")));
-    watch_row->addWidget(watch_summary_lbl_);
-    watch_row->addWidget(watch_button);
+    notice_row_ = ControlSlot(watch_row, 1);
     watch_row->addStretch(1);
     grid->addLayout(watch_row, 4, 0, 1, 8);
     grid->setColumnStretch(8, 1);
@@ -168,10 +149,6 @@ QWidget* ConditionPanel::_build_condition_area() {
     connect(mid_cat_combo_, &QComboBox::activated, this, [this] { _on_mid_cat_change(false); });
     connect(search_button_, &QPushButton::clicked, this, &ConditionPanel::run_search);
     connect(stop_button, &QPushButton::clicked, this, &ConditionPanel::stop_requested);
-    connect(facility_button, &QPushButton::clicked, this,
-            &ConditionPanel::facility_check_requested);
-    connect(facility_stop, &QPushButton::clicked, this, &ConditionPanel::facility_stop_requested);
-    connect(watch_button, &QPushButton::clicked, this, &ConditionPanel::watch_settings_requested);
     return area;
 }
 
@@ -263,11 +240,11 @@ void ConditionPanel::_open_sigungu_picker() {
     }
     sigungu_pickers_.removeAll(nullptr);
     auto* picker =
-        _open_checklist_popup(window(), QStringLiteral("시/군/구 선택 (여러 개 선택 가능)"),
-                              districts, sigungu_list_, [this](const QStringList& ticked) {
-                                  sigungu_list_ = ticked;
-                                  _refresh_sigungu_button();
-                              });
+        open_checklist_popup(window(), QStringLiteral("시/군/구 선택 (여러 개 선택 가능)"),
+                             districts, sigungu_list_, [this](const QStringList& ticked) {
+                                 sigungu_list_ = ticked;
+                                 _refresh_sigungu_button();
+                             });
     sigungu_pickers_.append(picker);
 }
 

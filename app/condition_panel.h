@@ -1,22 +1,24 @@
 // The search conditions of the main window: region (province and the district
 // picker), the three category cascades, the price range, "지금 검색" and "중지" with
-// the status label, the facility row, the case-number row, the morning-notice row
-// and the sale-date range below them. It starts from the saved conditions, keeps
-// the cascades consistent with the options file and produces a search::SearchConditions.
+// the status label, the check row (its title; a feature fills it), the case-number
+// row, the morning-notice row (its title; a feature fills it) and the sale-date range
+// below them. It starts from the saved conditions, keeps the cascades consistent with
+// the options file and produces a search::SearchConditions.
 #pragma once
 
 #include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <array>
 
+#include "app/panel_parts.h"
 #include "platform/json_file.h"
 #include "search/auction_item.h"
 #include "search/search_conditions.h"
 #include "search/search_job.h"
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace app {
@@ -41,10 +43,10 @@ public:
     void set_status(const QString& text);
     QLabel* status_label() const { return status_lbl_; }
     CaseNumberRow* case_number_row() const { return case_number_row_; }
-    // Controls of the features that fill these rows.
-    QLineEdit* facility_entry() const { return facility_entry_; }
-    QLabel* facility_status_label() const { return facility_status_lbl_; }
-    QLabel* watch_summary_label() const { return watch_summary_lbl_; }
+    // The places of the rows that features fill: the check row's field, button and tail
+    // (0, 1, 2), and the morning-notice row.
+    ControlSlot& check_row_slot(int part) { return check_row_.at(static_cast<size_t>(part)); }
+    ControlSlot& notice_row_slot() { return notice_row_; }
 
 public slots:
     // "지금 검색": warns when the end date lies before the start date, else asks for the search.
@@ -57,9 +59,6 @@ public slots:
 signals:
     void search_requested(const search::SearchConditions& conditions);
     void stop_requested();
-    void facility_check_requested();
-    void facility_stop_requested();  // "중지" of the facility row
-    void watch_settings_requested();
 
 private:
     QWidget* _build_condition_area();
@@ -82,10 +81,9 @@ private:
     ChoiceBox* price_max_combo_ = nullptr;
     QPushButton* search_button_ = nullptr;
     QLabel* status_lbl_ = nullptr;
-    QLineEdit* facility_entry_ = nullptr;
-    QLabel* facility_status_lbl_ = nullptr;
+    std::array<ControlSlot, 3> check_row_;
     CaseNumberRow* case_number_row_ = nullptr;
-    QLabel* watch_summary_lbl_ = nullptr;
+    ControlSlot notice_row_;
     ChoiceBox* date_start_combo_ = nullptr;
     ChoiceBox* date_end_combo_ = nullptr;
 };

@@ -49,7 +49,7 @@ void install_dialogs(Dialogs* d) {
     g_installed = d;
 }
 
-void _copy_and_open(const QString& value, const QString& url) {
+void copy_and_open(const QString& value, const QString& url) {
     dialogs().set_clipboard(QString());
     dialogs().set_clipboard(value);
     // The clipboard holds the value before the browser takes the focus.

@@ -31,6 +31,6 @@ Dialogs& dialogs();
 void install_dialogs(Dialogs* d);
 
 // Puts the value on the clipboard, then opens the address in the default browser.
-void _copy_and_open(const QString& value, const QString& url);
+void copy_and_open(const QString& value, const QString& url);
 
 }  // namespace app

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs.h"
-#include "app/main_window.h"
 #include "app/password.h"
 #include "app/theme.h"
 #include "platform/debug_log.h"
@@ -72,7 +71,7 @@ QString new_password_problem(const QString& password, const QString& confirmatio
 // and is only logged.
 bool save_password_or_log(const QString& password) {
     try {
-        _save_password(password);
+        save_password(password);
         return true;
     } catch (const std::exception& e) {
         _dlog(QStringLiteral("cannot save password file: %1").arg(QString::fromUtf8(e.what())));
@@ -82,7 +81,7 @@ bool save_password_or_log(const QString& password) {
 
 }  // namespace
 
-LoginScreen::LoginScreen(QWidget* parent, App* app) : QFrame(parent), app_(app) {
+LoginScreen::LoginScreen(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("login_screen"));
     const PasswordFile state = password_file_state();
     setup_mode_ = state == PasswordFile::Absent;
@@ -163,24 +162,24 @@ void LoginScreen::set_first_password() {
     }
     if (!save_password_or_log(password)) return;
     done_ = true;
-    app_->on_login_success();
+    emit unlocked();
 }
 
 void LoginScreen::log_in() {
     ++attempts_;
-    if (_verify_password(first_->text())) {
+    if (verify_password(first_->text())) {
         // A file of the earlier, fast digest, of another count or mode is rewritten now
         // that the password is known.
-        _upgrade_password(first_->text());
+        upgrade_password(first_->text());
         done_ = true;
-        app_->on_login_success();
+        emit unlocked();
         return;
     }
     if (attempts_ >= MAX_ATTEMPTS) {
         done_ = true;
-        dialogs().error(app_, QStringLiteral("종료"),
+        dialogs().error(window(), QStringLiteral("종료"),
                         QStringLiteral("비밀번호를 5회 잘못 입력하여 프로그램을 종료합니다."));
-        app_->close();
+        emit attempts_exhausted();
         return;
     }
     const QString count = QStringLiteral("(%1/%2)").arg(attempts_).arg(MAX_ATTEMPTS);
@@ -241,7 +240,7 @@ ChangePasswordScreen::ChangePasswordScreen(QWidget* parent, std::function<void(b
 
 void ChangePasswordScreen::change() {
     if (done_) return;
-    if (!_verify_password(current_->text())) {
+    if (!verify_password(current_->text())) {
         error_->setText(password_file_state() == PasswordFile::Damaged
                             ? QString::fromUtf8(PASSWORD_FILE_DAMAGED)
                             : QStringLiteral("현재 비밀번호가 올바르지 않습니다."));

@@ -12,8 +12,6 @@ class QPushButton;
 
 namespace app {
 
-class App;
-
 // Shown on the screens when app_auth.dat exists but cannot be read as "{salt}:{hash}".
 inline constexpr const char* PASSWORD_FILE_DAMAGED =
     "비밀번호 파일(app_auth.dat)이 손상되어 비밀번호를 확인할 수 없습니다. "
@@ -25,7 +23,7 @@ public:
     static constexpr int MAX_ATTEMPTS = 5;
 
     // Set-up mode when no password file exists now, login mode otherwise.
-    LoginScreen(QWidget* parent, App* app);
+    explicit LoginScreen(QWidget* parent);
 
     bool setup_mode() const { return setup_mode_; }
     int attempts() const { return attempts_; }
@@ -33,11 +31,16 @@ public:
 public slots:
     void submit();  // "설정하고 시작" or "확인", and Enter in any entry
 
+signals:
+    // Once, when the first password was set or the password entered correctly.
+    void unlocked();
+    // Once, after the last allowed wrong password was told: the program ends.
+    void attempts_exhausted();
+
 private:
     void set_first_password();
     void log_in();
 
-    App* app_;
     bool setup_mode_ = false;
     bool damaged_ = false;
     bool done_ = false;

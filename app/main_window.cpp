@@ -9,66 +9,25 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/acquisition_tax_dialog.h"
-#include "app/backup_feature.h"
 #include "app/case_number_row.h"
 #include "app/condition_panel.h"
 #include "app/data_file_check.h"
 #include "app/dialogs.h"
-#include "app/facility_feature.h"
-#include "app/health_feature.h"
-#include "app/kakao_feature.h"
 #include "app/login_screen.h"
-#include "app/manual_lookup_panel.h"
 #include "app/panel_parts.h"
-#include "app/price_feature.h"
 #include "app/results_model.h"
 #include "app/results_view.h"
-#include "app/rights_feature.h"
 #include "app/search_controller.h"
 #include "app/selected_item_row.h"
 #include "app/shortcut_row.h"
-#include "app/shortcuts_feature.h"
 #include "app/theme.h"
-#include "app/update_feature.h"
-#include "app/watch_feature.h"
-#include "app/watchlist_feature.h"
-#include "kakao/kakao_link.h"
 #include "platform/service_addresses.h"
 #include "search/options.h"
 
 namespace app {
-namespace {
 
-// The features of the main window, one line each:
-//   window.add_feature(std::make_unique<SomeFeature>());
-void register_built_in_features(App& window) {
-    // The detail window's "취득세 계산" opens the tax window over the main window.
-    window.add_feature(
-        std::make_unique<WatchlistFeature>([&window](const search::AuctionItem& item) {
-            open_acquisition_tax_window(&window, item);
-        }));
-    window.add_feature(std::make_unique<KakaoFeature>());
-    window.add_feature(std::make_unique<WatchFeature>());
-    window.add_feature(std::make_unique<FacilityFeature>());
-    window.add_feature(std::make_unique<RightsFeature>());
-    window.add_feature(std::make_unique<BackupFeature>());
-    // The maintainer's notice of failed checks goes to KakaoTalk; a failed send only
-    // means no notice.
-    window.add_feature(std::make_unique<HealthFeature>(
-        [](const QString& text) { (void)kakao::send_to_me(text); }));
-    window.add_feature(std::make_unique<ShortcutsFeature>());
-    window.add_feature(std::make_unique<UpdateFeature>());
-    window.add_feature(std::make_unique<PriceFeature>());
-}
-
-void run_hooks(const std::vector<std::function<void()>>& hooks) {
-    for (const auto& hook : hooks) hook();
-}
-
-}  // namespace
-
-App::App() : searches_(new SearchController(this)) {
+App::App(FeatureList features)
+    : searches_(new SearchController(this)), features_(std::move(features)) {
     setObjectName(QStringLiteral("app"));
     QString title = qstr(WINDOW_TITLE);
     if (platform::service_is_local("court_auction")) title += qstr(SIMULATED_SUFFIX);
@@ -81,15 +40,16 @@ App::App() : searches_(new SearchController(this)) {
 
     options_ = search::load_options();
     config_ = search::load_config();
-    register_built_in_features(*this);
 
-    login_screen_ = new LoginScreen(this, this);
+    login_screen_ = new LoginScreen(this);
+    connect(login_screen_, &LoginScreen::unlocked, this, &App::on_login_success);
+    connect(login_screen_, &LoginScreen::attempts_exhausted, this, &QWidget::close);
     setCentralWidget(login_screen_);
 }
 
 App::~App() = default;
 
-void App::add_feature(std::unique_ptr<MainWindowFeature> feature) {
+void App::add_feature(std::unique_ptr<Feature> feature) {
     if (!main_frame_) features_.push_back(std::move(feature));
 }
 
@@ -104,29 +64,31 @@ void App::on_login_success() {
     // 2. The main window's size.
     resize(1220, 640);
     // 3. The main window, then the features on it.
-    _build_ui();
-    for (const auto& feature : features_) feature->attach(context_);
-    // 4. and 5. Prompts that follow the opening of the window.
-    QTimer::singleShot(600, this, [this] { run_hooks(startup_.molit_setup_prompt); });
-    QTimer::singleShot(900, this, [this] { run_hooks(startup_.backup_tip); });
-    // 6. and 7. Background start-up work.
-    run_hooks(startup_.update_check);
-    run_hooks(startup_.health_check);
-    // 8. A damaged data file is named once, right after the window has opened.
+    build_ui();
+    for (const auto& feature : features_) feature->install(*this);
+    // 4. The features' start-up work: at once, or after its delay.
+    for (const auto& [delay, work] : startup_) {
+        if (delay.count() == 0)
+            work();
+        else
+            QTimer::singleShot(delay, this, work);
+    }
+    startup_.clear();
+    // 5. A damaged data file is named once, right after the window has opened.
     QTimer::singleShot(0, this, [this] { report_damaged_data_files(this); });
 }
 
 // ---------------------------------------------------------------------------------
 // Building the main window.
 
-void App::_build_ui() {
-    _build_menu();
+void App::build_ui() {
+    build_menu();
     content_ = new QWidget(this);
     content_->setObjectName(QStringLiteral("content"));
     content_layout_ = new QVBoxLayout(content_);
     content_layout_->setContentsMargins(0, 0, 0, 0);
     content_layout_->setSpacing(0);
-    content_layout_->addWidget(_build_top_strip());
+    content_layout_->addWidget(build_top_strip());
 
     main_frame_ = new QWidget(content_);
     main_frame_->setObjectName(QStringLiteral("main_frame"));
@@ -137,71 +99,49 @@ void App::_build_ui() {
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
 
-    context_.window = this;
-    context_.searches = searches_;
-    context_.startup = &startup_;
-    context_.conditions = new ConditionPanel(options_, config_, main_frame_);
-    context_.shortcuts = new ShortcutRow(main_frame_);
-    context_.selected_item = new SelectedItemRow(main_frame_);
-    context_.results = new ResultsModel(this);
-    context_.results_view = new ResultsView(context_.results, main_frame_);
-    context_.manual_lookup = new ManualLookupPanel(options_, main_frame_);
+    conditions_ = new ConditionPanel(options_, config_, main_frame_);
+    shortcuts_ = new ShortcutRow(main_frame_);
+    selected_item_ = new SelectedItemRow(main_frame_);
+    results_ = new ResultsModel(this);
+    view_ = new ResultsView(results_, main_frame_);
 
-    left->addWidget(context_.conditions);
-    left->addWidget(context_.shortcuts);
-    left->addWidget(context_.selected_item);
+    left->addWidget(conditions_);
+    left->addWidget(shortcuts_);
+    left->addWidget(selected_item_);
     auto* table_box = new QVBoxLayout;
     table_box->setContentsMargins(14, 0, 14, 10);
-    table_box->addWidget(context_.results_view);
+    table_box->addWidget(view_);
     left->addLayout(table_box, 1);
-    left->addWidget(_build_source_note(main_frame_));
+    left->addWidget(build_source_note(main_frame_));
     main_layout->addLayout(left, 1);
-    main_layout->addWidget(context_.manual_lookup);
+    side_ = ControlSlot(main_layout, main_layout->count());
     content_layout_->addWidget(main_frame_, 1);
     setCentralWidget(content_);
 
-    _connect_searches();
+    connect_searches();
 }
 
-void App::_build_menu() {
-    SettingsMenu& m = context_.settings_menu;
-    m.menu = menuBar()->addMenu(QStringLiteral("설정"));
-    m.menu->setObjectName(QStringLiteral("settings_menu"));
-    m.menu->addAction(QStringLiteral("비밀번호 변경"), this, &App::show_change_password);
-    m.kakao_setup = m.menu->addAction(QStringLiteral("카카오톡 알림 연동"));
-    m.watch_settings = m.menu->addAction(QStringLiteral("기간 한정 알림 설정"));
-    m.molit_setup = m.menu->addAction(QStringLiteral("국토부 실거래가 API 키 설정"));
-    m.menu->addSeparator();
-    m.backup = m.menu->addAction(QStringLiteral("설정 백업(내보내기)"));
-    m.restore = m.menu->addAction(QStringLiteral("설정 복원(가져오기)"));
+void App::build_menu() {
+    settings_menu_ = menuBar()->addMenu(QStringLiteral("설정"));
+    settings_menu_->setObjectName(QStringLiteral("settings_menu"));
+    settings_menu_->addAction(QStringLiteral("비밀번호 변경"), this, &App::show_change_password);
 }
 
-QWidget* App::_build_top_strip() {
+QWidget* App::build_top_strip() {
     auto* strip = new QFrame(content_);
     strip->setObjectName(QStringLiteral("top_strip"));
     strip->setStyleSheet(
         QStringLiteral("QFrame#top_strip { background-color: %1; }").arg(qstr(ACCENT)));
     auto* layout = new QHBoxLayout(strip);
     layout->setContentsMargins(0, 6, 0, 6);
-    auto* button = make_button(QStringLiteral("🛠️ 제작 대행 문의"),
-                               QStringLiteral("service_ad_button"), strip);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: #FEE500; color: #181600; border: none;"
-                       " font-family: \"%1\"; font-size: 10pt; font-weight: bold;"
-                       " padding: 4px 12px; }"
-                       "QPushButton:hover, QPushButton:pressed { background-color: #FBD800; }")
-            .arg(qstr(FONT_FAMILY)));
     layout->addStretch(1);
-    layout->addWidget(button);
+    top_strip_ = ControlSlot(layout, 1);
     layout->addStretch(1);
-    context_.service_ad_button = button;
     return strip;
 }
 
 // The note under the table: where the rows come from.
-QWidget* App::_build_source_note(QWidget* parent) {
+QWidget* App::build_source_note(QWidget* parent) {
     QString note;
     const QString host = platform::service_host("court_auction");
     if (platform::service_is_local("court_auction")) {
@@ -229,11 +169,11 @@ QWidget* App::_build_source_note(QWidget* parent) {
 // ---------------------------------------------------------------------------------
 // The searches: from the condition panel through the controller into the table.
 
-void App::_connect_searches() {
-    ConditionPanel* panel = context_.conditions;
-    ResultsModel* model = context_.results;
-    ResultsView* view = context_.results_view;
-    SelectedItemRow* selected = context_.selected_item;
+void App::connect_searches() {
+    ConditionPanel* panel = conditions_;
+    ResultsModel* model = results_;
+    ResultsView* view = view_;
+    SelectedItemRow* selected = selected_item_;
     SearchController* s = searches_;
 
     connect(panel, &ConditionPanel::search_requested, s, &SearchController::start_search);
@@ -243,11 +183,9 @@ void App::_connect_searches() {
         view->clear_rows();
     });
     connect(s, &SearchController::search_progress, panel, &ConditionPanel::set_status);
-    const auto show_rows = [panel, model, view](const search::AuctionItems& items,
-                                                const QString& text) {
+    const auto show_rows = [panel, model](const search::AuctionItems& items, const QString& text) {
         model->append(items);
         panel->set_status(text);
-        view->autofit_tree_columns();
     };
     connect(s, &SearchController::search_succeeded, this,
             [show_rows](const search::AuctionItems& items, long long, const QString& text) {
@@ -269,9 +207,8 @@ void App::_connect_searches() {
     connect(case_row, &CaseNumberRow::search_requested, s, &SearchController::start_case_no_search);
     connect(s, &SearchController::case_no_running_changed, case_row, &CaseNumberRow::set_busy);
     connect(s, &SearchController::case_no_succeeded, this,
-            [this, model, view](const search::AuctionItems& items) {
+            [this, model](const search::AuctionItems& items) {
                 const int added = model->prepend_new(items);
-                view->autofit_tree_columns();
                 if (added == 0) {
                     dialogs().info(this, QStringLiteral("안내"),
                                    QStringLiteral("이미 결과 표에 있는 사건입니다."));
@@ -288,9 +225,102 @@ void App::_connect_searches() {
         dialogs().error(this, QStringLiteral("시간 초과"), message);
     });
 
-    connect(view, &ResultsView::selection_changed, selected, [selected, model, view] {
-        selected->show_selection(*model, view->first_selected_row());
-    });
+    connect(view, &ResultsView::selection_changed, selected, [this] { refresh_selection(); });
+    // The columns follow their texts whenever rows come or change.
+    const auto autofit = [view] { view->autofit_tree_columns(); };
+    connect(model, &QAbstractItemModel::rowsInserted, view, autofit);
+    connect(model, &QAbstractItemModel::dataChanged, view, autofit);
+    connect(model, &QAbstractItemModel::modelReset, view, autofit);
+}
+
+// ---------------------------------------------------------------------------------
+// What the features see (FeatureContext).
+
+QWidget* App::parent_window() const {
+    return const_cast<App*>(this);
+}
+
+void App::show_status(const QString& text) {
+    conditions_->set_status(text);
+    conditions_->status_label()->repaint();
+}
+
+std::optional<int> App::selected_row() const {
+    return view_->first_selected_row();
+}
+
+std::optional<QString> App::selected_value(search::Col column, const QString& empty_message) {
+    return view_->selected_value(column, empty_message);
+}
+
+void App::refresh_selection() {
+    selected_item_->show_selection(*results_, view_->first_selected_row());
+}
+
+void App::on_row_activated(std::function<void(int row)> on_row) {
+    connect(view_, &ResultsView::row_activated, this, std::move(on_row));
+}
+
+void App::on_selection_summary_clicked(std::function<void()> on_click) {
+    connect(selected_item_, &SelectedItemRow::summary_clicked, this, std::move(on_click));
+}
+
+QAction* App::add_menu_action(const QString& text) {
+    return settings_menu_->addAction(text);
+}
+
+void App::add_menu_separator() {
+    settings_menu_->addSeparator();
+}
+
+ControlSlot& App::slot(Place place) {
+    switch (place) {
+        case Place::TopStrip:
+            return top_strip_;
+        case Place::CheckRowField:
+            return conditions_->check_row_slot(0);
+        case Place::CheckRowButton:
+            return conditions_->check_row_slot(1);
+        case Place::CheckRowTail:
+            return conditions_->check_row_slot(2);
+        case Place::NoticeRow:
+            return conditions_->notice_row_slot();
+        case Place::Shortcuts:
+            return shortcuts_->buttons_slot();
+        case Place::SelectedItemCheck:
+            return selected_item_->check_slot();
+        case Place::SelectedItemActions:
+            return selected_item_->actions_slot();
+        case Place::Side:
+            break;
+    }
+    return side_;
+}
+
+QPushButton* App::add_button(Place place, const QString& text, const QString& object_name,
+                             const char* style) {
+    ControlSlot& at = slot(place);
+    QPushButton* button = make_button(text, object_name, at.panel(), style);
+    if (place == Place::TopStrip) {
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background-color: #FEE500; color: #181600; border: none;"
+                           " font-family: \"%1\"; font-size: 10pt; font-weight: bold;"
+                           " padding: 4px 12px; }"
+                           "QPushButton:hover, QPushButton:pressed { background-color: #FBD800; }")
+                .arg(qstr(FONT_FAMILY)));
+    }
+    at.add(button);
+    return button;
+}
+
+void App::add_widget(Place place, QWidget* widget, int stretch) {
+    slot(place).add(widget, stretch);
+}
+
+void App::add_startup_work(std::chrono::milliseconds delay, std::function<void()> work) {
+    startup_.emplace_back(delay, std::move(work));
 }
 
 // ---------------------------------------------------------------------------------
@@ -300,12 +330,12 @@ void App::show_change_password() {
     if (!main_frame_ || change_screen_) return;
     main_frame_->hide();
     change_screen_ = new ChangePasswordScreen(
-        content_, [this](bool success) { _on_change_password_done(success); });
+        content_, [this](bool success) { on_change_password_done(success); });
     content_layout_->addWidget(change_screen_, 1);
     change_screen_->show();
 }
 
-void App::_on_change_password_done(bool) {
+void App::on_change_password_done(bool) {
     if (change_screen_) {
         content_layout_->removeWidget(change_screen_);
         change_screen_->hide();

@@ -50,15 +50,28 @@ QPushButton* make_button(const QString& text, const QString& name, QWidget* pare
 
 QButtonGroup* months_choice(QObject* owner, QHBoxLayout* row, QWidget* parent,
                             const QString& name_prefix) {
+    QButtonGroup* group = months_choice(owner, parent, name_prefix);
+    for (QAbstractButton* radio : group->buttons()) row->addWidget(radio);
+    return group;
+}
+
+QButtonGroup* months_choice(QObject* owner, QWidget* parent, const QString& name_prefix) {
     auto* group = new QButtonGroup(owner);
     for (int months : {3, 6, 12}) {
         auto* radio = new QRadioButton(QStringLiteral("%1개월").arg(months), parent);
         radio->setObjectName(name_prefix + QString::number(months));
         group->addButton(radio, months);
         radio->setChecked(months == 3);
-        row->addWidget(radio);
     }
     return group;
+}
+
+void ControlSlot::add(QWidget* control, int stretch) {
+    row_->insertWidget(at_++, control, stretch);
+}
+
+QWidget* ControlSlot::panel() const {
+    return row_->parentWidget();
 }
 
 }  // namespace app

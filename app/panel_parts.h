@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QBoxLayout;
 class QButtonGroup;
 class QHBoxLayout;
 class QLabel;
@@ -36,5 +37,24 @@ QPushButton* make_button(const QString& text, const QString& name, QWidget* pare
 // the group's ids are the month counts, the buttons are named name_prefix + months.
 QButtonGroup* months_choice(QObject* owner, QHBoxLayout* row, QWidget* parent,
                             const QString& name_prefix);
+// The same radio buttons in the group only, for a row that places them itself.
+QButtonGroup* months_choice(QObject* owner, QWidget* parent, const QString& name_prefix);
+
+// A place in a row of a panel that takes controls from outside the panel (the features
+// of the main window): each goes after the ones added before, at the place's position
+// in the row, with the row's spacing and the row's widget as its parent.
+class ControlSlot {
+public:
+    ControlSlot() = default;
+    // The controls go into row from position `at` on.
+    ControlSlot(QBoxLayout* row, int at) : row_(row), at_(at) {}
+    void add(QWidget* control, int stretch = 0);
+    // The widget that becomes the controls' parent.
+    QWidget* panel() const;
+
+private:
+    QBoxLayout* row_ = nullptr;
+    int at_ = 0;
+};
 
 }  // namespace app

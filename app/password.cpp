@@ -106,20 +106,20 @@ bool matches(const Stored& s, const QString& password) {
     if (s.state != PasswordFile::Valid) return false;
     const QByteArray digest =
         s.form == Form::Pbkdf2
-            ? _derive_password(password, QByteArray::fromHex(s.salt), s.iterations).toLatin1()
-            : _hash_password(password, QString::fromUtf8(s.salt)).toLatin1();
+            ? derive_password(password, QByteArray::fromHex(s.salt), s.iterations).toLatin1()
+            : hash_password(password, QString::fromUtf8(s.salt)).toLatin1();
     return constant_time_equal(digest, s.hash);
 }
 
 }  // namespace
 
-QString _hash_password(const QString& password, const QString& salt) {
+QString hash_password(const QString& password, const QString& salt) {
     const QByteArray digest =
         QCryptographicHash::hash((salt + password).toUtf8(), QCryptographicHash::Sha256);
     return QString::fromLatin1(digest.toHex());
 }
 
-QString _derive_password(const QString& password, const QByteArray& salt, int iterations) {
+QString derive_password(const QString& password, const QByteArray& salt, int iterations) {
     const QByteArray secret = password.toUtf8();
     QByteArray out(HASH_BYTES, '\0');
     const int ok = PKCS5_PBKDF2_HMAC(secret.constData(), static_cast<int>(secret.size()),
@@ -130,29 +130,29 @@ QString _derive_password(const QString& password, const QByteArray& salt, int it
     return ok == 1 ? QString::fromLatin1(out.toHex()) : QString();
 }
 
-void _save_password(const QString& password) {
+void save_password(const QString& password) {
     QByteArray salt(SALT_BYTES, '\0');
     QRandomGenerator* source = QRandomGenerator::system();
     for (char& byte : salt) byte = static_cast<char>(source->bounded(256));
-    const QString hash = _derive_password(password, salt, PASSWORD_ITERATIONS);
+    const QString hash = derive_password(password, salt, PASSWORD_ITERATIONS);
     if (hash.isEmpty()) throw platform::JsonWriteError("cannot derive the password digest");
     const QByteArray line = QByteArray(PBKDF2_PREFIX) + QByteArray::number(PASSWORD_ITERATIONS) +
                             '$' + salt.toHex() + '$' + hash.toLatin1();
     platform::write_file_atomic(platform::auth_path(), line, platform::FileAccess::OwnerOnly);
 }
 
-bool _verify_password(const QString& password) {
+bool verify_password(const QString& password) {
     return matches(read_stored(), password);
 }
 
-bool _upgrade_password(const QString& password) {
+bool upgrade_password(const QString& password) {
     const Stored s = read_stored();
     if (s.state != PasswordFile::Valid) return false;
     if (s.form == Form::Pbkdf2 && s.iterations == PASSWORD_ITERATIONS && owner_only_file())
         return true;
     if (!matches(s, password)) return false;
     try {
-        _save_password(password);
+        save_password(password);
         return true;
     } catch (const std::exception& e) {
         platform::append_debug_log(

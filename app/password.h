@@ -8,8 +8,8 @@
 //   hash        64 lowercase hex characters, PBKDF2-HMAC-SHA256 of the UTF-8 bytes of
 //               the password with the salt's 16 bytes, 32 bytes long.
 // Files of earlier versions hold "{salt}:{hash}" (hash: one SHA-256 pass over the salt
-// text followed by the password, see _hash_password); they are still read, and the
-// first successful login rewrites them in the form above (_upgrade_password), as it does
+// text followed by the password, see hash_password); they are still read, and the
+// first successful login rewrites them in the form above (upgrade_password), as it does
 // a file of another iteration count or mode. A count above MAX_PASSWORD_ITERATIONS is damage.
 // Reading ignores white space around the whole content. A file that is empty, has an
 // empty salt, a hash that is not 64 lowercase hex characters, or is in neither form is
@@ -35,22 +35,22 @@ inline constexpr int PASSWORD_ITERATIONS = 600000;
 inline constexpr int MAX_PASSWORD_ITERATIONS = 2 * PASSWORD_ITERATIONS;
 
 // The hexadecimal SHA-256 digest of salt followed by password (the legacy form).
-QString _hash_password(const QString& password, const QString& salt);
+QString hash_password(const QString& password, const QString& salt);
 // The hexadecimal PBKDF2-HMAC-SHA256 digest (32 bytes) of the password's UTF-8 bytes
 // with the given salt bytes and iteration count.
-QString _derive_password(const QString& password, const QByteArray& salt, int iterations);
+QString derive_password(const QString& password, const QByteArray& salt, int iterations);
 // Makes a new salt and replaces the password file, in the current form and readable by
 // its owner only. Throws platform::JsonWriteError when the file cannot be written.
-void _save_password(const QString& password);
+void save_password(const QString& password);
 // False when the file is absent or damaged; otherwise true exactly when the digest of
 // the stored salt and the password equals the stored hash (compared in constant time).
-bool _verify_password(const QString& password);
-// After a successful _verify_password: rewrites the file with the same password when it
+bool verify_password(const QString& password);
+// After a successful verify_password: rewrites the file with the same password when it
 // is not exactly as a save writes it now: the legacy form, another iteration count than
 // PASSWORD_ITERATIONS (fewer are weaker against guessing, more slow every login), or on
 // POSIX another mode than 0600. True when the file is as a save writes it afterwards; a
 // failed write is logged and leaves the old file as it was.
-bool _upgrade_password(const QString& password);
+bool upgrade_password(const QString& password);
 
 PasswordFile password_file_state();
 

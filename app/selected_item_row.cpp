@@ -1,9 +1,7 @@
 #include "app/selected_item_row.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/panel_parts.h"
@@ -20,20 +18,13 @@ SelectedItemRow::SelectedItemRow(QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // Real-transaction row.
-    auto* molit_row = new QHBoxLayout;
-    molit_row->setContentsMargins(14, 6, 14, 0);
-    molit_row->setSpacing(6);
-    auto* molit_button = make_button(QStringLiteral("국토부 실거래가(최저/평균/최고) 확인"),
-                                     QStringLiteral("molit_button"), this, "Molit.TButton");
-    molit_status_lbl_ = grey_label(QString(), STATUS_GREY, this);
-    molit_status_lbl_->setObjectName(QStringLiteral("molit_status_lbl"));
-    molit_row->addWidget(molit_button);
-    molit_row->addWidget(molit_status_lbl_);
-    molit_row->addWidget(new QLabel(QStringLiteral("조회기간(최근):"), this));
-    auction_months_group_ = months_choice(this, molit_row, this, QStringLiteral("auction_months_"));
-    molit_row->addStretch(1);
-    column->addLayout(molit_row);
+    // The row of a check over the rows, filled by a feature.
+    auto* check_row = new QHBoxLayout;
+    check_row->setContentsMargins(14, 6, 14, 0);
+    check_row->setSpacing(6);
+    check_slot_ = ControlSlot(check_row, 0);
+    check_row->addStretch(1);
+    column->addLayout(check_row);
 
     // Selected-item row.
     auto* selected_row = new QHBoxLayout;
@@ -50,35 +41,16 @@ SelectedItemRow::SelectedItemRow(QWidget* parent) : QWidget(parent) {
     selected_price_lbl_->setWordWrap(true);
     selected_price_lbl_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     selected_row->addWidget(selected_price_lbl_);
-    auto* detail_button =
-        make_button(QStringLiteral("매매/전세/월세 상세보기"),
-                    QStringLiteral("realprice_detail_button"), this, "Detail.TButton");
-    auto* rights_button = make_button(QStringLiteral("권리분석"), QStringLiteral("rights_button"),
-                                      this, "Detail.TButton");
-    auto* watchlist_button =
-        make_button(QStringLiteral("관심물건 보기"), QStringLiteral("watchlist_button"), this,
-                    "Detail.TButton");
-    selected_row->addWidget(detail_button);
-    selected_row->addWidget(rights_button);
-    selected_row->addWidget(watchlist_button);
+    // The features' actions on the selected item.
+    actions_slot_ = ControlSlot(selected_row, selected_row->count());
     selected_row->addStretch(1);
     column->addLayout(selected_row);
 
-    connect(molit_button, &QPushButton::clicked, this, &SelectedItemRow::molit_check_requested);
-    connect(selected_price_lbl_, &ClickableLabel::clicked, this,
-            &SelectedItemRow::molit_site_requested);
-    connect(detail_button, &QPushButton::clicked, this,
-            &SelectedItemRow::realprice_detail_requested);
-    connect(rights_button, &QPushButton::clicked, this, &SelectedItemRow::rights_requested);
-    connect(watchlist_button, &QPushButton::clicked, this, &SelectedItemRow::watchlist_requested);
+    connect(selected_price_lbl_, &ClickableLabel::clicked, this, &SelectedItemRow::summary_clicked);
 }
 
 QLabel* SelectedItemRow::price_label() const {
     return selected_price_lbl_;
-}
-
-int SelectedItemRow::auction_months() const {
-    return auction_months_group_->checkedId();
 }
 
 void SelectedItemRow::show_selection(const ResultsModel& model, std::optional<int> row) {

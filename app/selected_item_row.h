@@ -1,14 +1,14 @@
-// The two rows about the selected item above the results table: the ministry's
-// price check with its status and months choice, then the selected item's price
-// summary with the detail, rights and watchlist buttons.
+// The two rows about the selected item above the results table: a row for a check over
+// the rows, then the selected item's price summary followed by actions on the item;
+// features fill the check row and add the actions.
 #pragma once
 
 #include <QWidget>
 #include <optional>
 
-class QButtonGroup;
+#include "app/panel_parts.h"
+
 class QLabel;
-class QPushButton;
 
 namespace app {
 
@@ -26,23 +26,18 @@ public:
 
     // Shows the price summary of a row of the model, or the no-selection text.
     void show_selection(const ResultsModel& model, std::optional<int> row);
-    // The months chosen for the price check: 3, 6 or 12.
-    int auction_months() const;
-
-    QLabel* molit_status_label() const { return molit_status_lbl_; }
     QLabel* price_label() const;
+    // The places of the check row and of the actions after the price summary.
+    ControlSlot& check_slot() { return check_slot_; }
+    ControlSlot& actions_slot() { return actions_slot_; }
 
 signals:
-    void molit_check_requested();
-    // The price label was clicked.
-    void molit_site_requested();
-    void realprice_detail_requested();
-    void rights_requested();
-    void watchlist_requested();
+    // The price summary was clicked.
+    void summary_clicked();
 
 private:
-    QLabel* molit_status_lbl_ = nullptr;
-    QButtonGroup* auction_months_group_ = nullptr;
+    ControlSlot check_slot_;
+    ControlSlot actions_slot_;
     ClickableLabel* selected_price_lbl_ = nullptr;
 };
 

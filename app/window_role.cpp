@@ -8,6 +8,7 @@
 
 #include "app/background_work.h"
 #include "app/dialogs.h"
+#include "app/features/built_in.h"
 #include "app/main_window.h"
 #include "app/theme.h"
 #include "platform/debug_log.h"
@@ -59,7 +60,7 @@ int run_window_role() {
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         apply_theme(*application);
     }
-    App window;
+    App window(built_in_features());
     window.show();
     const int status = QApplication::exec();
     wait_for_background_work();  // no thread may run on into the program's end

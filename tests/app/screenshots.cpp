@@ -31,23 +31,24 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/acquisition_tax_dialog.h"
-#include "app/backup_feature.h"
-#include "app/case_detail_dialog.h"
 #include "app/checklist_popup.h"
 #include "app/dialogs.h"
+#include "app/features/backup/backup_feature.h"
+#include "app/features/built_in.h"
+#include "app/features/price/molit_setup_dialog.h"
+#include "app/features/price/realprice_detail_dialog.h"
+#include "app/features/rights/rights_dialog.h"
+#include "app/features/rights/rights_feature.h"
+#include "app/features/shortcuts/service_ad_popup.h"
+#include "app/features/update/update_feature_p.h"
+#include "app/features/watch/watch_settings_dialog.h"
+#include "app/features/watchlist/acquisition_tax_dialog.h"
+#include "app/features/watchlist/case_detail_dialog.h"
+#include "app/features/watchlist/watchlist_dialog.h"
 #include "app/main_window.h"
-#include "app/molit_setup_dialog.h"
-#include "app/realprice_detail_dialog.h"
 #include "app/results_view.h"
-#include "app/rights_dialog.h"
-#include "app/rights_feature.h"
 #include "app/search_controller.h"
-#include "app/service_ad_popup.h"
 #include "app/theme.h"
-#include "app/update_feature_p.h"
-#include "app/watch_settings_dialog.h"
-#include "app/watchlist_dialog.h"
 #include "app/widgets.h"
 #include "jobs/worker_job.h"
 #include "kakao/kakao_settings.h"
@@ -404,7 +405,7 @@ int main(int argc, char** argv) {
     kakao::setup_rest_api_key("screenshot-kakao-key");
 
     {
-        app::App window;
+        app::App window(app::built_in_features());
         window.show();
         settle();
         save(&window, out, "1_login.png");
@@ -482,7 +483,8 @@ int main(int argc, char** argv) {
         window.show_change_password();
         settle();
         save(&window, out, "5_change_password.png");
-        window._on_change_password_done(false);
+        click(child<QPushButton>(&window, "cancel_button"));
+        settle();
 
         if (tree && tree->results()->row_count() > 0) {
             app::open_acquisition_tax_window(&window, tree->results()->item(0));

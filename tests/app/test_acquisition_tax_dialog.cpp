@@ -15,8 +15,8 @@
 #include <QTest>
 #include <memory>
 
-#include "app/acquisition_tax_dialog.h"
 #include "app/dialogs.h"
+#include "app/features/watchlist/acquisition_tax_dialog.h"
 #include "platform/json_file.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/temporary_program_folder.h"

@@ -38,55 +38,55 @@ protected:
 }  // namespace
 
 TEST_F(LoginTest, HashIsSha256OfSaltTextFollowedByPassword) {
-    EXPECT_EQ(app::_hash_password(QStringLiteral("비밀 번호"),
-                                  QStringLiteral("00112233445566778899aabbccddeeff")),
+    EXPECT_EQ(app::hash_password(QStringLiteral("비밀 번호"),
+                                 QStringLiteral("00112233445566778899aabbccddeeff")),
               QStringLiteral("d0ac7ec544403e39f96bc2b42351000e6d5363e843bc1037afdc00b053717424"));
 }
 
 // PBKDF2-HMAC-SHA256 of "password" with the salt "salt" (ASCII), 32 bytes: the
 // published test vectors of the function, for 1 and 4096 iterations.
 TEST_F(LoginTest, DerivationIsPbkdf2HmacSha256) {
-    EXPECT_EQ(app::_derive_password(QStringLiteral("password"), "salt", 1),
+    EXPECT_EQ(app::derive_password(QStringLiteral("password"), "salt", 1),
               QStringLiteral("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"));
-    EXPECT_EQ(app::_derive_password(QStringLiteral("password"), "salt", 4096),
+    EXPECT_EQ(app::derive_password(QStringLiteral("password"), "salt", 4096),
               QStringLiteral("c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"));
 }
 
 TEST_F(LoginTest, EverySaveMakesANewSaltAndBothVerify) {
     EXPECT_EQ(app::password_file_state(), app::PasswordFile::Absent);
-    EXPECT_FALSE(app::_verify_password(QStringLiteral("abcd")));
+    EXPECT_FALSE(app::verify_password(QStringLiteral("abcd")));
     const QRegularExpression format(
         QStringLiteral("^pbkdf2-sha256\\$600000\\$([0-9a-f]{32})\\$([0-9a-f]{64})$"));
 
-    app::_save_password(QStringLiteral("abcd"));
+    app::save_password(QStringLiteral("abcd"));
     const QByteArray first = auth_file();
     const QRegularExpressionMatch parts = format.match(QString::fromUtf8(first));
     ASSERT_TRUE(parts.hasMatch()) << first.toStdString();
     // The stored hash is the derivation of the password with the stored salt's bytes.
     EXPECT_EQ(parts.captured(2),
-              app::_derive_password(QStringLiteral("abcd"),
-                                    QByteArray::fromHex(parts.captured(1).toLatin1()), 600000));
-    EXPECT_TRUE(app::_verify_password(QStringLiteral("abcd")));
+              app::derive_password(QStringLiteral("abcd"),
+                                   QByteArray::fromHex(parts.captured(1).toLatin1()), 600000));
+    EXPECT_TRUE(app::verify_password(QStringLiteral("abcd")));
 
-    app::_save_password(QStringLiteral("abcd"));
+    app::save_password(QStringLiteral("abcd"));
     const QByteArray second = auth_file();
     EXPECT_TRUE(format.match(QString::fromUtf8(second)).hasMatch());
     EXPECT_NE(first, second);
-    EXPECT_TRUE(app::_verify_password(QStringLiteral("abcd")));
-    EXPECT_FALSE(app::_verify_password(QStringLiteral("abcd ")));
-    EXPECT_FALSE(app::_verify_password(QStringLiteral("ABCD")));
+    EXPECT_TRUE(app::verify_password(QStringLiteral("abcd")));
+    EXPECT_FALSE(app::verify_password(QStringLiteral("abcd ")));
+    EXPECT_FALSE(app::verify_password(QStringLiteral("ABCD")));
 
     // White space around the content, a line break after the hash included, is ignored.
     write_auth("  " + second + "\r\n");
-    EXPECT_TRUE(app::_verify_password(QStringLiteral("abcd")));
+    EXPECT_TRUE(app::verify_password(QStringLiteral("abcd")));
 
     // The count is read from the file: a file written with another count still verifies.
     const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
     write_auth("pbkdf2-sha256$1000$00112233445566778899aabbccddeeff$" +
-               app::_derive_password(QStringLiteral("abcd"), salt, 1000).toLatin1());
+               app::derive_password(QStringLiteral("abcd"), salt, 1000).toLatin1());
     EXPECT_EQ(app::password_file_state(), app::PasswordFile::Valid);
-    EXPECT_TRUE(app::_verify_password(QStringLiteral("abcd")));
-    EXPECT_FALSE(app::_verify_password(QStringLiteral("abce")));
+    EXPECT_TRUE(app::verify_password(QStringLiteral("abcd")));
+    EXPECT_FALSE(app::verify_password(QStringLiteral("abce")));
 }
 
 #ifndef _WIN32
@@ -114,7 +114,7 @@ TEST_F(LoginTest, ThePasswordFileIsReadableByItsOwnerOnly) {
     type_into(QStringLiteral("new_password_confirm_entry"), QStringLiteral("second-one"));
     click(QStringLiteral("change_button"));
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|완료|비밀번호가 변경되었습니다."}));
-    EXPECT_TRUE(app::_verify_password(QStringLiteral("second-one")));
+    EXPECT_TRUE(app::verify_password(QStringLiteral("second-one")));
     EXPECT_EQ(mode(), owner_only);
 }
 #endif
@@ -129,7 +129,7 @@ TEST_F(LoginTest, TheOldFormIsReadAndRewrittenAfterTheNextLogin) {
         salt.toLatin1() + ":d0ac7ec544403e39f96bc2b42351000e6d5363e843bc1037afdc00b053717424";
     write_auth(old_form + "\n");
     EXPECT_EQ(app::password_file_state(), app::PasswordFile::Valid);
-    EXPECT_TRUE(app::_verify_password(QStringLiteral("비밀 번호")));
+    EXPECT_TRUE(app::verify_password(QStringLiteral("비밀 번호")));
     EXPECT_EQ(auth_file(), old_form + "\n") << "verifying alone changes nothing";
 
     app::App& w = open_window();
@@ -146,8 +146,8 @@ TEST_F(LoginTest, TheOldFormIsReadAndRewrittenAfterTheNextLogin) {
             .match(QString::fromUtf8(auth_file()))
             .hasMatch())
         << auth_file().toStdString();
-    EXPECT_TRUE(app::_verify_password(QStringLiteral("비밀 번호")));
-    EXPECT_FALSE(app::_verify_password(QStringLiteral("비밀 번호x")));
+    EXPECT_TRUE(app::verify_password(QStringLiteral("비밀 번호")));
+    EXPECT_FALSE(app::verify_password(QStringLiteral("비밀 번호x")));
     EXPECT_TRUE(fake_.shown.empty());
 }
 
@@ -159,7 +159,7 @@ TEST_F(LoginTest, AFileOfAnotherCountOrModeIsRewrittenAtTheNextLogin) {
     const QByteArray salt = "00112233445566778899aabbccddeeff";
     const auto line = [&](int iterations) {
         return "pbkdf2-sha256$" + QByteArray::number(iterations) + "$" + salt + "$" +
-               app::_derive_password(QStringLiteral("abcd"), QByteArray::fromHex(salt), iterations)
+               app::derive_password(QStringLiteral("abcd"), QByteArray::fromHex(salt), iterations)
                    .toLatin1();
     };
     const auto owner_only = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -193,7 +193,7 @@ TEST_F(LoginTest, AFileOfAnotherCountOrModeIsRewrittenAtTheNextLogin) {
             << auth_file().toStdString();
         EXPECT_NE(auth_file(), line(app::PASSWORD_ITERATIONS)) << "a new salt";
         EXPECT_EQ(QFile::permissions(platform::auth_path()) & mode_bits, owner_only);
-        EXPECT_TRUE(app::_verify_password(QStringLiteral("abcd")));
+        EXPECT_TRUE(app::verify_password(QStringLiteral("abcd")));
     }
     // A file exactly as a save writes it is left alone.
     write_auth(line(app::PASSWORD_ITERATIONS));
@@ -208,9 +208,9 @@ TEST_F(LoginTest, AFileOfAnotherCountOrModeIsRewrittenAtTheNextLogin) {
 
 TEST_F(LoginTest, DamagedFilesLetNobodyInAndSaySo) {
     const QString salt = QStringLiteral("00112233445566778899aabbccddeeff");
-    const QByteArray good_hash = app::_hash_password(QStringLiteral("abcd"), salt).toLatin1();
+    const QByteArray good_hash = app::hash_password(QStringLiteral("abcd"), salt).toLatin1();
     const QByteArray new_hash =
-        app::_derive_password(QStringLiteral("abcd"), QByteArray::fromHex(salt.toLatin1()), 1000)
+        app::derive_password(QStringLiteral("abcd"), QByteArray::fromHex(salt.toLatin1()), 1000)
             .toLatin1();
     const QByteArray new_salt = salt.toLatin1();
     struct Case {
@@ -221,7 +221,7 @@ TEST_F(LoginTest, DamagedFilesLetNobodyInAndSaySo) {
         {"empty", ""},
         {"white space only", " \n"},
         {"no colon", salt.toLatin1() + good_hash},
-        {"empty salt", ":" + app::_hash_password(QStringLiteral("abcd"), QString()).toLatin1()},
+        {"empty salt", ":" + app::hash_password(QStringLiteral("abcd"), QString()).toLatin1()},
         {"hash cut short", salt.toLatin1() + ":" + good_hash.left(40)},
         {"hash in capitals", salt.toLatin1() + ":" + good_hash.toUpper()},
         {"not text", QByteArray("\xff\xfe\x00:\x01", 5)},
@@ -244,8 +244,8 @@ TEST_F(LoginTest, DamagedFilesLetNobodyInAndSaySo) {
         SCOPED_TRACE(c.what);
         write_auth(c.content);
         EXPECT_EQ(app::password_file_state(), app::PasswordFile::Damaged);
-        EXPECT_FALSE(app::_verify_password(QStringLiteral("abcd")));
-        EXPECT_FALSE(app::_verify_password(QString()));
+        EXPECT_FALSE(app::verify_password(QStringLiteral("abcd")));
+        EXPECT_FALSE(app::verify_password(QString()));
 
         app::App& w = open_window();
         ASSERT_NE(find<QLabel>(QStringLiteral("title_lbl")), nullptr);
@@ -302,12 +302,12 @@ TEST_F(LoginTest, SetUpModeChecksLengthThenMatchThenStarts) {
     ASSERT_TRUE(w.main_window_built());
     EXPECT_EQ(w.size(), QSize(1220, 640));
     EXPECT_EQ(app_->findChild<app::LoginScreen*>(), nullptr);
-    EXPECT_TRUE(app::_verify_password(QStringLiteral(" 한글 ")));
-    EXPECT_FALSE(app::_verify_password(QStringLiteral("한글")));
+    EXPECT_TRUE(app::verify_password(QStringLiteral(" 한글 ")));
+    EXPECT_FALSE(app::verify_password(QStringLiteral("한글")));
 }
 
 TEST_F(LoginTest, FourWrongThenRightLogsIn) {
-    app::_save_password(QStringLiteral("correct horse"));
+    app::save_password(QStringLiteral("correct horse"));
     app::App& w = open_window();
     EXPECT_EQ(find<QLabel>(QStringLiteral("title_lbl"))->text(), "비밀번호 입력");
     EXPECT_EQ(find<QPushButton>(QStringLiteral("login_button"))->text(), "확인");
@@ -331,7 +331,7 @@ TEST_F(LoginTest, FourWrongThenRightLogsIn) {
 }
 
 TEST_F(LoginTest, FiveWrongEndTheProgramAndLeaveTheFile) {
-    app::_save_password(QStringLiteral("correct horse"));
+    app::save_password(QStringLiteral("correct horse"));
     const QByteArray before = auth_file();
     app::App& w = open_window();
     for (int attempt = 1; attempt <= 5; ++attempt) {
@@ -350,7 +350,7 @@ TEST_F(LoginTest, LegacyFileInProgramFolderIsCopiedAndUsed) {
     // per-user folder and logs in with it; a change writes only the per-user copy.
     const QString salt = QStringLiteral("ffeeddccbbaa99887766554433221100");
     const QByteArray legacy =
-        (salt + ":" + app::_hash_password(QStringLiteral("legacy1"), salt)).toUtf8();
+        (salt + ":" + app::hash_password(QStringLiteral("legacy1"), salt)).toUtf8();
     folder_->write_text(QStringLiteral("app_auth.dat"), legacy);
     platform::override_program_dir(folder_->path());  // forget the per-user path fixed so far
     open_window();
@@ -361,7 +361,7 @@ TEST_F(LoginTest, LegacyFileInProgramFolderIsCopiedAndUsed) {
     // The per-user copy was rewritten in the current form by the login; the legacy file
     // beside the executable stays as it was.
     EXPECT_TRUE(auth_file().startsWith("pbkdf2-sha256$600000$")) << auth_file().toStdString();
-    EXPECT_TRUE(app::_verify_password(QStringLiteral("legacy1")));
+    EXPECT_TRUE(app::verify_password(QStringLiteral("legacy1")));
     EXPECT_EQ(folder_->read_text(QStringLiteral("app_auth.dat")), legacy);
 
     app_->show_change_password();
@@ -369,7 +369,7 @@ TEST_F(LoginTest, LegacyFileInProgramFolderIsCopiedAndUsed) {
     type_into(QStringLiteral("new_password_entry"), QStringLiteral("new-one"));
     type_into(QStringLiteral("new_password_confirm_entry"), QStringLiteral("new-one"));
     click(QStringLiteral("change_button"));
-    EXPECT_TRUE(app::_verify_password(QStringLiteral("new-one")));
+    EXPECT_TRUE(app::verify_password(QStringLiteral("new-one")));
     EXPECT_EQ(folder_->read_text(QStringLiteral("app_auth.dat")), legacy);
 }
 
@@ -377,7 +377,7 @@ TEST_F(LoginTest, ChangeScreenChecksInOrderAndKeepsTheEntries) {
     app::App& w = open_main(QStringLiteral("old-pass"));
     w.show_change_password();
     settle();
-    EXPECT_FALSE(w._main_frame()->isVisible());
+    EXPECT_FALSE(w.main_frame()->isVisible());
     EXPECT_TRUE(w.menuBar()->isVisible());
     ASSERT_NE(app_->findChild<app::ChangePasswordScreen*>(), nullptr);
     EXPECT_EQ(find<QLabel>(QStringLiteral("title_lbl"))->text(), "비밀번호 변경");
@@ -409,7 +409,7 @@ TEST_F(LoginTest, ChangeScreenChecksInOrderAndKeepsTheEntries) {
                   QString::fromUtf8(s.current));
         EXPECT_EQ(entry_text(QStringLiteral("new_password_confirm_entry")),
                   QString::fromUtf8(s.confirm));
-        EXPECT_TRUE(app::_verify_password(QStringLiteral("old-pass")));
+        EXPECT_TRUE(app::verify_password(QStringLiteral("old-pass")));
     }
     EXPECT_TRUE(fake_.shown.empty());
 
@@ -417,11 +417,11 @@ TEST_F(LoginTest, ChangeScreenChecksInOrderAndKeepsTheEntries) {
     type_into(QStringLiteral("new_password_confirm_entry"), QStringLiteral("new-pass"));
     click(QStringLiteral("change_button"));
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|완료|비밀번호가 변경되었습니다."}));
-    EXPECT_TRUE(app::_verify_password(QStringLiteral("new-pass")));
-    EXPECT_FALSE(app::_verify_password(QStringLiteral("old-pass")));
+    EXPECT_TRUE(app::verify_password(QStringLiteral("new-pass")));
+    EXPECT_FALSE(app::verify_password(QStringLiteral("old-pass")));
     settle();
     EXPECT_EQ(app_->findChild<app::ChangePasswordScreen*>(), nullptr);
-    EXPECT_TRUE(w._main_frame()->isVisible());
+    EXPECT_TRUE(w.main_frame()->isVisible());
 }
 
 TEST_F(LoginTest, CancelKeepsTheOldPassword) {
@@ -433,8 +433,8 @@ TEST_F(LoginTest, CancelKeepsTheOldPassword) {
     click(QStringLiteral("cancel_button"));
     settle();
     EXPECT_EQ(app_->findChild<app::ChangePasswordScreen*>(), nullptr);
-    EXPECT_TRUE(w._main_frame()->isVisible());
-    EXPECT_TRUE(app::_verify_password(QStringLiteral("old-pass")));
+    EXPECT_TRUE(w.main_frame()->isVisible());
+    EXPECT_TRUE(app::verify_password(QStringLiteral("old-pass")));
     EXPECT_TRUE(fake_.shown.empty());
 }
 

@@ -14,7 +14,8 @@
 #include <QWheelEvent>
 
 #include "app/checklist_popup.h"
-#include "app/main_window_feature.h"
+#include "app/feature_context.h"
+#include "app/features/price/manual_lookup_panel.h"
 #include "app/theme.h"
 #include "app/widgets.h"
 #include "platform/service_addresses.h"
@@ -150,8 +151,13 @@ TEST_F(MainWindowTest, MenuStripRowsAndTableHaveTheirTexts) {
     EXPECT_EQ(w.windowTitle(), "누리곰 부동산경매프로그램 - 법원경매정보 조건 검색");
 
     // Both period choices: 3, 6 and 12 months, 3 chosen.
-    EXPECT_EQ(w.selected_item_row()->auction_months(), 3);
-    EXPECT_EQ(w.manual_lookup_panel()->manual_months(), 3);
+    const auto auction_months = [this] {
+        return find<QRadioButton>(QStringLiteral("auction_months_3"))->group()->checkedId();
+    };
+    auto* manual = find<app::ManualLookupPanel>(QStringLiteral("manual_panel"));
+    ASSERT_NE(manual, nullptr);
+    EXPECT_EQ(auction_months(), 3);
+    EXPECT_EQ(manual->manual_months(), 3);
     for (const char* prefix : {"auction_months_", "manual_months_"}) {
         for (int m : {3, 6, 12}) {
             auto* r = find<QRadioButton>(QString::fromUtf8(prefix) + QString::number(m));
@@ -160,8 +166,8 @@ TEST_F(MainWindowTest, MenuStripRowsAndTableHaveTheirTexts) {
         }
     }
     QTest::mouseClick(find<QRadioButton>(QStringLiteral("auction_months_12")), Qt::LeftButton);
-    EXPECT_EQ(w.selected_item_row()->auction_months(), 12);
-    EXPECT_EQ(w.manual_lookup_panel()->manual_months(), 3);
+    EXPECT_EQ(auction_months(), 12);
+    EXPECT_EQ(manual->manual_months(), 3);
 
     EXPECT_EQ(values("manual_type_combo"),
               (QStringList{"아파트", "연립다세대", "단독다가구", "토지", "일반건물", "공장창고",
@@ -469,9 +475,9 @@ TEST_F(MainWindowTest, ChecklistWheelScrollsOneRowPerNotch) {
     QStringList options;
     for (int i = 1; i <= 60; ++i) options << QStringLiteral("항목 %1").arg(i);
     QStringList applied{QStringLiteral("unchanged")};
-    auto* popup = app::_open_checklist_popup(nullptr, QStringLiteral("제목"), options,
-                                             {QStringLiteral("항목 2")},
-                                             [&](const QStringList& t) { applied = t; });
+    auto* popup = app::open_checklist_popup(nullptr, QStringLiteral("제목"), options,
+                                            {QStringLiteral("항목 2")},
+                                            [&](const QStringList& t) { applied = t; });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
     QScrollBar* bar = popup->scroll_area()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
@@ -496,28 +502,38 @@ TEST_F(MainWindowTest, ChecklistWheelScrollsOneRowPerNotch) {
 
 namespace {
 
-// A feature as later ones plug in: it connects to a panel's signal, writes a cell of
-// the results and fills start-up hooks.
-class RecordingFeature : public app::MainWindowFeature {
+// A feature as later ones plug in: through its context only, it adds a menu action, a
+// button after the built-in ones of the selected item's row and start-up work, and its
+// controls reach it.
+class RecordingFeature : public app::Feature {
 public:
     explicit RecordingFeature(QStringList* log) : log_(log) {}
-    void attach(app::MainWindowContext& context) override {
-        *log_ << QStringLiteral("attached %1")
-                     .arg(context.window->main_window_built() ? "after build" : "before build");
-        context_ = context;
-        QObject::connect(context.selected_item, &app::SelectedItemRow::rights_requested,
-                         [this] { *log_ << QStringLiteral("rights"); });
-        QObject::connect(context.settings_menu.backup, &QAction::triggered,
-                         [this] { *log_ << QStringLiteral("backup"); });
-        context.startup->molit_setup_prompt.push_back(
-            [this] { *log_ << QStringLiteral("molit prompt"); });
-        context.startup->backup_tip.push_back([this] { *log_ << QStringLiteral("backup tip"); });
-        context.startup->update_check.push_back(
-            [this] { *log_ << QStringLiteral("update check"); });
-        context.startup->health_check.push_back(
-            [this] { *log_ << QStringLiteral("health check"); });
+    void install(app::FeatureContext& context) override {
+        *log_ << QStringLiteral("installed %1")
+                     .arg(context.parent_window()->findChild<QWidget*>(QStringLiteral("main_frame"))
+                              ? "after build"
+                              : "before build");
+        context_ = &context;
+        action_ = context.add_menu_action(QStringLiteral("기록"));
+        QObject::connect(action_, &QAction::triggered,
+                         [this] { *log_ << QStringLiteral("action"); });
+        button_ = context.add_button(app::Place::SelectedItemActions, QStringLiteral("기록하기"),
+                                     QStringLiteral("recording_button"), "Detail.TButton");
+        QObject::connect(button_, &QPushButton::clicked, [this] {
+            *log_ << QStringLiteral("button, %1 rows, %2")
+                         .arg(context_->results()->row_count())
+                         .arg(context_->selected_row() ? "selected" : "none selected");
+        });
+        context.add_startup_work(std::chrono::milliseconds(300),
+                                 [this] { *log_ << QStringLiteral("after 300 ms"); });
+        context.add_startup_work(std::chrono::milliseconds(0),
+                                 [this] { *log_ << QStringLiteral("at once 1"); });
+        context.add_startup_work(std::chrono::milliseconds(0),
+                                 [this] { *log_ << QStringLiteral("at once 2"); });
     }
-    app::MainWindowContext context_;
+    app::FeatureContext* context_ = nullptr;
+    QAction* action_ = nullptr;
+    QPushButton* button_ = nullptr;
 
 private:
     QStringList* log_;
@@ -525,7 +541,7 @@ private:
 
 }  // namespace
 
-TEST_F(MainWindowTest, FeaturesAttachAfterTheBuildAndRunTheirStartUpHooksInOrder) {
+TEST_F(MainWindowTest, AFeatureAddsItsControlsThroughItsContextAndIsReachedThroughThem) {
     QStringList log;
     app::App& w = open_window();
     auto feature = std::make_unique<RecordingFeature>(&log);
@@ -535,17 +551,37 @@ TEST_F(MainWindowTest, FeaturesAttachAfterTheBuildAndRunTheirStartUpHooksInOrder
     type_into(QStringLiteral("password_entry"), QStringLiteral("abcd"));
     type_into(QStringLiteral("password_confirm_entry"), QStringLiteral("abcd"));
     click(QStringLiteral("login_button"));
-    EXPECT_EQ(log, (QStringList{"attached after build", "update check", "health check"}));
-    ASSERT_TRUE(testsupport::wait_until([&] { return log.size() == 5; }, 10000));
-    EXPECT_EQ(log.mid(3), (QStringList{"molit prompt", "backup tip"}));
+    EXPECT_EQ(log, (QStringList{"installed after build", "at once 1", "at once 2"}));
+    ASSERT_TRUE(testsupport::wait_until([&] { return log.size() == 4; }, 10000));
+    EXPECT_EQ(log.at(3), "after 300 ms");
 
-    EXPECT_EQ(f->context_.results, w.results_model());
-    EXPECT_EQ(f->context_.conditions, w.condition_panel());
+    // The context is the window, with its results.
+    EXPECT_EQ(f->context_->parent_window(), &w);
+    EXPECT_EQ(f->context_->results(), w.results_model());
+    // The action ends the settings menu; the button follows the built-in ones.
+    QMenu* menu = find<QMenu>(QStringLiteral("settings_menu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().back(), f->action_);
+    EXPECT_EQ(f->action_->text(), "기록");
+    EXPECT_EQ(f->button_, find<QPushButton>(QStringLiteral("recording_button")));
+    EXPECT_EQ(f->button_->text(), "기록하기");
+    EXPECT_EQ(f->button_->property("buttonStyle").toString(), "Detail.TButton");
+    EXPECT_TRUE(w.selected_item_row()->isAncestorOf(f->button_));
+    auto* watchlist = find<QPushButton>(QStringLiteral("watchlist_button"));
+    ASSERT_NE(watchlist, nullptr);
+    EXPECT_GT(f->button_->x(), watchlist->x());
+    EXPECT_EQ(f->button_->y(), watchlist->y());
+
+    click(QStringLiteral("recording_button"));
+    f->action_->trigger();
+    EXPECT_EQ(log.mid(4), (QStringList{"button, 0 rows, none selected", "action"}));
+    // The built-in features answer their own button and action: no row is selected for
+    // the rights, and the backup asks where to save the stored ministry key (the
+    // answer: cancel).
     click(QStringLiteral("rights_button"));
-    f->context_.settings_menu.backup->trigger();
-    EXPECT_EQ(log.mid(5), (QStringList{"rights", "backup"}));
-    // The built-in features answer the same press and action: no row is selected, and
-    // the backup asks where to save the stored ministry key (the answer: cancel).
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("설정 백업(내보내기)")) action->trigger();
+    }
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|먼저 표에서 물건을 선택하세요."}));
     EXPECT_EQ(fake_.file_dialogs.size(), 1u);
 }

@@ -12,9 +12,9 @@
 #include <QLineSeries>
 #include <QScatterSeries>
 
-#include "app/molit_setup_dialog.h"
-#include "app/price_chart.h"
-#include "app/realprice_texts.h"
+#include "app/features/price/molit_setup_dialog.h"
+#include "app/features/price/price_chart.h"
+#include "app/features/price/realprice_texts.h"
 #include "realprice/molit.h"
 #include "tests/app/window_fixture.h"
 

@@ -13,9 +13,9 @@
 #include <set>
 #include <tuple>
 
-#include "app/price_feature.h"
-#include "app/realprice_detail_dialog.h"
-#include "app/realprice_texts.h"
+#include "app/features/price/price_feature.h"
+#include "app/features/price/realprice_detail_dialog.h"
+#include "app/features/price/realprice_texts.h"
 #include "kakao/kakao_settings.h"
 #include "realprice/molit_p.h"
 #include "sim/world.h"

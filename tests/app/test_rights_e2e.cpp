@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <set>
 
-#include "app/rights_dialog.h"
-#include "app/rights_feature.h"
+#include "app/features/rights/rights_dialog.h"
+#include "app/features/rights/rights_feature.h"
 #include "platform/process_tree.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/sim_process.h"

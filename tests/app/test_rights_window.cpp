@@ -9,8 +9,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include "app/rights_dialog.h"
-#include "app/rights_feature.h"
+#include "app/features/rights/rights_dialog.h"
+#include "app/features/rights/rights_feature.h"
 #include "rights/rights_job.h"
 #include "tests/app/window_fixture.h"
 

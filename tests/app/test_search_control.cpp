@@ -582,7 +582,7 @@ TEST_F(SearchControlTest, SelectedItemLabelAndSelectedValue) {
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|이 물건은 소재지 정보가 없습니다.",
                                                  "info|안내|이 물건은 정보가 없습니다."}));
 
-    app::_copy_and_open(QStringLiteral("2024타경4"), QStringLiteral("https://www.auction1.co.kr/"));
+    app::copy_and_open(QStringLiteral("2024타경4"), QStringLiteral("https://www.auction1.co.kr/"));
     EXPECT_EQ(fake_.clipboard, "2024타경4");
     EXPECT_EQ(fake_.opened_urls, (std::vector<QString>{"https://www.auction1.co.kr/"}));
 }

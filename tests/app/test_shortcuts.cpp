@@ -4,8 +4,8 @@
 // its contact link and its place over the window.
 #include <QLabel>
 
-#include "app/service_ad_popup.h"
-#include "app/shortcut_row.h"
+#include "app/features/shortcuts/service_ad_popup.h"
+#include "app/features/shortcuts/service_ad_popup_p.h"
 #include "tests/app/window_fixture.h"
 
 using namespace windowtest;
@@ -43,9 +43,10 @@ protected:
         ASSERT_EQ(row_count(), 2);
         fake_.shown.clear();
     }
-    void press(app::OutsideSite site) {
+    // Presses the shortcut of that object name.
+    void press(const char* button) {
         settle();
-        QTest::mouseClick(app_->findChild<app::ShortcutRow*>()->button(site), Qt::LeftButton);
+        QTest::mouseClick(find<QPushButton>(QString::fromUtf8(button)), Qt::LeftButton);
     }
     void select(int row) {
         tree()->clearSelection();
@@ -55,19 +56,19 @@ protected:
 
 TEST_F(ShortcutsTest, TheCopyingShortcutsOpenTheirPagesAndSaySo) {
     struct Case {
-        app::OutsideSite site;
+        const char* button;
         const char* url;
         const char* copied;
         const char* status;
     };
     const Case cases[] = {
-        {app::OutsideSite::Auction1, "https://auction1.test/auction/ca_title.php", "2024타경1234",
+        {"auction1_button", "https://auction1.test/auction/ca_title.php", "2024타경1234",
          "'2024타경1234' 복사됨 — 옥션원 로그인 후 붙여넣어 검색하세요"},
-        {app::OutsideSite::Asil, "https://asil.test", ADDRESS,
+        {"asil_button", "https://asil.test", ADDRESS,
          "'서울특별시 강남구 역삼동 123-4' 복사됨 — 아실에서 검색해보세요"},
-        {app::OutsideSite::Valuemap, "https://valuemap.test:8443", ADDRESS,
+        {"valuemap_button", "https://valuemap.test:8443", ADDRESS,
          "'서울특별시 강남구 역삼동 123-4' 복사됨 — 밸류맵에서 검색해보세요"},
-        {app::OutsideSite::Ddangya, "https://ddangya.test/search", ADDRESS,
+        {"ddangya_button", "https://ddangya.test/search", ADDRESS,
          "'서울특별시 강남구 역삼동 123-4' 복사됨 — 땅야에서 검색해보세요"},
     };
     select(0);
@@ -75,7 +76,7 @@ TEST_F(ShortcutsTest, TheCopyingShortcutsOpenTheirPagesAndSaySo) {
         SCOPED_TRACE(c.url);
         fake_.opened_urls.clear();
         fake_.clipboard.clear();
-        press(c.site);
+        press(c.button);
         EXPECT_EQ(fake_.opened_urls, std::vector<QString>{QString::fromUtf8(c.url)});
         EXPECT_EQ(fake_.clipboard, QString::fromUtf8(c.copied));
         EXPECT_EQ(status(), QString::fromUtf8(c.status));
@@ -85,7 +86,7 @@ TEST_F(ShortcutsTest, TheCopyingShortcutsOpenTheirPagesAndSaySo) {
 
 TEST_F(ShortcutsTest, WithoutAKakaoKeyTheNaverShortcutOpensTheWebSearch) {
     select(0);
-    press(app::OutsideSite::NaverLand);
+    press("naver_land_button");
     ASSERT_TRUE(wait_until([&] { return !fake_.opened_urls.empty(); }, 15000));
     EXPECT_EQ(fake_.opened_urls,
               std::vector<QString>{QStringLiteral("https://search.naver.test/search.naver?query=") +
@@ -97,14 +98,13 @@ TEST_F(ShortcutsTest, WithoutAKakaoKeyTheNaverShortcutOpensTheWebSearch) {
 
 TEST_F(ShortcutsTest, NoRowOrAnEmptyAddressRefusesWithABox) {
     tree()->clearSelection();
-    press(app::OutsideSite::Asil);
+    press("asil_button");
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|먼저 표에서 물건을 선택하세요."}));
 
     select(1);  // 소재지 "-"
-    const app::OutsideSite address_sites[] = {app::OutsideSite::NaverLand, app::OutsideSite::Asil,
-                                              app::OutsideSite::Valuemap,
-                                              app::OutsideSite::Ddangya};
-    for (const app::OutsideSite site : address_sites) {
+    const char* const address_sites[] = {"naver_land_button", "asil_button", "valuemap_button",
+                                         "ddangya_button"};
+    for (const char* site : address_sites) {
         fake_.shown.clear();
         press(site);
         EXPECT_EQ(boxes(),
@@ -115,7 +115,7 @@ TEST_F(ShortcutsTest, NoRowOrAnEmptyAddressRefusesWithABox) {
 
     // The case number of that row still works.
     fake_.shown.clear();
-    press(app::OutsideSite::Auction1);
+    press("auction1_button");
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(fake_.clipboard, QStringLiteral("2024타경99"));
     EXPECT_EQ(status(),
@@ -164,7 +164,7 @@ TEST(ServicePopupPlace, CentredOverTheWindowAndNeverNegative) {
         {{-50, 30, 1220, 640}, {460, 320}, {330, 190}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(app::_centred_position(c.parent, c.size), c.expected)
+        EXPECT_EQ(app::centred_position(c.parent, c.size), c.expected)
             << c.parent.x() << "," << c.parent.y();
 }
 

@@ -3,7 +3,6 @@
 // digits as Kakao sent them; an address Kakao does not know falls back to the web search.
 #include <QLabel>
 
-#include "app/shortcut_row.h"
 #include "platform/http_client.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/sim_process.h"
@@ -52,8 +51,7 @@ protected:
         tree()->set_row_selected(row, true);
         fake_.opened_urls.clear();
         settle();
-        QTest::mouseClick(app_->findChild<app::ShortcutRow*>()->button(app::OutsideSite::NaverLand),
-                          Qt::LeftButton);
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("naver_land_button")), Qt::LeftButton);
     }
 
     std::unique_ptr<testsupport::SimProcess> sim_;

@@ -6,7 +6,7 @@
 #include <QTreeWidget>
 
 #include "app/checklist_popup.h"
-#include "app/watch_settings_dialog.h"
+#include "app/features/watch/watch_settings_dialog.h"
 #include "notify/new_items.h"
 #include "tests/app/window_fixture.h"
 

@@ -6,9 +6,9 @@
 #include <QHeaderView>
 #include <QTreeView>
 
-#include "app/case_detail_dialog.h"
+#include "app/features/watchlist/case_detail_dialog.h"
+#include "app/features/watchlist/watchlist_dialog.h"
 #include "app/results_view.h"
-#include "app/watchlist_dialog.h"
 #include "search/auction_item.h"
 #include "tests/app/window_fixture.h"
 

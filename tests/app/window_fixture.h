@@ -17,8 +17,9 @@
 
 #include "app/condition_panel.h"
 #include "app/dialogs.h"
+#include "app/features/built_in.h"
+#include "app/features/price/manual_lookup_panel.h"
 #include "app/main_window.h"
-#include "app/manual_lookup_panel.h"
 #include "app/results_model.h"
 #include "app/results_view.h"
 #include "app/search_controller.h"
@@ -105,7 +106,7 @@ protected:
 
     // A new window in its login state, shown.
     app::App& open_window() {
-        app_ = std::make_unique<app::App>();
+        app_ = std::make_unique<app::App>(app::built_in_features());
         app_->show();
         settle();
         return *app_;

@@ -4,7 +4,7 @@
 #include <QAction>
 #include <QTcpServer>
 
-#include "app/kakao_feature.h"
+#include "app/features/kakao/kakao_feature.h"
 #include "platform/process_tree.h"
 #include "tests/app/window_fixture.h"
 #include "tests/kakao/kakao_link_fixture.h"

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/facility_feature_p.h"
+#include "app/features/facility/facility_feature_p.h"
 #include "landuse/land_use.h"
 #include "tests/app/window_fixture.h"
 #include "tests/landuse/window_rows.h"

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <map>
 
-#include "app/case_detail_dialog.h"
-#include "app/facility_feature_p.h"
+#include "app/features/facility/facility_feature_p.h"
+#include "app/features/watchlist/case_detail_dialog.h"
 #include "platform/process_tree.h"
 #include "sim/world.h"
 #include "tests/app/window_fixture.h"

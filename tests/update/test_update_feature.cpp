@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "app/dialogs.h"
-#include "app/update_feature_p.h"
+#include "app/features/update/update_feature_p.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/program_folder.h"
 #include "tests/update/update_fixture.h"

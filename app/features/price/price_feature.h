@@ -1,0 +1,81 @@
+// The ministry's prices on the main window:
+//   - the price check ("국토부 실거래가(최저/평균/최고) 확인"): the three price cells of
+//     every row, filled while the check goes on (rows looked up four at a time off the
+//     window thread, results polled every 200 ms); a row that a new search removed is
+//     skipped but counted; "-" for a row whose lookup failed; the button is disabled
+//     until the last row is done, then the columns are fitted;
+//   - the price-map link of the selected item's price summary;
+//   - the detail window for the selected row and for the manual panel's address (the
+//     panel on the right of the table is this feature's);
+//   - the manual panel's complex-name list, loaded in the background and kept per
+//     (province, district) for the life of the window;
+//   - the service-key window from the settings menu, from the check when no key is
+//     stored (saving then starts the check) and from the prompt after login.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/feature_context.h"
+
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace app {
+
+struct CheckBatch;
+class ManualLookupPanel;
+
+class PriceFeature : public Feature {
+public:
+    PriceFeature();
+    ~PriceFeature() override;
+    void install(FeatureContext& context) override;
+
+    void run_molit_check();
+    void poll_molit_check();
+    void open_molit_site();
+    void open_molit_url(const QString& address, const std::optional<QString>& type);
+    void show_realprice_detail_for_selected();
+    void show_realprice_detail_manual(int area);
+    void open_molit_setup(bool check_after);
+    void maybe_prompt_molit_setup();
+    void on_manual_sigungu_change();
+    void apt_names_done(const QString& sido, const QString& sigungu, const QStringList& names);
+    void apt_names_failed();
+
+private:
+    // The first selected row when it has an address; otherwise tells the user why not.
+    std::optional<int> selected_row_with_address() const;
+    // A row of the check: found again by its case number and address.
+    struct RowKey {
+        int row = 0;
+        QString case_no;
+        QString address;
+    };
+    std::optional<int> find_row(const RowKey& key) const;
+
+    // The months chosen for the check and the detail window: 3, 6 or 12.
+    int auction_months() const;
+
+    FeatureContext* context_ = nullptr;
+    QPushButton* check_button_ = nullptr;
+    QLabel* check_status_ = nullptr;
+    QButtonGroup* months_ = nullptr;
+    ManualLookupPanel* manual_ = nullptr;
+    std::shared_ptr<CheckBatch> batch_;
+    std::vector<RowKey> rows_;
+    int done_ = 0;
+    QTimer* poll_timer_ = nullptr;
+    std::map<std::pair<QString, QString>, QStringList> apt_name_cache_;
+};
+
+}  // namespace app

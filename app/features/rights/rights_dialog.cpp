@@ -1,0 +1,561 @@
+#include "app/features/rights/rights_dialog.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWidgetAction>
+#include <algorithm>
+
+#include "app/dialogs.h"
+#include "app/panel_parts.h"
+#include "app/theme.h"
+#include "platform/service_addresses.h"
+#include "rights/rights_job.h"
+
+namespace app {
+
+using rights::DateReading;
+using rights::JudgedTenant;
+using rights::Tenant;
+
+namespace {
+
+constexpr int WRAP_PX = 660;
+constexpr int FRAME_WRAP_PX = 636;
+// One notch of the mouse wheel over the body scrolls by one unit.
+constexpr int WHEEL_UNIT_PX = 20;
+
+// A label for text that comes from outside (the court site, the user): never rich text.
+QLabel* plain_label(const QString& text, QWidget* parent, int point_size = 9, bool bold = false,
+                    const char* colour = nullptr, int wrap_px = WRAP_PX) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    // Wrapped labels take the width the layout gives them (the window's 720 pixels
+    // leave about wrap_px); a fixed maximum here would let Qt size their height for
+    // another width and clip the last line.
+    (void)wrap_px;
+    label->setFont(ui_font(point_size, bold));
+    if (colour) label->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromUtf8(colour)));
+    return label;
+}
+
+QString amount_text(const platform::Json& v) {
+    if (v.is_number_integer() || v.is_number_unsigned())
+        return rights::with_thousands(v.get<long long>()) + QStringLiteral("원");
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (d == static_cast<double>(static_cast<long long>(d)) && d > -1e18 && d < 1e18)
+            return rights::with_thousands(static_cast<long long>(d)) + QStringLiteral("원");
+    }
+    return QStringLiteral("-");
+}
+
+QString text_or_dash(const std::optional<QString>& t) {
+    return t && !t->isEmpty() ? *t : QStringLiteral("-");
+}
+
+// The widths of the tenant table's columns, shared by the header and every row.
+struct TenantColumns {
+    int name, date, dividend, deposit;
+};
+
+TenantColumns tenant_columns(QWidget* parent) {
+    QLineEdit probe(parent);
+    probe.hide();
+    TenantColumns c{};
+    c.name = char_width_pixels(&probe, 10);
+    DateField date(parent, 10);
+    date.hide();
+    c.date = date.sizeHint().width();
+    QLabel label(parent);
+    label.setFont(ui_font(9, true));
+    c.dividend = std::max(char_width_pixels(&label, 8),
+                          label.fontMetrics().horizontalAdvance(QStringLiteral("배당요구")) + 8);
+    c.deposit = char_width_pixels(&probe, 14);
+    return c;
+}
+
+}  // namespace
+
+DateField::DateField(QWidget* parent, int chars) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    entry_ = new QLineEdit(this);
+    entry_->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+    // Room for the placeholder, whose letters are wider than the digits of a date.
+    set_char_width(entry_, chars + 2);
+    auto* button = new QPushButton(QStringLiteral("▾"), this);
+    button->setObjectName(QStringLiteral("date_pick_button"));
+    button->setFixedWidth(24);
+    button->setToolTip(QStringLiteral("달력에서 고르기"));
+    row->addWidget(entry_);
+    row->addWidget(button);
+    connect(button, &QPushButton::clicked, this, &DateField::pick);
+}
+
+QString DateField::text() const {
+    return entry_->text();
+}
+
+void DateField::set_text(const QString& text) {
+    entry_->setText(text);
+}
+
+void DateField::pick() {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto* calendar = new QCalendarWidget(menu);
+    const DateReading now = rights::read_typed_date(text());
+    if (now.kind == DateReading::Kind::Date) calendar->setSelectedDate(now.date);
+    auto* action = new QWidgetAction(menu);
+    action->setDefaultWidget(calendar);
+    menu->addAction(action);
+    connect(calendar, &QCalendarWidget::clicked, menu, [this, menu](const QDate& d) {
+        set_text(d.toString(QStringLiteral("yyyy-MM-dd")));
+        menu->close();
+    });
+    menu->popup(mapToGlobal(QPoint(0, height())));
+}
+
+RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent, const QString& case_no,
+                                           const rights::RightsInfo& info,
+                                           const std::optional<QString>& addr,
+                                           const std::optional<QString>& court)
+    : QDialog(parent), case_no_(case_no), info_(info), addr_(addr), court_(court) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("rights_analysis_dialog"));
+    setWindowTitle(QStringLiteral("권리분석 - %1").arg(case_no));
+    resize(720, 760);
+    setMinimumSize(640, 480);
+    document_kind_.worker_name = QString::fromUtf8(rights::worker::WORKER_NAME);
+    document_kind_.time_limit_s = DOCUMENT_LIMIT_S;
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("rights_scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->verticalScrollBar()->setSingleStep(WHEEL_UNIT_PX);
+    scroll->viewport()->installEventFilter(this);
+    scroll_ = scroll;
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto* body = new QVBoxLayout(content);
+    body->setContentsMargins(14, 12, 14, 12);
+    body->setSpacing(8);
+
+    build_facts(body);
+
+    // The notice.
+    body->addWidget(plain_label(
+        QStringLiteral(
+            "⚠ 등기부등본 원본과 매각물건명세서(임차인현황)는 대법원 사이트가 유료·복사방지로 "
+            "제공해서 자동으로 가져올 수 없습니다. 아래는 위 정보와 직접 입력하신 임차인 정보를 "
+            "바탕으로 한 참고용 계산이며, 최종 입찰 전 반드시 등기부등본·매각물건명세서를 직접 "
+            "확인하고 필요하면 법률 전문가와 상담하세요."),
+        content, 9, false, "#a83232"));
+
+    // The shortcuts.
+    auto* shortcuts = new QHBoxLayout;
+    document_button_ = make_button(QStringLiteral("매각물건명세서 바로보기"),
+                                   QStringLiteral("document_button"), content);
+    auto* registry = make_button(QStringLiteral("인터넷등기소 열기(등기부등본 열람·발급)"),
+                                 QStringLiteral("registry_button"), content);
+    document_status_ = grey_label(QString(), "#888888", content);
+    document_status_->setObjectName(QStringLiteral("document_status"));
+    shortcuts->addWidget(document_button_);
+    shortcuts->addWidget(registry);
+    shortcuts->addWidget(document_status_, 1);
+    body->addLayout(shortcuts);
+    connect(document_button_, &QPushButton::clicked, this,
+            &RightsAnalysisDialog::_open_document_viewer);
+    connect(registry, &QPushButton::clicked, this, &RightsAnalysisDialog::_open_registry_office);
+
+    // The baseline.
+    auto* baseline_row = new QHBoxLayout;
+    baseline_row->addWidget(make_label(QStringLiteral("말소기준권리일:"), content, 10));
+    baseline_ = _date_widget(content, 12);
+    baseline_->setObjectName(QStringLiteral("baseline_field"));
+    if (info_.선순위담보권_추정일)
+        baseline_->set_text(info_.선순위담보권_추정일->toString(QStringLiteral("yyyy-MM-dd")));
+    baseline_row->addWidget(baseline_);
+    baseline_row->addWidget(
+        grey_label(QStringLiteral("(자동으로 찾은 값 — 등기부등본으로 꼭 확인 후 필요하면 직접 "
+                                  "수정하세요)"),
+                   "#888888", content),
+        1);
+    body->addLayout(baseline_row);
+
+    // The tenants.
+    body->addWidget(
+        make_label(QStringLiteral("임차인 정보 (매각물건명세서를 직접 보고 입력)"), content, 11));
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    const TenantColumns cols = tenant_columns(content);
+    const auto head = [&](const char* text, int width) {
+        QLabel* l = make_label(QString::fromUtf8(text), content, 9);
+        l->setFixedWidth(width);
+        header->addWidget(l);
+    };
+    head("이름", cols.name);
+    head("전입일자", cols.date);
+    head("확정일자(선택)", cols.date);
+    head("배당요구", cols.dividend);
+    head("보증금(원)", cols.deposit);
+    header->addStretch(1);
+    body->addLayout(header);
+    rows_layout_ = new QVBoxLayout;
+    rows_layout_->setSpacing(4);
+    body->addLayout(rows_layout_);
+    _add_tenant_row();
+
+    auto* add =
+        make_button(QStringLiteral("+ 임차인 추가"), QStringLiteral("add_tenant_button"), content);
+    auto* run = make_button(QStringLiteral("분석하기"), QStringLiteral("analyze_button"), content,
+                            "Detail.TButton");
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(add);
+    buttons->addWidget(run);
+    buttons->addStretch(1);
+    body->addLayout(buttons);
+    connect(add, &QPushButton::clicked, this, [this] { _add_tenant_row(); });
+    connect(run, &QPushButton::clicked, this, &RightsAnalysisDialog::_run_analysis);
+
+    results_ = new QWidget(content);
+    results_->setObjectName(QStringLiteral("results_area"));
+    results_layout_ = new QVBoxLayout(results_);
+    results_layout_->setContentsMargins(0, 4, 0, 0);
+    results_layout_->setSpacing(6);
+    body->addWidget(results_);
+    body->addStretch(1);
+}
+
+RightsAnalysisDialog::~RightsAnalysisDialog() {
+    // The document job is a child: it ends (and takes its worker down) with the window.
+    if (document_job_) document_job_->cancel();
+}
+
+bool RightsAnalysisDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const int notches = wheel->angleDelta().y() / 120;
+        if (notches != 0) {
+            QScrollBar* bar = scroll_->verticalScrollBar();
+            bar->setValue(bar->value() - notches * bar->singleStep());
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void RightsAnalysisDialog::build_facts(QVBoxLayout* body) {
+    auto* frame = new QFrame(body->parentWidget());
+    frame->setObjectName(QStringLiteral("facts_frame"));
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#facts_frame { border: 1px solid #c8ccd4; border-radius: 3px; "
+                       "background: #ffffff; }"));
+    auto* f = new QVBoxLayout(frame);
+    f->setContentsMargins(10, 8, 10, 10);
+    f->setSpacing(4);
+    f->addWidget(plain_label(QStringLiteral("자동으로 가져온 정보"), frame, 11, true, nullptr,
+                             FRAME_WRAP_PX));
+    f->addWidget(plain_label(QStringLiteral("감정가: %1   최저매각가: %2   매각기일: %3")
+                                 .arg(amount_text(info_.감정가), amount_text(info_.최저매각가),
+                                      text_or_dash(info_.매각기일)),
+                             frame, 9, false, nullptr, FRAME_WRAP_PX));
+    f->addWidget(plain_label(QStringLiteral("선순위 담보권 설정일자(원문):"), frame, 9, true,
+                             nullptr, FRAME_WRAP_PX));
+    QLabel* raw = plain_label(
+        info_.선순위담보권_원문.isEmpty() ? QStringLiteral("(정보 없음)") : info_.선순위담보권_원문,
+        frame, 9, false, "#3060a0", FRAME_WRAP_PX);
+    raw->setObjectName(QStringLiteral("senior_rights_text"));
+    f->addWidget(raw);
+    if (info_.선순위담보권_추정일) {
+        QLabel* est =
+            plain_label(QStringLiteral("→ 이 중 가장 이른 날짜(추정): %1")
+                            .arg(info_.선순위담보권_추정일->toString(QStringLiteral("yyyy-MM-dd"))),
+                        frame, 9, true, "#a83232", FRAME_WRAP_PX);
+        est->setObjectName(QStringLiteral("estimate_label"));
+        f->addWidget(est);
+    }
+    f->addWidget(
+        plain_label(QStringLiteral("배당요구종기: %1").arg(text_or_dash(info_.배당요구종기)), frame,
+                    9, true, nullptr, FRAME_WRAP_PX));
+    if (!info_.물건특이사항.isEmpty()) {
+        f->addWidget(plain_label(QStringLiteral("물건 특이사항(법원 기재 원문):"), frame, 9, true,
+                                 nullptr, FRAME_WRAP_PX));
+        f->addWidget(plain_label(info_.물건특이사항, frame, 9, false, nullptr, FRAME_WRAP_PX));
+    }
+    if (!info_.위험키워드.isEmpty()) {
+        QLabel* risk = plain_label(QStringLiteral("⚠ 위 특이사항에서 감지된 위험 키워드: ") +
+                                       info_.위험키워드.join(QStringLiteral(", ")),
+                                   frame, 10, true, "#c0392b", FRAME_WRAP_PX);
+        risk->setObjectName(QStringLiteral("risk_label"));
+        f->addWidget(risk);
+    }
+    body->addWidget(frame);
+}
+
+DateField* RightsAnalysisDialog::_date_widget(QWidget* parent, int chars) {
+    return new DateField(parent, chars);
+}
+
+RightsAnalysisDialog::TenantRow& RightsAnalysisDialog::_add_tenant_row() {
+    QWidget* parent = rows_layout_->parentWidget() ? rows_layout_->parentWidget() : results_;
+    TenantRow r;
+    r.row = new QWidget(parent);
+    r.row->setObjectName(QStringLiteral("tenant_row"));
+    auto* h = new QHBoxLayout(r.row);
+    h->setContentsMargins(0, 0, 0, 0);
+    const TenantColumns cols = tenant_columns(r.row);
+    r.name = new QLineEdit(r.row);
+    r.name->setObjectName(QStringLiteral("tenant_name"));
+    r.name->setFixedWidth(cols.name);
+    r.move_in = _date_widget(r.row, 10);
+    r.move_in->setObjectName(QStringLiteral("tenant_move_in"));
+    r.confirmed = _date_widget(r.row, 10);
+    r.confirmed->setObjectName(QStringLiteral("tenant_confirmed"));
+    r.confirmed->set_text(QString());
+    r.move_in->setFixedWidth(cols.date);
+    r.confirmed->setFixedWidth(cols.date);
+    r.dividend = new QCheckBox(r.row);
+    r.dividend->setObjectName(QStringLiteral("tenant_dividend"));
+    r.dividend->setChecked(true);
+    r.dividend->setFixedWidth(cols.dividend);
+    r.deposit = new QLineEdit(r.row);
+    r.deposit->setObjectName(QStringLiteral("tenant_deposit"));
+    r.deposit->setFixedWidth(cols.deposit);
+    r.remove = new QPushButton(QStringLiteral("－"), r.row);
+    r.remove->setObjectName(QStringLiteral("tenant_remove"));
+    set_char_width(r.remove, 3);
+    h->addWidget(r.name);
+    h->addWidget(r.move_in);
+    h->addWidget(r.confirmed);
+    h->addWidget(r.dividend);
+    h->addWidget(r.deposit);
+    h->addWidget(r.remove);
+    h->addStretch(1);
+    rows_layout_->addWidget(r.row);
+    QWidget* row_widget = r.row;
+    connect(r.remove, &QPushButton::clicked, this,
+            [this, row_widget] { _remove_tenant_row(row_widget); });
+    rows_.push_back(r);
+    return rows_.back();
+}
+
+void RightsAnalysisDialog::_remove_tenant_row(QWidget* row) {
+    for (auto it = rows_.begin(); it != rows_.end(); ++it) {
+        if (it->row != row) continue;
+        rows_layout_->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+        rows_.erase(it);
+        return;
+    }
+}
+
+DateReading RightsAnalysisDialog::_parse_date(const DateField* field) {
+    return rights::read_typed_date(field->text());
+}
+
+void RightsAnalysisDialog::_run_analysis() {
+    const DateReading base = _parse_date(baseline_);
+    if (base.kind == DateReading::Kind::Invalid) {
+        dialogs().warning(
+            this, QStringLiteral("입력 오류"),
+            QStringLiteral("말소기준권리일 형식이 올바르지 않습니다 (예: 2003-05-23)."));
+        return;
+    }
+    if (base.kind == DateReading::Kind::Empty) {
+        dialogs().warning(this, QStringLiteral("입력 필요"),
+                          QStringLiteral("말소기준권리일을 입력해주세요."));
+        return;
+    }
+    std::vector<Tenant> tenants;
+    for (const TenantRow& r : rows_) {
+        const QString name = r.name->text().trimmed();
+        if (name.isEmpty() && r.move_in->text().trimmed().isEmpty()) continue;
+        const QString shown = name.isEmpty() ? QString::fromUtf8(rights::NO_NAME) : name;
+        const DateReading move_in = _parse_date(r.move_in);
+        if (move_in.kind == DateReading::Kind::Invalid) {
+            dialogs().warning(this, QStringLiteral("입력 오류"),
+                              QStringLiteral("'%1' 전입일자 형식이 올바르지 않습니다.").arg(shown));
+            return;
+        }
+        const DateReading confirmed = _parse_date(r.confirmed);
+        if (confirmed.kind == DateReading::Kind::Invalid) {
+            dialogs().warning(this, QStringLiteral("입력 오류"),
+                              QStringLiteral("'%1' 확정일자 형식이 올바르지 않습니다.").arg(shown));
+            return;
+        }
+        const std::optional<long long> deposit = rights::read_typed_deposit(r.deposit->text());
+        if (!deposit) {
+            dialogs().warning(this, QStringLiteral("입력 오류"),
+                              QStringLiteral("'%1' 보증금은 숫자로 입력해주세요.").arg(shown));
+            return;
+        }
+        Tenant t;
+        t.이름 = shown;
+        if (move_in.kind == DateReading::Kind::Date) t.전입일자 = move_in.date;
+        if (confirmed.kind == DateReading::Kind::Date) t.확정일자 = confirmed.date;
+        t.배당요구 = r.dividend->isChecked();
+        t.보증금 = *deposit;
+        tenants.push_back(t);
+    }
+    clear_results();
+    if (tenants.empty()) {
+        QLabel* empty =
+            plain_label(QStringLiteral("임차인이 없으면(공실) 인수할 임차보증금이 없습니다."),
+                        results_, 10, true);
+        results_layout_->addWidget(empty);
+        return;
+    }
+    show_results(rights::analyze_tenants(base.date, tenants));
+}
+
+void RightsAnalysisDialog::show_results(const std::vector<JudgedTenant>& judged) {
+    long long total = 0;
+    bool partial = false;
+    for (const JudgedTenant& j : judged) {
+        auto* box = new QFrame(results_);
+        box->setObjectName(QStringLiteral("tenant_result"));
+        box->setFrameShape(QFrame::StyledPanel);
+        box->setStyleSheet(QStringLiteral(
+            "QFrame#tenant_result { border: 1px solid #d5d9e0; border-radius: 3px; background: "
+            "#fbfbfc; }"));
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(8, 6, 8, 6);
+        QString amount;
+        if (j.인수금액) {
+            amount = rights::with_thousands(*j.인수금액) + QStringLiteral("원");
+            total += *j.인수금액;
+        } else {
+            amount = QStringLiteral("배당순위에 따라 달라짐 (참고용)");
+            partial = true;
+        }
+        v->addWidget(plain_label(
+            QStringLiteral("%1 — 대항력: %2  /  인수금액: %3")
+                .arg(j.tenant.이름,
+                     j.대항력 == true ? QStringLiteral("있음") : QStringLiteral("없음"), amount),
+            box, 10, true, nullptr, FRAME_WRAP_PX));
+        v->addWidget(plain_label(j.설명, box, 9, false, "#555555", FRAME_WRAP_PX));
+        results_layout_->addWidget(box);
+    }
+    QString line = QStringLiteral("확정 인수금액 합계: %1원").arg(rights::with_thousands(total));
+    if (partial)
+        line += QStringLiteral(
+            " (배당순위 확인이 필요한 항목은 제외 — 참고용 별도 표시된 금액까지 더하면 더 커질 수 "
+            "있습니다)");
+    QLabel* sum = plain_label(line, results_, 11, true, "#a83232");
+    sum->setObjectName(QStringLiteral("total_label"));
+    results_layout_->addWidget(sum);
+}
+
+void RightsAnalysisDialog::clear_results() {
+    while (QLayoutItem* item = results_layout_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QStringList RightsAnalysisDialog::result_texts() const {
+    QStringList out;
+    for (int i = 0; i < results_layout_->count(); ++i) {
+        QWidget* w = results_layout_->itemAt(i)->widget();
+        if (!w) continue;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            out << l->text();
+            continue;
+        }
+        for (QLabel* l : w->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) out << l->text();
+    }
+    return out;
+}
+
+void RightsAnalysisDialog::_open_registry_office() {
+    dialogs().open_url(platform::service_base("iros"));
+}
+
+void RightsAnalysisDialog::_open_document_viewer() {
+    if (document_job_) return;
+    document_button_->setEnabled(false);
+    document_status_->setText(QStringLiteral("여는 중... (몇 초 걸릴 수 있습니다)"));
+    auto* job = new jobs::WorkerJob(document_kind_, this);
+    document_job_ = job;
+    connect(job, &jobs::WorkerJob::finished, this, [this, job](const platform::Json& out) {
+        if (job != document_job_) return;
+        _poll_document_check(out);
+    });
+    connect(job, &jobs::WorkerJob::failed, this, [this, job](const QString&) {
+        if (job != document_job_) return;
+        end_document_job();
+        document_failed(QStringLiteral("문서 조회 프로세스가 비정상 종료됐습니다."));
+    });
+    connect(job, &jobs::WorkerJob::timed_out, this, [this, job] {
+        if (job != document_job_) return;
+        end_document_job();
+        dialogs().error(
+            this, QStringLiteral("시간 초과"),
+            QStringLiteral("문서를 여는 데 너무 오래 걸려 중단했습니다. 다시 시도해주세요."));
+    });
+    const rights::worker::DocumentRequest request{case_no_, addr_, court_};
+    QString error;
+    if (!job->start(rights::worker::to_json(rights::worker::Request(request)), &error)) {
+        end_document_job();
+        document_failed(QStringLiteral("문서 조회 프로세스가 비정상 종료됐습니다."));
+    }
+}
+
+void RightsAnalysisDialog::_poll_document_check(const platform::Json& out) {
+    end_document_job();
+    const platform::Json result = rights::worker::result_of(out);
+    if (result.is_null()) {
+        document_failed(QStringLiteral("문서 조회 프로세스가 비정상 종료됐습니다."));
+        return;
+    }
+    const rights::DocumentUrl doc = rights::worker::document_url_from_json(result);
+    if (!doc.ok) {
+        document_failed(doc.error.isEmpty() ? QStringLiteral("알 수 없는 오류") : doc.error);
+        return;
+    }
+    const std::optional<QString> address =
+        rights::viewer_address(doc.url, platform::service_base("court_auction"));
+    if (!address) {
+        document_failed(QStringLiteral(
+            "문서 창의 주소가 법원경매정보 사이트의 주소가 아니어서 열지 않았습니다."));
+        return;
+    }
+    dialogs().open_url(*address);
+}
+
+void RightsAnalysisDialog::end_document_job() {
+    if (document_job_) document_job_->deleteLater();
+    document_job_ = nullptr;
+    document_button_->setEnabled(true);
+    document_status_->setText(QString());
+}
+
+void RightsAnalysisDialog::document_failed(const QString& error) {
+    dialogs().error(this, QStringLiteral("열기 실패"),
+                    QStringLiteral("%1\n\n법원경매정보 사이트(%2)에서 직접 검색해주세요.")
+                        .arg(error, platform::service_host("court_auction")));
+}
+
+}  // namespace app

@@ -1,0 +1,60 @@
+// The rights analysis on the main window: "권리분석" runs 권리분석_워커 for the
+// selected row's case (case number, address and court of the row) as a worker job,
+// with the button disabled meanwhile (one rights job at a time) and a 60-second
+// limit; a success opens a RightsAnalysisDialog with the facts, a failure says why
+// in "조회 실패" (the worker's own message), "시간 초과" or the abnormal-end message.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <optional>
+
+#include "app/feature_context.h"
+#include "jobs/worker_job.h"
+
+class QPushButton;
+
+namespace app {
+
+class RightsController : public QObject {
+    Q_OBJECT
+public:
+    // button: the "권리분석" button, disabled while a job runs.
+    RightsController(FeatureContext& context, QPushButton* button, jobs::WorkerJobKind kind,
+                     QObject* parent);
+
+    // The command of the "권리분석" button.
+    void open_rights_analysis();
+    jobs::WorkerJob* job() const { return job_; }
+    // Tests: the job's worker and time limit.
+    void set_job_kind(const jobs::WorkerJobKind& kind) { kind_ = kind; }
+
+private:
+    // The end of the job: the worker's output read once it has exited.
+    void poll_rights_check(const platform::Json& out);
+    void end_job();
+
+    FeatureContext* context_ = nullptr;
+    QWidget* window_ = nullptr;
+    ResultsModel* results_ = nullptr;
+    QPushButton* button_ = nullptr;
+    jobs::WorkerJobKind kind_;
+    QPointer<jobs::WorkerJob> job_;
+    QString case_no_;
+    std::optional<QString> addr_, court_;
+};
+
+class RightsFeature : public Feature {
+public:
+    // kind: the job's worker and limit (tests shorten the limit).
+    RightsFeature();
+    explicit RightsFeature(jobs::WorkerJobKind kind);
+    void install(FeatureContext& context) override;
+    RightsController* controller() const { return controller_; }
+
+private:
+    jobs::WorkerJobKind kind_;
+    RightsController* controller_ = nullptr;
+};
+
+}  // namespace app

@@ -1,0 +1,165 @@
+#include "app/features/watchlist/watchlist_dialog.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <set>
+
+#include "app/dialogs.h"
+#include "app/panel_parts.h"
+#include "app/results_model.h"
+#include "app/results_view.h"
+#include "app/theme.h"
+#include "platform/debug_log.h"
+#include "search/auction_item.h"
+#include "upkeep/watchlist.h"
+
+namespace app {
+
+namespace {
+
+constexpr int WATCHLIST_WIDTH = 1100;
+constexpr int WATCHLIST_HEIGHT = 420;
+constexpr int WATCHLIST_COLUMN_WIDTH = 90;
+constexpr int WATCHLIST_ROWS = 15;
+
+}  // namespace
+
+WatchlistDialog::WatchlistDialog(QWidget* parent, ResultsModel* results, OpenTaxCalc open_tax)
+    : QWidget(parent, Qt::Window), results_(results), open_tax_(std::move(open_tax)) {
+    setObjectName(QStringLiteral("watchlist_dialog"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("관심물건"));
+    resize(WATCHLIST_WIDTH, WATCHLIST_HEIGHT);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(6);
+
+    // The saved rows in a table of the results table's own kind, 15 rows high, every
+    // column 90 pixels wide.
+    model_ = new ResultsModel(this);
+    table_ = new ResultsView(model_, this, WATCHLIST_ROWS);
+    table_->setObjectName(QStringLiteral("watchlist_tree"));
+    for (int c = 0; c < search::COLUMN_COUNT; ++c)
+        table_->setColumnWidth(c, WATCHLIST_COLUMN_WIDTH);
+    layout->addWidget(table_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    auto* remove =
+        make_button(QStringLiteral("선택 삭제"), QStringLiteral("watchlist_delete_button"), this);
+    auto* to_main = make_button(QStringLiteral("결과 표로 가져오기"),
+                                QStringLiteral("watchlist_to_main_button"), this);
+    auto* hint = new QLabel(QString::fromUtf8(WATCHLIST_HINT), this);
+    hint->setObjectName(QStringLiteral("watchlist_hint"));
+    set_text_colour(hint, MUTED);
+    auto* close =
+        make_button(QStringLiteral("닫기"), QStringLiteral("watchlist_close_button"), this);
+    for (QPushButton* b : {remove, to_main, close}) b->setAutoDefault(false);
+    buttons->addWidget(remove);
+    buttons->addWidget(to_main);
+    buttons->addSpacing(10);
+    buttons->addWidget(hint);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+
+    connect(remove, &QPushButton::clicked, this, &WatchlistDialog::delete_selected);
+    connect(to_main, &QPushButton::clicked, this, &WatchlistDialog::add_to_main);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(table_, &ResultsView::row_activated, this, [this] { open_detail(); });
+
+    if (!reload()) QTimer::singleShot(0, this, [this] { report_damaged_file(); });
+}
+
+QStringList WatchlistDialog::row(int r) const {
+    if (r < 0 || r >= model_->row_count()) return {};
+    return upkeep::stored_texts(model_->row(r));
+}
+
+int WatchlistDialog::row_count() const {
+    return model_->row_count();
+}
+
+QList<int> WatchlistDialog::selected_rows() const {
+    return table_->selected_rows();
+}
+
+bool WatchlistDialog::reload() {
+    table_->clear_rows();
+    const upkeep::LoadedWatchlist list = upkeep::load_watchlist();
+    std::vector<ResultRow> rows;
+    rows.reserve(list.items.size());
+    for (const platform::Json& record : list.items) rows.push_back(upkeep::row_of(record));
+    model_->append_rows(std::move(rows));
+    return !list.damaged;
+}
+
+void WatchlistDialog::report_damaged_file() {
+    const QString path = upkeep::watchlist_path();
+    platform::append_debug_log(QStringLiteral("watchlist"),
+                               QStringLiteral("damaged file: %1").arg(path));
+    dialogs().warning(this, QStringLiteral("관심물건 파일 손상"),
+                      QStringLiteral("관심물건 파일이 손상되어 읽을 수 없습니다.\n%1\n\n"
+                                     "다음에 물건을 저장하면 이 파일은 지우지 않고 "
+                                     "'%2%3(날짜_시각)' 이름으로 옮겨 둡니다.")
+                          .arg(path, QString::fromUtf8(upkeep::WATCHLIST_PATH),
+                               QString::fromUtf8(upkeep::DAMAGED_SUFFIX)));
+}
+
+void WatchlistDialog::open_detail() {
+    const QList<int> rows = selected_rows();
+    if (rows.isEmpty()) return;
+    QPointer<WatchlistDialog> self(this);
+    auto* detail = new CaseDetailDialog(
+        this, model_->row(rows.first()),
+        [self] {
+            if (self) self->reload();
+        },
+        open_tax_);
+    detail->show();
+}
+
+void WatchlistDialog::delete_selected() {
+    const QList<int> rows = selected_rows();
+    if (rows.isEmpty()) {
+        dialogs().info(this, QStringLiteral("안내"),
+                       QStringLiteral("먼저 지울 물건을 선택하세요."));
+        return;
+    }
+    std::vector<upkeep::WatchKey> keys;
+    for (int r : rows) keys.push_back(upkeep::key_of(model_->row(r)));
+    try {
+        upkeep::delete_from_watchlist(keys);
+    } catch (const platform::JsonWriteError& e) {
+        // The table stays as it was; the user sees the rows still there.
+        platform::append_debug_log(QStringLiteral("watchlist"),
+                                   QStringLiteral("delete failed: %1").arg(e.what()));
+        return;
+    }
+    reload();
+}
+
+void WatchlistDialog::add_to_main() {
+    const QList<int> rows = selected_rows();
+    if (rows.isEmpty()) {
+        dialogs().info(this, QStringLiteral("안내"),
+                       QStringLiteral("먼저 가져올 물건을 선택하세요."));
+        return;
+    }
+    // Rows whose 사건번호 the results table already holds are skipped; each new row goes
+    // to the very top, so the copied rows end up in reverse order above the others.
+    std::vector<ResultRow> copied;
+    copied.reserve(static_cast<size_t>(rows.size()));
+    for (int r : rows) copied.push_back(model_->row(r));
+    const int added = results_->prepend_new_rows(copied);
+    dialogs().info(this, QStringLiteral("완료"),
+                   QStringLiteral("%1건을 결과 표에 추가했습니다.").arg(added));
+}
+
+}  // namespace app
