@@ -14,8 +14,8 @@
 #include "app/results_model.h"
 #include "app/results_view.h"
 #include "app/shortcut_row.h"
-#include "jobs/worker_job.h"
 #include "landuse/land_use.h"
+#include "landuse/facility_client.h"
 #include "landuse/land_use_job.h"
 #include "platform/debug_log.h"
 
@@ -38,17 +38,12 @@ QString text_member(const platform::Json& object, const char* key) {
                                                  : QString();
 }
 
-const platform::Json* results_of(const platform::Json& output) {
-    if (!output.is_object()) return nullptr;
-    const auto it = output.find("results");
-    return it != output.end() && it->is_object() ? &*it : nullptr;
+// The answers of an output as the verdicts' cells read them: address → entry.
+platform::Json results_json(const landuse::worker::Output& output) {
+    return landuse::worker::to_json(output).at("results");
 }
 
 }  // namespace
-
-double facility_time_limit_s(int addresses) {
-    return std::max(60.0, 60.0 * addresses) + 30.0;
-}
 
 void _set_facility_time_limit_override(std::optional<double> seconds) {
     g_time_limit_override = seconds;
@@ -99,6 +94,15 @@ FacilityFeature::~FacilityFeature() = default;
 
 void FacilityFeature::attach(MainWindowContext& context) {
     context_ = context;
+    client_ = new landuse::FacilityClient(this);
+    connect(client_, &landuse::FacilityClient::partial, this,
+            &FacilityFeature::_poll_facility_check);
+    connect(client_, &landuse::FacilityClient::succeeded, this,
+            &FacilityFeature::_facility_check_ended);
+    connect(client_, &landuse::FacilityClient::failed, this,
+            &FacilityFeature::_facility_check_failed);
+    connect(client_, &landuse::FacilityClient::timed_out, this,
+            &FacilityFeature::_facility_check_timed_out);
     entry_ = context.conditions->facility_entry();
     status_ = context.conditions->facility_status_label();
     button_ = context.conditions->findChild<QPushButton*>(QStringLiteral("facility_button"));
@@ -114,7 +118,7 @@ void FacilityFeature::attach(MainWindowContext& context) {
 }
 
 void FacilityFeature::run_facility_check() {
-    if (job_ && job_->running()) return;
+    if (client_->running()) return;
     ResultsModel* results = context_.results;
     if (results->row_count() == 0) {
         dialogs().info(context_.window, QStringLiteral("안내"),
@@ -148,60 +152,43 @@ void FacilityFeature::run_facility_check() {
     if (stop_button_) stop_button_->setEnabled(true);
     status_->setText(QStringLiteral("0/%1 확인 중...").arg(_facility_total));
 
-    jobs::WorkerJobKind kind;
-    kind.worker_name = QString::fromUtf8(landuse::worker::WORKER_NAME);
-    kind.first_poll_ms = 500;
-    kind.poll_interval_ms = 700;
-    kind.time_limit_s = g_time_limit_override.value_or(facility_time_limit_s(_facility_total));
-    kind.reads_partial = true;
-    job_ = std::make_unique<jobs::WorkerJob>(kind);
-    connect(job_.get(), &jobs::WorkerJob::partial_output, this,
-            &FacilityFeature::_poll_facility_check);
-    connect(job_.get(), &jobs::WorkerJob::finished, this,
-            [this](const platform::Json& output) { _facility_check_ended(true, output); });
-    connect(job_.get(), &jobs::WorkerJob::failed, this,
-            [this](const QString&) { _facility_check_ended(false, {}); });
-    connect(job_.get(), &jobs::WorkerJob::timed_out, this,
-            &FacilityFeature::_facility_check_timed_out);
-
     landuse::worker::Request request;
     request.주소_목록 = addresses_;
     request.시설 = facility;
     dlog(QStringLiteral("launching facility-check worker, %1 addresses, facility=%2")
              .arg(_facility_total)
              .arg(facility));
-    started_.start();
-    QString error;
-    if (!job_->start(landuse::worker::to_json(request), &error)) {
-        dlog(QStringLiteral("cannot start facility-check worker: %1").arg(error));
-        status_->setText(QStringLiteral("확인 실패"));
-        _finish_run();
-    }
+    client_->set_time_limit_override(g_time_limit_override);
+    client_->start(request);
 }
 
-void FacilityFeature::_poll_facility_check(const platform::Json& output) {
-    const platform::Json* results = results_of(output);
-    if (!results) return;
-    _apply_facility_results(*results, output.value("done", platform::Json(false)) == true);
-    status_->setText(QStringLiteral("%1/%2 확인 중...").arg(results->size()).arg(_facility_total));
+void FacilityFeature::_poll_facility_check(const landuse::worker::Output& output) {
+    const platform::Json results = results_json(output);
+    _apply_facility_results(results, output.done);
+    status_->setText(QStringLiteral("%1/%2 확인 중...").arg(results.size()).arg(_facility_total));
 }
 
-void FacilityFeature::_facility_check_ended(bool ok, const platform::Json& output) {
+void FacilityFeature::_facility_check_failed(const QString& status, double elapsed_s,
+                                             int exit_code) {
     dlog(QStringLiteral("facility-check worker exited, code=%1, elapsed=%2s")
-             .arg(job_->exit_code())
-             .arg(static_cast<double>(started_.elapsed()) / 1000.0, 0, 'f', 1));
-    const platform::Json* results = ok ? results_of(output) : nullptr;
-    if (!results) {
-        status_->setText(QStringLiteral("확인 실패"));
-        _finish_run();
-        return;
-    }
-    _apply_facility_results(*results, true);
-    const FacilityCounts counts = facility_counts(*results);
-    const QString stopped = text_member(output, "error");
+             .arg(exit_code)
+             .arg(elapsed_s, 0, 'f', 1));
+    status_->setText(status);
+    _finish_run();
+}
+
+void FacilityFeature::_facility_check_ended(const landuse::worker::Output& output,
+                                            double elapsed_s, int exit_code) {
+    dlog(QStringLiteral("facility-check worker exited, code=%1, elapsed=%2s")
+             .arg(exit_code)
+             .arg(elapsed_s, 0, 'f', 1));
+    const platform::Json results = results_json(output);
+    _apply_facility_results(results, true);
+    const FacilityCounts counts = facility_counts(results);
+    const QString stopped = output.error.value_or(QString());
     if (!stopped.isEmpty()) {
         // The site does not know the facility: the rows not asked keep what they had.
-        _restore_unanswered(*results);
+        _restore_unanswered(results);
         status_->setText(QStringLiteral("확인 중단: '%1' 항목이 표에 없습니다").arg(facility_));
         _finish_run();
         dialogs().warning(context_.window, QStringLiteral("입력 오류"), stopped);
@@ -215,16 +202,12 @@ void FacilityFeature::_facility_check_ended(bool ok, const platform::Json& outpu
 }
 
 void FacilityFeature::stop_facility_check() {
-    if (!job_ || !job_->running()) return;
+    if (!client_->running()) return;
     QElapsedTimer took;
     took.start();
-    // What the worker wrote last (it rewrites out.json whole after every address) is
-    // read before its folder goes with the job.
-    const platform::Json output =
-        platform::read_json_file(QDir(job_->directory()).filePath(QStringLiteral("out.json")));
-    job_->cancel();
-    const platform::Json* found = results_of(output);
-    const platform::Json results = found ? *found : platform::Json::object();
+    const std::optional<landuse::worker::Output> output = client_->stop();
+    const platform::Json results =
+        output ? results_json(*output) : platform::Json(platform::Json::object());
     _apply_facility_results(results, true);
     _restore_unanswered(results);
     const FacilityCounts counts = facility_counts(results);
@@ -239,9 +222,9 @@ void FacilityFeature::stop_facility_check() {
     _finish_run();
 }
 
-void FacilityFeature::_facility_check_timed_out() {
+void FacilityFeature::_facility_check_timed_out(const QString& status) {
     dlog(QStringLiteral("facility check timed out, killing proc"));
-    status_->setText(QStringLiteral("시간 초과"));
+    status_->setText(status);
     _finish_run();
 }
 

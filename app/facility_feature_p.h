@@ -8,10 +8,8 @@
 
 namespace app {
 
-// A check's time limit in seconds: 60 per distinct address (at least 60) plus 30.
-double facility_time_limit_s(int addresses);
-
-// Tests only: every later check gets this limit instead (nullopt: the rule above).
+// Tests only: every later check gets this limit instead of the table's
+// (jobs::limits::facility_time_limit_s; nullopt: the table's).
 void _set_facility_time_limit_override(std::optional<double> seconds);
 
 // What the 행위가능여부 cell of an address shows for its entry in out.json: the answer

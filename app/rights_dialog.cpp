@@ -19,6 +19,7 @@
 #include "app/panel_parts.h"
 #include "app/theme.h"
 #include "platform/service_addresses.h"
+#include "rights/rights_client.h"
 #include "rights/rights_job.h"
 
 namespace app {
@@ -138,8 +139,19 @@ RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent, const QString& case_
     setWindowTitle(QStringLiteral("권리분석 - %1").arg(case_no));
     resize(720, 760);
     setMinimumSize(640, 480);
-    document_kind_.worker_name = QString::fromUtf8(rights::worker::WORKER_NAME);
-    document_kind_.time_limit_s = DOCUMENT_LIMIT_S;
+    document_client_ = new rights::DocumentClient(this);
+    connect(document_client_, &rights::DocumentClient::succeeded, this,
+            &RightsAnalysisDialog::open_document);
+    connect(document_client_, &rights::DocumentClient::failed, this,
+            [this](const QString& message) {
+                end_document_job();
+                document_failed(message);
+            });
+    connect(document_client_, &rights::DocumentClient::timed_out, this,
+            [this](const QString& message) {
+                end_document_job();
+                dialogs().error(this, QStringLiteral("시간 초과"), message);
+            });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -243,10 +255,8 @@ RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent, const QString& case_
     body->addStretch(1);
 }
 
-RightsAnalysisDialog::~RightsAnalysisDialog() {
-    // The document job is a child: it ends (and takes its worker down) with the window.
-    if (document_job_) document_job_->cancel();
-}
+// The document client is a child: its job ends (and takes its worker down) with the window.
+RightsAnalysisDialog::~RightsAnalysisDialog() = default;
 
 bool RightsAnalysisDialog::eventFilter(QObject* watched, QEvent* event) {
     if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
@@ -494,49 +504,16 @@ void RightsAnalysisDialog::_open_registry_office() {
 }
 
 void RightsAnalysisDialog::_open_document_viewer() {
-    if (document_job_) return;
+    if (document_client_->running()) return;
     document_button_->setEnabled(false);
     document_status_->setText(QStringLiteral("여는 중... (몇 초 걸릴 수 있습니다)"));
-    auto* job = new jobs::WorkerJob(document_kind_, this);
-    document_job_ = job;
-    connect(job, &jobs::WorkerJob::finished, this, [this, job](const platform::Json& out) {
-        if (job != document_job_) return;
-        _poll_document_check(out);
-    });
-    connect(job, &jobs::WorkerJob::failed, this, [this, job](const QString&) {
-        if (job != document_job_) return;
-        end_document_job();
-        document_failed(QStringLiteral("문서 조회 프로세스가 비정상 종료됐습니다."));
-    });
-    connect(job, &jobs::WorkerJob::timed_out, this, [this, job] {
-        if (job != document_job_) return;
-        end_document_job();
-        dialogs().error(
-            this, QStringLiteral("시간 초과"),
-            QStringLiteral("문서를 여는 데 너무 오래 걸려 중단했습니다. 다시 시도해주세요."));
-    });
-    const rights::worker::DocumentRequest request{case_no_, addr_, court_};
-    QString error;
-    if (!job->start(rights::worker::to_json(rights::worker::Request(request)), &error)) {
-        end_document_job();
-        document_failed(QStringLiteral("문서 조회 프로세스가 비정상 종료됐습니다."));
-    }
+    document_client_->start(rights::worker::DocumentRequest{case_no_, addr_, court_});
 }
 
-void RightsAnalysisDialog::_poll_document_check(const platform::Json& out) {
+void RightsAnalysisDialog::open_document(const rights::DocumentUrl& document) {
     end_document_job();
-    const platform::Json result = rights::worker::result_of(out);
-    if (result.is_null()) {
-        document_failed(QStringLiteral("문서 조회 프로세스가 비정상 종료됐습니다."));
-        return;
-    }
-    const rights::DocumentUrl doc = rights::worker::document_url_from_json(result);
-    if (!doc.ok) {
-        document_failed(doc.error.isEmpty() ? QStringLiteral("알 수 없는 오류") : doc.error);
-        return;
-    }
     const std::optional<QString> address =
-        rights::viewer_address(doc.url, platform::service_base("court_auction"));
+        rights::viewer_address(document.url, platform::service_base("court_auction"));
     if (!address) {
         document_failed(QStringLiteral(
             "문서 창의 주소가 법원경매정보 사이트의 주소가 아니어서 열지 않았습니다."));
@@ -545,9 +522,11 @@ void RightsAnalysisDialog::_poll_document_check(const platform::Json& out) {
     dialogs().open_url(*address);
 }
 
+void RightsAnalysisDialog::set_document_job_kind(const jobs::WorkerJobKind& kind) {
+    document_client_->job_kind() = kind;
+}
+
 void RightsAnalysisDialog::end_document_job() {
-    if (document_job_) document_job_->deleteLater();
-    document_job_ = nullptr;
     document_button_->setEnabled(true);
     document_status_->setText(QString());
 }

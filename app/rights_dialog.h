@@ -2,7 +2,8 @@
 // the senior rights' raw text, the estimated baseline date, the dividend-demand
 // deadline, the remarks and the risk words found in them), the notice that the
 // land register and the sale-item statement must be read by the user, the statement
-// shortcut (its own 권리분석_워커 job that finds the viewer address; only an http(s)
+// shortcut (its own 권리분석_워커 job through rights::DocumentClient, with the table's
+// limit of jobs/job_limits.h, that finds the viewer address; only an http(s)
 // address on the court site's host is opened), the registry office's site, the
 // baseline date prefilled with the estimate, the tenant rows the user types, and
 // the judgement of rights::analyze_tenants with the confirmed total.
@@ -33,6 +34,10 @@ class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
+namespace rights {
+class DocumentClient;
+}
+
 namespace app {
 
 // A date typed as text, with a calendar button beside it.
@@ -52,9 +57,6 @@ private:
 class RightsAnalysisDialog : public QDialog {
     Q_OBJECT
 public:
-    // The document job's limit.
-    static constexpr double DOCUMENT_LIMIT_S = 60.0;
-
     RightsAnalysisDialog(QWidget* parent, const QString& case_no, const rights::RightsInfo& info,
                          const std::optional<QString>& addr = std::nullopt,
                          const std::optional<QString>& court = std::nullopt);
@@ -87,12 +89,10 @@ public:
     static rights::DateReading _parse_date(const DateField* field);
     void _run_analysis();
     void _open_document_viewer();
-    // The end of the document job: its output read once the worker has exited.
-    void _poll_document_check(const platform::Json& out);
     void _open_registry_office();
 
     // Tests: the kind of the document job (the worker and its time limit).
-    void set_document_job_kind(const jobs::WorkerJobKind& kind) { document_kind_ = kind; }
+    void set_document_job_kind(const jobs::WorkerJobKind& kind);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -101,6 +101,9 @@ private:
     void build_facts(QVBoxLayout* body);
     void show_results(const std::vector<rights::JudgedTenant>& judged);
     void clear_results();
+    // The end of the document job with the viewer address: opened when it is the court
+    // site's.
+    void open_document(const rights::DocumentUrl& document);
     void end_document_job();
     void document_failed(const QString& error);
 
@@ -116,8 +119,7 @@ private:
     QVBoxLayout* results_layout_ = nullptr;
     QPushButton* document_button_ = nullptr;
     QLabel* document_status_ = nullptr;
-    jobs::WorkerJobKind document_kind_;
-    QPointer<jobs::WorkerJob> document_job_;
+    rights::DocumentClient* document_client_ = nullptr;  // a child of the window
 };
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include "app/rights_dialog.h"
 #include "app/selected_item_row.h"
 #include "platform/debug_log.h"
+#include "rights/rights_client.h"
 #include "rights/rights_job.h"
 #include "search/auction_item.h"
 
@@ -17,15 +18,6 @@ namespace app {
 using search::Col;
 
 namespace {
-
-jobs::WorkerJobKind rights_kind() {
-    jobs::WorkerJobKind k;
-    k.worker_name = QString::fromUtf8(rights::worker::WORKER_NAME);
-    k.first_poll_ms = 500;
-    k.poll_interval_ms = 700;
-    k.time_limit_s = 60.0;
-    return k;
-}
 
 std::optional<QString> cell_or_absent(const ResultsModel& m, int row, Col c) {
     const QString t = m.cell(row, c).trimmed();
@@ -42,12 +34,30 @@ RightsController::RightsController(MainWindowContext& context, jobs::WorkerJobKi
       results_(context.results),
       view_(context.results_view),
       button_(context.selected_item->findChild<QPushButton*>(QStringLiteral("rights_button"))),
-      kind_(std::move(kind)) {
+      client_(new rights::RightsClient(this)) {
     setObjectName(QStringLiteral("rights_controller"));
+    client_->job_kind() = std::move(kind);
+    connect(client_, &rights::RightsClient::succeeded, this, &RightsController::show_rights);
+    connect(client_, &rights::RightsClient::failed, this, [this](const QString& message) {
+        end_job();
+        dialogs().error(window_, QStringLiteral("조회 실패"), message);
+    });
+    connect(client_, &rights::RightsClient::timed_out, this, [this](const QString& message) {
+        end_job();
+        dialogs().error(window_, QStringLiteral("시간 초과"), message);
+    });
+}
+
+jobs::WorkerJob* RightsController::job() const {
+    return client_->job();
+}
+
+void RightsController::set_job_kind(const jobs::WorkerJobKind& kind) {
+    client_->job_kind() = kind;
 }
 
 void RightsController::open_rights_analysis() {
-    if (job_) return;
+    if (client_->running()) return;
     const std::optional<int> row = view_->first_selected_row();
     if (!row || *row < 0 || *row >= results_->row_count()) {
         dialogs().info(window_, QStringLiteral("안내"),
@@ -65,60 +75,24 @@ void RightsController::open_rights_analysis() {
     court_ = cell_or_absent(*results_, *row, Col::Court);
 
     if (button_) button_->setEnabled(false);
-    auto* job = new jobs::WorkerJob(kind_, this);
-    job_ = job;
-    connect(job, &jobs::WorkerJob::finished, this, [this, job](const platform::Json& out) {
-        if (job != job_) return;
-        _poll_rights_check(out);
-    });
-    connect(job, &jobs::WorkerJob::failed, this, [this, job](const QString&) {
-        if (job != job_) return;
-        end_job();
-        dialogs().error(window_, QStringLiteral("조회 실패"),
-                        QStringLiteral("권리분석 조회 프로세스가 비정상 종료됐습니다."));
-    });
-    connect(job, &jobs::WorkerJob::timed_out, this, [this, job] {
-        if (job != job_) return;
-        end_job();
-        dialogs().error(
-            window_, QStringLiteral("시간 초과"),
-            QStringLiteral("권리분석 조회가 너무 오래 걸려 중단했습니다. 다시 시도해주세요."));
-    });
     platform::append_debug_log(
         QStringLiteral("gui"),
         QStringLiteral("launching rights-analysis worker, case_no=%1").arg(case_no));
-    const rights::worker::RightsRequest request{case_no_, addr_, court_};
-    QString error;
-    if (!job->start(rights::worker::to_json(rights::worker::Request(request)), &error)) {
-        end_job();
-        dialogs().error(window_, QStringLiteral("조회 실패"),
-                        QStringLiteral("권리분석 조회 프로세스가 비정상 종료됐습니다."));
-    }
+    client_->start(rights::worker::RightsRequest{case_no_, addr_, court_});
 }
 
-void RightsController::_poll_rights_check(const platform::Json& out) {
+void RightsController::show_rights(const rights::RightsInfo& info) {
     end_job();
-    const platform::Json result = rights::worker::result_of(out);
-    const rights::RightsInfo info =
-        result.is_null() ? rights::RightsInfo::failure(
-                               QStringLiteral("권리분석 조회 프로세스가 비정상 종료됐습니다."))
-                         : rights::worker::rights_info_from_json(result);
-    if (!info.ok) {
-        dialogs().error(window_, QStringLiteral("조회 실패"),
-                        info.error.isEmpty() ? QStringLiteral("알 수 없는 오류") : info.error);
-        return;
-    }
     auto* dialog = new RightsAnalysisDialog(window_, case_no_, info, addr_, court_);
     dialog->show();
 }
 
 void RightsController::end_job() {
-    if (job_) job_->deleteLater();
-    job_ = nullptr;
     if (button_) button_->setEnabled(true);
 }
 
-RightsFeature::RightsFeature() : RightsFeature(rights_kind()) {}
+RightsFeature::RightsFeature()
+    : RightsFeature(jobs::job_kind(rights::worker::WORKER_NAME, jobs::limits::RIGHTS)) {}
 
 RightsFeature::RightsFeature(jobs::WorkerJobKind kind) : kind_(std::move(kind)) {}
 

@@ -1,7 +1,7 @@
 // The rights analysis on the main window: "권리분석" runs 권리분석_워커 for the
-// selected row's case (case number, address and court of the row) as a worker job,
-// with the button disabled meanwhile (one rights job at a time) and a 60-second
-// limit; a success opens a RightsAnalysisDialog with the facts, a failure says why
+// selected row's case (case number, address and court of the row) through
+// rights::RightsClient (rights/rights_client.h), with the button disabled meanwhile
+// (one rights job at a time) and the table's limit (jobs/job_limits.h: 60 s); a success opens a RightsAnalysisDialog with the facts, a failure says why
 // in "조회 실패" (the worker's own message), "시간 초과" or the abnormal-end message.
 #pragma once
 
@@ -11,8 +11,13 @@
 
 #include "app/main_window_feature.h"
 #include "jobs/worker_job.h"
+#include "rights/case_rights.h"
 
 class QPushButton;
+
+namespace rights {
+class RightsClient;
+}
 
 namespace app {
 
@@ -23,21 +28,20 @@ public:
 
     // The command of the "권리분석" button.
     void open_rights_analysis();
-    jobs::WorkerJob* job() const { return job_; }
+    jobs::WorkerJob* job() const;
     // Tests: the job's worker and time limit.
-    void set_job_kind(const jobs::WorkerJobKind& kind) { kind_ = kind; }
+    void set_job_kind(const jobs::WorkerJobKind& kind);
 
 private:
-    // The end of the job: the worker's output read once it has exited.
-    void _poll_rights_check(const platform::Json& out);
+    // The end of the job with the facts: the rights window.
+    void show_rights(const rights::RightsInfo& info);
     void end_job();
 
     App* window_ = nullptr;
     ResultsModel* results_ = nullptr;
     ResultsView* view_ = nullptr;
     QPushButton* button_ = nullptr;
-    jobs::WorkerJobKind kind_;
-    QPointer<jobs::WorkerJob> job_;
+    rights::RightsClient* client_ = nullptr;  // a child of the controller
     QString case_no_;
     std::optional<QString> addr_, court_;
 };
