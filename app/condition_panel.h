@@ -2,7 +2,7 @@
 // picker), the three category cascades, the price range, "지금 검색" and "중지" with
 // the status label, the facility row, the case-number row, the morning-notice row
 // and the sale-date range below them. It starts from the saved conditions, keeps
-// the cascades consistent with the options file and produces a search::SearchConditions.
+// the cascades consistent with the options file and produces a search::SearchQuery.
 #pragma once
 
 #include <QList>
@@ -31,8 +31,8 @@ public:
     // options: the options file; saved: the saved conditions (검색조건.json).
     ConditionPanel(const platform::Json& options, const platform::Json& saved, QWidget* parent);
 
-    // The conditions as the controls hold them now.
-    search::SearchConditions conditions() const;
+    // The query of the conditions as the controls hold them now ("전체" is absent).
+    search::SearchQuery query() const;
     const QStringList& sigungu_list() const { return sigungu_list_; }
     const QStringList& sale_date_list() const { return sale_dates_; }
     // The district summary of the district button.
@@ -55,7 +55,7 @@ public slots:
     void _on_mid_cat_change(bool keep_saved = false);
 
 signals:
-    void search_requested(const search::SearchConditions& conditions);
+    void search_requested(const search::SearchQuery& query);
     void stop_requested();
     void facility_check_requested();
     void facility_stop_requested();  // "중지" of the facility row
@@ -68,7 +68,7 @@ private:
     void _refresh_sigungu_button();
 
     const platform::Json& options_;
-    search::SearchConditions saved_;
+    search::SearchQuery saved_;
     QStringList sigungu_list_;
     QStringList sale_dates_;
     QList<QPointer<ChecklistPopup>> sigungu_pickers_;

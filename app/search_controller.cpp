@@ -1,6 +1,7 @@
 #include "app/search_controller.h"
 
 #include "platform/debug_log.h"
+#include "search/search_conditions.h"
 
 namespace app {
 
@@ -24,18 +25,18 @@ SearchController::SearchController(QObject* parent)
     connect(&case_no_, &CaseNoClient::timed_out, this, &SearchController::case_no_timed_out);
 }
 
-void SearchController::start_search(const search::SearchConditions& conditions) {
+void SearchController::start_search(const search::SearchQuery& query) {
     search_.cancel();
     emit search_started();
     try {
-        search::save_config(search::config_of(conditions));
+        search::save_config(search::config_of(query));
     } catch (const std::exception& e) {
         // The search runs all the same; only the next start would miss these conditions.
         platform::append_debug_log(
             QStringLiteral("gui"),
             QStringLiteral("cannot save search conditions: %1").arg(QString::fromUtf8(e.what())));
     }
-    search_.start(search::condition_request(conditions));
+    search_.start(query);
 }
 
 bool SearchController::stop_search() {

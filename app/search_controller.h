@@ -18,8 +18,8 @@
 #include "jobs/worker_job.h"
 #include "search/auction_item.h"
 #include "search/search_client.h"
-#include "search/search_conditions.h"
 #include "search/search_job.h"
+#include "search/search_query.h"
 
 namespace app {
 
@@ -44,7 +44,7 @@ public:
 
     // Starts a condition search; a running one is cancelled first. search_started
     // comes before anything else.
-    void start_search(const search::SearchConditions& conditions);
+    void start_search(const search::SearchQuery& query);
     // Cancels a running condition search; true when one was running (then
     // search_stopped was emitted).
     bool stop_search();

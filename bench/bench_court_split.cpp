@@ -184,10 +184,12 @@ int main(int argc, char** argv) {
             search::SearchResult r;
             std::optional<TimedSite> timed;
             if (!profile) {
-                r = search::search_auctions(
-                    c.sido, c.sigungu, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                    std::nullopt, today.toString(QStringLiteral("yyyy.MM.dd")),
-                    last.toString(QStringLiteral("yyyy.MM.dd")), search::DEFAULT_MAX_ITEMS, hooks);
+                search::SearchQuery query;
+                query.sido = c.sido;
+                query.sigungu = c.sigungu;
+                query.date_start = today.toString(QStringLiteral("yyyy.MM.dd"));
+                query.date_end = last.toString(QStringLiteral("yyyy.MM.dd"));
+                r = search::search_auctions(query, search::DEFAULT_MAX_ITEMS, hooks);
             } else {
                 // The same steps as search_auctions, with each call of the site timed.
                 browser::Page* page = nullptr;

@@ -62,17 +62,19 @@ QString conditions_problem() {
 
 std::vector<Plan> plans_of(const QDate& today) {
     if (!conditions_problem().isEmpty()) return {};
-    search::SearchConditions saved = search::conditions_from_config(search::load_config());
+    search::SearchQuery saved = search::query_from_config(search::load_config());
     saved.date_start = today.toString(QStringLiteral("yyyy.MM.dd"));
     saved.date_end = today.addDays(SALE_PERIOD_DAYS).toString(QStringLiteral("yyyy.MM.dd"));
     std::vector<Plan> plans;
     for (const PeriodWatch& w : active_watches(today)) {
-        search::SearchConditions c = saved;
-        c.sido = w.시도.isEmpty() ? QString::fromUtf8(search::ALL) : w.시도;
-        c.sigungu = w.시도.isEmpty() ? QStringList() : w.시군구;
-        plans.push_back({w, search::condition_request(c)});
+        search::SearchQuery q = saved;
+        // A watch without a province is the whole country.
+        q.sido = w.시도.isEmpty() ? std::nullopt : std::optional<QString>(w.시도);
+        q.sigungu = w.시도.isEmpty() || w.시군구.isEmpty() ? std::nullopt
+                                                          : std::optional<QStringList>(w.시군구);
+        plans.push_back({w, search::worker::condition_request(q)});
     }
-    if (plans.empty()) plans.push_back({std::nullopt, search::condition_request(saved)});
+    if (plans.empty()) plans.push_back({std::nullopt, search::worker::condition_request(saved)});
     for (Plan& p : plans) p.request.time_limit_s = MORNING_SEARCH_LIMIT_S;
     return plans;
 }

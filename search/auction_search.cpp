@@ -708,21 +708,9 @@ SearchResult _search_districts(CourtSite& site, const RegionQuery& base,
 }
 
 // A. The condition search.
-SearchResult search_auctions(
-    const std::optional<QString>& sido, const std::optional<QStringList>& sigungu,
-    const std::optional<QString>& category_main, const std::optional<QString>& category_mid,
-    const std::optional<QString>& category_sub, const std::optional<QString>& price_min,
-    const std::optional<QString>& price_max, const std::optional<QString>& date_start,
-    const std::optional<QString>& date_end, int max_items, const SearchHooks& hooks) {
+SearchResult search_auctions(const SearchQuery& query, int max_items, const SearchHooks& hooks) {
     RegionQuery base;
-    base.sido = sido;
-    base.category_main = category_main;
-    base.category_mid = category_mid;
-    base.category_sub = category_sub;
-    base.price_min = price_min;
-    base.price_max = price_max;
-    base.date_start = date_start;
-    base.date_end = date_end;
+    static_cast<QueryFilters&>(base) = query;
     base.max_items = max_items;
 
     // One browser and page for every district.
@@ -730,7 +718,7 @@ SearchResult search_auctions(
     std::unique_ptr<browser::Browser> b = _open_court_page(page);
     _dismiss_popups(*page);
     BrowserCourtSite site(*page);
-    SearchResult out = _search_districts(site, base, sigungu, hooks);
+    SearchResult out = _search_districts(site, base, query.sigungu, hooks);
     b->close();
     return out;
 }

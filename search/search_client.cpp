@@ -66,8 +66,9 @@ void SearchClient::set_running(bool running) {
     emit running_changed(running);
 }
 
-void SearchClient::start(worker::ConditionRequest request) {
+void SearchClient::start(const SearchQuery& query) {
     cancel();
+    worker::ConditionRequest request = worker::condition_request(query);
     limit_s_ = fixed_limit_s_ ? *fixed_limit_s_
                               : std::min(worker::initial_time_limit_s(request),
                                          jobs::limits::SEARCH_WINDOW_MAX_S);
@@ -209,12 +210,12 @@ bool CaseNoClient::start(const worker::CaseNoRequest& request) {
 // ---------------------------------------------------------------------------------
 // The morning run's search.
 
-platform::Result<worker::Reply> search_blocking(worker::ConditionRequest request,
-                                                double time_limit_s) {
+platform::Result<worker::Reply> search_blocking(const SearchQuery& query, double time_limit_s) {
     jobs::WorkerJobKind kind = jobs::job_kind(worker::WORKER_NAME, jobs::limits::SEARCH_MORNING);
     // The worker stops by itself shortly before the request's limit; the job's limit
     // is the last resort for a worker that hangs.
     kind.time_limit_s = time_limit_s + jobs::limits::SEARCH_MORNING_MARGIN_S;
+    worker::ConditionRequest request = worker::condition_request(query);
     request.time_limit_s = time_limit_s;
     const JobEnd end = jobs::run_blocking(kind, worker::to_json(worker::Request(request)));
     switch (end.kind) {

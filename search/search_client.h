@@ -19,6 +19,7 @@
 #include "platform/result.h"
 #include "search/auction_item.h"
 #include "search/search_job.h"
+#include "search/search_query.h"
 
 namespace search {
 
@@ -35,9 +36,9 @@ public:
     bool running() const { return client_.running(); }
     jobs::WorkerJob* job() const { return client_.job(); }
 
-    // Starts a search (the request's limit is the client's); a running one is cancelled
+    // Starts a search of the query with the client's limit; a running one is cancelled
     // first without a signal. A job that cannot start ends with failed.
-    void start(worker::ConditionRequest request);
+    void start(const SearchQuery& query);
     // Cancels a running search; true when one was running (then stopped, and kept when
     // the worker had read items).
     bool stop();
@@ -97,7 +98,6 @@ private:
 // jobs::limits::SEARCH_MORNING_MARGIN_S. A job killed at its limit gives what the
 // worker had read by then as an incomplete reply whose error says so, or the failure
 // when it had read nothing. Needs a QCoreApplication.
-platform::Result<worker::Reply> search_blocking(worker::ConditionRequest request,
-                                                double time_limit_s);
+platform::Result<worker::Reply> search_blocking(const SearchQuery& query, double time_limit_s);
 
 }  // namespace search
