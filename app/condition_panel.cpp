@@ -32,6 +32,7 @@ QStringList price_steps() {
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): options, saved file
 ConditionPanel::ConditionPanel(const platform::Json& options, const platform::Json& saved,
                                QWidget* parent)
     : QWidget(parent), options_(options), saved_(search::query_from_config(saved)) {

@@ -129,14 +129,13 @@ void DateField::pick() {
     menu->popup(mapToGlobal(QPoint(0, height())));
 }
 
-RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent, const QString& case_no,
-                                           const rights::RightsInfo& info,
-                                           const std::optional<QString>& addr,
-                                           const std::optional<QString>& court)
-    : QDialog(parent), case_no_(case_no), info_(info), addr_(addr), court_(court) {
+RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent,
+                                           const rights::worker::RightsRequest& item,
+                                           const rights::RightsInfo& info)
+    : QDialog(parent), item_(item), info_(info) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("rights_analysis_dialog"));
-    setWindowTitle(QStringLiteral("권리분석 - %1").arg(case_no));
+    setWindowTitle(QStringLiteral("권리분석 - %1").arg(item_.사건번호));
     resize(720, 760);
     setMinimumSize(640, 480);
     document_client_ = new rights::DocumentClient(this);
@@ -507,7 +506,8 @@ void RightsAnalysisDialog::_open_document_viewer() {
     if (document_client_->running()) return;
     document_button_->setEnabled(false);
     document_status_->setText(QStringLiteral("여는 중... (몇 초 걸릴 수 있습니다)"));
-    document_client_->start(rights::worker::DocumentRequest{case_no_, addr_, court_});
+    document_client_->start(
+        rights::worker::DocumentRequest{item_.사건번호, item_.소재지, item_.법원});
 }
 
 void RightsAnalysisDialog::open_document(const rights::DocumentUrl& document) {

@@ -24,6 +24,7 @@
 
 #include "jobs/worker_job.h"
 #include "rights/case_rights.h"
+#include "rights/rights_job.h"
 #include "rights/tenants.h"
 
 class QCheckBox;
@@ -57,9 +58,10 @@ private:
 class RightsAnalysisDialog : public QDialog {
     Q_OBJECT
 public:
-    RightsAnalysisDialog(QWidget* parent, const QString& case_no, const rights::RightsInfo& info,
-                         const std::optional<QString>& addr = std::nullopt,
-                         const std::optional<QString>& court = std::nullopt);
+    // item: the case number, address and court the facts are of (the document job asks
+    // for the same item).
+    RightsAnalysisDialog(QWidget* parent, const rights::worker::RightsRequest& item,
+                         const rights::RightsInfo& info);
     ~RightsAnalysisDialog() override;
 
     struct TenantRow {
@@ -107,9 +109,8 @@ private:
     void end_document_job();
     void document_failed(const QString& error);
 
-    QString case_no_;
+    rights::worker::RightsRequest item_;
     rights::RightsInfo info_;
-    std::optional<QString> addr_, court_;
 
     QScrollArea* scroll_ = nullptr;
     DateField* baseline_ = nullptr;

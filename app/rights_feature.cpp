@@ -70,20 +70,19 @@ void RightsController::open_rights_analysis() {
                        QStringLiteral("이 물건은 사건번호 정보가 없습니다."));
         return;
     }
-    case_no_ = case_no;
-    addr_ = cell_or_absent(*results_, *row, Col::Address);
-    court_ = cell_or_absent(*results_, *row, Col::Court);
+    item_ = {case_no, cell_or_absent(*results_, *row, Col::Address),
+             cell_or_absent(*results_, *row, Col::Court)};
 
     if (button_) button_->setEnabled(false);
     platform::append_debug_log(
         QStringLiteral("gui"),
         QStringLiteral("launching rights-analysis worker, case_no=%1").arg(case_no));
-    client_->start(rights::worker::RightsRequest{case_no_, addr_, court_});
+    client_->start(item_);
 }
 
 void RightsController::show_rights(const rights::RightsInfo& info) {
     end_job();
-    auto* dialog = new RightsAnalysisDialog(window_, case_no_, info, addr_, court_);
+    auto* dialog = new RightsAnalysisDialog(window_, item_, info);
     dialog->show();
 }
 

@@ -12,6 +12,7 @@
 #include "app/main_window_feature.h"
 #include "jobs/worker_job.h"
 #include "rights/case_rights.h"
+#include "rights/rights_job.h"
 
 class QPushButton;
 
@@ -42,8 +43,7 @@ private:
     ResultsView* view_ = nullptr;
     QPushButton* button_ = nullptr;
     rights::RightsClient* client_ = nullptr;  // a child of the controller
-    QString case_no_;
-    std::optional<QString> addr_, court_;
+    rights::worker::RightsRequest item_;  // the item of the running or last job
 };
 
 class RightsFeature : public MainWindowFeature {

@@ -273,6 +273,7 @@ private:
     }
 
     // Puts the record back to `before` after a failed send of `keys`.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a record, keys out of it
     bool unrecord(const SeenIds& before, const SeenIds& keys) {
         if (!save(before)) {
             QStringList list(keys.begin(), keys.end());

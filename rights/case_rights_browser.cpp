@@ -98,6 +98,7 @@ void open_case_form(browser::Page& page) {
 
 // Front-page failures (the link, the form, the year) throw; the answers of the site
 // give a failure with its message.
+// NOLINTBEGIN(bugprone-easily-swappable-parameters): the item's two hints
 Navigation _navigate_to_case_detail(browser::Page& page, const QString& case_no,
                                     const std::optional<QString>& address_hint,
                                     const std::optional<QString>& court_name, Walk& walk) {
@@ -172,6 +173,7 @@ Navigation _navigate_to_case_detail(browser::Page& page, const QString& case_no,
         return {false, _no_detail_message(), {}};
     }
 }
+// NOLINTEND(bugprone-easily-swappable-parameters)
 
 }  // namespace
 

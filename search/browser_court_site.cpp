@@ -201,6 +201,7 @@ void BrowserCourtSite::pause(int ms) {
     page_.wait_for_timeout(ms);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a court, a case number
 Json _case_no_rows(const QString& court, const QString& year, const QString& number) {
     browser::Page* page = nullptr;
     std::unique_ptr<browser::Browser> b = _open_court_page(page);

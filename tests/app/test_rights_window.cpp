@@ -23,6 +23,13 @@ QString u(const char* s) {
     return QString::fromUtf8(s);
 }
 
+// An item known by its case number only.
+rights::worker::RightsRequest case_of(const QString& case_no) {
+    rights::worker::RightsRequest item;
+    item.사건번호 = case_no;
+    return item;
+}
+
 QStringList row_texts(const char* case_no, const char* address, const char* court) {
     return {u(case_no), u(address),   "아파트", "714,000,000", "571,200,000",
             "80%",      "2026-03-16", u(court), "경매1계",     "신건",
@@ -190,7 +197,7 @@ TEST_F(RightsWindowTest, RefusalsFailuresAndTheTimeOut) {
 TEST_F(RightsWindowTest, SeveralTenantsJudgedWithTheConfirmedTotal) {
     open_main();
     Json f = facts();
-    auto* d = new app::RightsAnalysisDialog(app_.get(), u("2024타경1"),
+    auto* d = new app::RightsAnalysisDialog(app_.get(), case_of(u("2024타경1")),
                                             rights::worker::rights_info_from_json(f));
     d->show();
     d->baseline_field()->set_text(u("2020-03-10"));
@@ -279,7 +286,7 @@ TEST_F(RightsWindowTest, SeveralTenantsJudgedWithTheConfirmedTotal) {
 
 TEST_F(RightsWindowTest, WithoutAnEstimateTheBaselineIsEmptyAndAnEmptyHouseHasNoTotal) {
     open_main();
-    auto* d = new app::RightsAnalysisDialog(app_.get(), u("2024타경2"),
+    auto* d = new app::RightsAnalysisDialog(app_.get(), case_of(u("2024타경2")),
                                             rights::worker::rights_info_from_json(facts(false)));
     d->show();
     EXPECT_EQ(d->baseline_field()->text(), QString());
@@ -303,9 +310,9 @@ TEST_F(RightsWindowTest, TheStatementShortcutOpensOnlyTheCourtSitesAddress) {
         QStringLiteral("서비스_주소.json"),
         Json{{"court_auction", "http://127.0.0.1:45678"}, {"iros", "http://127.0.0.1:45679"}});
     open_main();
-    auto* d = new app::RightsAnalysisDialog(app_.get(), u("2024타경3"),
-                                            rights::worker::rights_info_from_json(facts()),
-                                            u("서울특별시 강남구 역삼동 1"), u("서울중앙지방법원"));
+    auto* d = new app::RightsAnalysisDialog(
+        app_.get(), {u("2024타경3"), u("서울특별시 강남구 역삼동 1"), u("서울중앙지방법원")},
+        rights::worker::rights_info_from_json(facts()));
     d->show();
     const auto press = [&](const Json& out) {
         fake_.shown.clear();
@@ -384,7 +391,7 @@ namespace {
 
 TEST_F(RightsWindowTest, OneWheelNotchScrollsTheBodyByOneUnit) {
     open_main();
-    auto* d = new app::RightsAnalysisDialog(app_.get(), u("2024타경4"),
+    auto* d = new app::RightsAnalysisDialog(app_.get(), case_of(u("2024타경4")),
                                             rights::worker::rights_info_from_json(facts()));
     for (int i = 0; i < 30; ++i) d->_add_tenant_row();
     d->show();
