@@ -40,12 +40,12 @@ ConditionPanel::ConditionPanel(const platform::Json& options, const platform::Js
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(_build_condition_area());
-    column->addLayout(_build_sale_date_row());
-    _apply_saved_dependent_options();
+    column->addWidget(build_condition_area());
+    column->addLayout(build_sale_date_row());
+    apply_saved_dependent_options();
 }
 
-QWidget* ConditionPanel::_build_condition_area() {
+QWidget* ConditionPanel::build_condition_area() {
     auto* area = new QWidget(this);
     area->setObjectName(QStringLiteral("condition_area"));
     auto* grid = new QGridLayout(area);
@@ -59,7 +59,7 @@ QWidget* ConditionPanel::_build_condition_area() {
     sido_combo_ = make_choice(QStringLiteral("sido_combo"), 16,
                               with_first(all(), search::option_provinces(options_)), area);
     sido_combo_->set_value(search::choice_of(saved_.sido));
-    sigungu_button_ = make_button(_sigungu_summary(), QStringLiteral("sigungu_button"), area);
+    sigungu_button_ = make_button(sigungu_summary(), QStringLiteral("sigungu_button"), area);
     // 16 characters wide, wider when a summary such as "수원시 영통구 외 2곳" needs it.
     sigungu_button_->setMinimumWidth(char_width_pixels(sigungu_button_, 16));
     main_cat_combo_ =
@@ -163,10 +163,10 @@ QWidget* ConditionPanel::_build_condition_area() {
     grid->addLayout(watch_row, 4, 0, 1, 8);
     grid->setColumnStretch(8, 1);
 
-    connect(sido_combo_, &QComboBox::activated, this, [this] { _on_sido_change(false); });
-    connect(sigungu_button_, &QPushButton::clicked, this, &ConditionPanel::_open_sigungu_picker);
-    connect(main_cat_combo_, &QComboBox::activated, this, [this] { _on_main_cat_change(false); });
-    connect(mid_cat_combo_, &QComboBox::activated, this, [this] { _on_mid_cat_change(false); });
+    connect(sido_combo_, &QComboBox::activated, this, [this] { on_sido_change(false); });
+    connect(sigungu_button_, &QPushButton::clicked, this, &ConditionPanel::open_sigungu_picker);
+    connect(main_cat_combo_, &QComboBox::activated, this, [this] { on_main_cat_change(false); });
+    connect(mid_cat_combo_, &QComboBox::activated, this, [this] { on_mid_cat_change(false); });
     connect(search_button_, &QPushButton::clicked, this, &ConditionPanel::run_search);
     connect(stop_button, &QPushButton::clicked, this, &ConditionPanel::stop_requested);
     connect(facility_button, &QPushButton::clicked, this,
@@ -176,7 +176,7 @@ QWidget* ConditionPanel::_build_condition_area() {
     return area;
 }
 
-QLayout* ConditionPanel::_build_sale_date_row() {
+QLayout* ConditionPanel::build_sale_date_row() {
     sale_dates_ = search::sale_date_choices(platform::today());
     auto* date_row = new QHBoxLayout;
     date_row->setContentsMargins(14, 6, 14, 6);
@@ -229,15 +229,15 @@ void ConditionPanel::run_search() {
 // ---------------------------------------------------------------------------------
 // Cascades.
 
-QString ConditionPanel::_sigungu_summary() const {
+QString ConditionPanel::sigungu_summary() const {
     return search::sigungu_summary(sigungu_list_);
 }
 
-void ConditionPanel::_refresh_sigungu_button() {
-    if (sigungu_button_) sigungu_button_->setText(_sigungu_summary());
+void ConditionPanel::refresh_sigungu_button() {
+    if (sigungu_button_) sigungu_button_->setText(sigungu_summary());
 }
 
-void ConditionPanel::_on_sido_change(bool keep_saved) {
+void ConditionPanel::on_sido_change(bool keep_saved) {
     // A picker opened for the previous province must not apply its districts to this one.
     for (const QPointer<ChecklistPopup>& picker : sigungu_pickers_) {
         if (picker) picker->close();
@@ -253,10 +253,10 @@ void ConditionPanel::_on_sido_change(bool keep_saved) {
     } else {
         sigungu_list_.clear();
     }
-    _refresh_sigungu_button();
+    refresh_sigungu_button();
 }
 
-void ConditionPanel::_open_sigungu_picker() {
+void ConditionPanel::open_sigungu_picker() {
     const QStringList districts = search::option_districts(options_, sido_combo_->value());
     if (districts.isEmpty()) {
         dialogs().info(window(), QStringLiteral("안내"),
@@ -268,21 +268,21 @@ void ConditionPanel::_open_sigungu_picker() {
         _open_checklist_popup(window(), QStringLiteral("시/군/구 선택 (여러 개 선택 가능)"),
                               districts, sigungu_list_, [this](const QStringList& ticked) {
                                   sigungu_list_ = ticked;
-                                  _refresh_sigungu_button();
+                                  refresh_sigungu_button();
                               });
     sigungu_pickers_.append(picker);
 }
 
-void ConditionPanel::_on_main_cat_change(bool keep_saved) {
+void ConditionPanel::on_main_cat_change(bool keep_saved) {
     const QStringList mids = search::option_middle_categories(options_, main_cat_combo_->value());
     mid_cat_combo_->set_values(with_first(all(), mids));
     if (!(keep_saved && mid_cat_combo_->values().contains(mid_cat_combo_->value()))) {
         mid_cat_combo_->set_value(mids.size() == 1 ? mids.first() : all());
     }
-    _on_mid_cat_change(keep_saved);
+    on_mid_cat_change(keep_saved);
 }
 
-void ConditionPanel::_on_mid_cat_change(bool keep_saved) {
+void ConditionPanel::on_mid_cat_change(bool keep_saved) {
     const QStringList subs =
         search::option_sub_categories(options_, main_cat_combo_->value(), mid_cat_combo_->value());
     sub_cat_combo_->set_values(with_first(all(), subs));
@@ -291,10 +291,10 @@ void ConditionPanel::_on_mid_cat_change(bool keep_saved) {
     }
 }
 
-void ConditionPanel::_apply_saved_dependent_options() {
-    if (sido_combo_->value() != all()) _on_sido_change(true);
-    if (main_cat_combo_->value() != all()) _on_main_cat_change(true);
-    if (mid_cat_combo_->value() != all()) _on_mid_cat_change(true);
+void ConditionPanel::apply_saved_dependent_options() {
+    if (sido_combo_->value() != all()) on_sido_change(true);
+    if (main_cat_combo_->value() != all()) on_main_cat_change(true);
+    if (mid_cat_combo_->value() != all()) on_mid_cat_change(true);
 }
 
 }  // namespace app

@@ -36,7 +36,7 @@ public:
     const QStringList& sigungu_list() const { return sigungu_list_; }
     const QStringList& sale_date_list() const { return sale_dates_; }
     // The district summary of the district button.
-    QString _sigungu_summary() const;
+    QString sigungu_summary() const;
 
     void set_status(const QString& text);
     QLabel* status_label() const { return status_lbl_; }
@@ -49,10 +49,10 @@ public:
 public slots:
     // "지금 검색": warns when the end date lies before the start date, else asks for the search.
     void run_search();
-    void _on_sido_change(bool keep_saved = false);
-    void _open_sigungu_picker();
-    void _on_main_cat_change(bool keep_saved = false);
-    void _on_mid_cat_change(bool keep_saved = false);
+    void on_sido_change(bool keep_saved = false);
+    void open_sigungu_picker();
+    void on_main_cat_change(bool keep_saved = false);
+    void on_mid_cat_change(bool keep_saved = false);
 
 signals:
     void search_requested(const search::SearchQuery& query);
@@ -62,10 +62,10 @@ signals:
     void watch_settings_requested();
 
 private:
-    QWidget* _build_condition_area();
-    QLayout* _build_sale_date_row();
-    void _apply_saved_dependent_options();
-    void _refresh_sigungu_button();
+    QWidget* build_condition_area();
+    QLayout* build_sale_date_row();
+    void apply_saved_dependent_options();
+    void refresh_sigungu_button();
 
     const platform::Json& options_;
     search::SearchQuery saved_;

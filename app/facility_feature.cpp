@@ -14,8 +14,8 @@
 #include "app/results_model.h"
 #include "app/results_view.h"
 #include "app/shortcut_row.h"
-#include "landuse/land_use.h"
 #include "landuse/facility_client.h"
+#include "landuse/land_use.h"
 #include "landuse/land_use_job.h"
 #include "platform/debug_log.h"
 
@@ -96,13 +96,13 @@ void FacilityFeature::attach(MainWindowContext& context) {
     context_ = context;
     client_ = new landuse::FacilityClient(this);
     connect(client_, &landuse::FacilityClient::partial, this,
-            &FacilityFeature::_poll_facility_check);
+            &FacilityFeature::poll_facility_check);
     connect(client_, &landuse::FacilityClient::succeeded, this,
-            &FacilityFeature::_facility_check_ended);
+            &FacilityFeature::facility_check_ended);
     connect(client_, &landuse::FacilityClient::failed, this,
-            &FacilityFeature::_facility_check_failed);
+            &FacilityFeature::facility_check_failed);
     connect(client_, &landuse::FacilityClient::timed_out, this,
-            &FacilityFeature::_facility_check_timed_out);
+            &FacilityFeature::facility_check_timed_out);
     entry_ = context.conditions->facility_entry();
     status_ = context.conditions->facility_status_label();
     button_ = context.conditions->findChild<QPushButton*>(QStringLiteral("facility_button"));
@@ -132,14 +132,14 @@ void FacilityFeature::run_facility_check() {
         return;
     }
 
-    _facility_row_by_addr.clear();
+    facility_row_by_addr.clear();
     addresses_.clear();
     before_.clear();
     facility_ = facility;
     for (int row = 0; row < results->row_count(); ++row) {
         const QString address = results->cell(row, Col::Address);
         if (address.isEmpty() || address == QStringLiteral("-")) continue;
-        auto& rows = _facility_row_by_addr[address];
+        auto& rows = facility_row_by_addr[address];
         if (rows.empty()) addresses_ << address;
         const QPersistentModelIndex at = results->index(row, search::column_index(Col::Facility));
         rows.emplace_back(at);
@@ -147,58 +147,58 @@ void FacilityFeature::run_facility_check() {
             {at, results->cell(row, Col::Facility), results->cell_tip(row, Col::Facility)});
         results->set_cell(row, Col::Facility, CHECKING);
     }
-    _facility_total = static_cast<int>(addresses_.size());
+    facility_total = static_cast<int>(addresses_.size());
     if (button_) button_->setEnabled(false);
     if (stop_button_) stop_button_->setEnabled(true);
-    status_->setText(QStringLiteral("0/%1 확인 중...").arg(_facility_total));
+    status_->setText(QStringLiteral("0/%1 확인 중...").arg(facility_total));
 
     landuse::worker::Request request;
     request.주소_목록 = addresses_;
     request.시설 = facility;
     dlog(QStringLiteral("launching facility-check worker, %1 addresses, facility=%2")
-             .arg(_facility_total)
+             .arg(facility_total)
              .arg(facility));
     client_->set_time_limit_override(g_time_limit_override);
     client_->start(request);
 }
 
-void FacilityFeature::_poll_facility_check(const landuse::worker::Output& output) {
+void FacilityFeature::poll_facility_check(const landuse::worker::Output& output) {
     const platform::Json results = results_json(output);
-    _apply_facility_results(results, output.done);
-    status_->setText(QStringLiteral("%1/%2 확인 중...").arg(results.size()).arg(_facility_total));
+    apply_facility_results(results, output.done);
+    status_->setText(QStringLiteral("%1/%2 확인 중...").arg(results.size()).arg(facility_total));
 }
 
-void FacilityFeature::_facility_check_failed(const QString& status, double elapsed_s,
-                                             int exit_code) {
+void FacilityFeature::facility_check_failed(const QString& status, double elapsed_s,
+                                            int exit_code) {
     dlog(QStringLiteral("facility-check worker exited, code=%1, elapsed=%2s")
              .arg(exit_code)
              .arg(elapsed_s, 0, 'f', 1));
     status_->setText(status);
-    _finish_run();
+    finish_run();
 }
 
-void FacilityFeature::_facility_check_ended(const landuse::worker::Output& output,
-                                            double elapsed_s, int exit_code) {
+void FacilityFeature::facility_check_ended(const landuse::worker::Output& output, double elapsed_s,
+                                           int exit_code) {
     dlog(QStringLiteral("facility-check worker exited, code=%1, elapsed=%2s")
              .arg(exit_code)
              .arg(elapsed_s, 0, 'f', 1));
     const platform::Json results = results_json(output);
-    _apply_facility_results(results, true);
+    apply_facility_results(results, true);
     const FacilityCounts counts = facility_counts(results);
     const QString stopped = output.error.value_or(QString());
     if (!stopped.isEmpty()) {
         // The site does not know the facility: the rows not asked keep what they had.
-        _restore_unanswered(results);
+        restore_unanswered(results);
         status_->setText(QStringLiteral("확인 중단: '%1' 항목이 표에 없습니다").arg(facility_));
-        _finish_run();
+        finish_run();
         dialogs().warning(context_.window, QStringLiteral("입력 오류"), stopped);
         return;
     }
     status_->setText(QStringLiteral("확인 완료: %1 (%2건)")
                          .arg(facility_counts_text(counts))
-                         .arg(_facility_total));
+                         .arg(facility_total));
     context_.results_view->_autofit_tree_columns();
-    _finish_run();
+    finish_run();
 }
 
 void FacilityFeature::stop_facility_check() {
@@ -208,34 +208,34 @@ void FacilityFeature::stop_facility_check() {
     const std::optional<landuse::worker::Output> output = client_->stop();
     const platform::Json results =
         output ? results_json(*output) : platform::Json(platform::Json::object());
-    _apply_facility_results(results, true);
-    _restore_unanswered(results);
+    apply_facility_results(results, true);
+    restore_unanswered(results);
     const FacilityCounts counts = facility_counts(results);
     status_->setText(QStringLiteral("중지됨: %1 (%2/%3건 확인)")
                          .arg(facility_counts_text(counts))
                          .arg(counts.answered())
-                         .arg(_facility_total));
+                         .arg(facility_total));
     dlog(QStringLiteral("facility check stopped by the user after %1 of %2 addresses (%3 ms)")
              .arg(counts.answered())
-             .arg(_facility_total)
+             .arg(facility_total)
              .arg(took.elapsed()));
-    _finish_run();
+    finish_run();
 }
 
-void FacilityFeature::_facility_check_timed_out(const QString& status) {
+void FacilityFeature::facility_check_timed_out(const QString& status) {
     dlog(QStringLiteral("facility check timed out, killing proc"));
     status_->setText(status);
-    _finish_run();
+    finish_run();
 }
 
-void FacilityFeature::_finish_run() {
+void FacilityFeature::finish_run() {
     if (button_) button_->setEnabled(true);
     if (stop_button_) stop_button_->setEnabled(false);
 }
 
-void FacilityFeature::_apply_facility_results(const platform::Json& results, bool final) {
+void FacilityFeature::apply_facility_results(const platform::Json& results, bool final) {
     ResultsModel* model = context_.results;
-    for (const auto& [address, rows] : _facility_row_by_addr) {
+    for (const auto& [address, rows] : facility_row_by_addr) {
         const auto entry = results.find(address.toStdString());
         if (entry == results.end() || !entry->is_object()) continue;
         const FacilityCell cell = facility_cell(*entry, final);
@@ -245,7 +245,7 @@ void FacilityFeature::_apply_facility_results(const platform::Json& results, boo
     }
 }
 
-void FacilityFeature::_restore_unanswered(const platform::Json& results) {
+void FacilityFeature::restore_unanswered(const platform::Json& results) {
     ResultsModel* model = context_.results;
     for (const Before& b : before_) {
         if (!b.at.isValid()) continue;

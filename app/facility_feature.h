@@ -61,17 +61,17 @@ public:
 
 private:
     // An out.json read while the worker runs.
-    void _poll_facility_check(const landuse::worker::Output& output);
+    void poll_facility_check(const landuse::worker::Output& output);
     // The end of a run with the worker's final output.
-    void _facility_check_ended(const landuse::worker::Output& output, double elapsed_s,
-                               int exit_code);
+    void facility_check_ended(const landuse::worker::Output& output, double elapsed_s,
+                              int exit_code);
     // The end of a run without output (non-zero exit, no output, not started).
-    void _facility_check_failed(const QString& status, double elapsed_s, int exit_code);
-    void _facility_check_timed_out(const QString& status);
-    void _apply_facility_results(const platform::Json& results, bool final);
+    void facility_check_failed(const QString& status, double elapsed_s, int exit_code);
+    void facility_check_timed_out(const QString& status);
+    void apply_facility_results(const platform::Json& results, bool final);
     // Rows whose address has no entry in the results get their text from before the run.
-    void _restore_unanswered(const platform::Json& results);
-    void _finish_run();
+    void restore_unanswered(const platform::Json& results);
+    void finish_run();
 
     struct Before {
         QPersistentModelIndex at;
@@ -84,11 +84,11 @@ private:
     QLabel* status_ = nullptr;
     QLineEdit* entry_ = nullptr;
 
-    std::map<QString, std::vector<QPersistentModelIndex>> _facility_row_by_addr;
+    std::map<QString, std::vector<QPersistentModelIndex>> facility_row_by_addr;
     QStringList addresses_;
     std::vector<Before> before_;
     QString facility_;
-    int _facility_total = 0;
+    int facility_total = 0;
     landuse::FacilityClient* client_ = nullptr;  // a child of the feature
 };
 

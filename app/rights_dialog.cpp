@@ -192,13 +192,13 @@ RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent,
     shortcuts->addWidget(document_status_, 1);
     body->addLayout(shortcuts);
     connect(document_button_, &QPushButton::clicked, this,
-            &RightsAnalysisDialog::_open_document_viewer);
-    connect(registry, &QPushButton::clicked, this, &RightsAnalysisDialog::_open_registry_office);
+            &RightsAnalysisDialog::open_document_viewer);
+    connect(registry, &QPushButton::clicked, this, &RightsAnalysisDialog::open_registry_office);
 
     // The baseline.
     auto* baseline_row = new QHBoxLayout;
     baseline_row->addWidget(make_label(QStringLiteral("말소기준권리일:"), content, 10));
-    baseline_ = _date_widget(content, 12);
+    baseline_ = date_widget(content, 12);
     baseline_->setObjectName(QStringLiteral("baseline_field"));
     if (info_.선순위담보권_추정일)
         baseline_->set_text(info_.선순위담보권_추정일->toString(QStringLiteral("yyyy-MM-dd")));
@@ -231,7 +231,7 @@ RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent,
     rows_layout_ = new QVBoxLayout;
     rows_layout_->setSpacing(4);
     body->addLayout(rows_layout_);
-    _add_tenant_row();
+    add_tenant_row();
 
     auto* add =
         make_button(QStringLiteral("+ 임차인 추가"), QStringLiteral("add_tenant_button"), content);
@@ -242,8 +242,8 @@ RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent,
     buttons->addWidget(run);
     buttons->addStretch(1);
     body->addLayout(buttons);
-    connect(add, &QPushButton::clicked, this, [this] { _add_tenant_row(); });
-    connect(run, &QPushButton::clicked, this, &RightsAnalysisDialog::_run_analysis);
+    connect(add, &QPushButton::clicked, this, [this] { add_tenant_row(); });
+    connect(run, &QPushButton::clicked, this, &RightsAnalysisDialog::run_analysis);
 
     results_ = new QWidget(content);
     results_->setObjectName(QStringLiteral("results_area"));
@@ -319,11 +319,11 @@ void RightsAnalysisDialog::build_facts(QVBoxLayout* body) {
     body->addWidget(frame);
 }
 
-DateField* RightsAnalysisDialog::_date_widget(QWidget* parent, int chars) {
+DateField* RightsAnalysisDialog::date_widget(QWidget* parent, int chars) {
     return new DateField(parent, chars);
 }
 
-RightsAnalysisDialog::TenantRow& RightsAnalysisDialog::_add_tenant_row() {
+RightsAnalysisDialog::TenantRow& RightsAnalysisDialog::add_tenant_row() {
     QWidget* parent = rows_layout_->parentWidget() ? rows_layout_->parentWidget() : results_;
     TenantRow r;
     r.row = new QWidget(parent);
@@ -334,9 +334,9 @@ RightsAnalysisDialog::TenantRow& RightsAnalysisDialog::_add_tenant_row() {
     r.name = new QLineEdit(r.row);
     r.name->setObjectName(QStringLiteral("tenant_name"));
     r.name->setFixedWidth(cols.name);
-    r.move_in = _date_widget(r.row, 10);
+    r.move_in = date_widget(r.row, 10);
     r.move_in->setObjectName(QStringLiteral("tenant_move_in"));
-    r.confirmed = _date_widget(r.row, 10);
+    r.confirmed = date_widget(r.row, 10);
     r.confirmed->setObjectName(QStringLiteral("tenant_confirmed"));
     r.confirmed->set_text(QString());
     r.move_in->setFixedWidth(cols.date);
@@ -361,12 +361,12 @@ RightsAnalysisDialog::TenantRow& RightsAnalysisDialog::_add_tenant_row() {
     rows_layout_->addWidget(r.row);
     QWidget* row_widget = r.row;
     connect(r.remove, &QPushButton::clicked, this,
-            [this, row_widget] { _remove_tenant_row(row_widget); });
+            [this, row_widget] { remove_tenant_row(row_widget); });
     rows_.push_back(r);
     return rows_.back();
 }
 
-void RightsAnalysisDialog::_remove_tenant_row(QWidget* row) {
+void RightsAnalysisDialog::remove_tenant_row(QWidget* row) {
     for (auto it = rows_.begin(); it != rows_.end(); ++it) {
         if (it->row != row) continue;
         rows_layout_->removeWidget(row);
@@ -377,12 +377,12 @@ void RightsAnalysisDialog::_remove_tenant_row(QWidget* row) {
     }
 }
 
-DateReading RightsAnalysisDialog::_parse_date(const DateField* field) {
+DateReading RightsAnalysisDialog::parse_date(const DateField* field) {
     return rights::read_typed_date(field->text());
 }
 
-void RightsAnalysisDialog::_run_analysis() {
-    const DateReading base = _parse_date(baseline_);
+void RightsAnalysisDialog::run_analysis() {
+    const DateReading base = parse_date(baseline_);
     if (base.kind == DateReading::Kind::Invalid) {
         dialogs().warning(
             this, QStringLiteral("입력 오류"),
@@ -399,13 +399,13 @@ void RightsAnalysisDialog::_run_analysis() {
         const QString name = r.name->text().trimmed();
         if (name.isEmpty() && r.move_in->text().trimmed().isEmpty()) continue;
         const QString shown = name.isEmpty() ? QString::fromUtf8(rights::NO_NAME) : name;
-        const DateReading move_in = _parse_date(r.move_in);
+        const DateReading move_in = parse_date(r.move_in);
         if (move_in.kind == DateReading::Kind::Invalid) {
             dialogs().warning(this, QStringLiteral("입력 오류"),
                               QStringLiteral("'%1' 전입일자 형식이 올바르지 않습니다.").arg(shown));
             return;
         }
-        const DateReading confirmed = _parse_date(r.confirmed);
+        const DateReading confirmed = parse_date(r.confirmed);
         if (confirmed.kind == DateReading::Kind::Invalid) {
             dialogs().warning(this, QStringLiteral("입력 오류"),
                               QStringLiteral("'%1' 확정일자 형식이 올바르지 않습니다.").arg(shown));
@@ -498,11 +498,11 @@ QStringList RightsAnalysisDialog::result_texts() const {
     return out;
 }
 
-void RightsAnalysisDialog::_open_registry_office() {
+void RightsAnalysisDialog::open_registry_office() {
     dialogs().open_url(platform::service_base("iros"));
 }
 
-void RightsAnalysisDialog::_open_document_viewer() {
+void RightsAnalysisDialog::open_document_viewer() {
     if (document_client_->running()) return;
     document_button_->setEnabled(false);
     document_status_->setText(QStringLiteral("여는 중... (몇 초 걸릴 수 있습니다)"));

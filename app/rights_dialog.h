@@ -83,15 +83,15 @@ public:
     // The texts shown in the results area, in order (the tests read them).
     QStringList result_texts() const;
 
-    DateField* _date_widget(QWidget* parent, int chars);
-    TenantRow& _add_tenant_row();
-    void _remove_tenant_row(QWidget* row);
+    DateField* date_widget(QWidget* parent, int chars);
+    TenantRow& add_tenant_row();
+    void remove_tenant_row(QWidget* row);
     // The date of a field's text; nullopt for an empty field; throws nothing: an
     // invalid text gives Kind::Invalid.
-    static rights::DateReading _parse_date(const DateField* field);
-    void _run_analysis();
-    void _open_document_viewer();
-    void _open_registry_office();
+    static rights::DateReading parse_date(const DateField* field);
+    void run_analysis();
+    void open_document_viewer();
+    void open_registry_office();
 
     // Tests: the kind of the document job (the worker and its time limit).
     void set_document_job_kind(const jobs::WorkerJobKind& kind);

@@ -1,8 +1,9 @@
 // The rights analysis on the main window: "권리분석" runs 권리분석_워커 for the
 // selected row's case (case number, address and court of the row) through
 // rights::RightsClient (rights/rights_client.h), with the button disabled meanwhile
-// (one rights job at a time) and the table's limit (jobs/job_limits.h: 60 s); a success opens a RightsAnalysisDialog with the facts, a failure says why
-// in "조회 실패" (the worker's own message), "시간 초과" or the abnormal-end message.
+// (one rights job at a time) and the table's limit (jobs/job_limits.h: 60 s); a success opens a
+// RightsAnalysisDialog with the facts, a failure says why in "조회 실패" (the worker's own
+// message), "시간 초과" or the abnormal-end message.
 #pragma once
 
 #include <QObject>
@@ -43,7 +44,7 @@ private:
     ResultsView* view_ = nullptr;
     QPushButton* button_ = nullptr;
     rights::RightsClient* client_ = nullptr;  // a child of the controller
-    rights::worker::RightsRequest item_;  // the item of the running or last job
+    rights::worker::RightsRequest item_;      // the item of the running or last job
 };
 
 class RightsFeature : public MainWindowFeature {

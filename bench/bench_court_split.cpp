@@ -193,8 +193,8 @@ int main(int argc, char** argv) {
             } else {
                 // The same steps as search_auctions, with each call of the site timed.
                 browser::Page* page = nullptr;
-                std::unique_ptr<browser::Browser> b = search::_open_court_page(page);
-                search::_dismiss_popups(*page);
+                std::unique_ptr<browser::Browser> b = search::open_court_page(page);
+                search::dismiss_popups(*page);
                 search::BrowserCourtSite site(*page);
                 timed.emplace(site);
                 search::RegionQuery base;
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
                 // One popup dismissal with no popup open, as each search makes three.
                 QElapsedTimer d;
                 d.start();
-                for (int i = 0; i < 20; ++i) search::_dismiss_popups(*page);
+                for (int i = 0; i < 20; ++i) search::dismiss_popups(*page);
                 std::printf("  popup dismissal with nothing open: %.1f ms each\n",
                             static_cast<double>(d.nsecsElapsed()) / 20e6);
                 b->close();

@@ -8,7 +8,7 @@ namespace {
 // The end of a job that emitted failed(reason).
 JobEnd failed_end(const WorkerJob& job, const QString& reason) {
     JobEnd end;
-    end.kind = job.failed_to_start()    ? JobEndKind::FailedToStart
+    end.kind = job.failed_to_start()     ? JobEndKind::FailedToStart
                : job.output_unreadable() ? JobEndKind::OutputUnreadable
                                          : JobEndKind::Failed;
     end.reason = reason;

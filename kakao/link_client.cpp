@@ -43,8 +43,7 @@ LinkClient::LinkClient(jobs::JobTiming timing, QObject* parent)
                 if (reply.ok)
                     emit succeeded();
                 else
-                    emit failed(reply.has_msg ? reply.msg
-                                              : QString::fromUtf8(jobs::UNKNOWN_ERROR));
+                    emit failed(reply.has_msg ? reply.msg : QString::fromUtf8(jobs::UNKNOWN_ERROR));
                 return;
             }
             case JobEndKind::Cancelled:

@@ -20,8 +20,9 @@ jobs::WorkerJobKind facility_kind(qsizetype addresses, std::optional<double> lim
 FacilityClient::FacilityClient(QObject* parent)
     : QObject(parent), client_(facility_kind(0, std::nullopt), this) {
     client_.kind().reads_partial = true;
-    connect(&client_, &jobs::WorkerClient::partial_output, this,
-            [this](const platform::Json& output) { emit partial(worker::output_from_json(output)); });
+    connect(
+        &client_, &jobs::WorkerClient::partial_output, this,
+        [this](const platform::Json& output) { emit partial(worker::output_from_json(output)); });
     connect(&client_, &jobs::WorkerClient::ended, this, [this](const JobEnd& end) {
         switch (end.kind) {
             case JobEndKind::Finished:

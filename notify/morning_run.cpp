@@ -71,7 +71,7 @@ std::vector<Plan> plans_of(const QDate& today) {
         // A watch without a province is the whole country.
         q.sido = w.시도.isEmpty() ? std::nullopt : std::optional<QString>(w.시도);
         q.sigungu = w.시도.isEmpty() || w.시군구.isEmpty() ? std::nullopt
-                                                          : std::optional<QStringList>(w.시군구);
+                                                           : std::optional<QStringList>(w.시군구);
         plans.push_back({w, search::worker::condition_request(q)});
     }
     if (plans.empty()) plans.push_back({std::nullopt, search::worker::condition_request(saved)});
@@ -408,9 +408,10 @@ SearchOutcome search_through_worker(const ConditionRequest& request, double time
     out.complete = reply->complete;
     // An incomplete search says what it could not read; one killed at its limit says so.
     if (!reply->complete)
-        out.error = !reply->error.isEmpty() ? reply->error
-                                            : search::worker::result_text(
-                                                  *reply, static_cast<long long>(reply->results.size()));
+        out.error = !reply->error.isEmpty()
+                        ? reply->error
+                        : search::worker::result_text(
+                              *reply, static_cast<long long>(reply->results.size()));
     out.not_read = search::worker::not_read(*reply);
     return out;
 }

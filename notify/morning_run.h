@@ -154,10 +154,10 @@ inline constexpr double MORNING_SEARCH_LIMIT_S = jobs::limits::SEARCH_MORNING.ti
 
 // The land-use check of the items' addresses through the facility worker (a worker job,
 // so its browser lives and dies in the worker's process tree), waited for through its
-// client's blocking form (landuse/facility_client.h: check_blocking). A road-name address (as apartments are written) is asked by the lot
-// address Kakao's address search gives for it, in the worker. An address that is
-// neither a lot nor a road-name address gets the verdict "조회실패", so its item is
-// declined for good; any other failure of an address (a road-name address without a
+// client's blocking form (landuse/facility_client.h: check_blocking). A road-name address (as
+// apartments are written) is asked by the lot address Kakao's address search gives for it, in the
+// worker. An address that is neither a lot nor a road-name address gets the verdict "조회실패", so
+// its item is declined for good; any other failure of an address (a road-name address without a
 // Kakao key among them) fails the whole check, so that nothing is recorded and the
 // next morning tries again.
 FacilityCheckOutcome check_facility_through_worker(const std::vector<search::AuctionItem>& items,

@@ -77,7 +77,7 @@ struct Navigation {
 // open, and that counts as a blocked try too (popups dismissed, clicked again).
 void open_case_form(browser::Page& page) {
     for (int attempt = 1;; ++attempt) {
-        search::_dismiss_popups(page);
+        search::dismiss_popups(page);
         try {
             page.link(QString::fromUtf8(sel::DETAIL_LINK_NAME)).click(T.link_timeout_ms);
         } catch (const browser::TimeoutError&) {
@@ -186,7 +186,7 @@ RightsInfo fetch_case_rights_info(const QString& case_no,
     browser::Page* page = nullptr;
     try {
         walk.step(QStringLiteral("open the court site"));
-        std::unique_ptr<browser::Browser> b = search::_open_court_page(page);
+        std::unique_ptr<browser::Browser> b = search::open_court_page(page);
         const Navigation nav =
             _navigate_to_case_detail(*page, case_no, address_hint, court_name, walk);
         b->close();
@@ -218,7 +218,7 @@ DocumentUrl fetch_case_document_url(const QString& case_no,
     std::unique_ptr<browser::Browser> b;
     try {
         walk.step(QStringLiteral("open the court site"));
-        b = search::_open_court_page(page);
+        b = search::open_court_page(page);
         const Navigation nav =
             _navigate_to_case_detail(*page, case_no, address_hint, court_name, walk);
         if (!nav.ok) {

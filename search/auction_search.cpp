@@ -567,7 +567,7 @@ std::vector<RegionQuery> _split_branches(CourtSite& site, const RegionQuery& q,
                 break;
             case SplitLevel::Categories:
                 if (!q.category_main) {
-                    for (const char* m : _CATEGORY_MAIN_VALUES)
+                    for (const char* m : CATEGORY_MAIN_VALUES)
                         out.push_back(with([&](RegionQuery& c) {
                             c.category_main = QString::fromUtf8(m);
                             c.category_sub.reset();
@@ -715,8 +715,8 @@ SearchResult search_auctions(const SearchQuery& query, int max_items, const Sear
 
     // One browser and page for every district.
     browser::Page* page = nullptr;
-    std::unique_ptr<browser::Browser> b = _open_court_page(page);
-    _dismiss_popups(*page);
+    std::unique_ptr<browser::Browser> b = open_court_page(page);
+    dismiss_popups(*page);
     BrowserCourtSite site(*page);
     SearchResult out = _search_districts(site, base, query.sigungu, hooks);
     b->close();
@@ -737,7 +737,7 @@ std::vector<AuctionItem> search_by_case_no(const QString& case_no,
             "법원경매정보 사이트는 사건번호 검색 시 법원 지정을 요구합니다. 법원 이름(예: "
             "서울중앙지방법원, 천안지원)을 입력해주세요."));
     const QString court = court_name->trimmed();
-    const Json rows = _case_no_rows(court, m.captured(1), m.captured(2));
+    const Json rows = case_no_rows(court, m.captured(1), m.captured(2));
     if (rows.empty())
         throw SearchError(
             QStringLiteral("'%1' %2 사건을 찾을 수 없습니다. 사건번호를 확인해주세요.")

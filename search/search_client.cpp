@@ -226,7 +226,8 @@ platform::Result<worker::Reply> search_blocking(const SearchQuery& query, double
         }
         case JobEndKind::TimedOut: {
             worker::Reply reply = worker::reply_from_json(end.output);
-            if (!reply.ok) return platform::Failure{jobs::end_text(jobs::texts::SEARCH_MORNING, end)};
+            if (!reply.ok)
+                return platform::Failure{jobs::end_text(jobs::texts::SEARCH_MORNING, end)};
             reply.complete = false;
             reply.error = jobs::end_text(jobs::texts::SEARCH_MORNING, end);
             return reply;

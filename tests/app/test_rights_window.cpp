@@ -202,13 +202,13 @@ TEST_F(RightsWindowTest, SeveralTenantsJudgedWithTheConfirmedTotal) {
     d->show();
     d->baseline_field()->set_text(u("2020-03-10"));
     fill(d->tenant_rows()[0], "김갑", "2020-03-09", false, "50,000,000");
-    fill(d->_add_tenant_row(), "이을", "2020-3-10", true, "30000000", "2020-03-11");
-    fill(d->_add_tenant_row(), "박병", "2019-01-05", true, "120,000,000");
-    fill(d->_add_tenant_row(), "최정", "", false, "1000");
-    d->_add_tenant_row();  // left empty: no tenant
+    fill(d->add_tenant_row(), "이을", "2020-3-10", true, "30000000", "2020-03-11");
+    fill(d->add_tenant_row(), "박병", "2019-01-05", true, "120,000,000");
+    fill(d->add_tenant_row(), "최정", "", false, "1000");
+    d->add_tenant_row();  // left empty: no tenant
     settle();
     fake_.shown.clear();
-    d->_run_analysis();
+    d->run_analysis();
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(
         d->result_texts(),
@@ -257,7 +257,7 @@ TEST_F(RightsWindowTest, SeveralTenantsJudgedWithTheConfirmedTotal) {
             r.confirmed->set_text(u(e.confirmed));
             r.deposit->setText(u(e.deposit));
         }
-        d->_run_analysis();
+        d->run_analysis();
         EXPECT_EQ(boxes(), (std::vector<std::string>{e.box}));
         EXPECT_EQ(d->result_texts(), first_run);
     }
@@ -265,15 +265,15 @@ TEST_F(RightsWindowTest, SeveralTenantsJudgedWithTheConfirmedTotal) {
     // Removing a row takes out that row only; the others keep what was typed.
     fake_.shown.clear();
     d->baseline_field()->set_text(u("2020-03-10"));
-    d->_remove_tenant_row(d->tenant_rows()[1].row);
+    d->remove_tenant_row(d->tenant_rows()[1].row);
     WindowTest::settle();
     ASSERT_EQ(d->tenant_rows().size(), 4u);
     EXPECT_EQ(d->tenant_rows()[0].name->text(), u("김갑"));
     EXPECT_EQ(d->tenant_rows()[1].name->text(), u("박병"));
     EXPECT_EQ(d->tenant_rows()[1].deposit->text(), u("120,000,000"));
     EXPECT_EQ(d->tenant_rows()[2].name->text(), u("최정"));
-    d->_run_analysis();
-    d->_run_analysis();  // again: the rows stay as typed, the results are shown once
+    d->run_analysis();
+    d->run_analysis();  // again: the rows stay as typed, the results are shown once
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(d->tenant_rows()[0].move_in->text(), u("2020-03-09"));
     EXPECT_EQ(d->result_texts().size(), 7);
@@ -295,11 +295,11 @@ TEST_F(RightsWindowTest, WithoutAnEstimateTheBaselineIsEmptyAndAnEmptyHouseHasNo
     EXPECT_EQ(raw->text(), u("(정보 없음)"));
     EXPECT_TRUE(d->findChildren<QLabel*>(QStringLiteral("estimate_label")).isEmpty());
     EXPECT_TRUE(d->findChildren<QLabel*>(QStringLiteral("risk_label")).isEmpty());
-    d->_run_analysis();
+    d->run_analysis();
     EXPECT_EQ(boxes(),
               (std::vector<std::string>{"warning|입력 필요|말소기준권리일을 입력해주세요."}));
     d->baseline_field()->set_text(u("2021-01-01"));
-    d->_run_analysis();  // the one row is untouched: no tenant
+    d->run_analysis();  // the one row is untouched: no tenant
     EXPECT_EQ(d->result_texts(),
               (QStringList{u("임차인이 없으면(공실) 인수할 임차보증금이 없습니다.")}));
     d->close();
@@ -393,7 +393,7 @@ TEST_F(RightsWindowTest, OneWheelNotchScrollsTheBodyByOneUnit) {
     open_main();
     auto* d = new app::RightsAnalysisDialog(app_.get(), case_of(u("2024타경4")),
                                             rights::worker::rights_info_from_json(facts()));
-    for (int i = 0; i < 30; ++i) d->_add_tenant_row();
+    for (int i = 0; i < 30; ++i) d->add_tenant_row();
     d->show();
     settle();
     auto* scroll = d->findChild<QScrollArea*>(QStringLiteral("rights_scroll"));

@@ -34,9 +34,8 @@ SearchQuery query(const char* sido, std::optional<QStringList> sigungu, const ch
 
 const SearchQuery FULL = query("서울특별시", QStringList{"강남구", "서초구"}, "건물", "주거용건물",
                                "아파트", "1억원", "5억원", "2025.03.10", "2025.03.17");
-const SearchQuery DATES_ONLY =
-    query(nullptr, std::nullopt, nullptr, nullptr, nullptr, nullptr, nullptr, "2025.03.10",
-          "2025.03.24");
+const SearchQuery DATES_ONLY = query(nullptr, std::nullopt, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, "2025.03.10", "2025.03.24");
 const SearchQuery PROVINCE_ONLY = query("부산광역시", std::nullopt, nullptr, nullptr, nullptr,
                                         nullptr, "10억원", nullptr, nullptr);
 

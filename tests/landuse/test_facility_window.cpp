@@ -34,7 +34,8 @@ protected:
 
 TEST(FacilityTimeLimit, SixtySecondsPerAddressAtLeastSixtyPlusThirty) {
     const std::vector<std::pair<int, double>> cases = {{0, 90}, {1, 90}, {2, 150}, {3, 210}};
-    for (const auto& [n, limit] : cases) EXPECT_EQ(jobs::limits::facility_time_limit_s(n), limit) << n;
+    for (const auto& [n, limit] : cases)
+        EXPECT_EQ(jobs::limits::facility_time_limit_s(n), limit) << n;
 }
 
 TEST(FacilityTexts, TheCellOfAnEntryAndTheCountsOfAResult) {

@@ -48,14 +48,14 @@ protected:
     // The signals of one condition search, in order.
     QStringList run(search::SearchClient& client, const search::SearchQuery& query) {
         QStringList events;
-        QObject::connect(&client, &search::SearchClient::succeeded,
-                         [&](const search::AuctionItems& items, long long total,
-                             const QString& status) {
-                             events << QStringLiteral("succeeded %1/%2 %3")
-                                           .arg(items.size())
-                                           .arg(total)
-                                           .arg(status);
-                         });
+        QObject::connect(
+            &client, &search::SearchClient::succeeded,
+            [&](const search::AuctionItems& items, long long total, const QString& status) {
+                events << QStringLiteral("succeeded %1/%2 %3")
+                              .arg(items.size())
+                              .arg(total)
+                              .arg(status);
+            });
         QObject::connect(&client, &search::SearchClient::incomplete,
                          [&](const QString& m) { events << QStringLiteral("incomplete ") + m; });
         QObject::connect(&client, &search::SearchClient::failed,
@@ -88,14 +88,25 @@ TEST_F(SearchClientTest, EachEndOfAConditionSearchIsOneSignalWithItsText) {
          Json{{"out", {{"ok", true}, {"results", TWO_ITEMS}, {"total", 5}}}},
          30,
          {"succeeded 2/5 총 5건 중 2건 표시"}},
-        {"the worker's own failure", Json{{"out", {{"ok", false}, {"error", "사이트 오류"}}}}, 30,
+        {"the worker's own failure",
+         Json{{"out", {{"ok", false}, {"error", "사이트 오류"}}}},
+         30,
          {"failed 사이트 오류"}},
-        {"a failure without a message", Json{{"out", {{"ok", false}}}}, 30,
+        {"a failure without a message",
+         Json{{"out", {{"ok", false}}}},
+         30,
          {"failed 알 수 없는 오류"}},
-        {"an abnormal end", Json{{"exit", 3}}, 30, {"failed 검색 프로세스가 비정상 종료됨(code=3)"}},
-        {"an unreadable output", Json{{"out_raw", "{\"ok\": tr"}}, 30,
+        {"an abnormal end",
+         Json{{"exit", 3}},
+         30,
+         {"failed 검색 프로세스가 비정상 종료됨(code=3)"}},
+        {"an unreadable output",
+         Json{{"out_raw", "{\"ok\": tr"}},
+         30,
          {"failed 검색 결과 파일(out.json)을 읽을 수 없습니다. 다시 시도해주세요."}},
-        {"a time-out with nothing read", Json{{"hang", true}}, 1,
+        {"a time-out with nothing read",
+         Json{{"hang", true}},
+         1,
          {"failed 검색 시간 초과(1초) — 조건에 맞는 물건이 매우 많은 지역입니다. 지역이나 "
           "기간을 좁혀서 다시 시도해주세요."}},
         {"a time-out keeps what was read",
@@ -234,13 +245,12 @@ TEST_F(SearchClientTest, TheBlockingFormGivesTheReplyOrTheFailure) {
         Json script;
         const char* message;
     };
-    for (const Failure& f : {Failure{Json{{"out", {{"ok", false}, {"error", "사이트 오류"}}}},
-                                     "사이트 오류"},
-                             Failure{Json{{"out", {{"ok", false}}}}, "알 수 없는 오류"},
-                             Failure{Json{{"exit", 2}},
-                                     "검색 작업이 비정상 종료되었습니다: exit status 2"},
-                             Failure{Json{{"out_raw", "[1,"}},
-                                     "검색 작업이 비정상 종료되었습니다: unreadable output file"}}) {
+    for (const Failure& f :
+         {Failure{Json{{"out", {{"ok", false}, {"error", "사이트 오류"}}}}, "사이트 오류"},
+          Failure{Json{{"out", {{"ok", false}}}}, "알 수 없는 오류"},
+          Failure{Json{{"exit", 2}}, "검색 작업이 비정상 종료되었습니다: exit status 2"},
+          Failure{Json{{"out_raw", "[1,"}},
+                  "검색 작업이 비정상 종료되었습니다: unreadable output file"}}) {
         SCOPED_TRACE(f.message);
         write_script(f.script);
         const platform::Result<search::worker::Reply> r = search::search_blocking(gangnam(), 600);
@@ -252,7 +262,8 @@ TEST_F(SearchClientTest, TheBlockingFormGivesTheReplyOrTheFailure) {
     const platform::Result<search::worker::Reply> not_started =
         search::search_blocking(gangnam(), 600);
     ASSERT_FALSE(not_started);
-    EXPECT_TRUE(not_started.message().startsWith(QStringLiteral("검색 작업을 시작하지 못했습니다: ")))
+    EXPECT_TRUE(
+        not_started.message().startsWith(QStringLiteral("검색 작업을 시작하지 못했습니다: ")))
         << not_started.message().toStdString();
 }
 
