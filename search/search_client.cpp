@@ -93,6 +93,10 @@ void SearchClient::cancel() {
 }
 
 bool SearchClient::stop() {
+    if (client_.running()) {
+        log(QStringLiteral(
+            "search cancelled by user (search button pressed again), killing previous worker"));
+    }
     const std::optional<JobEnd> end = client_.cancel();
     set_running(false);
     if (!end) return false;
