@@ -31,19 +31,20 @@ QStringList price_steps() {
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): options, saved file
 ConditionPanel::ConditionPanel(const platform::Json& options, const platform::Json& saved,
                                QWidget* parent)
-    : QWidget(parent), options_(options), saved_(search::conditions_from_config(saved)) {
+    : QWidget(parent), options_(options), saved_(search::query_from_config(saved)) {
     setObjectName(QStringLiteral("condition_panel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(_build_condition_area());
-    column->addLayout(_build_sale_date_row());
-    _apply_saved_dependent_options();
+    column->addWidget(build_condition_area());
+    column->addLayout(build_sale_date_row());
+    apply_saved_dependent_options();
 }
 
-QWidget* ConditionPanel::_build_condition_area() {
+QWidget* ConditionPanel::build_condition_area() {
     auto* area = new QWidget(this);
     area->setObjectName(QStringLiteral("condition_area"));
     auto* grid = new QGridLayout(area);
@@ -53,21 +54,21 @@ QWidget* ConditionPanel::_build_condition_area() {
     const auto bold = [&](const QString& text) { return make_label(text, area, 10); };
 
     // Row 0: region and category.
-    sigungu_list_ = saved_.sigungu;
+    sigungu_list_ = saved_.sigungu.value_or(QStringList());
     sido_combo_ = make_choice(QStringLiteral("sido_combo"), 16,
                               with_first(all(), search::option_provinces(options_)), area);
-    sido_combo_->set_value(saved_.sido);
-    sigungu_button_ = make_button(_sigungu_summary(), QStringLiteral("sigungu_button"), area);
+    sido_combo_->set_value(search::choice_of(saved_.sido));
+    sigungu_button_ = make_button(sigungu_summary(), QStringLiteral("sigungu_button"), area);
     // 16 characters wide, wider when a summary such as "수원시 영통구 외 2곳" needs it.
     sigungu_button_->setMinimumWidth(char_width_pixels(sigungu_button_, 16));
     main_cat_combo_ =
         make_choice(QStringLiteral("main_cat_combo"), 10,
                     with_first(all(), search::option_main_categories(options_)), area);
-    main_cat_combo_->set_value(saved_.category_main);
+    main_cat_combo_->set_value(search::choice_of(saved_.category_main));
     mid_cat_combo_ = make_choice(QStringLiteral("mid_cat_combo"), 16, {all()}, area);
-    mid_cat_combo_->set_value(saved_.category_mid);
+    mid_cat_combo_->set_value(search::choice_of(saved_.category_mid));
     sub_cat_combo_ = make_choice(QStringLiteral("sub_cat_combo"), 14, {all()}, area);
-    sub_cat_combo_->set_value(saved_.category_sub);
+    sub_cat_combo_->set_value(search::choice_of(saved_.category_sub));
 
     grid->addWidget(bold(QStringLiteral("지역:")), 0, 0);
     grid->addWidget(sido_combo_, 0, 1);
@@ -84,9 +85,9 @@ QWidget* ConditionPanel::_build_condition_area() {
     // Row 1: price range, search and stop, status.
     const QStringList steps = price_steps();
     price_min_combo_ = make_choice(QStringLiteral("price_min_combo"), 10, steps, area);
-    price_min_combo_->set_value(saved_.price_min);
+    price_min_combo_->set_value(search::choice_of(saved_.price_min));
     price_max_combo_ = make_choice(QStringLiteral("price_max_combo"), 10, steps, area);
-    price_max_combo_->set_value(saved_.price_max);
+    price_max_combo_->set_value(search::choice_of(saved_.price_max));
     search_button_ = make_button(QStringLiteral("지금 검색"), QStringLiteral("search_button"), area,
                                  "Search.TButton");
     auto* stop_button = make_button(QStringLiteral("중지"), QStringLiteral("stop_button"), area);
@@ -143,16 +144,16 @@ QWidget* ConditionPanel::_build_condition_area() {
     grid->addLayout(watch_row, 4, 0, 1, 8);
     grid->setColumnStretch(8, 1);
 
-    connect(sido_combo_, &QComboBox::activated, this, [this] { _on_sido_change(false); });
-    connect(sigungu_button_, &QPushButton::clicked, this, &ConditionPanel::_open_sigungu_picker);
-    connect(main_cat_combo_, &QComboBox::activated, this, [this] { _on_main_cat_change(false); });
-    connect(mid_cat_combo_, &QComboBox::activated, this, [this] { _on_mid_cat_change(false); });
+    connect(sido_combo_, &QComboBox::activated, this, [this] { on_sido_change(false); });
+    connect(sigungu_button_, &QPushButton::clicked, this, &ConditionPanel::open_sigungu_picker);
+    connect(main_cat_combo_, &QComboBox::activated, this, [this] { on_main_cat_change(false); });
+    connect(mid_cat_combo_, &QComboBox::activated, this, [this] { on_mid_cat_change(false); });
     connect(search_button_, &QPushButton::clicked, this, &ConditionPanel::run_search);
     connect(stop_button, &QPushButton::clicked, this, &ConditionPanel::stop_requested);
     return area;
 }
 
-QLayout* ConditionPanel::_build_sale_date_row() {
+QLayout* ConditionPanel::build_sale_date_row() {
     sale_dates_ = search::sale_date_choices(platform::today());
     auto* date_row = new QHBoxLayout;
     date_row->setContentsMargins(14, 6, 14, 6);
@@ -171,18 +172,19 @@ QLayout* ConditionPanel::_build_sale_date_row() {
     return date_row;
 }
 
-search::SearchConditions ConditionPanel::conditions() const {
-    search::SearchConditions c;
-    c.sido = sido_combo_->value();
-    c.sigungu = sigungu_list_;
-    c.category_main = main_cat_combo_->value();
-    c.category_mid = mid_cat_combo_->value();
-    c.category_sub = sub_cat_combo_->value();
-    c.price_min = price_min_combo_->value();
-    c.price_max = price_max_combo_->value();
-    c.date_start = date_start_combo_->value();
-    c.date_end = date_end_combo_->value();
-    return c;
+search::SearchQuery ConditionPanel::query() const {
+    // "전체" is the controls' way of saying "no condition".
+    search::SearchQuery q;
+    q.sido = search::unless_all(sido_combo_->value());
+    if (!sigungu_list_.isEmpty()) q.sigungu = sigungu_list_;
+    q.category_main = search::unless_all(main_cat_combo_->value());
+    q.category_mid = search::unless_all(mid_cat_combo_->value());
+    q.category_sub = search::unless_all(sub_cat_combo_->value());
+    q.price_min = search::unless_all(price_min_combo_->value());
+    q.price_max = search::unless_all(price_max_combo_->value());
+    q.date_start = search::query_date(date_start_combo_->value());
+    q.date_end = search::query_date(date_end_combo_->value());
+    return q;
 }
 
 void ConditionPanel::set_status(const QString& text) {
@@ -190,29 +192,29 @@ void ConditionPanel::set_status(const QString& text) {
 }
 
 void ConditionPanel::run_search() {
-    const search::SearchConditions c = conditions();
-    const QDate start = search::sale_date_of(c.date_start);
-    const QDate end = search::sale_date_of(c.date_end);
+    const search::SearchQuery q = query();
+    const QDate start = search::sale_date_of(date_start_combo_->value());
+    const QDate end = search::sale_date_of(date_end_combo_->value());
     if (start.isValid() && end.isValid() && end < start) {
         dialogs().warning(window(), QStringLiteral("안내"),
                           QStringLiteral("매각기일 종료일이 시작일보다 빠릅니다."));
         return;
     }
-    emit search_requested(c);
+    emit search_requested(q);
 }
 
 // ---------------------------------------------------------------------------------
 // Cascades.
 
-QString ConditionPanel::_sigungu_summary() const {
+QString ConditionPanel::sigungu_summary() const {
     return search::sigungu_summary(sigungu_list_);
 }
 
-void ConditionPanel::_refresh_sigungu_button() {
-    if (sigungu_button_) sigungu_button_->setText(_sigungu_summary());
+void ConditionPanel::refresh_sigungu_button() {
+    if (sigungu_button_) sigungu_button_->setText(sigungu_summary());
 }
 
-void ConditionPanel::_on_sido_change(bool keep_saved) {
+void ConditionPanel::on_sido_change(bool keep_saved) {
     // A picker opened for the previous province must not apply its districts to this one.
     for (const QPointer<ChecklistPopup>& picker : sigungu_pickers_) {
         if (picker) picker->close();
@@ -228,10 +230,10 @@ void ConditionPanel::_on_sido_change(bool keep_saved) {
     } else {
         sigungu_list_.clear();
     }
-    _refresh_sigungu_button();
+    refresh_sigungu_button();
 }
 
-void ConditionPanel::_open_sigungu_picker() {
+void ConditionPanel::open_sigungu_picker() {
     const QStringList districts = search::option_districts(options_, sido_combo_->value());
     if (districts.isEmpty()) {
         dialogs().info(window(), QStringLiteral("안내"),
@@ -243,21 +245,21 @@ void ConditionPanel::_open_sigungu_picker() {
         open_checklist_popup(window(), QStringLiteral("시/군/구 선택 (여러 개 선택 가능)"),
                              districts, sigungu_list_, [this](const QStringList& ticked) {
                                  sigungu_list_ = ticked;
-                                 _refresh_sigungu_button();
+                                 refresh_sigungu_button();
                              });
     sigungu_pickers_.append(picker);
 }
 
-void ConditionPanel::_on_main_cat_change(bool keep_saved) {
+void ConditionPanel::on_main_cat_change(bool keep_saved) {
     const QStringList mids = search::option_middle_categories(options_, main_cat_combo_->value());
     mid_cat_combo_->set_values(with_first(all(), mids));
     if (!(keep_saved && mid_cat_combo_->values().contains(mid_cat_combo_->value()))) {
         mid_cat_combo_->set_value(mids.size() == 1 ? mids.first() : all());
     }
-    _on_mid_cat_change(keep_saved);
+    on_mid_cat_change(keep_saved);
 }
 
-void ConditionPanel::_on_mid_cat_change(bool keep_saved) {
+void ConditionPanel::on_mid_cat_change(bool keep_saved) {
     const QStringList subs =
         search::option_sub_categories(options_, main_cat_combo_->value(), mid_cat_combo_->value());
     sub_cat_combo_->set_values(with_first(all(), subs));
@@ -266,10 +268,10 @@ void ConditionPanel::_on_mid_cat_change(bool keep_saved) {
     }
 }
 
-void ConditionPanel::_apply_saved_dependent_options() {
-    if (sido_combo_->value() != all()) _on_sido_change(true);
-    if (main_cat_combo_->value() != all()) _on_main_cat_change(true);
-    if (mid_cat_combo_->value() != all()) _on_mid_cat_change(true);
+void ConditionPanel::apply_saved_dependent_options() {
+    if (sido_combo_->value() != all()) on_sido_change(true);
+    if (main_cat_combo_->value() != all()) on_main_cat_change(true);
+    if (mid_cat_combo_->value() != all()) on_mid_cat_change(true);
 }
 
 }  // namespace app

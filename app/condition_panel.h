@@ -3,7 +3,7 @@
 // the status label, the check row (its title; a feature fills it), the case-number
 // row, the morning-notice row (its title; a feature fills it) and the sale-date range
 // below them. It starts from the saved conditions, keeps the cascades consistent with
-// the options file and produces a search::SearchConditions.
+// the options file and produces a search::SearchQuery.
 #pragma once
 
 #include <QList>
@@ -33,12 +33,12 @@ public:
     // options: the options file; saved: the saved conditions (검색조건.json).
     ConditionPanel(const platform::Json& options, const platform::Json& saved, QWidget* parent);
 
-    // The conditions as the controls hold them now.
-    search::SearchConditions conditions() const;
+    // The query of the conditions as the controls hold them now ("전체" is absent).
+    search::SearchQuery query() const;
     const QStringList& sigungu_list() const { return sigungu_list_; }
     const QStringList& sale_date_list() const { return sale_dates_; }
     // The district summary of the district button.
-    QString _sigungu_summary() const;
+    QString sigungu_summary() const;
 
     void set_status(const QString& text);
     QLabel* status_label() const { return status_lbl_; }
@@ -51,23 +51,23 @@ public:
 public slots:
     // "지금 검색": warns when the end date lies before the start date, else asks for the search.
     void run_search();
-    void _on_sido_change(bool keep_saved = false);
-    void _open_sigungu_picker();
-    void _on_main_cat_change(bool keep_saved = false);
-    void _on_mid_cat_change(bool keep_saved = false);
+    void on_sido_change(bool keep_saved = false);
+    void open_sigungu_picker();
+    void on_main_cat_change(bool keep_saved = false);
+    void on_mid_cat_change(bool keep_saved = false);
 
 signals:
-    void search_requested(const search::SearchConditions& conditions);
+    void search_requested(const search::SearchQuery& query);
     void stop_requested();
 
 private:
-    QWidget* _build_condition_area();
-    QLayout* _build_sale_date_row();
-    void _apply_saved_dependent_options();
-    void _refresh_sigungu_button();
+    QWidget* build_condition_area();
+    QLayout* build_sale_date_row();
+    void apply_saved_dependent_options();
+    void refresh_sigungu_button();
 
     const platform::Json& options_;
-    search::SearchConditions saved_;
+    search::SearchQuery saved_;
     QStringList sigungu_list_;
     QStringList sale_dates_;
     QList<QPointer<ChecklistPopup>> sigungu_pickers_;

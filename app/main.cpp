@@ -8,23 +8,27 @@
 #include "app/window_role.h"
 #include "jobs/dispatch.h"
 #include "kakao/kakao_link.h"
+#include "kakao/kakao_link_job.h"
 #include "kakao/kakao_link_worker.h"
+#include "landuse/land_use_job.h"
 #include "landuse/land_use_worker.h"
 #include "notify/morning_run.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "rights/rights_job.h"
 #include "rights/rights_worker.h"
+#include "search/search_job.h"
 #include "search/search_worker.h"
 
 namespace {
 
 const jobs::WorkerTable& worker_table() {
-    // One line per worker module: {name, &module::main}.
+    // One line per worker module: {the contract's name, &module::main}.
     static const jobs::WorkerTable table = {
-        {QStringLiteral("경매검색_워커"), &search::worker::main},
-        {QStringLiteral("카카오_연동_워커"), &kakao::link_worker::main},
-        {QStringLiteral("토지이용계획_워커"), &landuse::worker::main},
-        {QStringLiteral("권리분석_워커"), &rights::worker::main},
+        {QString::fromUtf8(search::worker::WORKER_NAME), &search::worker::main},
+        {QString::fromUtf8(kakao::link_worker::WORKER_NAME), &kakao::link_worker::main},
+        {QString::fromUtf8(landuse::worker::WORKER_NAME), &landuse::worker::main},
+        {QString::fromUtf8(rights::worker::WORKER_NAME), &rights::worker::main},
     };
     return table;
 }

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/features/price/realprice_texts.h"
 #include "app/panel_parts.h"
-#include "app/realprice_texts.h"
 #include "app/results_model.h"
 #include "app/theme.h"
 #include "app/widgets.h"

@@ -85,9 +85,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
-        const search::SearchResult r =
-            search::search_auctions(sido, QStringList{sigungu}, std::nullopt, std::nullopt,
-                                    std::nullopt, std::nullopt, std::nullopt, start, end);
+        search::SearchQuery query;
+        query.sido = sido;
+        query.sigungu = QStringList{sigungu};
+        query.date_start = start;
+        query.date_end = end;
+        const search::SearchResult r = search::search_auctions(query);
         walls.push_back(t.elapsed());
         total = r.total;
         items = r.items.size();

@@ -184,15 +184,17 @@ int main(int argc, char** argv) {
             search::SearchResult r;
             std::optional<TimedSite> timed;
             if (!profile) {
-                r = search::search_auctions(
-                    c.sido, c.sigungu, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                    std::nullopt, today.toString(QStringLiteral("yyyy.MM.dd")),
-                    last.toString(QStringLiteral("yyyy.MM.dd")), search::DEFAULT_MAX_ITEMS, hooks);
+                search::SearchQuery query;
+                query.sido = c.sido;
+                query.sigungu = c.sigungu;
+                query.date_start = today.toString(QStringLiteral("yyyy.MM.dd"));
+                query.date_end = last.toString(QStringLiteral("yyyy.MM.dd"));
+                r = search::search_auctions(query, search::DEFAULT_MAX_ITEMS, hooks);
             } else {
                 // The same steps as search_auctions, with each call of the site timed.
                 browser::Page* page = nullptr;
-                std::unique_ptr<browser::Browser> b = search::_open_court_page(page);
-                search::_dismiss_popups(*page);
+                std::unique_ptr<browser::Browser> b = search::open_court_page(page);
+                search::dismiss_popups(*page);
                 search::BrowserCourtSite site(*page);
                 timed.emplace(site);
                 search::RegionQuery base;
@@ -203,7 +205,7 @@ int main(int argc, char** argv) {
                 // One popup dismissal with no popup open, as each search makes three.
                 QElapsedTimer d;
                 d.start();
-                for (int i = 0; i < 20; ++i) search::_dismiss_popups(*page);
+                for (int i = 0; i < 20; ++i) search::dismiss_popups(*page);
                 std::printf("  popup dismissal with nothing open: %.1f ms each\n",
                             static_cast<double>(d.nsecsElapsed()) / 20e6);
                 b->close();

@@ -144,9 +144,9 @@ HealthResult _check_court_search() {
         // Only the site's count is wanted: one search, never split.
         search::SearchHooks one_search;
         one_search.split = false;
-        const search::SearchResult result = search::search_auctions(
-            sido, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-            std::nullopt, std::nullopt, std::nullopt, 5, one_search);
+        search::SearchQuery whole_province;
+        whole_province.sido = sido;
+        const search::SearchResult result = search::search_auctions(whole_province, 5, one_search);
         return HealthResult{name, true,
                             QStringLiteral("%1 전체조회 %2건 확인").arg(sido).arg(result.total)};
     });

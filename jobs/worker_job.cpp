@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "jobs/worker_job_p.h"
 #include "platform/debug_log.h"
 #include "platform/paths.h"
 #include "platform/process_tree.h"
@@ -14,8 +15,8 @@ namespace {
 QString g_worker_executable;
 }
 
-QStringList _worker_argv(const QString& executable, const QString& worker_name,
-                         const QStringList& args) {
+QStringList worker_argv(const QString& executable, const QString& worker_name,
+                        const QStringList& args) {
     QStringList argv{executable, QStringLiteral("--worker"), worker_name};
     argv += args;
     return argv;
@@ -103,7 +104,7 @@ bool WorkerJob::start(const Json& input, QString* error) {
     args << out_path;
     if (kind_.has_progress) args << progress_path;
 
-    const QStringList argv = _worker_argv(worker_executable(), kind_.worker_name, args);
+    const QStringList argv = worker_argv(worker_executable(), kind_.worker_name, args);
     process_ = std::make_unique<QProcess>();
     process_->setProgram(argv.first());
     process_->setArguments(argv.mid(1));

@@ -38,10 +38,6 @@ struct WorkerJobKind {
     bool ignores_exit_status = false;  // only the existence of out.json counts
 };
 
-// The argument list that starts a worker: the executable, "--worker", the name, the job arguments.
-QStringList _worker_argv(const QString& executable, const QString& worker_name,
-                         const QStringList& args);
-
 // The executable that workers are started from (this process's own, unless set).
 QString worker_executable();
 void set_worker_executable(const QString& path);  // tests and tools only

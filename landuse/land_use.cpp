@@ -504,6 +504,7 @@ FacilityResult check_facility(browser::Browser& browser, const QString& address,
     return check_facility(browser, resolve_address(address), facility, timeout_ms);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): an address, a facility
 FacilityResult check_facility(const QString& address, const QString& facility, int timeout_ms) {
     const ResolvedAddress resolved = resolve_address(address);
     if (!resolved.parts) return FacilityResult::failure(resolved.error);

@@ -1,7 +1,6 @@
 #include "notify/morning_run.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLockFile>
 #include <algorithm>
@@ -10,13 +9,14 @@
 #include <optional>
 #include <utility>
 
-#include "jobs/worker_job.h"
+#include "landuse/facility_client.h"
 #include "landuse/land_use.h"
 #include "landuse/land_use_job.h"
 #include "notify/new_items.h"
 #include "platform/debug_log.h"
 #include "platform/paths.h"
 #include "platform/process_tree.h"
+#include "search/search_client.h"
 #include "search/search_conditions.h"
 
 namespace notify {
@@ -62,17 +62,19 @@ QString conditions_problem() {
 
 std::vector<Plan> plans_of(const QDate& today) {
     if (!conditions_problem().isEmpty()) return {};
-    search::SearchConditions saved = search::conditions_from_config(search::load_config());
+    search::SearchQuery saved = search::query_from_config(search::load_config());
     saved.date_start = today.toString(QStringLiteral("yyyy.MM.dd"));
     saved.date_end = today.addDays(SALE_PERIOD_DAYS).toString(QStringLiteral("yyyy.MM.dd"));
     std::vector<Plan> plans;
     for (const PeriodWatch& w : active_watches(today)) {
-        search::SearchConditions c = saved;
-        c.sido = w.시도.isEmpty() ? QString::fromUtf8(search::ALL) : w.시도;
-        c.sigungu = w.시도.isEmpty() ? QStringList() : w.시군구;
-        plans.push_back({w, search::condition_request(c)});
+        search::SearchQuery q = saved;
+        // A watch without a province is the whole country.
+        q.sido = w.시도.isEmpty() ? std::nullopt : std::optional<QString>(w.시도);
+        q.sigungu = w.시도.isEmpty() || w.시군구.isEmpty() ? std::nullopt
+                                                           : std::optional<QStringList>(w.시군구);
+        plans.push_back({w, search::worker::condition_request(q)});
     }
-    if (plans.empty()) plans.push_back({std::nullopt, search::condition_request(saved)});
+    if (plans.empty()) plans.push_back({std::nullopt, search::worker::condition_request(saved)});
     for (Plan& p : plans) p.request.time_limit_s = MORNING_SEARCH_LIMIT_S;
     return plans;
 }
@@ -271,6 +273,7 @@ private:
     }
 
     // Puts the record back to `before` after a failed send of `keys`.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a record, keys out of it
     bool unrecord(const SeenIds& before, const SeenIds& keys) {
         if (!save(before)) {
             QStringList list(keys.begin(), keys.end());
@@ -396,54 +399,20 @@ int morning_main(const MorningParts& parts, const QDate& today) {
 }
 
 SearchOutcome search_through_worker(const ConditionRequest& request, double time_limit_s) {
-    jobs::WorkerJobKind kind;
-    kind.worker_name = QString::fromUtf8(search::worker::WORKER_NAME);
-    kind.first_poll_ms = 500;
-    kind.poll_interval_ms = 500;
-    // The worker stops by itself shortly before the request's limit; the job's limit
-    // is the last resort for a worker that hangs.
-    kind.time_limit_s = time_limit_s + 60;
-    ConditionRequest r = request;
-    r.time_limit_s = time_limit_s;
-
+    const platform::Result<search::worker::Reply> reply =
+        search::search_blocking(request, time_limit_s);
+    if (!reply) return {false, reply.message(), {}, true, 0};
     SearchOutcome out;
-    jobs::WorkerJob job(kind);
-    QEventLoop loop;
-    const auto take_reply = [&out](const platform::Json& output) {
-        const search::worker::Reply reply = search::worker::reply_from_json(output);
-        out.ok = reply.ok;
-        out.items = reply.results;
-        out.complete = reply.complete;
-        if (!reply.ok)
-            out.error = reply.error.isEmpty() ? QStringLiteral("알 수 없는 오류") : reply.error;
-        else if (!reply.complete)
-            out.error =
-                search::worker::result_text(reply, static_cast<long long>(reply.results.size()));
-        out.not_read = search::worker::not_read(reply);
-    };
-    QObject::connect(&job, &jobs::WorkerJob::finished, &loop, [&](const platform::Json& output) {
-        take_reply(output);
-        loop.quit();
-    });
-    QObject::connect(&job, &jobs::WorkerJob::failed, &loop, [&](const QString& reason) {
-        out = {false,
-               QStringLiteral("검색 작업이 비정상 종료되었습니다: %1").arg(reason),
-               {},
-               true,
-               0};
-        loop.quit();
-    });
-    QObject::connect(&job, &jobs::WorkerJob::timed_out, &loop, [&] {
-        take_reply(job.output_at_time_out());
-        out.ok = false;
-        out.error = QStringLiteral("검색 작업이 제한 시간 안에 끝나지 않았습니다.");
-        loop.quit();
-    });
-    QString error;
-    if (!job.start(search::worker::to_json(search::worker::Request{r}), &error))
-        return {
-            false, QStringLiteral("검색 작업을 시작하지 못했습니다: %1").arg(error), {}, true, 0};
-    loop.exec();
+    out.ok = true;
+    out.items = reply->results;
+    out.complete = reply->complete;
+    // An incomplete search says what it could not read; one killed at its limit says so.
+    if (!reply->complete)
+        out.error = !reply->error.isEmpty()
+                        ? reply->error
+                        : search::worker::result_text(
+                              *reply, static_cast<long long>(reply->results.size()));
+    out.not_read = search::worker::not_read(*reply);
     return out;
 }
 
@@ -463,36 +432,9 @@ FacilityCheckOutcome check_facility_through_worker(const std::vector<search::Auc
     FacilityCheckOutcome out;
     std::map<QString, landuse::FacilityResult> answers;
     if (!request.주소_목록.isEmpty()) {
-        jobs::WorkerJobKind kind;
-        kind.worker_name = QString::fromUtf8(landuse::worker::WORKER_NAME);
-        kind.first_poll_ms = 500;
-        kind.poll_interval_ms = 500;
-        kind.time_limit_s = std::max(60.0, 60.0 * request.주소_목록.size()) + 30.0;
-        jobs::WorkerJob job(kind);
-        QEventLoop loop;
-        QString failure;
-        QObject::connect(
-            &job, &jobs::WorkerJob::finished, &loop, [&](const platform::Json& output) {
-                for (auto& [address, result] : landuse::worker::output_from_json(output).results)
-                    answers[address] = result;
-                loop.quit();
-            });
-        QObject::connect(&job, &jobs::WorkerJob::failed, &loop, [&](const QString& reason) {
-            failure =
-                QStringLiteral("행위가능여부 확인 작업이 비정상 종료되었습니다: %1").arg(reason);
-            loop.quit();
-        });
-        QObject::connect(&job, &jobs::WorkerJob::timed_out, &loop, [&] {
-            failure = QStringLiteral("행위가능여부 확인 작업이 제한 시간 안에 끝나지 않았습니다.");
-            loop.quit();
-        });
-        QString error;
-        if (!job.start(landuse::worker::to_json(request), &error))
-            return {false,
-                    QStringLiteral("행위가능여부 확인 작업을 시작하지 못했습니다: %1").arg(error),
-                    {}};
-        loop.exec();
-        if (!failure.isEmpty()) return {false, failure, {}};
+        const platform::Result<landuse::worker::Output> checked = landuse::check_blocking(request);
+        if (!checked) return {false, checked.message(), {}};
+        for (const auto& [address, result] : checked->results) answers[address] = result;
     }
     for (const search::AuctionItem& item : items) {
         if (!checkable(item.소재지)) {

@@ -60,6 +60,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "jobs/job_limits.h"
 #include "kakao/kakao_link.h"
 #include "search/auction_item.h"
 #include "search/search_job.h"
@@ -144,19 +145,19 @@ MorningReport run_morning(const MorningParts& parts, const QDate& today);
 // summary; returns MORNING_OK, MORNING_FAILED or MORNING_ALREADY_RUNNING.
 int morning_main(const MorningParts& parts, const QDate& today);
 
-// The real search: the search worker (`--worker 경매검색_워커`) as a worker job of this
-// executable, followed with an event loop of its own; time_limit_s is the whole
+// The real search: the search worker (`--worker 경매검색_워커`) through its client's
+// blocking form (search/search_client.h: search_blocking); time_limit_s is the whole
 // search's limit. Needs a QCoreApplication.
 SearchOutcome search_through_worker(const search::worker::ConditionRequest& request,
                                     double time_limit_s);
-inline constexpr double MORNING_SEARCH_LIMIT_S = 30 * 60;
+inline constexpr double MORNING_SEARCH_LIMIT_S = jobs::limits::SEARCH_MORNING.time_limit_s;
 
 // The land-use check of the items' addresses through the facility worker (a worker job,
-// so its browser lives and dies in the worker's process tree), waited for with a local
-// event loop. A road-name address (as apartments are written) is asked by the lot
-// address Kakao's address search gives for it, in the worker. An address that is
-// neither a lot nor a road-name address gets the verdict "조회실패", so its item is
-// declined for good; any other failure of an address (a road-name address without a
+// so its browser lives and dies in the worker's process tree), waited for through its
+// client's blocking form (landuse/facility_client.h: check_blocking). A road-name address (as
+// apartments are written) is asked by the lot address Kakao's address search gives for it, in the
+// worker. An address that is neither a lot nor a road-name address gets the verdict "조회실패", so
+// its item is declined for good; any other failure of an address (a road-name address without a
 // Kakao key among them) fails the whole check, so that nothing is recorded and the
 // next morning tries again.
 FacilityCheckOutcome check_facility_through_worker(const std::vector<search::AuctionItem>& items,

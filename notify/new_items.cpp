@@ -87,6 +87,7 @@ QDate watch_date(const QString& text) {
     return QDate::fromString(text, form);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): one watch's fields
 AddWatchResult add_watch(const QString& 시작일, const QString& 종료일, const QString& 시설,
                          const QString& 시도, const QStringList& 시군구) {
     std::vector<PeriodWatch> watches = load_watches();

@@ -23,6 +23,7 @@ QString text_at(const Json& object, const char* key) {
 
 // A level of the answer: absent or null reads as empty; anything but an object is
 // a shape the site never sends.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a key, the place it is at
 const Json& level(const Json& parent, const char* key, const char* where) {
     static const Json empty = Json::object();
     const auto it = parent.find(key);
@@ -36,6 +37,7 @@ const Json& level(const Json& parent, const char* key, const char* where) {
 }
 
 // A text member: absent or null is empty; a number is written as the site wrote it.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a key, the place it is at
 std::optional<QString> optional_text(const Json& object, const char* key, const char* where) {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) return std::nullopt;
@@ -168,6 +170,7 @@ ItemClick _choose_item(const Json& rows, const std::optional<QString>& address_h
     return {text_at(rows.front(), "daepyoLotno").trimmed()};
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a text, the folder to hide
 QString _scrub_for_user(const QString& text, const QString& program_dir) {
     QString out = text;
     // Secret-looking parameter values, in queries ("key=…") and in "name: value" form.
@@ -214,6 +217,7 @@ QString _general_failure(const QString& error, const QStringList& trace) {
 namespace {
 
 // The rule of viewer_address on a text without surrounding white space.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): an address, its base
 bool address_on_court_host(const QString& url, const QString& court_base) {
     const QUrl u(url, QUrl::StrictMode);
     const QUrl base(court_base.trimmed(), QUrl::StrictMode);
@@ -234,6 +238,7 @@ bool viewer_address_allowed(const QString& url, const QString& court_base) {
     return viewer_address(url, court_base).has_value();
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): an address, its base
 std::optional<QString> viewer_address(const QString& url, const QString& court_base) {
     const QString address = url.trimmed();
     if (!address_on_court_host(address, court_base)) return std::nullopt;

@@ -77,7 +77,7 @@ struct Navigation {
 // open, and that counts as a blocked try too (popups dismissed, clicked again).
 void open_case_form(browser::Page& page) {
     for (int attempt = 1;; ++attempt) {
-        search::_dismiss_popups(page);
+        search::dismiss_popups(page);
         try {
             page.link(QString::fromUtf8(sel::DETAIL_LINK_NAME)).click(T.link_timeout_ms);
         } catch (const browser::TimeoutError&) {
@@ -98,6 +98,7 @@ void open_case_form(browser::Page& page) {
 
 // Front-page failures (the link, the form, the year) throw; the answers of the site
 // give a failure with its message.
+// NOLINTBEGIN(bugprone-easily-swappable-parameters): the item's two hints
 Navigation _navigate_to_case_detail(browser::Page& page, const QString& case_no,
                                     const std::optional<QString>& address_hint,
                                     const std::optional<QString>& court_name, Walk& walk) {
@@ -172,6 +173,7 @@ Navigation _navigate_to_case_detail(browser::Page& page, const QString& case_no,
         return {false, _no_detail_message(), {}};
     }
 }
+// NOLINTEND(bugprone-easily-swappable-parameters)
 
 }  // namespace
 
@@ -184,7 +186,7 @@ RightsInfo fetch_case_rights_info(const QString& case_no,
     browser::Page* page = nullptr;
     try {
         walk.step(QStringLiteral("open the court site"));
-        std::unique_ptr<browser::Browser> b = search::_open_court_page(page);
+        std::unique_ptr<browser::Browser> b = search::open_court_page(page);
         const Navigation nav =
             _navigate_to_case_detail(*page, case_no, address_hint, court_name, walk);
         b->close();
@@ -216,7 +218,7 @@ DocumentUrl fetch_case_document_url(const QString& case_no,
     std::unique_ptr<browser::Browser> b;
     try {
         walk.step(QStringLiteral("open the court site"));
-        b = search::_open_court_page(page);
+        b = search::open_court_page(page);
         const Navigation nav =
             _navigate_to_case_detail(*page, case_no, address_hint, court_name, walk);
         if (!nav.ok) {

@@ -567,7 +567,7 @@ std::vector<RegionQuery> _split_branches(CourtSite& site, const RegionQuery& q,
                 break;
             case SplitLevel::Categories:
                 if (!q.category_main) {
-                    for (const char* m : _CATEGORY_MAIN_VALUES)
+                    for (const char* m : CATEGORY_MAIN_VALUES)
                         out.push_back(with([&](RegionQuery& c) {
                             c.category_main = QString::fromUtf8(m);
                             c.category_sub.reset();
@@ -708,29 +708,17 @@ SearchResult _search_districts(CourtSite& site, const RegionQuery& base,
 }
 
 // A. The condition search.
-SearchResult search_auctions(
-    const std::optional<QString>& sido, const std::optional<QStringList>& sigungu,
-    const std::optional<QString>& category_main, const std::optional<QString>& category_mid,
-    const std::optional<QString>& category_sub, const std::optional<QString>& price_min,
-    const std::optional<QString>& price_max, const std::optional<QString>& date_start,
-    const std::optional<QString>& date_end, int max_items, const SearchHooks& hooks) {
+SearchResult search_auctions(const SearchQuery& query, int max_items, const SearchHooks& hooks) {
     RegionQuery base;
-    base.sido = sido;
-    base.category_main = category_main;
-    base.category_mid = category_mid;
-    base.category_sub = category_sub;
-    base.price_min = price_min;
-    base.price_max = price_max;
-    base.date_start = date_start;
-    base.date_end = date_end;
+    static_cast<QueryFilters&>(base) = query;
     base.max_items = max_items;
 
     // One browser and page for every district.
     browser::Page* page = nullptr;
-    std::unique_ptr<browser::Browser> b = _open_court_page(page);
-    _dismiss_popups(*page);
+    std::unique_ptr<browser::Browser> b = open_court_page(page);
+    dismiss_popups(*page);
     BrowserCourtSite site(*page);
-    SearchResult out = _search_districts(site, base, sigungu, hooks);
+    SearchResult out = _search_districts(site, base, query.sigungu, hooks);
     b->close();
     return out;
 }
@@ -749,7 +737,7 @@ std::vector<AuctionItem> search_by_case_no(const QString& case_no,
             "법원경매정보 사이트는 사건번호 검색 시 법원 지정을 요구합니다. 법원 이름(예: "
             "서울중앙지방법원, 천안지원)을 입력해주세요."));
     const QString court = court_name->trimmed();
-    const Json rows = _case_no_rows(court, m.captured(1), m.captured(2));
+    const Json rows = case_no_rows(court, m.captured(1), m.captured(2));
     if (rows.empty())
         throw SearchError(
             QStringLiteral("'%1' %2 사건을 찾을 수 없습니다. 사건번호를 확인해주세요.")

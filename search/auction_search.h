@@ -34,6 +34,7 @@
 
 #include "search/auction_item.h"
 #include "search/court_timing.h"
+#include "search/search_query.h"
 
 namespace search {
 
@@ -172,18 +173,10 @@ struct SearchHooks {
     SplitOrder order = default_split_order();
 };
 
-// The condition search. `sigungu`: absent (all districts of the province), or a list of district
-// labels (one label is a list of one; an empty list searches once without a district).
-SearchResult search_auctions(const std::optional<QString>& sido = std::nullopt,
-                             const std::optional<QStringList>& sigungu = std::nullopt,
-                             const std::optional<QString>& category_main = std::nullopt,
-                             const std::optional<QString>& category_mid = std::nullopt,
-                             const std::optional<QString>& category_sub = std::nullopt,
-                             const std::optional<QString>& price_min = std::nullopt,
-                             const std::optional<QString>& price_max = std::nullopt,
-                             const std::optional<QString>& date_start = std::nullopt,
-                             const std::optional<QString>& date_end = std::nullopt,
-                             int max_items = DEFAULT_MAX_ITEMS, const SearchHooks& hooks = {});
+// The condition search of a query (search_query.h), each district's search showing at
+// most max_items items before it is split.
+SearchResult search_auctions(const SearchQuery& query, int max_items = DEFAULT_MAX_ITEMS,
+                             const SearchHooks& hooks = {});
 
 // The case-number search: the items of one case; fails with a SearchError carrying the
 // message for the user.

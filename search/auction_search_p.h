@@ -16,7 +16,7 @@ namespace search {
 inline constexpr int PAGE_LIMIT = 10;
 
 // The site's two main categories, in order.
-inline constexpr std::array<const char*, 2> _CATEGORY_MAIN_VALUES = {"토지", "건물"};
+inline constexpr std::array<const char*, 2> CATEGORY_MAIN_VALUES = {"토지", "건물"};
 
 // 34 words that mark a building usage.
 inline constexpr std::array<const char*, 34> _BUILDING_USAGE_KEYWORDS = {"주택",

@@ -48,7 +48,7 @@ SiteAnswer answer_of(const browser::Response& r) {
 
 }  // namespace
 
-std::unique_ptr<browser::Browser> _open_court_page(browser::Page*& page) {
+std::unique_ptr<browser::Browser> open_court_page(browser::Page*& page) {
     _dlog(QStringLiteral("starting browser facility (headless Chrome over CDP)"));
     auto b = browser::Browser::launch();
     _dlog(QStringLiteral("chrome launched: %1 (pid %2, %3 ms)")
@@ -66,14 +66,14 @@ std::unique_ptr<browser::Browser> _open_court_page(browser::Page*& page) {
     return b;
 }
 
-void _dismiss_popups(browser::Page& page) {
+void dismiss_popups(browser::Page& page) {
     page.close_notices();
 }
 
-void _click_gdstl_search(browser::Page& page) {
+void click_gdstl_search(browser::Page& page) {
     page.wait_for_timeout(T.before_link_ms);
     for (int attempt = 1;; ++attempt) {
-        _dismiss_popups(page);
+        dismiss_popups(page);
         try {
             page.link(QString::fromUtf8(sel::DETAIL_LINK_NAME)).click(T.link_timeout_ms);
             return;
@@ -87,7 +87,7 @@ void _click_gdstl_search(browser::Page& page) {
 }
 
 void BrowserCourtSite::open_detail_search() {
-    _click_gdstl_search(page_);
+    click_gdstl_search(page_);
     page_.wait_for_timeout(T.form_open_ms);
 }
 
@@ -201,10 +201,11 @@ void BrowserCourtSite::pause(int ms) {
     page_.wait_for_timeout(ms);
 }
 
-Json _case_no_rows(const QString& court, const QString& year, const QString& number) {
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a court, a case number
+Json case_no_rows(const QString& court, const QString& year, const QString& number) {
     browser::Page* page = nullptr;
-    std::unique_ptr<browser::Browser> b = _open_court_page(page);
-    _click_gdstl_search(*page);
+    std::unique_ptr<browser::Browser> b = open_court_page(page);
+    click_gdstl_search(*page);
     at(*page, sel::CASE_NO).wait_for(browser::ElementState::Visible, T.case_field_timeout_ms);
 
     const browser::Locator courts = at(*page, sel::COURT);

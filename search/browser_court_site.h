@@ -47,12 +47,12 @@ inline constexpr const char* SEARCH_RESPONSE = "searchControllerMain.on";
 // click was covered (browser::NoticeGuard): the notices that open at load, a few
 // seconds later, over the form or over the result list never swallow a click of the
 // condition search, the case-number search or the rights walk.
-std::unique_ptr<browser::Browser> _open_court_page(browser::Page*& page);
+std::unique_ptr<browser::Browser> open_court_page(browser::Page*& page);
 
 // Opens the detail search form: 1,500 ms, then up to 5 tries (popups dismissed first).
-void _click_gdstl_search(browser::Page& page);
+void click_gdstl_search(browser::Page& page);
 // Closes visible modal notice popups now, up to 5 passes; never fails.
-void _dismiss_popups(browser::Page& page);
+void dismiss_popups(browser::Page& page);
 
 // The detail-search form on a page that shows the court site.
 class BrowserCourtSite final : public CourtSite {
@@ -77,6 +77,6 @@ private:
 // case {year}타경{number} at the court (possibly none). Throws SearchError when the
 // court is not in the site's list, the search does not answer, or the site blocks
 // this computer or refuses the request.
-platform::Json _case_no_rows(const QString& court, const QString& year, const QString& number);
+platform::Json case_no_rows(const QString& court, const QString& year, const QString& number);
 
 }  // namespace search

@@ -15,14 +15,15 @@
 
 #include "platform/json_file.h"
 #include "search/auction_search.h"
+#include "search/search_query.h"
 
 namespace search {
 
-// The conditions of one district's search (the parameters of search_auctions with one
-// district label instead of a list). Every absent member sets no condition.
-struct RegionQuery {
-    std::optional<QString> sido, sigungu, category_main, category_mid, category_sub;
-    std::optional<QString> price_min, price_max, date_start, date_end;
+// The conditions of one district's search: the query's filters (search_query.h) with
+// one district label instead of the list, and the items wanted. Every absent member
+// sets no condition.
+struct RegionQuery : QueryFilters {
+    std::optional<QString> sigungu;
     int max_items = DEFAULT_MAX_ITEMS;
 };
 

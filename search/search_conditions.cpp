@@ -9,14 +9,11 @@ QString all() {
     return QString::fromUtf8(ALL);
 }
 
-std::optional<QString> unless_all(const QString& value) {
-    if (value == all()) return std::nullopt;
-    return value;
-}
-
-std::optional<QString> date_of_choice(const QString& choice) {
-    if (choice.isEmpty()) return std::nullopt;
-    return choice.left(10);
+// A saved text as a query member: "전체" and a blank text are no condition.
+std::optional<QString> saved_condition(const Json& cfg, const char* key) {
+    const QString text = config_text(cfg, key);
+    if (text.trimmed().isEmpty()) return std::nullopt;
+    return unless_all(text);
 }
 
 Json string_list(const QStringList& list) {
@@ -61,42 +58,43 @@ QStringList config_districts(const Json& cfg) {
     return out;
 }
 
-Json config_of(const SearchConditions& c) {
+std::optional<QString> unless_all(const QString& choice) {
+    if (choice == all()) return std::nullopt;
+    return choice;
+}
+
+QString choice_of(const std::optional<QString>& value) {
+    return value.value_or(all());
+}
+
+std::optional<QString> query_date(const QString& choice) {
+    if (choice.isEmpty()) return std::nullopt;
+    return choice.left(10);
+}
+
+Json config_of(const SearchQuery& q) {
     Json cfg = Json::object();
-    cfg["sido"] = c.sido.toStdString();
-    cfg["sigungu"] = string_list(c.sigungu);
-    cfg["대분류"] = c.category_main.toStdString();
-    cfg["중분류"] = c.category_mid.toStdString();
-    cfg["소분류"] = c.category_sub.toStdString();
-    cfg["가격최소"] = c.price_min.toStdString();
-    cfg["가격최대"] = c.price_max.toStdString();
+    cfg["sido"] = choice_of(q.sido).toStdString();
+    cfg["sigungu"] = string_list(q.sigungu.value_or(QStringList()));
+    cfg["대분류"] = choice_of(q.category_main).toStdString();
+    cfg["중분류"] = choice_of(q.category_mid).toStdString();
+    cfg["소분류"] = choice_of(q.category_sub).toStdString();
+    cfg["가격최소"] = choice_of(q.price_min).toStdString();
+    cfg["가격최대"] = choice_of(q.price_max).toStdString();
     return cfg;
 }
 
-SearchConditions conditions_from_config(const Json& cfg) {
-    SearchConditions c;
-    c.sido = config_text(cfg, "sido");
-    c.sigungu = config_districts(cfg);
-    c.category_main = config_text(cfg, "대분류");
-    c.category_mid = config_text(cfg, "중분류");
-    c.category_sub = config_text(cfg, "소분류");
-    c.price_min = config_text(cfg, "가격최소");
-    c.price_max = config_text(cfg, "가격최대");
-    return c;
-}
-
-search::worker::ConditionRequest condition_request(const SearchConditions& c) {
-    search::worker::ConditionRequest r;
-    r.sido = unless_all(c.sido);
-    if (!c.sigungu.isEmpty()) r.sigungu = c.sigungu;
-    r.category_main = unless_all(c.category_main);
-    r.category_mid = unless_all(c.category_mid);
-    r.category_sub = unless_all(c.category_sub);
-    r.price_min = unless_all(c.price_min);
-    r.price_max = unless_all(c.price_max);
-    r.date_start = date_of_choice(c.date_start);
-    r.date_end = date_of_choice(c.date_end);
-    return r;
+SearchQuery query_from_config(const Json& cfg) {
+    SearchQuery q;
+    q.sido = saved_condition(cfg, "sido");
+    const QStringList districts = config_districts(cfg);
+    if (!districts.isEmpty()) q.sigungu = districts;
+    q.category_main = saved_condition(cfg, "대분류");
+    q.category_mid = saved_condition(cfg, "중분류");
+    q.category_sub = saved_condition(cfg, "소분류");
+    q.price_min = saved_condition(cfg, "가격최소");
+    q.price_max = saved_condition(cfg, "가격최대");
+    return q;
 }
 
 QStringList sale_date_choices(const QDate& today) {

@@ -1,14 +1,16 @@
 // The main window's search conditions outside the widgets: the saved conditions
-// file 검색조건.json, the sale-date and year choices, the district summary and the
-// request of the condition-search job. QtCore only.
+// file 검색조건.json (a serialized form of the query, search_query.h), the "전체"
+// choice of the controls, the sale-date and year choices and the district summary.
+// QtCore only.
 #pragma once
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "platform/json_file.h"
-#include "search/search_job.h"
+#include "search/search_query.h"
 
 namespace search {
 
@@ -30,30 +32,21 @@ QString config_text(const Json& cfg, const char* key);
 // except "전체", which means none; anything else none.
 QStringList config_districts(const Json& cfg);
 
-// The conditions as the controls hold them, named as in the search request. "전체"
-// means no condition; an empty district list means the whole province.
-struct SearchConditions {
-    QString sido = QString::fromUtf8(ALL);
-    QStringList sigungu;
-    QString category_main = QString::fromUtf8(ALL);
-    QString category_mid = QString::fromUtf8(ALL);
-    QString category_sub = QString::fromUtf8(ALL);
-    QString price_min = QString::fromUtf8(ALL);
-    QString price_max = QString::fromUtf8(ALL);
-    QString date_start;  // a sale-date choice, "YYYY.MM.DD(요일)"
-    QString date_end;
+// The seven saved keys of a query: sido, sigungu (a list), 대분류, 중분류, 소분류,
+// 가격최소, 가격최대, each absent condition written as "전체" (an absent district list as
+// an empty one). The dates are not saved.
+Json config_of(const SearchQuery& query);
+// The saved conditions read back by the rules of config_text and config_districts,
+// "전체", a blank text and an empty district list as absent; the dates stay absent.
+SearchQuery query_from_config(const Json& cfg);
 
-    bool operator==(const SearchConditions&) const = default;
-};
-
-// The seven saved keys: sido, sigungu (a list), 대분류, 중분류, 소분류, 가격최소, 가격최대.
-Json config_of(const SearchConditions& c);
-// The saved conditions read back by the rules of config_text and config_districts;
-// the dates are not saved and stay empty.
-SearchConditions conditions_from_config(const Json& cfg);
-// The request of the condition search: "전체" and an empty district list become
-// absent; the dates are the first ten characters of the choices (absent when empty).
-search::worker::ConditionRequest condition_request(const SearchConditions& c);
+// The sale date of a sale-date choice as the query holds it ("YYYY.MM.DD", its first
+// ten characters); absent for an empty choice.
+std::optional<QString> query_date(const QString& choice);
+// A query member as a choice of the controls: the value, or "전체" when absent.
+QString choice_of(const std::optional<QString>& value);
+// A choice of the controls as a query member: absent for "전체".
+std::optional<QString> unless_all(const QString& choice);
 
 // "YYYY.MM.DD(요일)" for today and each of the next 14 days.
 QStringList sale_date_choices(const QDate& today);

@@ -199,6 +199,12 @@ struct RequestWriter {
 
 }  // namespace
 
+ConditionRequest condition_request(const search::SearchQuery& query) {
+    ConditionRequest r;
+    static_cast<search::SearchQuery&>(r) = query;
+    return r;
+}
+
 Json to_json(const Request& request) {
     return std::visit(RequestWriter{}, request);
 }

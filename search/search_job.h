@@ -31,6 +31,7 @@
 #include "platform/json_file.h"
 #include "search/auction_item.h"
 #include "search/auction_search.h"
+#include "search/search_query.h"
 
 namespace search::worker {
 
@@ -38,14 +39,10 @@ using platform::Json;
 
 inline constexpr const char* WORKER_NAME = "경매검색_워커";
 
-// The condition search. Every absent member sets no condition; `sigungu` absent or an
-// empty list searches the whole province.
-struct ConditionRequest {
-    std::optional<QString> sido;
-    std::optional<QStringList> sigungu;
-    std::optional<QString> category_main, category_mid, category_sub;
-    std::optional<QString> price_min, price_max;
-    std::optional<QString> date_start, date_end;  // "YYYY.MM.DD"
+// The condition search: its query (search_query.h) and the job's time. Every absent
+// member sets no condition; `sigungu` absent or an empty list searches the whole
+// province.
+struct ConditionRequest : search::SearchQuery {
     // The window's limit on the whole search; the worker stops before it by itself.
     std::optional<double> time_limit_s;
     // The limit grows with the branches found (the window follows the worker's figure).
@@ -53,6 +50,9 @@ struct ConditionRequest {
 
     bool operator==(const ConditionRequest&) const = default;
 };
+
+// The request of a query, without a limit.
+ConditionRequest condition_request(const search::SearchQuery& query);
 
 // The case-number search: "{year}타경{number}" at one court.
 struct CaseNoRequest {

@@ -113,9 +113,8 @@ int main(const QStringList& argv) {
             hooks.time_limit_s = q.time_limit_s;
             hooks.limit_grows = q.time_limit_grows;
             hooks.margin_s = TIME_MARGIN_S;
-            const search::SearchResult r = search::search_auctions(
-                q.sido, q.sigungu, q.category_main, q.category_mid, q.category_sub, q.price_min,
-                q.price_max, q.date_start, q.date_end, search::DEFAULT_MAX_ITEMS, hooks);
+            const search::SearchResult r =
+                search::search_auctions(q, search::DEFAULT_MAX_ITEMS, hooks);
             _dlog(QStringLiteral("search_auctions returned %1 results, total=%2, unsearched=%3, "
                                  "not read=%4, searches=%5 (%6 extra splits), fixed waits %7 ms, "
                                  "elapsed %8 s")

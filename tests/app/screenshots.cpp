@@ -315,9 +315,9 @@ void shoot_rights(app::App& window, app::ResultsView* tree, const testsupport::S
         r.deposit->setText(QString::fromUtf8(deposit));
     };
     fill(rights->tenant_rows()[0], "김임차", "1999-04-01", false, "50,000,000");
-    fill(rights->_add_tenant_row(), "이임차", "2000-08-15", true, "80,000,000");
-    fill(rights->_add_tenant_row(), "박임차", "2022-11-30", true, "120,000,000");
-    rights->_run_analysis();
+    fill(rights->add_tenant_row(), "이임차", "2000-08-15", true, "80,000,000");
+    fill(rights->add_tenant_row(), "박임차", "2022-11-30", true, "120,000,000");
+    rights->run_analysis();
     settle();
     if (rights->result_texts().size() != 7)
         fail(QStringLiteral("the rights window judged %1 texts, not 7")

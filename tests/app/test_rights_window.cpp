@@ -23,6 +23,13 @@ QString u(const char* s) {
     return QString::fromUtf8(s);
 }
 
+// An item known by its case number only.
+rights::worker::RightsRequest case_of(const QString& case_no) {
+    rights::worker::RightsRequest item;
+    item.사건번호 = case_no;
+    return item;
+}
+
 QStringList row_texts(const char* case_no, const char* address, const char* court) {
     return {u(case_no), u(address),   "아파트", "714,000,000", "571,200,000",
             "80%",      "2026-03-16", u(court), "경매1계",     "신건",
@@ -191,18 +198,18 @@ TEST_F(RightsWindowTest, RefusalsFailuresAndTheTimeOut) {
 TEST_F(RightsWindowTest, SeveralTenantsJudgedWithTheConfirmedTotal) {
     open_main();
     Json f = facts();
-    auto* d = new app::RightsAnalysisDialog(app_.get(), u("2024타경1"),
+    auto* d = new app::RightsAnalysisDialog(app_.get(), case_of(u("2024타경1")),
                                             rights::worker::rights_info_from_json(f));
     d->show();
     d->baseline_field()->set_text(u("2020-03-10"));
     fill(d->tenant_rows()[0], "김갑", "2020-03-09", false, "50,000,000");
-    fill(d->_add_tenant_row(), "이을", "2020-3-10", true, "30000000", "2020-03-11");
-    fill(d->_add_tenant_row(), "박병", "2019-01-05", true, "120,000,000");
-    fill(d->_add_tenant_row(), "최정", "", false, "1000");
-    d->_add_tenant_row();  // left empty: no tenant
+    fill(d->add_tenant_row(), "이을", "2020-3-10", true, "30000000", "2020-03-11");
+    fill(d->add_tenant_row(), "박병", "2019-01-05", true, "120,000,000");
+    fill(d->add_tenant_row(), "최정", "", false, "1000");
+    d->add_tenant_row();  // left empty: no tenant
     settle();
     fake_.shown.clear();
-    d->_run_analysis();
+    d->run_analysis();
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(
         d->result_texts(),
@@ -251,7 +258,7 @@ TEST_F(RightsWindowTest, SeveralTenantsJudgedWithTheConfirmedTotal) {
             r.confirmed->set_text(u(e.confirmed));
             r.deposit->setText(u(e.deposit));
         }
-        d->_run_analysis();
+        d->run_analysis();
         EXPECT_EQ(boxes(), (std::vector<std::string>{e.box}));
         EXPECT_EQ(d->result_texts(), first_run);
     }
@@ -259,15 +266,15 @@ TEST_F(RightsWindowTest, SeveralTenantsJudgedWithTheConfirmedTotal) {
     // Removing a row takes out that row only; the others keep what was typed.
     fake_.shown.clear();
     d->baseline_field()->set_text(u("2020-03-10"));
-    d->_remove_tenant_row(d->tenant_rows()[1].row);
+    d->remove_tenant_row(d->tenant_rows()[1].row);
     WindowTest::settle();
     ASSERT_EQ(d->tenant_rows().size(), 4u);
     EXPECT_EQ(d->tenant_rows()[0].name->text(), u("김갑"));
     EXPECT_EQ(d->tenant_rows()[1].name->text(), u("박병"));
     EXPECT_EQ(d->tenant_rows()[1].deposit->text(), u("120,000,000"));
     EXPECT_EQ(d->tenant_rows()[2].name->text(), u("최정"));
-    d->_run_analysis();
-    d->_run_analysis();  // again: the rows stay as typed, the results are shown once
+    d->run_analysis();
+    d->run_analysis();  // again: the rows stay as typed, the results are shown once
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(d->tenant_rows()[0].move_in->text(), u("2020-03-09"));
     EXPECT_EQ(d->result_texts().size(), 7);
@@ -280,7 +287,7 @@ TEST_F(RightsWindowTest, SeveralTenantsJudgedWithTheConfirmedTotal) {
 
 TEST_F(RightsWindowTest, WithoutAnEstimateTheBaselineIsEmptyAndAnEmptyHouseHasNoTotal) {
     open_main();
-    auto* d = new app::RightsAnalysisDialog(app_.get(), u("2024타경2"),
+    auto* d = new app::RightsAnalysisDialog(app_.get(), case_of(u("2024타경2")),
                                             rights::worker::rights_info_from_json(facts(false)));
     d->show();
     EXPECT_EQ(d->baseline_field()->text(), QString());
@@ -289,11 +296,11 @@ TEST_F(RightsWindowTest, WithoutAnEstimateTheBaselineIsEmptyAndAnEmptyHouseHasNo
     EXPECT_EQ(raw->text(), u("(정보 없음)"));
     EXPECT_TRUE(d->findChildren<QLabel*>(QStringLiteral("estimate_label")).isEmpty());
     EXPECT_TRUE(d->findChildren<QLabel*>(QStringLiteral("risk_label")).isEmpty());
-    d->_run_analysis();
+    d->run_analysis();
     EXPECT_EQ(boxes(),
               (std::vector<std::string>{"warning|입력 필요|말소기준권리일을 입력해주세요."}));
     d->baseline_field()->set_text(u("2021-01-01"));
-    d->_run_analysis();  // the one row is untouched: no tenant
+    d->run_analysis();  // the one row is untouched: no tenant
     EXPECT_EQ(d->result_texts(),
               (QStringList{u("임차인이 없으면(공실) 인수할 임차보증금이 없습니다.")}));
     d->close();
@@ -304,9 +311,9 @@ TEST_F(RightsWindowTest, TheStatementShortcutOpensOnlyTheCourtSitesAddress) {
         QStringLiteral("서비스_주소.json"),
         Json{{"court_auction", "http://127.0.0.1:45678"}, {"iros", "http://127.0.0.1:45679"}});
     open_main();
-    auto* d = new app::RightsAnalysisDialog(app_.get(), u("2024타경3"),
-                                            rights::worker::rights_info_from_json(facts()),
-                                            u("서울특별시 강남구 역삼동 1"), u("서울중앙지방법원"));
+    auto* d = new app::RightsAnalysisDialog(
+        app_.get(), {u("2024타경3"), u("서울특별시 강남구 역삼동 1"), u("서울중앙지방법원")},
+        rights::worker::rights_info_from_json(facts()));
     d->show();
     const auto press = [&](const Json& out) {
         fake_.shown.clear();
@@ -385,9 +392,9 @@ namespace {
 
 TEST_F(RightsWindowTest, OneWheelNotchScrollsTheBodyByOneUnit) {
     open_main();
-    auto* d = new app::RightsAnalysisDialog(app_.get(), u("2024타경4"),
+    auto* d = new app::RightsAnalysisDialog(app_.get(), case_of(u("2024타경4")),
                                             rights::worker::rights_info_from_json(facts()));
-    for (int i = 0; i < 30; ++i) d->_add_tenant_row();
+    for (int i = 0; i < 30; ++i) d->add_tenant_row();
     d->show();
     settle();
     auto* scroll = d->findChild<QScrollArea*>(QStringLiteral("rights_scroll"));

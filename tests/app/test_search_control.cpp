@@ -613,11 +613,11 @@ TEST_F(SearchControlTest, ControllerReportsAConditionSearchInOrder) {
                       {"out", Json{{"ok", true},
                                    {"results", Json::array({item("2024타경1", "가", "a"),
                                                             item("2024타경2", "나", "b")})}}}});
-    search::SearchConditions c;
+    search::SearchQuery c;
     c.sido = QStringLiteral("서울특별시");
     c.sigungu = QStringList{"강남구"};
-    c.date_start = QStringLiteral("2025.03.10(월)");
-    c.date_end = QStringLiteral("2025.03.11(화)");
+    c.date_start = QStringLiteral("2025.03.10");
+    c.date_end = QStringLiteral("2025.03.11");
     controller.start_search(c);
     EXPECT_TRUE(controller.search_running());
     ASSERT_TRUE(wait_until([&] { return !controller.search_running(); }, 30000));

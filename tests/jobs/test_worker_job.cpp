@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "jobs/worker_job.h"
+#include "jobs/worker_job_p.h"
 #include "platform/process_tree.h"
 #include "tests/support/program_folder.h"
 
@@ -228,8 +229,8 @@ TEST_F(WorkerJobTest, StartDoesNotWaitForTheProcessAndALateStartFailureIsReporte
 }
 
 TEST(WorkerArgv, ExecutableThenWorkerThenArguments) {
-    EXPECT_EQ(jobs::_worker_argv("/p/nurigom-auction", "경매검색_워커",
-                                 {"/t/in.json", "/t/out.json", "/t/progress.txt"}),
+    EXPECT_EQ(jobs::worker_argv("/p/nurigom-auction", "경매검색_워커",
+                                {"/t/in.json", "/t/out.json", "/t/progress.txt"}),
               (QStringList{"/p/nurigom-auction", "--worker", "경매검색_워커", "/t/in.json",
                            "/t/out.json", "/t/progress.txt"}));
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/features/facility/facility_feature_p.h"
+#include "jobs/job_limits.h"
 #include "landuse/land_use.h"
 #include "tests/app/window_fixture.h"
 #include "tests/landuse/window_rows.h"
@@ -33,7 +34,8 @@ protected:
 
 TEST(FacilityTimeLimit, SixtySecondsPerAddressAtLeastSixtyPlusThirty) {
     const std::vector<std::pair<int, double>> cases = {{0, 90}, {1, 90}, {2, 150}, {3, 210}};
-    for (const auto& [n, limit] : cases) EXPECT_EQ(app::facility_time_limit_s(n), limit) << n;
+    for (const auto& [n, limit] : cases)
+        EXPECT_EQ(jobs::limits::facility_time_limit_s(n), limit) << n;
 }
 
 TEST(FacilityTexts, TheVerdictOfAnEntryAndTheCountsOfAResult) {

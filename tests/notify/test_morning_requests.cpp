@@ -16,7 +16,7 @@ using search::worker::ConditionRequest;
 class MorningRequestsTest : public testsupport::TemporaryProgramFolderTest {
 protected:
     void save_search(const char* sido, QStringList districts) {
-        search::SearchConditions c;
+        search::SearchQuery c;
         c.sido = QString::fromUtf8(sido);
         c.sigungu = std::move(districts);
         c.category_main = QStringLiteral("건물");

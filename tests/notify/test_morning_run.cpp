@@ -73,9 +73,9 @@ protected:
         jobs::set_worker_executable(folder_->executable());
         qputenv("NURIGOM_TODAY", TODAY.toString(Qt::ISODate).toUtf8());
         qputenv("LOCALAPPDATA", folder_->local_app_data().toUtf8());
-        search::SearchConditions c;
+        search::SearchQuery c;
         c.sido = QStringLiteral("경상북도");
-        c.sigungu = {QStringLiteral("청도군")};
+        c.sigungu = QStringList{QStringLiteral("청도군")};
         search::save_config(search::config_of(c));
     }
 
@@ -264,10 +264,10 @@ QString key_of_text(const QString& text) {
 // check fails (nothing is declined for good), with one every item gets the site's own
 // verdict through the real land-use worker.
 TEST_F(MorningRunTest, TheFacilityCheckAsksRoadNameAddressesByTheirLotAddress) {
-    search::SearchConditions c;
+    search::worker::ConditionRequest c;
     c.sido = QStringLiteral("경상북도");
-    c.sigungu = {QStringLiteral("청도군")};
-    const SearchOutcome found = search_through_worker(search::condition_request(c), 240);
+    c.sigungu = QStringList{QStringLiteral("청도군")};
+    const SearchOutcome found = search_through_worker(c, 240);
     ASSERT_TRUE(found.ok) << found.error.toStdString();
     int roads = 0;
     for (const search::AuctionItem& item : found.items)

@@ -21,6 +21,7 @@ namespace testsupport {
 using platform::Json;
 
 // One row as the site sends it.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a row's texts, most defaulted
 inline Json site_row(const std::string& docid, const std::string& usage = "대지",
                      const std::string& case_no = "2025타경1",
                      const std::string& address = "서울특별시 강남구 1") {

@@ -114,8 +114,8 @@ TEST_F(CourtSearchRules, ConstantsAndBuildingUsage) {
     EXPECT_STREQ(PRICE_STEPS.front(), "전체");
     EXPECT_STREQ(PRICE_STEPS.back(), "10억원");
     EXPECT_EQ(_BUILDING_USAGE_KEYWORDS.size(), 34u);
-    EXPECT_STREQ(_CATEGORY_MAIN_VALUES[0], "토지");
-    EXPECT_STREQ(_CATEGORY_MAIN_VALUES[1], "건물");
+    EXPECT_STREQ(CATEGORY_MAIN_VALUES[0], "토지");
+    EXPECT_STREQ(CATEGORY_MAIN_VALUES[1], "건물");
     EXPECT_EQ(PAGE_LIMIT, 10);
     EXPECT_EQ(DEFAULT_MAX_ITEMS, 100);
     EXPECT_TRUE(_is_building_usage(QStringLiteral("아파트")));
@@ -701,6 +701,7 @@ TEST_F(CourtSearchRules, ALaterPageThatIsRefusedStopsPagingAtOnceKeepingWhatWasR
 
 namespace {
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a period's two ends
 RegionQuery dated(RegionQuery q, const char* from, const char* to) {
     q.date_start = QString::fromUtf8(from);
     q.date_end = QString::fromUtf8(to);

@@ -13,7 +13,7 @@
 #include "app/panel_parts.h"
 #include "app/results_model.h"
 #include "app/theme.h"
-#include "jobs/worker_job.h"
+#include "landuse/facility_client.h"
 #include "landuse/land_use.h"
 #include "landuse/land_use_job.h"
 #include "platform/debug_log.h"
@@ -37,17 +37,12 @@ QString text_member(const platform::Json& object, const char* key) {
                                                  : QString();
 }
 
-const platform::Json* results_of(const platform::Json& output) {
-    if (!output.is_object()) return nullptr;
-    const auto it = output.find("results");
-    return it != output.end() && it->is_object() ? &*it : nullptr;
+// The answers of an output as the verdicts' cells read them: address → entry.
+platform::Json results_json(const landuse::worker::Output& output) {
+    return landuse::worker::to_json(output).at("results");
 }
 
 }  // namespace
-
-double facility_time_limit_s(int addresses) {
-    return std::max(60.0, 60.0 * addresses) + 30.0;
-}
 
 void _set_facility_time_limit_override(std::optional<double> seconds) {
     g_time_limit_override = seconds;
@@ -106,6 +101,15 @@ FacilityFeature::~FacilityFeature() = default;
 
 void FacilityFeature::install(FeatureContext& context) {
     context_ = &context;
+    client_ = new landuse::FacilityClient(this);
+    connect(client_, &landuse::FacilityClient::partial, this,
+            &FacilityFeature::poll_facility_check);
+    connect(client_, &landuse::FacilityClient::succeeded, this,
+            &FacilityFeature::facility_check_ended);
+    connect(client_, &landuse::FacilityClient::failed, this,
+            &FacilityFeature::facility_check_failed);
+    connect(client_, &landuse::FacilityClient::timed_out, this,
+            &FacilityFeature::facility_check_timed_out);
     entry_ = new QLineEdit(context.parent_window());
     entry_->setObjectName(QStringLiteral("facility_entry"));
     set_char_width(entry_, 14);
@@ -132,7 +136,7 @@ void FacilityFeature::install(FeatureContext& context) {
 }
 
 void FacilityFeature::run_facility_check() {
-    if (job_ && job_->running()) return;
+    if (client_->running()) return;
     ResultsModel* results = context_->results();
     if (results->row_count() == 0) {
         dialogs().info(context_->parent_window(), QStringLiteral("안내"),
@@ -146,129 +150,108 @@ void FacilityFeature::run_facility_check() {
         return;
     }
 
-    _facility_row_by_addr.clear();
+    facility_row_by_addr.clear();
     addresses_.clear();
     before_.clear();
     facility_ = facility;
     for (int row = 0; row < results->row_count(); ++row) {
         const QString address = results->item(row).소재지;
         if (address.isEmpty() || address == QStringLiteral("-")) continue;
-        auto& rows = _facility_row_by_addr[address];
+        auto& rows = facility_row_by_addr[address];
         if (rows.empty()) addresses_ << address;
         const QPersistentModelIndex at = results->index(row, search::column_index(Col::Facility));
         rows.emplace_back(at);
         before_.push_back({at, results->row(row).facility});
         results->set_facility(row, checking_verdict());
     }
-    _facility_total = static_cast<int>(addresses_.size());
+    facility_total = static_cast<int>(addresses_.size());
     if (button_) button_->setEnabled(false);
     if (stop_button_) stop_button_->setEnabled(true);
-    status_->setText(QStringLiteral("0/%1 확인 중...").arg(_facility_total));
-
-    jobs::WorkerJobKind kind;
-    kind.worker_name = QString::fromUtf8(landuse::worker::WORKER_NAME);
-    kind.first_poll_ms = 500;
-    kind.poll_interval_ms = 700;
-    kind.time_limit_s = g_time_limit_override.value_or(facility_time_limit_s(_facility_total));
-    kind.reads_partial = true;
-    job_ = std::make_unique<jobs::WorkerJob>(kind);
-    connect(job_.get(), &jobs::WorkerJob::partial_output, this,
-            &FacilityFeature::_poll_facility_check);
-    connect(job_.get(), &jobs::WorkerJob::finished, this,
-            [this](const platform::Json& output) { _facility_check_ended(true, output); });
-    connect(job_.get(), &jobs::WorkerJob::failed, this,
-            [this](const QString&) { _facility_check_ended(false, {}); });
-    connect(job_.get(), &jobs::WorkerJob::timed_out, this,
-            &FacilityFeature::_facility_check_timed_out);
+    status_->setText(QStringLiteral("0/%1 확인 중...").arg(facility_total));
 
     landuse::worker::Request request;
     request.주소_목록 = addresses_;
     request.시설 = facility;
     dlog(QStringLiteral("launching facility-check worker, %1 addresses, facility=%2")
-             .arg(_facility_total)
+             .arg(facility_total)
              .arg(facility));
-    started_.start();
-    QString error;
-    if (!job_->start(landuse::worker::to_json(request), &error)) {
-        dlog(QStringLiteral("cannot start facility-check worker: %1").arg(error));
-        status_->setText(QStringLiteral("확인 실패"));
-        _finish_run();
-    }
+    client_->set_time_limit_override(g_time_limit_override);
+    client_->start(request);
 }
 
-void FacilityFeature::_poll_facility_check(const platform::Json& output) {
-    const platform::Json* results = results_of(output);
-    if (!results) return;
-    _apply_facility_results(*results, output.value("done", platform::Json(false)) == true);
-    status_->setText(QStringLiteral("%1/%2 확인 중...").arg(results->size()).arg(_facility_total));
+void FacilityFeature::poll_facility_check(const landuse::worker::Output& output) {
+    const platform::Json results = results_json(output);
+    apply_facility_results(results, output.done);
+    status_->setText(QStringLiteral("%1/%2 확인 중...").arg(results.size()).arg(facility_total));
 }
 
-void FacilityFeature::_facility_check_ended(bool ok, const platform::Json& output) {
+void FacilityFeature::facility_check_failed(const QString& status, double elapsed_s,
+                                            int exit_code) {
     dlog(QStringLiteral("facility-check worker exited, code=%1, elapsed=%2s")
-             .arg(job_->exit_code())
-             .arg(static_cast<double>(started_.elapsed()) / 1000.0, 0, 'f', 1));
-    const platform::Json* results = ok ? results_of(output) : nullptr;
-    if (!results) {
-        status_->setText(QStringLiteral("확인 실패"));
-        _finish_run();
-        return;
-    }
-    _apply_facility_results(*results, true);
-    const FacilityCounts counts = facility_counts(*results);
-    const QString stopped = text_member(output, "error");
+             .arg(exit_code)
+             .arg(elapsed_s, 0, 'f', 1));
+    status_->setText(status);
+    finish_run();
+}
+
+void FacilityFeature::facility_check_ended(const landuse::worker::Output& output, double elapsed_s,
+                                           int exit_code) {
+    dlog(QStringLiteral("facility-check worker exited, code=%1, elapsed=%2s")
+             .arg(exit_code)
+             .arg(elapsed_s, 0, 'f', 1));
+    const platform::Json results = results_json(output);
+    apply_facility_results(results, true);
+    const FacilityCounts counts = facility_counts(results);
+    const QString stopped = output.error.value_or(QString());
     if (!stopped.isEmpty()) {
         // The site does not know the facility: the rows not asked keep what they had.
-        _restore_unanswered(*results);
+        restore_unanswered(results);
         status_->setText(QStringLiteral("확인 중단: '%1' 항목이 표에 없습니다").arg(facility_));
-        _finish_run();
+        finish_run();
         dialogs().warning(context_->parent_window(), QStringLiteral("입력 오류"), stopped);
         return;
     }
     status_->setText(QStringLiteral("확인 완료: %1 (%2건)")
                          .arg(facility_counts_text(counts))
-                         .arg(_facility_total));
-    _finish_run();
+                         .arg(facility_total));
+    finish_run();
 }
 
 void FacilityFeature::stop_facility_check() {
-    if (!job_ || !job_->running()) return;
+    if (!client_->running()) return;
     QElapsedTimer took;
     took.start();
-    // What the worker wrote last (it rewrites out.json whole after every address) is
-    // read before its folder goes with the job.
-    const platform::Json output =
-        platform::read_json_file(QDir(job_->directory()).filePath(QStringLiteral("out.json")));
-    job_->cancel();
-    const platform::Json* found = results_of(output);
-    const platform::Json results = found ? *found : platform::Json::object();
-    _apply_facility_results(results, true);
-    _restore_unanswered(results);
+    const std::optional<landuse::worker::Output> output = client_->stop();
+    const platform::Json results =
+        output ? results_json(*output) : platform::Json(platform::Json::object());
+    apply_facility_results(results, true);
+    restore_unanswered(results);
     const FacilityCounts counts = facility_counts(results);
     status_->setText(QStringLiteral("중지됨: %1 (%2/%3건 확인)")
                          .arg(facility_counts_text(counts))
                          .arg(counts.answered())
-                         .arg(_facility_total));
+                         .arg(facility_total));
     dlog(QStringLiteral("facility check stopped by the user after %1 of %2 addresses (%3 ms)")
              .arg(counts.answered())
-             .arg(_facility_total)
+             .arg(facility_total)
              .arg(took.elapsed()));
-    _finish_run();
+    finish_run();
 }
 
-void FacilityFeature::_facility_check_timed_out() {
+void FacilityFeature::facility_check_timed_out(const QString& status) {
     dlog(QStringLiteral("facility check timed out, killing proc"));
-    status_->setText(QStringLiteral("시간 초과"));
-    _finish_run();
+    status_->setText(status);
+    finish_run();
 }
 
-void FacilityFeature::_finish_run() {
+void FacilityFeature::finish_run() {
     if (button_) button_->setEnabled(true);
     if (stop_button_) stop_button_->setEnabled(false);
 }
 
-void FacilityFeature::_apply_facility_results(const platform::Json& results, bool final) {
+void FacilityFeature::apply_facility_results(const platform::Json& results, bool final) {
     ResultsModel* model = context_->results();
-    for (const auto& [address, rows] : _facility_row_by_addr) {
+    for (const auto& [address, rows] : facility_row_by_addr) {
         const auto entry = results.find(address.toStdString());
         if (entry == results.end() || !entry->is_object()) continue;
         const upkeep::FacilityVerdict verdict = facility_verdict(*entry, final);
@@ -278,7 +261,7 @@ void FacilityFeature::_apply_facility_results(const platform::Json& results, boo
     }
 }
 
-void FacilityFeature::_restore_unanswered(const platform::Json& results) {
+void FacilityFeature::restore_unanswered(const platform::Json& results) {
     ResultsModel* model = context_->results();
     for (const Before& b : before_) {
         if (!b.at.isValid()) continue;

@@ -7,9 +7,10 @@
 //
 // A run: the rows' addresses (소재지, neither empty nor "-") are collected in table
 // order, each distinct one once, and every row that carries one shows "확인 중...";
-// the worker job (first poll after 500 ms, then every 700 ms, time limit
-// max(60, 60 × n) + 30 s for n addresses) reads out.json at every poll, and each
-// address's answer goes into all its rows (facility_verdict of facility_feature_p.h): the
+// the worker job (landuse/facility_client.h; jobs/job_limits.h: first poll after 500 ms,
+// then every 700 ms, time limit max(60, 60 × n) + 30 s for n addresses) reads out.json
+// at every poll, and each address's answer goes into all its rows (facility_verdict of
+// facility_feature_p.h): the
 // answer when ok, else "확인 중..." while the output is not final and "조회실패" once
 // it is, the failure's reason in the cell's tooltip ("조회실패: {why}"), which the
 // detail window shows too. Rows that have left the table meanwhile (a new search) are
@@ -23,12 +24,10 @@
 // earlier text. The button stays disabled while a run goes on, so one runs at a time.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QStringList>
 #include <map>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,9 +38,12 @@
 class QLabel;
 class QLineEdit;
 
-namespace jobs {
-class WorkerJob;
+namespace landuse {
+class FacilityClient;
+namespace worker {
+struct Output;
 }
+}  // namespace landuse
 
 namespace app {
 
@@ -61,14 +63,17 @@ public:
 
 private:
     // An out.json read while the worker runs.
-    void _poll_facility_check(const platform::Json& output);
-    // The end of a run: exit status 0 with output (ok), or not.
-    void _facility_check_ended(bool ok, const platform::Json& output);
-    void _facility_check_timed_out();
-    void _apply_facility_results(const platform::Json& results, bool final);
+    void poll_facility_check(const landuse::worker::Output& output);
+    // The end of a run with the worker's final output.
+    void facility_check_ended(const landuse::worker::Output& output, double elapsed_s,
+                              int exit_code);
+    // The end of a run without output (non-zero exit, no output, not started).
+    void facility_check_failed(const QString& status, double elapsed_s, int exit_code);
+    void facility_check_timed_out(const QString& status);
+    void apply_facility_results(const platform::Json& results, bool final);
     // Rows whose address has no entry in the results get their text from before the run.
-    void _restore_unanswered(const platform::Json& results);
-    void _finish_run();
+    void restore_unanswered(const platform::Json& results);
+    void finish_run();
 
     struct Before {
         QPersistentModelIndex at;
@@ -81,13 +86,12 @@ private:
     QLabel* status_ = nullptr;
     QLineEdit* entry_ = nullptr;
 
-    std::map<QString, std::vector<QPersistentModelIndex>> _facility_row_by_addr;
+    std::map<QString, std::vector<QPersistentModelIndex>> facility_row_by_addr;
     QStringList addresses_;
     std::vector<Before> before_;
     QString facility_;
-    int _facility_total = 0;
-    std::unique_ptr<jobs::WorkerJob> job_;
-    QElapsedTimer started_;
+    int facility_total = 0;
+    landuse::FacilityClient* client_ = nullptr;  // a child of the feature
 };
 
 }  // namespace app

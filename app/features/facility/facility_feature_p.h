@@ -9,10 +9,8 @@
 
 namespace app {
 
-// A check's time limit in seconds: 60 per distinct address (at least 60) plus 30.
-double facility_time_limit_s(int addresses);
-
-// Tests only: every later check gets this limit instead (nullopt: the rule above).
+// Tests only: every later check gets this limit instead of the table's
+// (jobs::limits::facility_time_limit_s; nullopt: the table's).
 void _set_facility_time_limit_override(std::optional<double> seconds);
 
 // The verdict on the rows of an address from its entry in out.json: when ok, the answer

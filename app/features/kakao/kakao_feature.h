@@ -1,8 +1,9 @@
 // The Kakao link on the main window: "설정" → "카카오톡 알림 연동" runs
 // run_kakao_setup. Without a REST API key it says so ("설정 필요"); when already
 // linked it asks before linking again; otherwise it announces the browser, starts
-// 카카오_연동_워커 as a worker job (kakao/kakao_link_job.h) and follows it: first poll
-// after 500 ms, then every 500 ms, at most 190 s (the worker's own wait is 170 s).
+// 카카오_연동_워커 through kakao::LinkClient (kakao/link_client.h) and follows it
+// with the table's timings (jobs/job_limits.h: first poll after 500 ms, then every
+// 500 ms, at most 190 s; the worker's own wait is 170 s).
 // The authorize address the worker leaves beside its output is opened once in the
 // user's default browser through the Dialogs seam. The end is one box: "완료" on
 // success, "실패" with the worker's message, the time-out or "연동 중 오류가
@@ -12,51 +13,43 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
-#include <memory>
 
 #include "app/feature_context.h"
+#include "jobs/job_limits.h"
 #include "jobs/worker_job.h"
 
 class QWidget;
 
+namespace kakao {
+class LinkClient;
+}
+
 namespace app {
 
-struct KakaoSetupTiming {
-    int first_poll_ms = 500;
-    int poll_interval_ms = 500;
-    double time_limit_s = 190.0;
-};
+// The link job's timings (tests shorten them).
+using KakaoSetupTiming = jobs::JobTiming;
 
 class KakaoSetup : public QObject {
     Q_OBJECT
 public:
-    explicit KakaoSetup(QWidget* window, KakaoSetupTiming timing = {});
+    explicit KakaoSetup(QWidget* window, KakaoSetupTiming timing = jobs::limits::KAKAO_LINK);
     ~KakaoSetup() override;
 
     void run_kakao_setup();
     // The running link job, or nullptr.
-    jobs::WorkerJob* job() const { return job_.get(); }
+    jobs::WorkerJob* job() const;
 
 signals:
     void ended();  // after the last box of a started link
 
 private:
-    // The window's poll beside the job's own (which sees the end and the time limit):
-    // opens the authorize address once the worker has left it.
-    void poll_kakao_setup();
-    void finish();
-
     QPointer<QWidget> window_;
-    KakaoSetupTiming timing_;
-    std::unique_ptr<jobs::WorkerJob> job_;
-    QTimer url_timer_;
-    bool url_opened_ = false;
+    kakao::LinkClient* client_ = nullptr;  // a child of the setup
 };
 
 class KakaoFeature : public Feature {
 public:
-    explicit KakaoFeature(KakaoSetupTiming timing = {});
+    explicit KakaoFeature(KakaoSetupTiming timing = jobs::limits::KAKAO_LINK);
     void install(FeatureContext& context) override;
     KakaoSetup* setup() const { return setup_; }
 

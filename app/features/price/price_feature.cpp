@@ -242,8 +242,7 @@ void PriceFeature::show_realprice_detail_for_selected() {
         dialogs().info(w, s(INFO), s(MSG_UNSUPPORTED_TYPE));
         return;
     }
-    DetailRequest request{item.소재지, type, price_query(item).area,
-                          auction_months(), QString()};
+    DetailRequest request{item.소재지, type, price_query(item).area, auction_months(), QString()};
     (new RealpriceDetailDialog(w, std::move(request)))->show();
 }
 
@@ -326,7 +325,7 @@ void PriceFeature::on_manual_sigungu_change() {
 }
 
 void PriceFeature::apt_names_done(const QString& sido, const QString& sigungu,
-                                   const QStringList& names) {
+                                  const QStringList& names) {
     apt_name_cache_[{sido, sigungu}] = names;
     ManualLookupPanel& p = *manual_;
     if (p.sido_combo()->value() != sido || p.sigungu_combo()->value() != sigungu) return;

@@ -19,6 +19,7 @@
 #include "app/panel_parts.h"
 #include "app/theme.h"
 #include "platform/service_addresses.h"
+#include "rights/rights_client.h"
 #include "rights/rights_job.h"
 
 namespace app {
@@ -128,18 +129,28 @@ void DateField::pick() {
     menu->popup(mapToGlobal(QPoint(0, height())));
 }
 
-RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent, const QString& case_no,
-                                           const rights::RightsInfo& info,
-                                           const std::optional<QString>& addr,
-                                           const std::optional<QString>& court)
-    : QDialog(parent), case_no_(case_no), info_(info), addr_(addr), court_(court) {
+RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent,
+                                           const rights::worker::RightsRequest& item,
+                                           const rights::RightsInfo& info)
+    : QDialog(parent), item_(item), info_(info) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("rights_analysis_dialog"));
-    setWindowTitle(QStringLiteral("권리분석 - %1").arg(case_no));
+    setWindowTitle(QStringLiteral("권리분석 - %1").arg(item_.사건번호));
     resize(720, 760);
     setMinimumSize(640, 480);
-    document_kind_.worker_name = QString::fromUtf8(rights::worker::WORKER_NAME);
-    document_kind_.time_limit_s = DOCUMENT_LIMIT_S;
+    document_client_ = new rights::DocumentClient(this);
+    connect(document_client_, &rights::DocumentClient::succeeded, this,
+            &RightsAnalysisDialog::open_document);
+    connect(document_client_, &rights::DocumentClient::failed, this,
+            [this](const QString& message) {
+                end_document_job();
+                document_failed(message);
+            });
+    connect(document_client_, &rights::DocumentClient::timed_out, this,
+            [this](const QString& message) {
+                end_document_job();
+                dialogs().error(this, QStringLiteral("시간 초과"), message);
+            });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -181,13 +192,13 @@ RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent, const QString& case_
     shortcuts->addWidget(document_status_, 1);
     body->addLayout(shortcuts);
     connect(document_button_, &QPushButton::clicked, this,
-            &RightsAnalysisDialog::_open_document_viewer);
-    connect(registry, &QPushButton::clicked, this, &RightsAnalysisDialog::_open_registry_office);
+            &RightsAnalysisDialog::open_document_viewer);
+    connect(registry, &QPushButton::clicked, this, &RightsAnalysisDialog::open_registry_office);
 
     // The baseline.
     auto* baseline_row = new QHBoxLayout;
     baseline_row->addWidget(make_label(QStringLiteral("말소기준권리일:"), content, 10));
-    baseline_ = _date_widget(content, 12);
+    baseline_ = date_widget(content, 12);
     baseline_->setObjectName(QStringLiteral("baseline_field"));
     if (info_.선순위담보권_추정일)
         baseline_->set_text(info_.선순위담보권_추정일->toString(QStringLiteral("yyyy-MM-dd")));
@@ -220,7 +231,7 @@ RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent, const QString& case_
     rows_layout_ = new QVBoxLayout;
     rows_layout_->setSpacing(4);
     body->addLayout(rows_layout_);
-    _add_tenant_row();
+    add_tenant_row();
 
     auto* add =
         make_button(QStringLiteral("+ 임차인 추가"), QStringLiteral("add_tenant_button"), content);
@@ -231,8 +242,8 @@ RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent, const QString& case_
     buttons->addWidget(run);
     buttons->addStretch(1);
     body->addLayout(buttons);
-    connect(add, &QPushButton::clicked, this, [this] { _add_tenant_row(); });
-    connect(run, &QPushButton::clicked, this, &RightsAnalysisDialog::_run_analysis);
+    connect(add, &QPushButton::clicked, this, [this] { add_tenant_row(); });
+    connect(run, &QPushButton::clicked, this, &RightsAnalysisDialog::run_analysis);
 
     results_ = new QWidget(content);
     results_->setObjectName(QStringLiteral("results_area"));
@@ -243,10 +254,8 @@ RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent, const QString& case_
     body->addStretch(1);
 }
 
-RightsAnalysisDialog::~RightsAnalysisDialog() {
-    // The document job is a child: it ends (and takes its worker down) with the window.
-    if (document_job_) document_job_->cancel();
-}
+// The document client is a child: its job ends (and takes its worker down) with the window.
+RightsAnalysisDialog::~RightsAnalysisDialog() = default;
 
 bool RightsAnalysisDialog::eventFilter(QObject* watched, QEvent* event) {
     if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
@@ -310,11 +319,11 @@ void RightsAnalysisDialog::build_facts(QVBoxLayout* body) {
     body->addWidget(frame);
 }
 
-DateField* RightsAnalysisDialog::_date_widget(QWidget* parent, int chars) {
+DateField* RightsAnalysisDialog::date_widget(QWidget* parent, int chars) {
     return new DateField(parent, chars);
 }
 
-RightsAnalysisDialog::TenantRow& RightsAnalysisDialog::_add_tenant_row() {
+RightsAnalysisDialog::TenantRow& RightsAnalysisDialog::add_tenant_row() {
     QWidget* parent = rows_layout_->parentWidget() ? rows_layout_->parentWidget() : results_;
     TenantRow r;
     r.row = new QWidget(parent);
@@ -325,9 +334,9 @@ RightsAnalysisDialog::TenantRow& RightsAnalysisDialog::_add_tenant_row() {
     r.name = new QLineEdit(r.row);
     r.name->setObjectName(QStringLiteral("tenant_name"));
     r.name->setFixedWidth(cols.name);
-    r.move_in = _date_widget(r.row, 10);
+    r.move_in = date_widget(r.row, 10);
     r.move_in->setObjectName(QStringLiteral("tenant_move_in"));
-    r.confirmed = _date_widget(r.row, 10);
+    r.confirmed = date_widget(r.row, 10);
     r.confirmed->setObjectName(QStringLiteral("tenant_confirmed"));
     r.confirmed->set_text(QString());
     r.move_in->setFixedWidth(cols.date);
@@ -352,12 +361,12 @@ RightsAnalysisDialog::TenantRow& RightsAnalysisDialog::_add_tenant_row() {
     rows_layout_->addWidget(r.row);
     QWidget* row_widget = r.row;
     connect(r.remove, &QPushButton::clicked, this,
-            [this, row_widget] { _remove_tenant_row(row_widget); });
+            [this, row_widget] { remove_tenant_row(row_widget); });
     rows_.push_back(r);
     return rows_.back();
 }
 
-void RightsAnalysisDialog::_remove_tenant_row(QWidget* row) {
+void RightsAnalysisDialog::remove_tenant_row(QWidget* row) {
     for (auto it = rows_.begin(); it != rows_.end(); ++it) {
         if (it->row != row) continue;
         rows_layout_->removeWidget(row);
@@ -368,12 +377,12 @@ void RightsAnalysisDialog::_remove_tenant_row(QWidget* row) {
     }
 }
 
-DateReading RightsAnalysisDialog::_parse_date(const DateField* field) {
+DateReading RightsAnalysisDialog::parse_date(const DateField* field) {
     return rights::read_typed_date(field->text());
 }
 
-void RightsAnalysisDialog::_run_analysis() {
-    const DateReading base = _parse_date(baseline_);
+void RightsAnalysisDialog::run_analysis() {
+    const DateReading base = parse_date(baseline_);
     if (base.kind == DateReading::Kind::Invalid) {
         dialogs().warning(
             this, QStringLiteral("입력 오류"),
@@ -390,13 +399,13 @@ void RightsAnalysisDialog::_run_analysis() {
         const QString name = r.name->text().trimmed();
         if (name.isEmpty() && r.move_in->text().trimmed().isEmpty()) continue;
         const QString shown = name.isEmpty() ? QString::fromUtf8(rights::NO_NAME) : name;
-        const DateReading move_in = _parse_date(r.move_in);
+        const DateReading move_in = parse_date(r.move_in);
         if (move_in.kind == DateReading::Kind::Invalid) {
             dialogs().warning(this, QStringLiteral("입력 오류"),
                               QStringLiteral("'%1' 전입일자 형식이 올바르지 않습니다.").arg(shown));
             return;
         }
-        const DateReading confirmed = _parse_date(r.confirmed);
+        const DateReading confirmed = parse_date(r.confirmed);
         if (confirmed.kind == DateReading::Kind::Invalid) {
             dialogs().warning(this, QStringLiteral("입력 오류"),
                               QStringLiteral("'%1' 확정일자 형식이 올바르지 않습니다.").arg(shown));
@@ -489,54 +498,22 @@ QStringList RightsAnalysisDialog::result_texts() const {
     return out;
 }
 
-void RightsAnalysisDialog::_open_registry_office() {
+void RightsAnalysisDialog::open_registry_office() {
     dialogs().open_url(platform::service_base("iros"));
 }
 
-void RightsAnalysisDialog::_open_document_viewer() {
-    if (document_job_) return;
+void RightsAnalysisDialog::open_document_viewer() {
+    if (document_client_->running()) return;
     document_button_->setEnabled(false);
     document_status_->setText(QStringLiteral("여는 중... (몇 초 걸릴 수 있습니다)"));
-    auto* job = new jobs::WorkerJob(document_kind_, this);
-    document_job_ = job;
-    connect(job, &jobs::WorkerJob::finished, this, [this, job](const platform::Json& out) {
-        if (job != document_job_) return;
-        _poll_document_check(out);
-    });
-    connect(job, &jobs::WorkerJob::failed, this, [this, job](const QString&) {
-        if (job != document_job_) return;
-        end_document_job();
-        document_failed(QStringLiteral("문서 조회 프로세스가 비정상 종료됐습니다."));
-    });
-    connect(job, &jobs::WorkerJob::timed_out, this, [this, job] {
-        if (job != document_job_) return;
-        end_document_job();
-        dialogs().error(
-            this, QStringLiteral("시간 초과"),
-            QStringLiteral("문서를 여는 데 너무 오래 걸려 중단했습니다. 다시 시도해주세요."));
-    });
-    const rights::worker::DocumentRequest request{case_no_, addr_, court_};
-    QString error;
-    if (!job->start(rights::worker::to_json(rights::worker::Request(request)), &error)) {
-        end_document_job();
-        document_failed(QStringLiteral("문서 조회 프로세스가 비정상 종료됐습니다."));
-    }
+    document_client_->start(
+        rights::worker::DocumentRequest{item_.사건번호, item_.소재지, item_.법원});
 }
 
-void RightsAnalysisDialog::_poll_document_check(const platform::Json& out) {
+void RightsAnalysisDialog::open_document(const rights::DocumentUrl& document) {
     end_document_job();
-    const platform::Json result = rights::worker::result_of(out);
-    if (result.is_null()) {
-        document_failed(QStringLiteral("문서 조회 프로세스가 비정상 종료됐습니다."));
-        return;
-    }
-    const rights::DocumentUrl doc = rights::worker::document_url_from_json(result);
-    if (!doc.ok) {
-        document_failed(doc.error.isEmpty() ? QStringLiteral("알 수 없는 오류") : doc.error);
-        return;
-    }
     const std::optional<QString> address =
-        rights::viewer_address(doc.url, platform::service_base("court_auction"));
+        rights::viewer_address(document.url, platform::service_base("court_auction"));
     if (!address) {
         document_failed(QStringLiteral(
             "문서 창의 주소가 법원경매정보 사이트의 주소가 아니어서 열지 않았습니다."));
@@ -545,9 +522,11 @@ void RightsAnalysisDialog::_poll_document_check(const platform::Json& out) {
     dialogs().open_url(*address);
 }
 
+void RightsAnalysisDialog::set_document_job_kind(const jobs::WorkerJobKind& kind) {
+    document_client_->job_kind() = kind;
+}
+
 void RightsAnalysisDialog::end_document_job() {
-    if (document_job_) document_job_->deleteLater();
-    document_job_ = nullptr;
     document_button_->setEnabled(true);
     document_status_->setText(QString());
 }

@@ -2,7 +2,8 @@
 // the senior rights' raw text, the estimated baseline date, the dividend-demand
 // deadline, the remarks and the risk words found in them), the notice that the
 // land register and the sale-item statement must be read by the user, the statement
-// shortcut (its own 권리분석_워커 job that finds the viewer address; only an http(s)
+// shortcut (its own 권리분석_워커 job through rights::DocumentClient, with the table's
+// limit of jobs/job_limits.h, that finds the viewer address; only an http(s)
 // address on the court site's host is opened), the registry office's site, the
 // baseline date prefilled with the estimate, the tenant rows the user types, and
 // the judgement of rights::analyze_tenants with the confirmed total.
@@ -23,6 +24,7 @@
 
 #include "jobs/worker_job.h"
 #include "rights/case_rights.h"
+#include "rights/rights_job.h"
 #include "rights/tenants.h"
 
 class QCheckBox;
@@ -32,6 +34,10 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
+
+namespace rights {
+class DocumentClient;
+}
 
 namespace app {
 
@@ -52,12 +58,10 @@ private:
 class RightsAnalysisDialog : public QDialog {
     Q_OBJECT
 public:
-    // The document job's limit.
-    static constexpr double DOCUMENT_LIMIT_S = 60.0;
-
-    RightsAnalysisDialog(QWidget* parent, const QString& case_no, const rights::RightsInfo& info,
-                         const std::optional<QString>& addr = std::nullopt,
-                         const std::optional<QString>& court = std::nullopt);
+    // item: the case number, address and court the facts are of (the document job asks
+    // for the same item).
+    RightsAnalysisDialog(QWidget* parent, const rights::worker::RightsRequest& item,
+                         const rights::RightsInfo& info);
     ~RightsAnalysisDialog() override;
 
     struct TenantRow {
@@ -79,20 +83,18 @@ public:
     // The texts shown in the results area, in order (the tests read them).
     QStringList result_texts() const;
 
-    DateField* _date_widget(QWidget* parent, int chars);
-    TenantRow& _add_tenant_row();
-    void _remove_tenant_row(QWidget* row);
+    DateField* date_widget(QWidget* parent, int chars);
+    TenantRow& add_tenant_row();
+    void remove_tenant_row(QWidget* row);
     // The date of a field's text; nullopt for an empty field; throws nothing: an
     // invalid text gives Kind::Invalid.
-    static rights::DateReading _parse_date(const DateField* field);
-    void _run_analysis();
-    void _open_document_viewer();
-    // The end of the document job: its output read once the worker has exited.
-    void _poll_document_check(const platform::Json& out);
-    void _open_registry_office();
+    static rights::DateReading parse_date(const DateField* field);
+    void run_analysis();
+    void open_document_viewer();
+    void open_registry_office();
 
     // Tests: the kind of the document job (the worker and its time limit).
-    void set_document_job_kind(const jobs::WorkerJobKind& kind) { document_kind_ = kind; }
+    void set_document_job_kind(const jobs::WorkerJobKind& kind);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -101,12 +103,14 @@ private:
     void build_facts(QVBoxLayout* body);
     void show_results(const std::vector<rights::JudgedTenant>& judged);
     void clear_results();
+    // The end of the document job with the viewer address: opened when it is the court
+    // site's.
+    void open_document(const rights::DocumentUrl& document);
     void end_document_job();
     void document_failed(const QString& error);
 
-    QString case_no_;
+    rights::worker::RightsRequest item_;
     rights::RightsInfo info_;
-    std::optional<QString> addr_, court_;
 
     QScrollArea* scroll_ = nullptr;
     DateField* baseline_ = nullptr;
@@ -116,8 +120,7 @@ private:
     QVBoxLayout* results_layout_ = nullptr;
     QPushButton* document_button_ = nullptr;
     QLabel* document_status_ = nullptr;
-    jobs::WorkerJobKind document_kind_;
-    QPointer<jobs::WorkerJob> document_job_;
+    rights::DocumentClient* document_client_ = nullptr;  // a child of the window
 };
 
 }  // namespace app

@@ -1,8 +1,9 @@
 // The rights analysis on the main window: "권리분석" runs 권리분석_워커 for the
-// selected row's case (case number, address and court of the row) as a worker job,
-// with the button disabled meanwhile (one rights job at a time) and a 60-second
-// limit; a success opens a RightsAnalysisDialog with the facts, a failure says why
-// in "조회 실패" (the worker's own message), "시간 초과" or the abnormal-end message.
+// selected row's case (case number, address and court of the row) through
+// rights::RightsClient (rights/rights_client.h), with the button disabled meanwhile
+// (one rights job at a time) and the table's limit (jobs/job_limits.h: 60 s); a success opens a
+// RightsAnalysisDialog with the facts, a failure says why in "조회 실패" (the worker's own
+// message), "시간 초과" or the abnormal-end message.
 #pragma once
 
 #include <QObject>
@@ -11,8 +12,14 @@
 
 #include "app/feature_context.h"
 #include "jobs/worker_job.h"
+#include "rights/case_rights.h"
+#include "rights/rights_job.h"
 
 class QPushButton;
+
+namespace rights {
+class RightsClient;
+}
 
 namespace app {
 
@@ -25,23 +32,21 @@ public:
 
     // The command of the "권리분석" button.
     void open_rights_analysis();
-    jobs::WorkerJob* job() const { return job_; }
+    jobs::WorkerJob* job() const;
     // Tests: the job's worker and time limit.
-    void set_job_kind(const jobs::WorkerJobKind& kind) { kind_ = kind; }
+    void set_job_kind(const jobs::WorkerJobKind& kind);
 
 private:
-    // The end of the job: the worker's output read once it has exited.
-    void poll_rights_check(const platform::Json& out);
+    // The end of the job with the facts: the rights window.
+    void show_rights(const rights::RightsInfo& info);
     void end_job();
 
     FeatureContext* context_ = nullptr;
     QWidget* window_ = nullptr;
     ResultsModel* results_ = nullptr;
     QPushButton* button_ = nullptr;
-    jobs::WorkerJobKind kind_;
-    QPointer<jobs::WorkerJob> job_;
-    QString case_no_;
-    std::optional<QString> addr_, court_;
+    rights::RightsClient* client_ = nullptr;  // a child of the controller
+    rights::worker::RightsRequest item_;      // the item of the running or last job
 };
 
 class RightsFeature : public Feature {

@@ -19,8 +19,7 @@ void WatchlistFeature::install(FeatureContext& context) {
     };
     context.on_row_activated([=](int row) {
         if (row < 0 || row >= results->row_count()) return;
-        auto* detail =
-            new CaseDetailDialog(window, results->row(row), {}, open_tax);
+        auto* detail = new CaseDetailDialog(window, results->row(row), {}, open_tax);
         detail->show();
     });
     QObject::connect(context.add_button(Place::SelectedItemActions, QStringLiteral("관심물건 보기"),

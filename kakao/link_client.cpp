@@ -1,0 +1,79 @@
+#include "kakao/link_client.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "kakao/kakao_link.h"
+#include "kakao/kakao_link_job.h"
+#include "platform/service_addresses.h"
+
+namespace kakao {
+namespace {
+
+using jobs::JobEnd;
+using jobs::JobEndKind;
+
+jobs::WorkerJobKind link_kind(const jobs::JobTiming& timing) {
+    jobs::WorkerJobKind kind = jobs::job_kind(link_worker::WORKER_NAME, timing);
+    kind.has_input = false;
+    kind.ignores_exit_status = true;
+    return kind;
+}
+
+QString read_authorize_url(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QString url = QString::fromUtf8(f.read(8192)).trimmed();
+    const QString page =
+        platform::service_url("kakao_auth", QString::fromUtf8(AUTHORIZE_URL)) + QLatin1Char('?');
+    return url.startsWith(page) && !url.contains(QLatin1Char('\n')) ? url : QString();
+}
+
+}  // namespace
+
+LinkClient::LinkClient(jobs::JobTiming timing, QObject* parent)
+    : QObject(parent), client_(link_kind(timing), this) {
+    url_timer_.setInterval(timing.poll_interval_ms);
+    connect(&url_timer_, &QTimer::timeout, this, &LinkClient::poll_authorize_url);
+    connect(&client_, &jobs::WorkerClient::ended, this, [this](const JobEnd& end) {
+        url_timer_.stop();
+        switch (end.kind) {
+            case JobEndKind::Finished: {
+                const link_worker::Reply reply = link_worker::reply_from_json(end.output);
+                if (reply.ok)
+                    emit succeeded();
+                else
+                    emit failed(reply.has_msg ? reply.msg : QString::fromUtf8(jobs::UNKNOWN_ERROR));
+                return;
+            }
+            case JobEndKind::Cancelled:
+                return;
+            case JobEndKind::TimedOut:
+            case JobEndKind::FailedToStart:
+            case JobEndKind::Failed:
+            case JobEndKind::OutputUnreadable:
+                emit failed(jobs::end_text(jobs::texts::KAKAO_LINK, end));
+                return;
+        }
+    });
+}
+
+bool LinkClient::start() {
+    if (client_.running()) return false;
+    url_given_ = false;
+    if (client_.start(platform::Json::object())) url_timer_.start();
+    return true;
+}
+
+// The poll beside the job's own (which sees the end and the time limit).
+void LinkClient::poll_authorize_url() {
+    if (!client_.running() || url_given_) return;
+    const QString out = QDir(client_.job()->directory()).filePath(QStringLiteral("out.json"));
+    const QString url = read_authorize_url(link_worker::authorize_url_path(out));
+    if (url.isEmpty()) return;
+    url_given_ = true;
+    url_timer_.stop();
+    emit authorize_url(url);
+}
+
+}  // namespace kakao

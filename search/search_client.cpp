@@ -1,0 +1,248 @@
+#include "search/search_client.h"
+
+#include <QDir>
+#include <algorithm>
+
+#include "platform/debug_log.h"
+
+namespace search {
+namespace {
+
+using jobs::JobEnd;
+using jobs::JobEndKind;
+using platform::Json;
+
+void log(const QString& message) {
+    platform::append_debug_log(QStringLiteral("gui"), message);
+}
+
+jobs::WorkerJobKind condition_kind() {
+    jobs::WorkerJobKind kind = jobs::job_kind(worker::WORKER_NAME, jobs::limits::SEARCH_WINDOW);
+    kind.has_progress = true;
+    kind.reads_partial = true;
+    return kind;
+}
+
+// The limit with its object particle: "4분을", "90초를".
+QString limit_text(double seconds) {
+    const QString d = jobs::duration_text(seconds);
+    return d + (d.endsWith(QStringLiteral("분")) ? QStringLiteral("을") : QStringLiteral("를"));
+}
+
+QString incomplete_text(double limit_s, const QStringList& unsearched) {
+    QString text =
+        QStringLiteral("검색 시간이 %1 넘어 일부 지역만 검색했습니다.").arg(limit_text(limit_s));
+    if (!unsearched.isEmpty())
+        text +=
+            QStringLiteral(" 검색하지 못한 지역: %1").arg(unsearched.join(QStringLiteral(", ")));
+    return text + QStringLiteral(" — 지역을 나눠 다시 검색해주세요.");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// Condition search.
+
+SearchClient::SearchClient(QObject* parent) : QObject(parent), client_(condition_kind(), this) {
+    connect(&client_, &jobs::WorkerClient::progress, this, &SearchClient::progress);
+    // The worker's limit grows as its splits find branches: the job follows it.
+    connect(&client_, &jobs::WorkerClient::partial_output, this, [this](const Json& out) {
+        if (fixed_limit_s_) return;
+        const auto limit = out.find("time_limit_s");
+        if (limit == out.end() || !limit->is_number()) return;
+        const double s = std::min(limit->get<double>(), jobs::limits::SEARCH_WINDOW_MAX_S);
+        if (s > limit_s_) {
+            log(QStringLiteral("search time limit grows to %1s").arg(s, 0, 'f', 1));
+            limit_s_ = s;
+            client_.set_time_limit_s(s);
+        }
+    });
+    connect(&client_, &jobs::WorkerClient::ended, this, &SearchClient::on_ended);
+}
+
+void SearchClient::set_running(bool running) {
+    if (running_ == running) return;
+    running_ = running;
+    emit running_changed(running);
+}
+
+void SearchClient::start(const SearchQuery& query) {
+    cancel();
+    worker::ConditionRequest request = worker::condition_request(query);
+    limit_s_ = fixed_limit_s_ ? *fixed_limit_s_
+                              : std::min(worker::initial_time_limit_s(request),
+                                         jobs::limits::SEARCH_WINDOW_MAX_S);
+    request.time_limit_s = limit_s_;
+    request.time_limit_grows = !fixed_limit_s_;
+    client_.kind().time_limit_s = limit_s_;
+    set_running(true);
+    if (!client_.start(worker::to_json(worker::Request(request)))) return;
+    const QDir dir(client_.job()->directory());
+    log(QStringLiteral("search worker started: in=%1 out=%2 exe=%3")
+            .arg(dir.filePath(QStringLiteral("in.json")), dir.filePath(QStringLiteral("out.json")),
+                 jobs::worker_executable()));
+}
+
+void SearchClient::cancel() {
+    if (client_.running()) {
+        log(QStringLiteral(
+            "search cancelled by user (search button pressed again), killing previous worker"));
+    }
+    client_.cancel();
+    set_running(false);
+}
+
+bool SearchClient::stop() {
+    if (client_.running()) {
+        log(QStringLiteral(
+            "search cancelled by user (search button pressed again), killing previous worker"));
+    }
+    const std::optional<JobEnd> end = client_.cancel();
+    set_running(false);
+    if (!end) return false;
+    emit stopped();
+    // What the worker had read by then stays.
+    const worker::Reply reply = worker::reply_from_json(end->output);
+    if (reply.ok && !reply.results.empty()) {
+        log(QStringLiteral("keeping %1 results read before the stop").arg(reply.results.size()));
+        emit kept(reply.results, QStringLiteral("검색 중지됨 — 지금까지 읽은 %1건 표시")
+                                     .arg(static_cast<qsizetype>(reply.results.size())));
+    }
+    return true;
+}
+
+void SearchClient::on_ended(const JobEnd& end) {
+    set_running(false);
+    if (end.kind == JobEndKind::FailedToStart && end.exit_code < 0)
+        log(QStringLiteral("cannot start search worker: %1").arg(end.reason));
+    else
+        log(QStringLiteral("worker process exited, code=%1, elapsed=%2s")
+                .arg(end.exit_code)
+                .arg(end.elapsed_s, 0, 'f', 1));
+    switch (end.kind) {
+        case JobEndKind::Finished: {
+            const worker::Reply reply = worker::reply_from_json(end.output);
+            if (!reply.ok) {
+                const QString msg = jobs::failure_or_unknown(reply.error);
+                log(QStringLiteral("worker reported failure: %1").arg(msg));
+                emit failed(msg);
+                return;
+            }
+            log(QStringLiteral("worker succeeded, %1 results").arg(reply.results.size()));
+            report(reply);
+            return;
+        }
+        case JobEndKind::TimedOut: {
+            log(QStringLiteral("search timed out, killing proc"));
+            // What the worker had written by then, if anything: its results so far.
+            if (end.output.is_object()) {
+                const worker::Reply reply = worker::reply_from_json(end.output);
+                if (reply.ok) {
+                    log(QStringLiteral("keeping %1 results written before the time-out")
+                            .arg(reply.results.size()));
+                    report(reply);
+                    return;
+                }
+            }
+            emit failed(jobs::end_text(jobs::texts::SEARCH, end));
+            return;
+        }
+        case JobEndKind::Cancelled:
+            return;
+        case JobEndKind::FailedToStart:
+        case JobEndKind::Failed:
+        case JobEndKind::OutputUnreadable:
+            emit failed(jobs::end_text(jobs::texts::SEARCH, end));
+            return;
+    }
+}
+
+void SearchClient::report(const worker::Reply& reply) {
+    const auto shown = static_cast<long long>(reply.results.size());
+    const QString status = worker::result_text(reply, shown);
+    emit succeeded(reply.results, reply.total.value_or(shown), status);
+    if (reply.complete) return;
+    log(QStringLiteral("search incomplete, %1 districts not searched: %2; %3 items not read")
+            .arg(reply.unsearched.size())
+            .arg(reply.unsearched.join(QStringLiteral(", ")))
+            .arg(worker::not_read(reply)));
+    if (reply.unsearched.isEmpty()) return;
+    emit incomplete(incomplete_text(reply.time_limit_s.value_or(limit_s_), reply.unsearched));
+}
+
+// ---------------------------------------------------------------------------------
+// Case-number search.
+
+CaseNoClient::CaseNoClient(QObject* parent)
+    : QObject(parent),
+      client_(jobs::job_kind(worker::WORKER_NAME, jobs::limits::CASE_NO_SEARCH), this) {
+    connect(&client_, &jobs::WorkerClient::ended, this, [this](const JobEnd& end) {
+        emit running_changed(false);
+        switch (end.kind) {
+            case JobEndKind::Finished: {
+                const worker::Reply reply = worker::reply_from_json(end.output);
+                if (!reply.ok)
+                    emit failed(jobs::failure_or_unknown(reply.error));
+                else
+                    emit succeeded(reply.results);
+                return;
+            }
+            case JobEndKind::TimedOut:
+                emit timed_out(jobs::end_text(jobs::texts::CASE_NO_SEARCH, end));
+                return;
+            case JobEndKind::Cancelled:
+                return;
+            case JobEndKind::FailedToStart:
+                log(QStringLiteral("cannot start case-number worker: %1").arg(end.reason));
+                emit failed(jobs::end_text(jobs::texts::CASE_NO_SEARCH, end));
+                return;
+            case JobEndKind::Failed:
+            case JobEndKind::OutputUnreadable:
+                emit failed(jobs::end_text(jobs::texts::CASE_NO_SEARCH, end));
+                return;
+        }
+    });
+}
+
+bool CaseNoClient::start(const worker::CaseNoRequest& request) {
+    if (client_.running()) return false;
+    emit running_changed(true);
+    client_.start(worker::to_json(worker::Request(request)));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------
+// The morning run's search.
+
+platform::Result<worker::Reply> search_blocking(const SearchQuery& query, double time_limit_s) {
+    jobs::WorkerJobKind kind = jobs::job_kind(worker::WORKER_NAME, jobs::limits::SEARCH_MORNING);
+    // The worker stops by itself shortly before the request's limit; the job's limit
+    // is the last resort for a worker that hangs.
+    kind.time_limit_s = time_limit_s + jobs::limits::SEARCH_MORNING_MARGIN_S;
+    worker::ConditionRequest request = worker::condition_request(query);
+    request.time_limit_s = time_limit_s;
+    const JobEnd end = jobs::run_blocking(kind, worker::to_json(worker::Request(request)));
+    switch (end.kind) {
+        case JobEndKind::Finished: {
+            worker::Reply reply = worker::reply_from_json(end.output);
+            if (!reply.ok) return platform::Failure{jobs::failure_or_unknown(reply.error)};
+            return reply;
+        }
+        case JobEndKind::TimedOut: {
+            worker::Reply reply = worker::reply_from_json(end.output);
+            if (!reply.ok)
+                return platform::Failure{jobs::end_text(jobs::texts::SEARCH_MORNING, end)};
+            reply.complete = false;
+            reply.error = jobs::end_text(jobs::texts::SEARCH_MORNING, end);
+            return reply;
+        }
+        case JobEndKind::Cancelled:
+        case JobEndKind::FailedToStart:
+        case JobEndKind::Failed:
+        case JobEndKind::OutputUnreadable:
+            break;
+    }
+    return platform::Failure{jobs::end_text(jobs::texts::SEARCH_MORNING, end)};
+}
+
+}  // namespace search
