@@ -25,7 +25,8 @@ TEST(Result, CarriesTheValueOrTheUsersMessage) {
     EXPECT_EQ(odd.message(), QStringLiteral("7은 홀수입니다"));
 
     // A value that only moves comes out of a temporary Result.
-    auto owned = platform::Result<std::unique_ptr<std::string>>(std::make_unique<std::string>("값"));
+    auto owned =
+        platform::Result<std::unique_ptr<std::string>>(std::make_unique<std::string>("값"));
     const std::unique_ptr<std::string> taken = std::move(owned).value();
     EXPECT_EQ(*taken, "값");
 
