@@ -25,10 +25,6 @@ namespace {
 
 std::optional<double> g_time_limit_override;
 
-void dlog(const QString& message) {
-    platform::append_debug_log(QStringLiteral("gui"), message);
-}
-
 const QString CHECKING = QStringLiteral("확인 중...");
 const QString FAILED = QStringLiteral("조회실패");
 
@@ -167,13 +163,17 @@ void FacilityFeature::run_facility_check() {
     landuse::worker::Request request;
     request.주소_목록 = addresses_;
     request.시설 = facility;
-    dlog(QStringLiteral("launching facility-check worker, %1 addresses, facility=%2")
-             .arg(_facility_total)
-             .arg(facility));
+    platform::append_debug_log(
+        QStringLiteral("gui"),
+        QStringLiteral("launching facility-check worker, %1 addresses, facility=%2")
+            .arg(_facility_total)
+            .arg(facility));
     started_.start();
     QString error;
     if (!job_->start(landuse::worker::to_json(request), &error)) {
-        dlog(QStringLiteral("cannot start facility-check worker: %1").arg(error));
+        platform::append_debug_log(
+            QStringLiteral("gui"),
+            QStringLiteral("cannot start facility-check worker: %1").arg(error));
         status_->setText(QStringLiteral("확인 실패"));
         _finish_run();
     }
@@ -187,9 +187,11 @@ void FacilityFeature::_poll_facility_check(const platform::Json& output) {
 }
 
 void FacilityFeature::_facility_check_ended(bool ok, const platform::Json& output) {
-    dlog(QStringLiteral("facility-check worker exited, code=%1, elapsed=%2s")
-             .arg(job_->exit_code())
-             .arg(static_cast<double>(started_.elapsed()) / 1000.0, 0, 'f', 1));
+    platform::append_debug_log(
+        QStringLiteral("gui"),
+        QStringLiteral("facility-check worker exited, code=%1, elapsed=%2s")
+            .arg(job_->exit_code())
+            .arg(static_cast<double>(started_.elapsed()) / 1000.0, 0, 'f', 1));
     const platform::Json* results = ok ? results_of(output) : nullptr;
     if (!results) {
         status_->setText(QStringLiteral("확인 실패"));
@@ -232,15 +234,18 @@ void FacilityFeature::stop_facility_check() {
                          .arg(facility_counts_text(counts))
                          .arg(counts.answered())
                          .arg(_facility_total));
-    dlog(QStringLiteral("facility check stopped by the user after %1 of %2 addresses (%3 ms)")
-             .arg(counts.answered())
-             .arg(_facility_total)
-             .arg(took.elapsed()));
+    platform::append_debug_log(
+        QStringLiteral("gui"),
+        QStringLiteral("facility check stopped by the user after %1 of %2 addresses (%3 ms)")
+            .arg(counts.answered())
+            .arg(_facility_total)
+            .arg(took.elapsed()));
     _finish_run();
 }
 
 void FacilityFeature::_facility_check_timed_out() {
-    dlog(QStringLiteral("facility check timed out, killing proc"));
+    platform::append_debug_log(QStringLiteral("gui"),
+                               QStringLiteral("facility check timed out, killing proc"));
     status_->setText(QStringLiteral("시간 초과"));
     _finish_run();
 }

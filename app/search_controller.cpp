@@ -11,10 +11,6 @@ namespace {
 using jobs::WorkerJob;
 using platform::Json;
 
-void _dlog(const QString& message) {
-    platform::append_debug_log(QStringLiteral("gui"), message);
-}
-
 // The most a condition search may run, however much work it finds.
 constexpr double MAX_SEARCH_LIMIT_S = 3 * 60 * 60;
 
@@ -76,7 +72,9 @@ void SearchController::start_search(const search::SearchConditions& conditions) 
         search::save_config(search::config_of(conditions));
     } catch (const std::exception& e) {
         // The search runs all the same; only the next start would miss these conditions.
-        _dlog(QStringLiteral("cannot save search conditions: %1").arg(QString::fromUtf8(e.what())));
+        platform::append_debug_log(
+            QStringLiteral("gui"),
+            QStringLiteral("cannot save search conditions: %1").arg(QString::fromUtf8(e.what())));
     }
 
     auto* job = new WorkerJob(search_kind_, this);
@@ -91,7 +89,9 @@ void SearchController::start_search(const search::SearchConditions& conditions) 
         if (limit == out.end() || !limit->is_number()) return;
         const double s = std::min(limit->get<double>(), MAX_SEARCH_LIMIT_S);
         if (s > search_limit_s_) {
-            _dlog(QStringLiteral("search time limit grows to %1s").arg(s, 0, 'f', 1));
+            platform::append_debug_log(
+                QStringLiteral("gui"),
+                QStringLiteral("search time limit grows to %1s").arg(s, 0, 'f', 1));
             search_limit_s_ = s;
             job->set_time_limit_s(s);
         }
@@ -110,16 +110,19 @@ void SearchController::start_search(const search::SearchConditions& conditions) 
     request.time_limit_grows = !fixed_limit_s_;
     job->set_time_limit_s(search_limit_s_);
     if (!job->start(search::worker::to_json(search::worker::Request(request)), &error)) {
-        _dlog(QStringLiteral("cannot start search worker: %1").arg(error));
+        platform::append_debug_log(QStringLiteral("gui"),
+                                   QStringLiteral("cannot start search worker: %1").arg(error));
         _set_search_job(nullptr);
         job->deleteLater();
         emit search_failed(QStringLiteral("검색 프로세스를 시작하지 못했습니다."));
         return;
     }
     const QDir dir(job->directory());
-    _dlog(QStringLiteral("search worker started: in=%1 out=%2 exe=%3")
-              .arg(dir.filePath(QStringLiteral("in.json")),
-                   dir.filePath(QStringLiteral("out.json")), jobs::worker_executable()));
+    platform::append_debug_log(
+        QStringLiteral("gui"),
+        QStringLiteral("search worker started: in=%1 out=%2 exe=%3")
+            .arg(dir.filePath(QStringLiteral("in.json")), dir.filePath(QStringLiteral("out.json")),
+                 jobs::worker_executable()));
 }
 
 void SearchController::_cancel_running_search() {
@@ -127,8 +130,10 @@ void SearchController::_cancel_running_search() {
     if (!job) return;
     _set_search_job(nullptr);
     if (job->running()) {
-        _dlog(QStringLiteral(
-            "search cancelled by user (search button pressed again), killing previous worker"));
+        platform::append_debug_log(
+            QStringLiteral("gui"),
+            QStringLiteral(
+                "search cancelled by user (search button pressed again), killing previous worker"));
     }
     job->cancel();
     job->deleteLater();
@@ -144,7 +149,9 @@ bool SearchController::stop_search() {
     const search::worker::Reply reply =
         job ? search::worker::reply_from_json(job->output_at_time_out()) : search::worker::Reply();
     if (reply.ok && !reply.results.empty()) {
-        _dlog(QStringLiteral("keeping %1 results read before the stop").arg(reply.results.size()));
+        platform::append_debug_log(
+            QStringLiteral("gui"),
+            QStringLiteral("keeping %1 results read before the stop").arg(reply.results.size()));
         emit search_kept(reply.results, QStringLiteral("검색 중지됨 — 지금까지 읽은 %1건 표시")
                                             .arg(static_cast<qsizetype>(reply.results.size())));
     }
@@ -156,9 +163,10 @@ bool SearchController::_take_ended_search(WorkerJob* job) {
     if (job != search_job_) return false;
     _set_search_job(nullptr);
     job->deleteLater();
-    _dlog(QStringLiteral("worker process exited, code=%1, elapsed=%2s")
-              .arg(job->exit_code())
-              .arg(search_clock_.elapsed() / 1000.0, 0, 'f', 1));
+    platform::append_debug_log(QStringLiteral("gui"),
+                               QStringLiteral("worker process exited, code=%1, elapsed=%2s")
+                                   .arg(job->exit_code())
+                                   .arg(search_clock_.elapsed() / 1000.0, 0, 'f', 1));
     return true;
 }
 
@@ -167,11 +175,14 @@ void SearchController::_on_search_finished(WorkerJob* job, const Json& out) {
     const search::worker::Reply reply = search::worker::reply_from_json(out);
     if (!reply.ok) {
         const QString msg = failure_text(reply);
-        _dlog(QStringLiteral("worker reported failure: %1").arg(msg));
+        platform::append_debug_log(QStringLiteral("gui"),
+                                   QStringLiteral("worker reported failure: %1").arg(msg));
         emit search_failed(msg);
         return;
     }
-    _dlog(QStringLiteral("worker succeeded, %1 results").arg(reply.results.size()));
+    platform::append_debug_log(
+        QStringLiteral("gui"),
+        QStringLiteral("worker succeeded, %1 results").arg(reply.results.size()));
     _report_results(reply);
 }
 
@@ -180,10 +191,12 @@ void SearchController::_report_results(const search::worker::Reply& reply) {
     const QString status = search::worker::result_text(reply, shown);
     emit search_succeeded(reply.results, reply.total.value_or(shown), status);
     if (reply.complete) return;
-    _dlog(QStringLiteral("search incomplete, %1 districts not searched: %2; %3 items not read")
-              .arg(reply.unsearched.size())
-              .arg(reply.unsearched.join(QStringLiteral(", ")))
-              .arg(search::worker::not_read(reply)));
+    platform::append_debug_log(
+        QStringLiteral("gui"),
+        QStringLiteral("search incomplete, %1 districts not searched: %2; %3 items not read")
+            .arg(reply.unsearched.size())
+            .arg(reply.unsearched.join(QStringLiteral(", ")))
+            .arg(search::worker::not_read(reply)));
     if (reply.unsearched.isEmpty()) return;
     emit search_incomplete(
         incomplete_text(reply.time_limit_s.value_or(search_limit_s_), reply.unsearched));
@@ -206,14 +219,17 @@ void SearchController::_on_search_timed_out(WorkerJob* job) {
     if (job != search_job_) return;
     _set_search_job(nullptr);
     job->deleteLater();
-    _dlog(QStringLiteral("search timed out, killing proc"));
+    platform::append_debug_log(QStringLiteral("gui"),
+                               QStringLiteral("search timed out, killing proc"));
     // What the worker had written by then, if anything: its results so far.
     const Json& out = job->output_at_time_out();
     if (out.is_object()) {
         search::worker::Reply reply = search::worker::reply_from_json(out);
         if (reply.ok) {
-            _dlog(QStringLiteral("keeping %1 results written before the time-out")
-                      .arg(reply.results.size()));
+            platform::append_debug_log(
+                QStringLiteral("gui"),
+                QStringLiteral("keeping %1 results written before the time-out")
+                    .arg(reply.results.size()));
             _report_results(reply);
             return;
         }
@@ -262,7 +278,9 @@ bool SearchController::start_case_no_search(const search::worker::CaseNoRequest&
     });
     QString error;
     if (!job->start(search::worker::to_json(search::worker::Request(request)), &error)) {
-        _dlog(QStringLiteral("cannot start case-number worker: %1").arg(error));
+        platform::append_debug_log(
+            QStringLiteral("gui"),
+            QStringLiteral("cannot start case-number worker: %1").arg(error));
         _end_case_no_job();
         emit case_no_failed(QStringLiteral("조회 프로세스를 시작하지 못했습니다."));
     }
