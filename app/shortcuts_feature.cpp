@@ -1,8 +1,6 @@
 #include "app/shortcuts_feature.h"
 
-#include <QCoreApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <optional>
 #include <utility>
@@ -29,30 +27,24 @@ void open_naver_land(ResultsView* view, ConditionPanel* conditions) {
     if (!address) return;
     conditions->set_status(QStringLiteral("네이버부동산 위치 확인 중..."));
     conditions->status_label()->repaint();
-    QPointer<ConditionPanel> guard(conditions);
-    run_in_background([guard, address = *address] {
+    const Handoff back(conditions);
+    run_in_background([back, conditions, address = *address] {
         std::optional<std::pair<double, double>> coordinates;
         try {
             coordinates = kakao::local_search::geocode_address(address.toStdString());
         } catch (...) {
             coordinates.reset();
         }
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application) return;
-        QMetaObject::invokeMethod(
-            application,
-            [guard, address, coordinates] {
-                if (!guard) return;
-                if (coordinates) {
-                    dialogs().open_url(naver_land_map_url(coordinates->first, coordinates->second));
-                    guard->set_status(QString());
-                } else {
-                    dialogs().open_url(naver_land_search_url(address));
-                    guard->set_status(
-                        QStringLiteral("좌표 변환 실패 — 네이버 검색으로 대신 열었습니다"));
-                }
-            },
-            Qt::QueuedConnection);
+        back.post([conditions, address, coordinates] {
+            if (coordinates) {
+                dialogs().open_url(naver_land_map_url(coordinates->first, coordinates->second));
+                conditions->set_status(QString());
+            } else {
+                dialogs().open_url(naver_land_search_url(address));
+                conditions->set_status(
+                    QStringLiteral("좌표 변환 실패 — 네이버 검색으로 대신 열었습니다"));
+            }
+        });
     });
 }
 
