@@ -25,6 +25,7 @@ struct Delivery {
 TEST(Handoff, ManyPostsFromManyTasksAllArriveOnTheWindowThreadInOrder) {
     constexpr int POSTERS = 8;
     constexpr int EACH = 2000;
+    constexpr std::size_t ALL = std::size_t{POSTERS} * EACH;
     QObject receiver;
     std::vector<Delivery> got;
     const app::Handoff back(&receiver);
@@ -37,10 +38,10 @@ TEST(Handoff, ManyPostsFromManyTasksAllArriveOnTheWindowThreadInOrder) {
         });
     app::wait_for_background_work();
     EXPECT_TRUE(got.empty()) << "delivered outside the window thread's event loop";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() >= POSTERS * EACH; }, 20000))
-        << got.size() << " of " << POSTERS * EACH << " arrived";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() >= ALL; }, 20000))
+        << got.size() << " of " << ALL << " arrived";
     QCoreApplication::processEvents();
-    ASSERT_EQ(got.size(), static_cast<std::size_t>(POSTERS * EACH));
+    ASSERT_EQ(got.size(), ALL);
     std::vector<int> next(POSTERS, 0);
     for (const Delivery& d : got) {
         EXPECT_TRUE(d.on_window_thread) << d.poster << ":" << d.value;

@@ -799,7 +799,8 @@ TEST_F(MolitStats, TheServiceKeyNeverLeavesTheRequest) {
     const auto found = find_complex_size(
         [](const Subject& s, double a) { return complex_prices(s, 0, 3, a).size() >= 1; });
     ASSERT_TRUE(found);
-    const auto& [s, area] = *found;
+    const auto& s = found->first;  // no structured binding: the lambda below uses both
+    const auto& area = found->second;
     std::string outputs;
     auto run_all = [&] {
         outputs += m::fetch_stats(complex_item(s, area), 3).dump();
