@@ -55,10 +55,6 @@ void add_row(QGridLayout* grid, int row, QLabel* label, QLineEdit* entry) {
     grid->addWidget(entry, row, 1);
 }
 
-void _dlog(const QString& message) {
-    platform::append_debug_log(QStringLiteral("gui"), message);
-}
-
 // The message for a new password that is too short or not confirmed; empty when it is fine.
 QString new_password_problem(const QString& password, const QString& confirmation,
                              const QString& too_short, const QString& mismatch) {
@@ -74,7 +70,9 @@ bool save_password_or_log(const QString& password) {
         save_password(password);
         return true;
     } catch (const std::exception& e) {
-        _dlog(QStringLiteral("cannot save password file: %1").arg(QString::fromUtf8(e.what())));
+        platform::append_debug_log(
+            QStringLiteral("gui"),
+            QStringLiteral("cannot save password file: %1").arg(QString::fromUtf8(e.what())));
         return false;
     }
 }

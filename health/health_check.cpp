@@ -86,14 +86,14 @@ HealthResult _check_molit_api() {
         return {name, std::nullopt, QStringLiteral("서비스키 미등록 — 점검 생략(오류 아님)")};
     try {
         const std::string url =
-            platform::service_url("data_portal_api", QString::fromUtf8(_APT_TRADE_URL))
+            platform::service_url("data_portal_api", QString::fromUtf8(APT_TRADE_URL))
                 .toStdString();
         platform::HttpOptions options;
         options.timeout = std::chrono::milliseconds(API_TIMEOUT_MS);
         const platform::HttpResponse r = platform::http_get(
             url,
             {{"serviceKey", key.toStdString()},
-             {"LAWD_CD", _TEST_LAWD},
+             {"LAWD_CD", TEST_LAWD},
              {"DEAL_YMD", platform::today().toString(QStringLiteral("yyyyMM")).toStdString()},
              {"numOfRows", "10"}},
             {}, options);

@@ -10,9 +10,9 @@
 namespace health {
 
 // The district (in Seoul) whose apartment sales the API check asks for.
-inline constexpr const char* _TEST_LAWD = "11680";
+inline constexpr const char* TEST_LAWD = "11680";
 // The apartment sale operation, under the data_portal_api base of 서비스_주소.json.
-inline constexpr const char* _APT_TRADE_URL = "/1613000/RTMSDataSvcAptTrade/getRTMSDataSvcAptTrade";
+inline constexpr const char* APT_TRADE_URL = "/1613000/RTMSDataSvcAptTrade/getRTMSDataSvcAptTrade";
 inline constexpr int API_TIMEOUT_MS = 15000;
 
 inline constexpr const char* MOLIT_CHECK_NAME = "국토부 실거래가 API";

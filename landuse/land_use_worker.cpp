@@ -18,10 +18,6 @@ namespace landuse::worker {
 
 namespace {
 
-void dlog(const QString& message) {
-    platform::append_debug_log(platform::pid_tag("landuse worker"), message);
-}
-
 QString message_of(const std::exception& e) {
     const QString text = QString::fromUtf8(e.what());
     return text.isEmpty() ? QStringLiteral("알 수 없는 오류") : text;
@@ -37,7 +33,9 @@ public:
         if (browser_ && !browser_->is_connected()) browser_.reset();
         if (!browser_) {
             browser_ = browser::Browser::launch();
-            dlog(QStringLiteral("browser started in %1 ms").arg(browser_->launch_ms()));
+            platform::append_process_log(
+                "landuse worker",
+                QStringLiteral("browser started in %1 ms").arg(browser_->launch_ms()));
         }
         return *browser_;
     }
@@ -58,13 +56,16 @@ int main(const QStringList& argv) {
     const QString& out_path = std::get<jobs::WorkerFiles>(files).out_path;
     const Json& input = std::get<jobs::WorkerFiles>(files).input;
     if (const QString bad = request_problem(input); !bad.isEmpty()) {
-        dlog(QStringLiteral("input member %1 of another type; nothing checked").arg(bad));
+        platform::append_process_log(
+            "landuse worker",
+            QStringLiteral("input member %1 of another type; nothing checked").arg(bad));
         return jobs::exit_code(jobs::ExitStatus::InputUnreadable);
     }
     const Request request = request_from_json(input);
-    dlog(QStringLiteral("facility check of %1 addresses, facility=%2")
-             .arg(request.주소_목록.size())
-             .arg(request.시설));
+    platform::append_process_log("landuse worker",
+                                 QStringLiteral("facility check of %1 addresses, facility=%2")
+                                     .arg(request.주소_목록.size())
+                                     .arg(request.시설));
 
     Output output;
     const auto write = [&]() {
@@ -72,7 +73,9 @@ int main(const QStringList& argv) {
             platform::write_json_file(out_path, to_json(output), platform::JsonStyle::Job);
             return true;
         } catch (const std::exception& e) {
-            dlog(QStringLiteral("cannot write %1: %2").arg(out_path, message_of(e)));
+            platform::append_process_log(
+                "landuse worker",
+                QStringLiteral("cannot write %1: %2").arg(out_path, message_of(e)));
             return false;
         }
     };
@@ -91,7 +94,9 @@ int main(const QStringList& argv) {
                 result = landuse::FacilityResult::failure(resolved.error);
             } else {
                 if (!resolved.lot_address.isEmpty())
-                    dlog(QStringLiteral("%1: lot address %2").arg(address, resolved.lot_address));
+                    platform::append_process_log(
+                        "landuse worker",
+                        QStringLiteral("%1: lot address %2").arg(address, resolved.lot_address));
                 result =
                     landuse::check_facility(slot.get(), resolved, request.시설, request.timeout_ms);
             }
@@ -101,17 +106,21 @@ int main(const QStringList& argv) {
             result = landuse::FacilityResult::failure(QStringLiteral("알 수 없는 오류"));
         }
         slot.after_address();
-        dlog(QStringLiteral("%1: %2 in %3 ms")
-                 .arg(address, result.ok ? result.가능여부 : result.error.value_or(QString()))
-                 .arg(clock.elapsed()));
+        platform::append_process_log(
+            "landuse worker",
+            QStringLiteral("%1: %2 in %3 ms")
+                .arg(address, result.ok ? result.가능여부 : result.error.value_or(QString()))
+                .arg(clock.elapsed()));
         const bool unlisted = result.facility_unlisted;
         const bool table_read = result.ok || unlisted;
         const QStringList table_names = result.표_시설;
         output.results.emplace_back(address, std::move(result));
         if (!facility_checked && unlisted) {
             output.error = landuse::unlisted_facility_message(request.시설, table_names);
-            dlog(QStringLiteral("the site's table lists no facility '%1': run stopped")
-                     .arg(request.시설));
+            platform::append_process_log(
+                "landuse worker",
+                QStringLiteral("the site's table lists no facility '%1': run stopped")
+                    .arg(request.시설));
             break;
         }
         facility_checked = facility_checked || table_read;
@@ -119,7 +128,8 @@ int main(const QStringList& argv) {
     }
     output.done = true;
     if (!write()) return jobs::exit_code(jobs::ExitStatus::OutputUnwritable);
-    dlog(QStringLiteral("facility check finished, wrote %1").arg(out_path));
+    platform::append_process_log("landuse worker",
+                                 QStringLiteral("facility check finished, wrote %1").arg(out_path));
     return jobs::exit_code(jobs::ExitStatus::Ok);
 }
 

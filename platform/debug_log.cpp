@@ -29,4 +29,8 @@ QString pid_tag(const char* writer) {
         .arg(QCoreApplication::applicationPid());
 }
 
+void append_process_log(const char* writer, const QString& message) {
+    append_debug_log(pid_tag(writer), message);
+}
+
 }  // namespace platform

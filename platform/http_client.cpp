@@ -234,28 +234,71 @@ int on_before_request(void* user, char*, char*, int, int) {
     return CURL_PREREQFUNC_ABORT;
 }
 
-void apply_redirect_rules(CURL* h, const std::string& url, bool same_origin_only,
-                          RedirectGuard& guard) {
-    guard.handle = h;
-    guard.origin = origin_of(url);
-    guard.same_origin_only = same_origin_only;
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR,
-                     starts_with_https(url) ? "https" : "http,https");
-    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &on_before_request);
-    curl_easy_setopt(h, CURLOPT_PREREQDATA, &guard);
-}
+// One libcurl handle with the set-up every request of the program shares, so that the
+// rules below hold for the plain, download and streaming calls alike: certificates and
+// host names verified, the ca_bundle setting as CAINFO, the loopback never through a
+// proxy, every encoding libcurl decodes, one user agent, signals off, the given headers
+// and the redirect rules. The strings and the header list libcurl points to live as
+// long as the handle; the object never moves (libcurl keeps the guard's address).
+class Easy {
+public:
+    Easy(const std::string& url, const Headers& headers, bool same_origin_redirects,
+         const char* extra_header = nullptr)
+        : handle_(curl_easy_init()) {
+        if (handle_ == nullptr) return;
+        for (const auto& [k, v] : headers)
+            list_ = curl_slist_append(list_, std::string(k).append(": ").append(v).c_str());
+        if (extra_header != nullptr) list_ = curl_slist_append(list_, extra_header);
+        CURL* h = handle_;
+        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf_.data());
+        guard_.handle = h;
+        guard_.origin = origin_of(url);
+        guard_.same_origin_only = same_origin_redirects;
+        curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR,
+                         starts_with_https(url) ? "https" : "http,https");
+        curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &on_before_request);
+        curl_easy_setopt(h, CURLOPT_PREREQDATA, &guard_);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!ca_bundle_.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, ca_bundle_.c_str());
+        // The loopback never goes through a proxy (the user's own NO_PROXY list stays in force).
+        curl_easy_setopt(h, CURLOPT_NOPROXY, no_proxy_.c_str());
+        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl can decode
+        curl_easy_setopt(h, CURLOPT_USERAGENT, "nurigom-auction");
+        if (list_ != nullptr) curl_easy_setopt(h, CURLOPT_HTTPHEADER, list_);
+    }
+    ~Easy() {
+        if (handle_ != nullptr) curl_easy_cleanup(handle_);
+        curl_slist_free_all(list_);
+    }
+    Easy(const Easy&) = delete;
+    Easy& operator=(const Easy&) = delete;
 
-// The reason of a failure the redirect rules caused, or "" for any other failure.
-std::string redirect_refusal(CURLcode rc, const RedirectGuard& guard, CURL* h) {
-    if (rc == CURLE_ABORTED_BY_CALLBACK && !guard.refused.empty())
-        return "redirect to another host refused: " + guard.refused;
-    (void)h;
-    if (rc == CURLE_UNSUPPORTED_PROTOCOL && starts_with_https(guard.origin.toStdString()))
-        return "redirect from https to another protocol refused";
-    return {};
-}
+    CURL* handle() const { return handle_; }
+    bool has_error_text() const { return errbuf_[0] != '\0'; }
+    std::string error_text() const { return std::string(errbuf_.data()); }
+
+    // The reason of a failure the redirect rules caused, or "" for any other failure.
+    std::string redirect_refusal(CURLcode rc) const {
+        if (rc == CURLE_ABORTED_BY_CALLBACK && !guard_.refused.empty())
+            return "redirect to another host refused: " + guard_.refused;
+        if (rc == CURLE_UNSUPPORTED_PROTOCOL && starts_with_https(guard_.origin.toStdString()))
+            return "redirect from https to another protocol refused";
+        return {};
+    }
+
+private:
+    CURL* handle_ = nullptr;
+    curl_slist* list_ = nullptr;
+    RedirectGuard guard_;
+    const std::string ca_bundle_ = ca_bundle_setting().toStdString();
+    const std::string no_proxy_ = loopback_no_proxy();
+    std::array<char, CURL_ERROR_SIZE> errbuf_{};
+};
 
 enum class Method { Get, PostForm };
 
@@ -276,36 +319,18 @@ HttpResponse perform(Method method, const std::string& url, const std::string& f
         return t.response;
     };
 
-    CURL* h = curl_easy_init();
+    // libcurl adds "Expect: 100-continue" to large POSTs; the services do not need it.
+    Easy easy(url, headers, options.same_origin_redirects,
+              method == Method::PostForm ? "Expect:" : nullptr);
+    CURL* h = easy.handle();
     if (h == nullptr) return fail("cannot create an HTTP handle");
     t.handle = h;
-    char errbuf[CURL_ERROR_SIZE] = {0};
-    curl_slist* list = nullptr;
-    for (const auto& [k, v] : headers)
-        list = curl_slist_append(list, std::string(k).append(": ").append(v).c_str());
-    // libcurl adds "Expect: 100-continue" to large POSTs; the services do not need it.
-    if (method == Method::PostForm) list = curl_slist_append(list, "Expect:");
 
     const long timeout_ms =
         static_cast<long>(std::max<std::chrono::milliseconds::rep>(1, options.timeout.count()));
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, options.follow_redirects ? 1L : 0L);
-    RedirectGuard guard;
-    apply_redirect_rules(h, url, options.same_origin_redirects, guard);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    const std::string ca_bundle = ca_bundle_setting().toStdString();
-    if (!ca_bundle.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, ca_bundle.c_str());
-    // The loopback never goes through a proxy (the user's own NO_PROXY list stays in force).
-    const std::string no_proxy = loopback_no_proxy();
-    curl_easy_setopt(h, CURLOPT_NOPROXY, no_proxy.c_str());
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl can decode
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "nurigom-auction");
-    if (list != nullptr) curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
     if (method == Method::PostForm) {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, form_body.c_str());
@@ -321,9 +346,7 @@ HttpResponse perform(Method method, const std::string& url, const std::string& f
     const CURLcode rc = curl_easy_perform(h);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    const std::string refusal = redirect_refusal(rc, guard, h);
-    curl_slist_free_all(list);
-    curl_easy_cleanup(h);
+    const std::string refusal = easy.redirect_refusal(rc);
 
     if (rc != CURLE_OK) {
         std::string reason;
@@ -345,8 +368,9 @@ HttpResponse perform(Method method, const std::string& url, const std::string& f
             reason = "too many redirects";
         else
             reason = curl_easy_strerror(rc);
-        if (errbuf[0] != '\0' && rc != CURLE_OPERATION_TIMEDOUT && !t.over_limit && refusal.empty())
-            reason += ": " + std::string(errbuf);
+        if (easy.has_error_text() && rc != CURLE_OPERATION_TIMEDOUT && !t.over_limit &&
+            refusal.empty())
+            reason += ": " + easy.error_text();
         return fail(reason);
     }
     t.response.ok = true;
@@ -465,23 +489,17 @@ HttpResponse http_stream(const std::string& url, const BodySink& sink, const Hea
     const std::vector<std::string> secrets = secret_values({}, headers);
     StreamTransfer st;
     st.sink = &sink;
-    CURL* h = curl_easy_init();
+    Easy easy(url, headers, options.same_origin_redirects);
+    CURL* h = easy.handle();
     if (h == nullptr) {
         st.t.response.error = "cannot create an HTTP handle (GET " + safe_text(url, secrets) + ")";
         return st.t.response;
     }
     st.t.handle = h;
-    char errbuf[CURL_ERROR_SIZE] = {0};
-    curl_slist* list = nullptr;
-    for (const auto& [k, v] : headers)
-        list = curl_slist_append(list, std::string(k).append(": ").append(v).c_str());
     const long connect_ms =
         static_cast<long>(std::max<std::chrono::milliseconds::rep>(1, connect_timeout.count()));
     const long stall_s = static_cast<long>(std::max<std::chrono::seconds::rep>(
         1, std::chrono::duration_cast<std::chrono::seconds>(stall_timeout).count()));
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall_s);
@@ -491,17 +509,6 @@ HttpResponse http_stream(const std::string& url, const BodySink& sink, const Hea
                              1, options.total_timeout.count())));
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    RedirectGuard guard;
-    apply_redirect_rules(h, url, options.same_origin_redirects, guard);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    const std::string ca_bundle = ca_bundle_setting().toStdString();
-    if (!ca_bundle.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, ca_bundle.c_str());
-    const std::string no_proxy = loopback_no_proxy();
-    curl_easy_setopt(h, CURLOPT_NOPROXY, no_proxy.c_str());
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "nurigom-auction");
-    if (list != nullptr) curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_stream_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &st);
@@ -511,9 +518,7 @@ HttpResponse http_stream(const std::string& url, const BodySink& sink, const Hea
     const CURLcode rc = curl_easy_perform(h);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    const std::string refusal = redirect_refusal(rc, guard, h);
-    curl_slist_free_all(list);
-    curl_easy_cleanup(h);
+    const std::string refusal = easy.redirect_refusal(rc);
 
     HttpResponse& r = st.t.response;
     r.status = status;
@@ -535,8 +540,8 @@ HttpResponse http_stream(const std::string& url, const BodySink& sink, const Hea
         reason = "connection refused or host unreachable";
     else
         reason = curl_easy_strerror(rc);
-    if (errbuf[0] != '\0' && rc != CURLE_PARTIAL_FILE && refusal.empty())
-        reason += ": " + std::string(errbuf);
+    if (easy.has_error_text() && rc != CURLE_PARTIAL_FILE && refusal.empty())
+        reason += ": " + easy.error_text();
     r.ok = false;
     r.error = safe_text(reason + " (GET " + url + ")", secrets);
     return r;

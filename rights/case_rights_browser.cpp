@@ -23,10 +23,6 @@ namespace sel = search::sel;
 constexpr const search::CourtTiming& T = search::COURT_TIMING;
 constexpr const RightsTiming& R = RIGHTS_TIMING;
 
-void dlog(const QString& message) {
-    platform::append_debug_log(platform::pid_tag("worker"), message);
-}
-
 browser::Locator at(browser::Page& page, const char* selector) {
     return page.locator(QString::fromUtf8(selector));
 }
@@ -43,7 +39,7 @@ class Walk {
 public:
     void step(const QString& what) {
         steps_ << what;
-        dlog(QStringLiteral("rights: %1").arg(what));
+        platform::append_process_log("worker", QStringLiteral("rights: %1").arg(what));
     }
     QStringList trace(const std::exception& e, browser::Page* page) const {
         QStringList t;
@@ -90,7 +86,9 @@ void open_case_form(browser::Page& page) {
             at(page, sel::CASE_NO).wait_for(browser::ElementState::Visible, R.form_check_ms);
             return;
         } catch (const browser::TimeoutError&) {
-            dlog(QStringLiteral("rights: the detail search form did not open (notice?), again"));
+            platform::append_process_log(
+                "worker",
+                QStringLiteral("rights: the detail search form did not open (notice?), again"));
         }
     }
     at(page, sel::CASE_NO).wait_for(browser::ElementState::Visible, T.case_field_timeout_ms);
@@ -148,14 +146,17 @@ Navigation _navigate_to_case_detail(browser::Page& page, const QString& case_no,
     }
     // An answer of another form than the site sends is a failure, never "not found".
     if (const QString problem = search::_answer_shape_problem(list); !problem.isEmpty()) {
-        dlog(QStringLiteral("rights: the list answer has an unexpected form: %1").arg(problem));
+        platform::append_process_log(
+            "worker",
+            QStringLiteral("rights: the list answer has an unexpected form: %1").arg(problem));
         return {false, QString::fromUtf8(search::SHAPE_MESSAGE), {}};
     }
     Json rows = Json::array();
     if (list.is_object() && list.contains("data") && list["data"].is_object() &&
         list["data"].contains("dlt_srchResult") && list["data"]["dlt_srchResult"].is_array())
         rows = list["data"]["dlt_srchResult"];
-    dlog(QStringLiteral("rights: the list holds %1 item(s)").arg(rows.size()));
+    platform::append_process_log(
+        "worker", QStringLiteral("rights: the list holds %1 item(s)").arg(rows.size()));
     if (rows.empty()) return {false, _not_found_message(case_no), {}};
 
     page.wait_for_timeout(R.list_settle_ms);
@@ -193,7 +194,8 @@ RightsInfo fetch_case_rights_info(const QString& case_no,
         if (!nav.ok) return RightsInfo::failure(nav.error);
         detail = nav.detail;
     } catch (const std::exception& e) {
-        dlog(
+        platform::append_process_log(
+            "worker",
             QStringLiteral("rights: failed (%1): %2").arg(kind_of(e), QString::fromUtf8(e.what())));
         return RightsInfo::failure(
             _general_failure(QString::fromUtf8(e.what()), walk.trace(e, nullptr)));
@@ -289,11 +291,12 @@ DocumentUrl fetch_case_document_url(const QString& case_no,
         out.ok = true;
         out.url = window->url();
         b->close();
-        dlog(QStringLiteral("rights: the %1 window shows %2").arg(doc_type, out.url));
+        platform::append_process_log(
+            "worker", QStringLiteral("rights: the %1 window shows %2").arg(doc_type, out.url));
         return out;
     } catch (const std::exception& e) {
-        dlog(QStringLiteral("rights: document failed (%1): %2")
-                 .arg(kind_of(e), QString::fromUtf8(e.what())));
+        platform::append_process_log("worker", QStringLiteral("rights: document failed (%1): %2")
+                                                   .arg(kind_of(e), QString::fromUtf8(e.what())));
         QStringList trace = walk.trace(e, nullptr);
         if (b) b->close();
         return DocumentUrl::failure(_general_failure(QString::fromUtf8(e.what()), trace));

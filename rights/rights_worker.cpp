@@ -11,14 +11,6 @@
 
 namespace rights::worker {
 
-namespace {
-
-void dlog(const QString& message) {
-    platform::append_debug_log(platform::pid_tag("worker"), message);
-}
-
-}  // namespace
-
 int main(const QStringList& argv) {
     const auto files = jobs::read_worker_files(argv, "worker");
     if (const auto* status = std::get_if<jobs::ExitStatus>(&files)) return jobs::exit_code(*status);
@@ -27,16 +19,20 @@ int main(const QStringList& argv) {
     Json result;
     try {
         if (const auto* d = std::get_if<DocumentRequest>(&request)) {
-            dlog(QStringLiteral("rights worker: document %1 of %2").arg(d->문서종류, d->사건번호));
+            platform::append_process_log(
+                "worker",
+                QStringLiteral("rights worker: document %1 of %2").arg(d->문서종류, d->사건번호));
             result = to_json(
                 rights::fetch_case_document_url(d->사건번호, d->소재지, d->법원, d->문서종류));
         } else {
             const auto& r = std::get<RightsRequest>(request);
-            dlog(QStringLiteral("rights worker: rights of %1").arg(r.사건번호));
+            platform::append_process_log(
+                "worker", QStringLiteral("rights worker: rights of %1").arg(r.사건번호));
             result = to_json(rights::fetch_case_rights_info(r.사건번호, r.소재지, r.법원));
         }
     } catch (const std::exception& e) {
-        dlog(QStringLiteral("rights worker: failed: %1").arg(QString::fromUtf8(e.what())));
+        platform::append_process_log(
+            "worker", QStringLiteral("rights worker: failed: %1").arg(QString::fromUtf8(e.what())));
         result = to_json(rights::RightsInfo::failure(QString::fromUtf8(e.what())));
     } catch (...) {
         result = to_json(rights::RightsInfo::failure(QStringLiteral("알 수 없는 오류")));
@@ -44,10 +40,13 @@ int main(const QStringList& argv) {
     try {
         platform::write_json_file(out_path, output(result), platform::JsonStyle::Job);
     } catch (const std::exception& e) {
-        dlog(QStringLiteral("cannot write %1: %2").arg(out_path, QString::fromUtf8(e.what())));
+        platform::append_process_log(
+            "worker",
+            QStringLiteral("cannot write %1: %2").arg(out_path, QString::fromUtf8(e.what())));
         return jobs::exit_code(jobs::ExitStatus::OutputUnwritable);
     }
-    dlog(QStringLiteral("rights worker finished, wrote %1").arg(out_path));
+    platform::append_process_log("worker",
+                                 QStringLiteral("rights worker finished, wrote %1").arg(out_path));
     return jobs::exit_code(jobs::ExitStatus::Ok);
 }
 

@@ -57,28 +57,33 @@ std::optional<Json> read_page(CourtSite& site, int n) {
         try {
             const SiteAnswer answer = site.fetch_page(n);
             if (_site_refusal(answer)) {
-                _dlog(QStringLiteral("page %1 refused by the site (attempt %2), stopping "
-                                     "pagination: %3")
-                          .arg(n)
-                          .arg(attempt)
-                          .arg(_answer_for_log(answer)));
+                platform::append_process_log(
+                    "core", QStringLiteral("page %1 refused by the site (attempt %2), stopping "
+                                           "pagination: %3")
+                                .arg(n)
+                                .arg(attempt)
+                                .arg(_answer_for_log(answer)));
                 return std::nullopt;
             }
             Json rows = _result_rows(answer.body);
-            _dlog(QStringLiteral("got search response (page %1, attempt %2)").arg(n).arg(attempt));
+            platform::append_process_log(
+                "core",
+                QStringLiteral("got search response (page %1, attempt %2)").arg(n).arg(attempt));
             return rows;
         } catch (const std::exception& e) {
             last_error = QString::fromUtf8(e.what());
-            _dlog(QStringLiteral("page %1 fetch failed (attempt %2): %3")
-                      .arg(n)
-                      .arg(attempt)
-                      .arg(last_error));
+            platform::append_process_log("core",
+                                         QStringLiteral("page %1 fetch failed (attempt %2): %3")
+                                             .arg(n)
+                                             .arg(attempt)
+                                             .arg(last_error));
             site.pause(COURT_TIMING.failed_page_ms);
         }
     }
-    _dlog(QStringLiteral("page %1 fetch failed after retry, stopping pagination: %2")
-              .arg(n)
-              .arg(last_error));
+    platform::append_process_log(
+        "core", QStringLiteral("page %1 fetch failed after retry, stopping pagination: %2")
+                    .arg(n)
+                    .arg(last_error));
     return std::nullopt;
 }
 
@@ -86,10 +91,6 @@ std::optional<Json> read_page(CourtSite& site, int n) {
 
 QString search_url() {
     return platform::service_url("court_auction", QStringLiteral("/pgj/index.on"));
-}
-
-void _dlog(const QString& message) {
-    platform::append_debug_log(platform::pid_tag("core"), message);
 }
 
 Json _result_rows(const Json& body) {
@@ -198,23 +199,27 @@ struct FirstPage {
 std::optional<FirstPage> first_page(CourtSite& site, const RegionQuery& q) {
     // 1.–4. The conditions.
     if (!site.fill_conditions(q)) {
-        _dlog(QStringLiteral(
-                  "sigungu '%1' not in site dropdown for %2 — skipping this region instead of "
-                  "searching unfiltered")
-                  .arg(or_none(q.sigungu), or_none(q.sido)));
+        platform::append_process_log(
+            "core",
+            QStringLiteral(
+                "sigungu '%1' not in site dropdown for %2 — skipping this region instead of "
+                "searching unfiltered")
+                .arg(or_none(q.sigungu), or_none(q.sido)));
         return std::nullopt;
     }
     // 5. Send.
-    _dlog(QStringLiteral("clicking search button, waiting for response"));
+    platform::append_process_log("core",
+                                 QStringLiteral("clicking search button, waiting for response"));
     const SiteAnswer answer = site.submit();
     if (const std::optional<QString> why = _site_refusal(answer)) {
-        _dlog(
+        platform::append_process_log(
+            "core",
             QStringLiteral("search refused by the site (page 1): %1").arg(_answer_for_log(answer)));
         throw SearchError(*why);
     }
     const Json& body = answer.body;
     // 6. Page 1.
-    _dlog(QStringLiteral("got search response (page 1)"));
+    platform::append_process_log("core", QStringLiteral("got search response (page 1)"));
     FirstPage out;
     out.items = _parse_items(_result_rows(body));
     const std::optional<long long> total =
@@ -312,19 +317,22 @@ public:
             if (i > 0 && !fits(q)) {
                 for (size_t j = i; j < districts.size(); ++j)
                     out_.unsearched << districts[j].value_or(QString());
-                _dlog(QStringLiteral("time limit %1s near (elapsed %2s, a district's budget %3s): "
-                                     "stopping before %4, %5 districts not searched")
-                          .arg(out_.time_limit_s)
-                          .arg(elapsed(), 0, 'f', 1)
-                          .arg(search_budget_s(_form_choices(q)), 0, 'f', 1)
-                          .arg(or_none(districts[i]))
-                          .arg(out_.unsearched.size()));
+                platform::append_process_log(
+                    "core",
+                    QStringLiteral("time limit %1s near (elapsed %2s, a district's budget %3s): "
+                                   "stopping before %4, %5 districts not searched")
+                        .arg(out_.time_limit_s)
+                        .arg(elapsed(), 0, 'f', 1)
+                        .arg(search_budget_s(_form_choices(q)), 0, 'f', 1)
+                        .arg(or_none(districts[i]))
+                        .arg(out_.unsearched.size()));
                 break;
             }
             for (size_t j = i + 1; j < districts.size(); ++j)
                 upcoming_ << districts[j].value_or(QString());
             report(QStringLiteral("검색 중... (%1)").arg(region_name(q)));
-            _dlog(QStringLiteral("searching sigungu=%1").arg(or_none(districts[i])));
+            platform::append_process_log(
+                "core", QStringLiteral("searching sigungu=%1").arg(or_none(districts[i])));
             district_ = q;
             district_count_ = 0;
             district_items_.clear();
@@ -446,18 +454,21 @@ private:
             const long long left = first->total - size(read);
             if (left <= 0) return read;
             if (first->total > q.max_items) {
-                _dlog(QStringLiteral("%1: count %2 > max_items %3 and no further split: %4 items "
-                                     "not read")
-                          .arg(label)
-                          .arg(first->total)
-                          .arg(q.max_items)
-                          .arg(left));
+                platform::append_process_log(
+                    "core",
+                    QStringLiteral("%1: count %2 > max_items %3 and no further split: %4 items "
+                                   "not read")
+                        .arg(label)
+                        .arg(first->total)
+                        .arg(q.max_items)
+                        .arg(left));
                 miss(MissReason::Unsplittable, left, {label});
             } else {
-                _dlog(QStringLiteral("%1: count %2 but %3 items read")
-                          .arg(label)
-                          .arg(first->total)
-                          .arg(size(read)));
+                platform::append_process_log("core",
+                                             QStringLiteral("%1: count %2 but %3 items read")
+                                                 .arg(label)
+                                                 .arg(first->total)
+                                                 .arg(size(read)));
                 miss(MissReason::SiteShort, left, {label});
             }
             return read;
@@ -472,18 +483,20 @@ private:
         if (!fits(children.front())) {
             // No time for the split: as much as one search shows, the rest reported.
             read_all();
-            _dlog(QStringLiteral("%1: count %2 > max_items %3, no time left to split it")
-                      .arg(label)
-                      .arg(first->total)
-                      .arg(q.max_items));
+            platform::append_process_log(
+                "core", QStringLiteral("%1: count %2 > max_items %3, no time left to split it")
+                            .arg(label)
+                            .arg(first->total)
+                            .arg(q.max_items));
             miss(MissReason::OutOfTime, first->total - size(read), {label});
             return read;
         }
-        _dlog(QStringLiteral("total %1 > max_items %2 for %3: splitting into %4 branches")
-                  .arg(first->total)
-                  .arg(q.max_items)
-                  .arg(label)
-                  .arg(children.size()));
+        platform::append_process_log(
+            "core", QStringLiteral("total %1 > max_items %2 for %3: splitting into %4 branches")
+                        .arg(first->total)
+                        .arg(q.max_items)
+                        .arg(label)
+                        .arg(children.size()));
         // A province split into its districts: the progress counts them.
         const bool district_split = !q.sigungu && children.front().sigungu;
         if (district_split && districts_total_ == 0)
@@ -501,12 +514,13 @@ private:
             if (district_split) ++districts_done_;
         }
         if (!skipped.isEmpty())
-            _dlog(QStringLiteral("time limit %1s near (elapsed %2s): %3 branches of %4 not "
-                                 "searched")
-                      .arg(out_.time_limit_s)
-                      .arg(elapsed(), 0, 'f', 1)
-                      .arg(skipped.size())
-                      .arg(label));
+            platform::append_process_log(
+                "core", QStringLiteral("time limit %1s near (elapsed %2s): %3 branches of %4 not "
+                                       "searched")
+                            .arg(out_.time_limit_s)
+                            .arg(elapsed(), 0, 'f', 1)
+                            .arg(skipped.size())
+                            .arg(label));
         long long accounted = size(read);
         for (size_t i = missed_before; i < out_.missed.size(); ++i)
             accounted += out_.missed[i].items;

@@ -96,7 +96,4 @@ bool _is_building_usage(const std::optional<QString>& text);
 bool _is_building_usage(const std::optional<QString>& text, const QStringList& land_words);
 bool _is_building_usage(const platform::Json& usage);
 
-// A debug-log line with the tag "core pid={pid}".
-void _dlog(const QString& message);
-
 }  // namespace search

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/browser/browser.h"
+#include "platform/debug_log.h"
 #include "search/auction_item_p.h"
 #include "search/auction_search_p.h"
 #include "search/court_timing.h"
@@ -40,7 +41,8 @@ SiteAnswer answer_of(const browser::Response& r) {
     SiteAnswer answer{r.status(), r.json()};
     if (_site_refusal(answer)) return answer;
     if (const QString problem = _answer_shape_problem(answer.body); !problem.isEmpty()) {
-        _dlog(QStringLiteral("search answer of an unexpected form: %1").arg(problem));
+        platform::append_process_log(
+            "core", QStringLiteral("search answer of an unexpected form: %1").arg(problem));
         throw SearchError(QString::fromUtf8(SHAPE_MESSAGE));
     }
     return answer;
@@ -49,20 +51,21 @@ SiteAnswer answer_of(const browser::Response& r) {
 }  // namespace
 
 std::unique_ptr<browser::Browser> open_court_page(browser::Page*& page) {
-    _dlog(QStringLiteral("starting browser facility (headless Chrome over CDP)"));
+    platform::append_process_log(
+        "core", QStringLiteral("starting browser facility (headless Chrome over CDP)"));
     auto b = browser::Browser::launch();
-    _dlog(QStringLiteral("chrome launched: %1 (pid %2, %3 ms)")
-              .arg(b->executable())
-              .arg(b->process_id())
-              .arg(b->launch_ms()));
+    platform::append_process_log("core", QStringLiteral("chrome launched: %1 (pid %2, %3 ms)")
+                                             .arg(b->executable())
+                                             .arg(b->process_id())
+                                             .arg(b->launch_ms()));
     page = &b->new_page();
     // Notices open at load and later, over the form too; each click closes them first.
     page->set_notice_guard(browser::NoticeGuard{QString::fromUtf8(sel::POPUP_CLOSE), POPUP_PASSES,
                                                 T.popup_click_timeout_ms, T.popup_pass_ms});
     const QString url = search_url();
-    _dlog(QStringLiteral("page opened, going to %1").arg(url));
+    platform::append_process_log("core", QStringLiteral("page opened, going to %1").arg(url));
     page->navigate(url, browser::LoadState::NetworkIdle, T.entry_timeout_ms);
-    _dlog(QStringLiteral("navigation done (network idle)"));
+    platform::append_process_log("core", QStringLiteral("navigation done (network idle)"));
     return b;
 }
 
@@ -78,8 +81,9 @@ void click_gdstl_search(browser::Page& page) {
             page.link(QString::fromUtf8(sel::DETAIL_LINK_NAME)).click(T.link_timeout_ms);
             return;
         } catch (const browser::TimeoutError&) {
-            _dlog(QStringLiteral("물건상세검색 click attempt %1 failed (popup?), retrying")
-                      .arg(attempt));
+            platform::append_process_log(
+                "core", QStringLiteral("물건상세검색 click attempt %1 failed (popup?), retrying")
+                            .arg(attempt));
             if (attempt >= LINK_TRIES) throw;
             page.wait_for_timeout(T.link_retry_ms);
         }
@@ -104,7 +108,8 @@ bool BrowserCourtSite::fill_conditions(const RegionQuery& q) {
             at(page_, sel::REGION_CHOICE).force_click();
             page_.wait_for_timeout(T.region_choice_ms);
             if (!at(page_, sel::PROVINCE).get_attribute(QStringLiteral("disabled"))) break;
-            _dlog(
+            platform::append_process_log(
+                "core",
                 QStringLiteral("province list still disabled after the region choice (attempt "
                                "%1, popup?)%2")
                     .arg(attempt)
@@ -233,8 +238,9 @@ Json case_no_rows(const QString& court, const QString& year, const QString& numb
         throw SearchError(QStringLiteral("검색이 응답하지 않습니다. 잠시 후 다시 시도해주세요."));
     }
     if (const std::optional<QString> why = _site_refusal(answer)) {
-        _dlog(QStringLiteral("case-number search refused by the site: %1")
-                  .arg(_answer_for_log(answer)));
+        platform::append_process_log("core",
+                                     QStringLiteral("case-number search refused by the site: %1")
+                                         .arg(_answer_for_log(answer)));
         b->close();
         throw SearchError(*why);
     }

@@ -50,8 +50,9 @@ public:
         try {
             platform::write_json_file(out_path_, to_json(r), platform::JsonStyle::Job);
         } catch (const std::exception& e) {
-            _dlog(QStringLiteral("cannot write the results so far to %1: %2")
-                      .arg(out_path_, QString::fromUtf8(e.what())));
+            platform::append_process_log("worker",
+                                         QStringLiteral("cannot write the results so far to %1: %2")
+                                             .arg(out_path_, QString::fromUtf8(e.what())));
         }
     }
 
@@ -60,10 +61,6 @@ private:
 };
 
 }  // namespace
-
-void _dlog(const QString& message) {
-    platform::append_debug_log(platform::pid_tag("worker"), message);
-}
 
 void _progress_cb(const QString& text) {
     if (g_progress_path.isEmpty()) return;
@@ -79,10 +76,12 @@ int main(const QStringList& argv) {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The facility is told where its browser lies by the "chrome" setting (there is no
     // environment variable for it), so that setting is logged in its place.
-    _dlog(QStringLiteral(
-              "worker main() start exe=%1 LOCALAPPDATA=%2 chrome setting=%3 USERPROFILE=%4")
-              .arg(argv.value(0), env.value(QStringLiteral("LOCALAPPDATA")),
-                   platform::chrome_path_setting(), env.value(QStringLiteral("USERPROFILE"))));
+    platform::append_process_log(
+        "worker",
+        QStringLiteral(
+            "worker main() start exe=%1 LOCALAPPDATA=%2 chrome setting=%3 USERPROFILE=%4")
+            .arg(argv.value(0), env.value(QStringLiteral("LOCALAPPDATA")),
+                 platform::chrome_path_setting(), env.value(QStringLiteral("USERPROFILE"))));
     // <in.json> <out.json> [<progress.txt>]
     const auto files = jobs::read_worker_files(argv, "worker");
     if (const auto* status = std::get_if<jobs::ExitStatus>(&files)) return jobs::exit_code(*status);
@@ -94,18 +93,24 @@ int main(const QStringList& argv) {
     Reply reply;
     try {
         if (!reading) {
-            _dlog(QStringLiteral("rejecting the input %1: %2").arg(dump(input), reading.error));
+            platform::append_process_log(
+                "worker",
+                QStringLiteral("rejecting the input %1: %2").arg(dump(input), reading.error));
             reply = Reply::failure(reading.error);
         } else if (const auto* c = std::get_if<CaseNoRequest>(&*reading.request)) {
-            _dlog(QStringLiteral("calling search_by_case_no with %1").arg(dump(input)));
+            platform::append_process_log(
+                "worker", QStringLiteral("calling search_by_case_no with %1").arg(dump(input)));
             std::vector<search::AuctionItem> items =
                 search::search_by_case_no(c->사건번호, c->법원);
-            _dlog(QStringLiteral("search_by_case_no returned %1 results").arg(items.size()));
+            platform::append_process_log(
+                "worker",
+                QStringLiteral("search_by_case_no returned %1 results").arg(items.size()));
             const auto n = static_cast<long long>(items.size());
             reply = Reply::success(std::move(items), n);
         } else {
             const auto& q = std::get<ConditionRequest>(*reading.request);
-            _dlog(QStringLiteral("calling search_auctions with %1").arg(dump(input)));
+            platform::append_process_log(
+                "worker", QStringLiteral("calling search_auctions with %1").arg(dump(input)));
             search::SearchHooks hooks;
             hooks.progress = &_progress_cb;
             hooks.checkpoint = Checkpoint(out_path);
@@ -115,35 +120,41 @@ int main(const QStringList& argv) {
             hooks.margin_s = TIME_MARGIN_S;
             const search::SearchResult r =
                 search::search_auctions(q, search::DEFAULT_MAX_ITEMS, hooks);
-            _dlog(QStringLiteral("search_auctions returned %1 results, total=%2, unsearched=%3, "
-                                 "not read=%4, searches=%5 (%6 extra splits), fixed waits %7 ms, "
-                                 "elapsed %8 s")
-                      .arg(r.items.size())
-                      .arg(r.total)
-                      .arg(r.unsearched.size())
-                      .arg(r.not_read())
-                      .arg(r.stats.searches)
-                      .arg(r.stats.extra_splits)
-                      .arg(r.stats.floor_ms)
-                      .arg(static_cast<double>(clock.elapsed()) / 1000.0, 0, 'f', 1));
+            platform::append_process_log(
+                "worker",
+                QStringLiteral("search_auctions returned %1 results, total=%2, unsearched=%3, "
+                               "not read=%4, searches=%5 (%6 extra splits), fixed waits %7 ms, "
+                               "elapsed %8 s")
+                    .arg(r.items.size())
+                    .arg(r.total)
+                    .arg(r.unsearched.size())
+                    .arg(r.not_read())
+                    .arg(r.stats.searches)
+                    .arg(r.stats.extra_splits)
+                    .arg(r.stats.floor_ms)
+                    .arg(static_cast<double>(clock.elapsed()) / 1000.0, 0, 'f', 1));
             reply = reply_of(r);
         }
     } catch (const std::exception& e) {
-        _dlog(
+        platform::append_process_log(
+            "worker",
             QStringLiteral("search failed (%1): %2").arg(kind_of(e), QString::fromUtf8(e.what())));
         reply = Reply::failure(QString::fromUtf8(e.what()));
     } catch (...) {
-        _dlog(QStringLiteral("search failed (unknown failure)"));
+        platform::append_process_log("worker", QStringLiteral("search failed (unknown failure)"));
         reply = Reply::failure(QStringLiteral("알 수 없는 오류"));
     }
 
     try {
         platform::write_json_file(out_path, to_json(reply), platform::JsonStyle::Job);
     } catch (const std::exception& e) {
-        _dlog(QStringLiteral("cannot write %1: %2").arg(out_path, QString::fromUtf8(e.what())));
+        platform::append_process_log(
+            "worker",
+            QStringLiteral("cannot write %1: %2").arg(out_path, QString::fromUtf8(e.what())));
         return jobs::exit_code(jobs::ExitStatus::OutputUnwritable);
     }
-    _dlog(QStringLiteral("worker main() finished, wrote %1").arg(out_path));
+    platform::append_process_log("worker",
+                                 QStringLiteral("worker main() finished, wrote %1").arg(out_path));
     return jobs::exit_code(jobs::ExitStatus::Ok);
 }
 

@@ -13,7 +13,4 @@ inline constexpr double TIME_MARGIN_S = 15.0;
 // to write is ignored; without a progress path the text is dropped.
 void _progress_cb(const QString& text);
 
-// A debug-log line with the tag "worker pid={pid}".
-void _dlog(const QString& message);
-
 }  // namespace search::worker

@@ -162,7 +162,7 @@ Detail item_detail(const Catalog& catalog, const Item& item) {
     Json rounds = Json::array();
     const int misses = item.row.value("yuchalCnt", 0);
     for (int k = misses; k >= 1; --k)
-        rounds.push_back({{"dxdyYmd", ymd(item.sale.addDays(-28 * k))},
+        rounds.push_back({{"dxdyYmd", ymd(item.sale.addDays(-28LL * k))},
                           {"dxdyKndNm", "매각기일"},
                           {"dxdyRslt", "유찰"}});
     rounds.push_back({{"dxdyYmd", ymd(item.sale)},

@@ -27,9 +27,9 @@
 #include <optional>
 #include <string>
 
-namespace update {
+#include "update/app_version.h"  // APP_VERSION, from project(VERSION)
 
-inline constexpr const char* APP_VERSION = "1.7.3";
+namespace update {
 
 // Paths on the update server (service key "update_server").
 inline constexpr const char* VERSION_CHECK_PATH = "/versions.json";

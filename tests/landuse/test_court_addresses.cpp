@@ -74,7 +74,7 @@ protected:
     }
     QStringList list(const std::string& path, const httplib::Params& params) {
         std::string key = path;
-        for (const auto& [k, v] : params) key += "|" + k + "=" + v;
+        for (const auto& [k, v] : params) key.append("|").append(k).append("=").append(v);
         if (const auto it = lists_.find(key); it != lists_.end()) return it->second;
         QStringList out;
         const Json answer = get(path, params);

@@ -29,6 +29,7 @@ protected:
     }
     void store(int count) const {
         std::vector<PeriodWatch> ws;
+        ws.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
             ws.push_back({QStringLiteral("2026-08-01"),
                           QStringLiteral("2026-08-31"),

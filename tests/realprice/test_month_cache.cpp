@@ -85,6 +85,7 @@ TEST(MonthCache, AtMostFourFetchesRunAtOnce) {
     m::MonthCache cache(4);
     Gate gate;
     std::vector<m::MonthFuture> answers;
+    answers.reserve(10);
     for (int i = 0; i < 10; ++i) {
         answers.push_back(cache
                               .get({"/apt", "11680", std::to_string(202500 + i)},

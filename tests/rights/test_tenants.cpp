@@ -60,6 +60,7 @@ TEST(AnalyzeTenants, TheFiveCasesAndTheBaselineDay) {
          "참고용입니다(최악의 경우 보증금 120,000,000원 전액이 인수될 수 있습니다)."},
     };
     std::vector<Tenant> input;
+    input.reserve(std::size(cases));
     for (const Case& c : cases) input.push_back(c.tenant);
     const std::vector<JudgedTenant> out = analyze_tenants(baseline, input);
     ASSERT_EQ(out.size(), cases.size());

@@ -747,10 +747,10 @@ TEST_F(CourtSearchRules, AProvinceSplitsIntoDistrictsAndADistrictIntoHalvesOfIts
         (QStringList{
             "검색 중... (서울특별시)",
             "검색 중... (서울특별시 - 강남구, 결과가 많아 나눠서 조회) — 지역 0곳 끝, 2곳 남음",
-            "검색 중... (강남구 - 3월 10일~3월 11일, 결과가 많아 나눠서 조회) — 지역 0곳 끝, 2곳 "
-            "남음",
-            "검색 중... (강남구 - 3월 12일~3월 13일, 결과가 많아 나눠서 조회) — 지역 0곳 끝, 2곳 "
-            "남음",
+            ("검색 중... (강남구 - 3월 10일~3월 11일, 결과가 많아 나눠서 조회) — 지역 0곳 끝, 2곳 "
+             "남음"),
+            ("검색 중... (강남구 - 3월 12일~3월 13일, 결과가 많아 나눠서 조회) — 지역 0곳 끝, 2곳 "
+             "남음"),
             "검색 중... (강남구 - 3월 12일, 결과가 많아 나눠서 조회) — 지역 0곳 끝, 2곳 남음",
             "검색 중... (2페이지) — 지역 0곳 끝, 2곳 남음",
             "검색 중... (강남구 - 3월 13일, 결과가 많아 나눠서 조회) — 지역 0곳 끝, 2곳 남음",
@@ -889,6 +889,7 @@ TEST_F(CourtSearchRules, ALimitThatGrowsWithTheBranchesFoundReadsEverythingAndRe
     EXPECT_NEAR(r.time_limit_s, 25 + 4 * 9.1, 1e-9);
     EXPECT_EQ(r.stats.searches, 5);
     std::vector<size_t> sizes;
+    sizes.reserve(checkpoints.size());
     for (const SearchResult& c : checkpoints) sizes.push_back(c.items.size());
     EXPECT_EQ(sizes, (std::vector<size_t>{3, 4, 4, 5, 7, 7}));
     ASSERT_FALSE(checkpoints.empty());

@@ -116,9 +116,12 @@ TEST(Manifest, DeeplyNestedManifestsAreRefusedWithoutACrash) {
     for (const int depth : {300, 100000}) {
         const std::string deep = std::string(static_cast<std::size_t>(depth), '[') +
                                  std::string(static_cast<std::size_t>(depth), ']');
-        const std::string text = R"({"auction":{"version":"1.8.0","signature":")" + signature +
-                                 R"(","package":{"size":40000000,"sha256":")" + SHA + R"("},"x":)" +
-                                 deep + "}}";
+        std::string text = R"({"auction":{"version":"1.8.0","signature":")" + signature;
+        text.append(R"(","package":{"size":40000000,"sha256":")")
+            .append(SHA)
+            .append(R"("},"x":)")
+            .append(deep)
+            .append("}}");
         EXPECT_FALSE(u::read_manifest(text, QStringLiteral("1.7.3"), key.public_b64).has_value())
             << depth;
     }

@@ -1,9 +1,39 @@
 // Version numbers and the change text of the question, as tables.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QRegularExpression>
+
+#include "update/update.h"
 #include "update/update_p.h"
 
 namespace u = update;
+
+namespace {
+
+// The first capture of `pattern` in the file, or "" when the file or the match is missing.
+QString captured(const QString& path, const QString& pattern) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QRegularExpression(pattern).match(QString::fromUtf8(file.readAll())).captured(1);
+}
+
+}  // namespace
+
+// One number for the program: project(VERSION) of CMakeLists.txt is the one the update
+// compares with a manifest's (APP_VERSION, the configured header) and the .deb's version
+// (CPACK_PACKAGE_VERSION in the build folder's CPack set-up).
+TEST(Version, TheProjectVersionIsTheOneTheUpdateComparesAndThePackageCarries) {
+    const QString app = QString::fromUtf8(u::APP_VERSION);
+    EXPECT_FALSE(u::_ver(app).empty()) << app.toStdString();
+    const QString project =
+        captured(QStringLiteral(NURIGOM_SOURCE_DIR "/CMakeLists.txt"),
+                 QStringLiteral(R"re(project\(nurigom_auction[^)]*VERSION ([0-9.]+)\))re"));
+    const QString package = captured(QStringLiteral(NURIGOM_BIN_DIR "/../CPackConfig.cmake"),
+                                     QStringLiteral(R"re(CPACK_PACKAGE_VERSION "([^"]*)")re"));
+    EXPECT_EQ(project.toStdString(), app.toStdString());
+    EXPECT_EQ(package.toStdString(), app.toStdString());
+}
 
 TEST(Version, DigitRunsAreTheParts) {
     const struct {

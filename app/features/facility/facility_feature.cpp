@@ -24,10 +24,6 @@ namespace {
 
 std::optional<double> g_time_limit_override;
 
-void dlog(const QString& message) {
-    platform::append_debug_log(QStringLiteral("gui"), message);
-}
-
 const QString CHECKING = QStringLiteral("확인 중...");
 const QString FAILED = QStringLiteral("조회실패");
 
@@ -172,9 +168,11 @@ void FacilityFeature::run_facility_check() {
     landuse::worker::Request request;
     request.주소_목록 = addresses_;
     request.시설 = facility;
-    dlog(QStringLiteral("launching facility-check worker, %1 addresses, facility=%2")
-             .arg(facility_total)
-             .arg(facility));
+    platform::append_debug_log(
+        QStringLiteral("gui"),
+        QStringLiteral("launching facility-check worker, %1 addresses, facility=%2")
+            .arg(facility_total)
+            .arg(facility));
     client_->set_time_limit_override(g_time_limit_override);
     client_->start(request);
 }
@@ -187,18 +185,20 @@ void FacilityFeature::poll_facility_check(const landuse::worker::Output& output)
 
 void FacilityFeature::facility_check_failed(const QString& status, double elapsed_s,
                                             int exit_code) {
-    dlog(QStringLiteral("facility-check worker exited, code=%1, elapsed=%2s")
-             .arg(exit_code)
-             .arg(elapsed_s, 0, 'f', 1));
+    platform::append_debug_log(QStringLiteral("gui"),
+                               QStringLiteral("facility-check worker exited, code=%1, elapsed=%2s")
+                                   .arg(exit_code)
+                                   .arg(elapsed_s, 0, 'f', 1));
     status_->setText(status);
     finish_run();
 }
 
 void FacilityFeature::facility_check_ended(const landuse::worker::Output& output, double elapsed_s,
                                            int exit_code) {
-    dlog(QStringLiteral("facility-check worker exited, code=%1, elapsed=%2s")
-             .arg(exit_code)
-             .arg(elapsed_s, 0, 'f', 1));
+    platform::append_debug_log(QStringLiteral("gui"),
+                               QStringLiteral("facility-check worker exited, code=%1, elapsed=%2s")
+                                   .arg(exit_code)
+                                   .arg(elapsed_s, 0, 'f', 1));
     const platform::Json results = results_json(output);
     apply_facility_results(results, true);
     const FacilityCounts counts = facility_counts(results);
@@ -231,15 +231,18 @@ void FacilityFeature::stop_facility_check() {
                          .arg(facility_counts_text(counts))
                          .arg(counts.answered())
                          .arg(facility_total));
-    dlog(QStringLiteral("facility check stopped by the user after %1 of %2 addresses (%3 ms)")
-             .arg(counts.answered())
-             .arg(facility_total)
-             .arg(took.elapsed()));
+    platform::append_debug_log(
+        QStringLiteral("gui"),
+        QStringLiteral("facility check stopped by the user after %1 of %2 addresses (%3 ms)")
+            .arg(counts.answered())
+            .arg(facility_total)
+            .arg(took.elapsed()));
     finish_run();
 }
 
 void FacilityFeature::facility_check_timed_out(const QString& status) {
-    dlog(QStringLiteral("facility check timed out, killing proc"));
+    platform::append_debug_log(QStringLiteral("gui"),
+                               QStringLiteral("facility check timed out, killing proc"));
     status_->setText(status);
     finish_run();
 }

@@ -1,8 +1,6 @@
 #include "app/features/shortcuts/shortcuts_feature.h"
 
-#include <QCoreApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <optional>
@@ -27,31 +25,27 @@ void open_naver_land(FeatureContext& context) {
     const std::optional<QString> address = context.selected_value(Col::Address, qstr(NO_ADDRESS));
     if (!address) return;
     context.show_status(QStringLiteral("네이버부동산 위치 확인 중..."));
-    QPointer<QWidget> guard(context.parent_window());
+    // The shell lives as long as its window: the hand-off drops the answer once the
+    // window has gone.
+    const Handoff back(context.parent_window());
     FeatureContext* shell = &context;
-    run_in_background([guard, shell, address = *address] {
+    run_in_background([back, shell, address = *address] {
         std::optional<std::pair<double, double>> coordinates;
         try {
             coordinates = kakao::local_search::geocode_address(address.toStdString());
         } catch (...) {
             coordinates.reset();
         }
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application) return;
-        QMetaObject::invokeMethod(
-            application,
-            [guard, shell, address, coordinates] {
-                if (!guard) return;  // the window, and with it the context, has gone
-                if (coordinates) {
-                    dialogs().open_url(naver_land_map_url(coordinates->first, coordinates->second));
-                    shell->show_status(QString());
-                } else {
-                    dialogs().open_url(naver_land_search_url(address));
-                    shell->show_status(
-                        QStringLiteral("좌표 변환 실패 — 네이버 검색으로 대신 열었습니다"));
-                }
-            },
-            Qt::QueuedConnection);
+        back.post([shell, address, coordinates] {
+            if (coordinates) {
+                dialogs().open_url(naver_land_map_url(coordinates->first, coordinates->second));
+                shell->show_status(QString());
+            } else {
+                dialogs().open_url(naver_land_search_url(address));
+                shell->show_status(
+                    QStringLiteral("좌표 변환 실패 — 네이버 검색으로 대신 열었습니다"));
+            }
+        });
     });
 }
 

@@ -22,12 +22,6 @@ namespace {
 
 namespace u = update;
 
-// Runs f on the window thread (a queued call to the application object).
-template <typename F>
-void on_window_thread(F f) {
-    QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection);
-}
-
 }  // namespace
 
 QDialog* open_update_progress_window(QWidget* root, const QString& version) {
@@ -73,12 +67,11 @@ QString ready_text(const QString& version) {
 }
 
 void _check_for_update(QWidget* root, std::function<void()> end_process) {
-    QPointer<QWidget> window(root);
-    run_in_background([window, end_process = std::move(end_process)] {
+    const Handoff back(root);
+    run_in_background([back, window = root, end_process = std::move(end_process)] {
         const auto offer = u::check_for_update();
         if (!offer) return;
-        on_window_thread([window, offer = *offer, end_process] {
-            if (!window) return;
+        back.post([window, offer = *offer, end_process] {
             const QString current = QString::fromUtf8(u::APP_VERSION);
             if (u::is_system_package(QCoreApplication::applicationDirPath())) {
                 dialogs().info(window, QStringLiteral("업데이트 안내"),
@@ -103,10 +96,13 @@ void _apply_auto_update(QWidget* root, const u::Offer& offer, std::function<void
         return;
     }
     QPointer<QDialog> progress = open_update_progress_window(root, offer.version);
+    // The outcome goes to the application object: a downloaded package is dealt with
+    // (installed or its files removed) even when the window went away meanwhile.
+    const Handoff back(qApp);
     QPointer<QWidget> window(root);
-    run_in_background([window, progress, paths, offer, end_process = std::move(end_process)] {
+    run_in_background([back, window, progress, paths, offer, end_process = std::move(end_process)] {
         const u::DownloadOutcome outcome = u::do_download(paths, offer);
-        on_window_thread([window, progress, paths, offer, outcome, end_process] {
+        back.post([window, progress, paths, offer, outcome, end_process] {
             if (progress) progress->close();
             _on_download_done(window, paths, offer, outcome.ok, outcome.error, end_process);
         });
