@@ -56,6 +56,7 @@ void add_row(QGridLayout* grid, int row, QLabel* label, QLineEdit* entry) {
 }
 
 // The message for a new password that is too short or not confirmed; empty when it is fine.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the two entries, then the two messages
 QString new_password_problem(const QString& password, const QString& confirmation,
                              const QString& too_short, const QString& mismatch) {
     if (password.toUcs4().size() < MIN_PASSWORD_LENGTH) return too_short;

@@ -206,7 +206,7 @@ struct CallbackServer::Impl {
 
     // The answer to a whole request head (up to its blank line).
     CallbackAnswer answer(const std::string& head) const {
-        const CallbackAnswer bad{400, "text/plain; charset=utf-8", "Bad Request"};
+        CallbackAnswer bad{400, "text/plain; charset=utf-8", "Bad Request"};
         const std::string line = head.substr(0, head.find("\r\n"));
         const std::size_t sp1 = line.find(' ');
         const std::size_t sp2 = sp1 == std::string::npos ? sp1 : line.find(' ', sp1 + 1);

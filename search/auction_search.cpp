@@ -165,7 +165,7 @@ bool _is_building_usage(const std::optional<QString>& text, const QStringList& l
         for (qsizetype at = t.indexOf(w); at >= 0; at = t.indexOf(w, at + 1))
             land.emplace_back(at, at + w.size());
     }
-    for (const char* word : _BUILDING_USAGE_KEYWORDS) {
+    for (const char* word : BUILDING_USAGE_KEYWORDS) {
         const QString k = QString::fromUtf8(word);
         for (qsizetype at = t.indexOf(k); at >= 0; at = t.indexOf(k, at + 1)) {
             bool inside_land = false;
@@ -624,7 +624,10 @@ std::vector<RegionQuery> _split_branches(CourtSite& site, const RegionQuery& q,
                 break;
             }
             case SplitLevel::Price: {
-                const auto [lo, hi] = price_band(q);
+                // Not a structured binding: the lambdas below capture both ends.
+                const std::pair<int, int> band = price_band(q);
+                const int lo = band.first;
+                const int hi = band.second;
                 if (hi - lo >= 2) {
                     const int mid = (lo + hi) / 2;
                     out.push_back(with([&](RegionQuery& c) { set_price_band(c, lo, mid); }));

@@ -19,40 +19,40 @@ inline constexpr int PAGE_LIMIT = 10;
 inline constexpr std::array<const char*, 2> CATEGORY_MAIN_VALUES = {"토지", "건물"};
 
 // 34 words that mark a building usage.
-inline constexpr std::array<const char*, 34> _BUILDING_USAGE_KEYWORDS = {"주택",
-                                                                         "아파트",
-                                                                         "연립",
-                                                                         "다세대",
-                                                                         "기숙사",
-                                                                         "빌라",
-                                                                         "오피스텔",
-                                                                         "주상복합",
-                                                                         "근린",
-                                                                         "문화및집회",
-                                                                         "종교시설",
-                                                                         "판매시설",
-                                                                         "운수시설",
-                                                                         "의료시설",
-                                                                         "교육연구시설",
-                                                                         "노유자시설",
-                                                                         "수련시설",
-                                                                         "운동시설",
-                                                                         "업무시설",
-                                                                         "숙박시설",
-                                                                         "위락시설",
-                                                                         "교정및군사시설",
-                                                                         "방송통신시설",
-                                                                         "발전시설",
-                                                                         "묘지관련시설",
-                                                                         "관광휴게시설",
-                                                                         "공장",
-                                                                         "창고시설",
-                                                                         "위험물저장및처리시설",
-                                                                         "자동차관련시설",
-                                                                         "동물및식물관련시설",
-                                                                         "분뇨및쓰레기처리시설",
-                                                                         "상가",
-                                                                         "건물"};
+inline constexpr std::array<const char*, 34> BUILDING_USAGE_KEYWORDS = {"주택",
+                                                                        "아파트",
+                                                                        "연립",
+                                                                        "다세대",
+                                                                        "기숙사",
+                                                                        "빌라",
+                                                                        "오피스텔",
+                                                                        "주상복합",
+                                                                        "근린",
+                                                                        "문화및집회",
+                                                                        "종교시설",
+                                                                        "판매시설",
+                                                                        "운수시설",
+                                                                        "의료시설",
+                                                                        "교육연구시설",
+                                                                        "노유자시설",
+                                                                        "수련시설",
+                                                                        "운동시설",
+                                                                        "업무시설",
+                                                                        "숙박시설",
+                                                                        "위락시설",
+                                                                        "교정및군사시설",
+                                                                        "방송통신시설",
+                                                                        "발전시설",
+                                                                        "묘지관련시설",
+                                                                        "관광휴게시설",
+                                                                        "공장",
+                                                                        "창고시설",
+                                                                        "위험물저장및처리시설",
+                                                                        "자동차관련시설",
+                                                                        "동물및식물관련시설",
+                                                                        "분뇨및쓰레기처리시설",
+                                                                        "상가",
+                                                                        "건물"};
 
 // The condition search on an open site: each district of `sigungu` in order (absent
 // or an empty list: one search without a district), each split as far as it overflows;
@@ -89,7 +89,7 @@ QString _answer_for_log(const SiteAnswer& answer);
 // The words of usages that are land: the sub categories of the main category 토지 in
 // the options file, and 공장용지 (a land category whose name holds the building word 공장).
 QStringList _land_usage_words(const platform::Json& options);
-// True when the usage text contains one of _BUILDING_USAGE_KEYWORDS outside every
+// True when the usage text contains one of BUILDING_USAGE_KEYWORDS outside every
 // occurrence of a land word: 공장용지 is land, "대지,건물" and 아파트형공장 are buildings.
 // Without land words, those of the options file beside the executable.
 bool _is_building_usage(const std::optional<QString>& text);

@@ -198,6 +198,7 @@ protected:
 };
 
 // An auction item in its JSON form, as the search worker writes it.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a fixture's row, written out in full
 inline Json item(const std::string& case_no, const std::string& address, const std::string& docid,
                  long long appraisal = 300000000, long long minimum = 210000000) {
     Json i = Json::object();

@@ -20,6 +20,7 @@ namespace {
 constexpr long long 만 = 10000;  // the ministry's unit of amounts, in won
 
 // One sale: complex name, area text, amount text.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the answer's texts, in the row's order
 TradeItem sale(const char* complex, const char* area, const char* amount) {
     TradeItem it;
     it.set("aptNm", complex);
@@ -29,6 +30,7 @@ TradeItem sale(const char* complex, const char* area, const char* amount) {
 }
 
 // One lease: complex name, area text, deposit text and, when given, the monthly rent text.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the answer's texts, in the row's order
 TradeItem lease(const char* complex, const char* area, const char* deposit,
                 const char* rent = nullptr) {
     TradeItem it;

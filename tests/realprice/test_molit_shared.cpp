@@ -79,6 +79,7 @@ TEST_F(MolitShared, FiguresEqualThePlainWalkWithOneCallPerDistrictAndMonth) {
         m::Lookup<m::AreaBreakdown> breakdown;
     };
     std::vector<Answers> expected;
+    expected.reserve(items.size());
     for (const m::PriceQuery& item : items) {
         expected.push_back({m::fetch_stats(item, 6), m::fetch_rent_stats(item, 6),
                             m::fetch_complex_area_breakdown(item, 6)});

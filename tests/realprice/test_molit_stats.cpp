@@ -117,6 +117,7 @@ std::string replace_commas(std::string s) {
     return s;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the line, then its fields in order
 void expect_log_line(const std::string& line, const std::string& address, const std::string& area,
                      const std::string& dong, const std::string& candidates,
                      const std::string& reason) {
@@ -839,7 +840,9 @@ TEST_F(MolitStats, TheServiceKeyNeverLeavesTheRequest) {
     const auto found = find_complex_size(
         [](const Subject& s, double a) { return complex_prices(s, 0, 3, a).size() >= 1; });
     ASSERT_TRUE(found);
-    const auto& [s, area] = *found;
+    // Not a structured binding: the lambdas below use both.
+    const Subject& s = found->first;
+    const double area = found->second;
     // Every text an answer carries, as the window could show it.
     std::string outputs;
     const auto texts_of_sale = [&](const m::Lookup<m::SaleStats>& r) {

@@ -26,6 +26,7 @@ inline QStringList shown_row(const app::ResultsModel& m, int row) {
 
 inline std::vector<upkeep::ResultRow> rows_of(const std::vector<QStringList>& texts) {
     std::vector<upkeep::ResultRow> rows;
+    rows.reserve(texts.size());
     for (const QStringList& t : texts) rows.push_back(upkeep::row_from_stored_texts(t));
     return rows;
 }

@@ -16,6 +16,7 @@ using platform::Json;
 namespace wl = upkeep;
 
 // A watchlist record as the detail window saves it: the fifteen keys with row texts.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a fixture's record, written out in full
 Json record(const std::string& case_no, const std::string& address,
             const std::string& minimum = "210,000,000") {
     Json r = Json::object();
