@@ -1,17 +1,13 @@
 #include "app/features/price/price_feature.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
+#include <QObject>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QWidget>
-#include <deque>
-#include <mutex>
 
 #include "app/background_work.h"
 #include "app/dialogs.h"
@@ -30,11 +26,6 @@ namespace app {
 
 // Rows looked up at the same time by the check.
 inline constexpr int CHECK_ROWS_AT_ONCE = 4;
-
-struct CheckBatch {
-    std::mutex mutex;
-    std::deque<std::pair<std::size_t, realprice::Lookup<realprice::SaleStats>>> done;
-};
 
 namespace {
 
@@ -67,6 +58,7 @@ PriceFeature::~PriceFeature() = default;
 
 void PriceFeature::install(FeatureContext& context) {
     context_ = &context;
+    receiver_ = std::make_unique<QObject>();
     QWidget* w = context.parent_window();
     // The check's row: the button, its status, the months of the check.
     check_button_ = context.add_button(Place::SelectedItemCheck,
@@ -97,9 +89,6 @@ void PriceFeature::install(FeatureContext& context) {
     // Once the window stands, before the backup tip.
     context.add_startup_work(std::chrono::milliseconds(600),
                              [this] { maybe_prompt_molit_setup(); });
-    poll_timer_ = new QTimer(w);
-    poll_timer_->setInterval(200);
-    QObject::connect(poll_timer_, &QTimer::timeout, w, [this] { poll_molit_check(); });
 }
 
 int PriceFeature::auction_months() const {
@@ -115,7 +104,7 @@ void PriceFeature::run_molit_check() {
         dialogs().info(w, s(INFO), QStringLiteral("먼저 검색을 실행해서 결과를 확인하세요."));
         return;
     }
-    if (batch_) return;  // one check at a time (the button is disabled meanwhile)
+    if (checking_) return;  // one check at a time (the button is disabled meanwhile)
     if (!realprice::is_configured()) {
         if (dialogs().ask_yes_no(w, QStringLiteral("설정 필요"),
                                  QStringLiteral("국토부 실거래가 API 키가 설정되지 않았습니다.\n"
@@ -140,15 +129,16 @@ void PriceFeature::run_molit_check() {
     }
     const int months = auction_months();
     done_ = 0;
-    batch_ = std::make_shared<CheckBatch>();
-    run_in_background([batch = batch_, queries = std::move(queries), months] {
-        realprice::fetch_stats_each(queries, months, CHECK_ROWS_AT_ONCE,
-                                    [&](std::size_t i, realprice::Lookup<realprice::SaleStats> r) {
-                                        std::lock_guard lock(batch->mutex);
-                                        batch->done.emplace_back(i, std::move(r));
-                                    });
+    checking_ = true;
+    const unsigned check = ++check_number_;
+    const Handoff back(receiver_.get());
+    run_in_background([back, this, check, queries = std::move(queries), months] {
+        realprice::fetch_stats_each(
+            queries, months, CHECK_ROWS_AT_ONCE,
+            [&](std::size_t i, realprice::Lookup<realprice::SaleStats> r) {
+                back.post([this, check, i, r = std::move(r)] { check_row_done(check, i, r); });
+            });
     });
-    poll_timer_->start();
 }
 
 std::optional<int> PriceFeature::find_row(const RowKey& key) const {
@@ -164,28 +154,24 @@ std::optional<int> PriceFeature::find_row(const RowKey& key) const {
     return std::nullopt;
 }
 
-void PriceFeature::poll_molit_check() {
-    if (!batch_) return;
-    std::deque<std::pair<std::size_t, realprice::Lookup<realprice::SaleStats>>> arrived;
-    {
-        std::lock_guard lock(batch_->mutex);
-        arrived.swap(batch_->done);
-    }
+void PriceFeature::check_row_done(unsigned check, std::size_t index,
+                                  const realprice::Lookup<realprice::SaleStats>& answer) {
+    if (!checking_ || check != check_number_) return;
+    ++done_;
     ResultsModel& model = *context_->results();
-    for (const auto& [index, r] : arrived) {
-        ++done_;
-        if (index >= rows_.size()) continue;
-        const std::optional<int> row = find_row(rows_[index]);
-        if (!row) continue;  // gone with a new search: counted, not shown
-        RowPrices prices;
-        if (r.ok()) {
-            prices.stage = RowPrices::Stage::Found;
-            prices.figures = r.result->figures;
-        } else {
-            prices.stage = RowPrices::Stage::Failed;
-            prices.reason = r.message();
+    // A row gone with a new search is counted, not shown.
+    if (index < rows_.size()) {
+        if (const std::optional<int> row = find_row(rows_[index])) {
+            RowPrices prices;
+            if (answer.ok()) {
+                prices.stage = RowPrices::Stage::Found;
+                prices.figures = answer.result->figures;
+            } else {
+                prices.stage = RowPrices::Stage::Failed;
+                prices.reason = answer.message();
+            }
+            model.set_prices(*row, prices);
         }
-        model.set_prices(*row, prices);
     }
     const int total = static_cast<int>(rows_.size());
     QLabel* status = check_status_;
@@ -193,8 +179,7 @@ void PriceFeature::poll_molit_check() {
         status->setText(QStringLiteral("%1/%2 확인 중...").arg(done_).arg(total));
         return;
     }
-    poll_timer_->stop();
-    batch_.reset();
+    checking_ = false;
     check_button_->setEnabled(true);
     status->setText(QStringLiteral("확인 완료 (%1건)").arg(total));
     context_->refresh_selection();
@@ -301,26 +286,20 @@ void PriceFeature::on_manual_sigungu_change() {
     }
     complex->set_values({QStringLiteral("(아파트 목록 불러오는 중...)")});
     complex->setEditText(QString());
-    QPointer<QWidget> window = context_->parent_window();
-    run_in_background([this, window, sido, sigungu] {
+    const Handoff back(receiver_.get());
+    run_in_background([back, this, sido, sigungu] {
         std::optional<realprice::Lookup<QStringList>> result;
         try {
             result = realprice::get_apartment_names_in_region(sido, sigungu, 12);
         } catch (...) {
         }
-        // Handed to the window thread through the application, which outlives the
-        // window; the window is asked for there.
-        QMetaObject::invokeMethod(
-            qApp,
-            [this, window, sido, sigungu, result] {
-                if (!window) return;
-                if (!result) {
-                    apt_names_failed();
-                    return;
-                }
-                apt_names_done(sido, sigungu, result->ok() ? *result->result : QStringList());
-            },
-            Qt::QueuedConnection);
+        back.post([this, sido, sigungu, result] {
+            if (!result) {
+                apt_names_failed();
+                return;
+            }
+            apt_names_done(sido, sigungu, result->ok() ? *result->result : QStringList());
+        });
     });
 }
 

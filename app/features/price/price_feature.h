@@ -1,9 +1,9 @@
 // The ministry's prices on the main window:
 //   - the price check ("국토부 실거래가(최저/평균/최고) 확인"): the three price cells of
 //     every row, filled while the check goes on (rows looked up four at a time off the
-//     window thread, results polled every 200 ms); a row that a new search removed is
-//     skipped but counted; "-" for a row whose lookup failed; the button is disabled
-//     until the last row is done, then the columns are fitted;
+//     window thread, each row's answer handed back and shown as it comes); a row that a
+//     new search removed is skipped but counted; "-" for a row whose lookup failed; the
+//     button is disabled until the last row is done, then the columns are fitted;
 //   - the price-map link of the selected item's price summary;
 //   - the detail window for the selected row and for the manual panel's address (the
 //     panel on the right of the table is this feature's);
@@ -23,15 +23,15 @@
 #include <vector>
 
 #include "app/feature_context.h"
+#include "realprice/molit.h"
 
 class QButtonGroup;
 class QLabel;
+class QObject;
 class QPushButton;
-class QTimer;
 
 namespace app {
 
-struct CheckBatch;
 class ManualLookupPanel;
 
 class PriceFeature : public Feature {
@@ -41,7 +41,6 @@ public:
     void install(FeatureContext& context) override;
 
     void run_molit_check();
-    void poll_molit_check();
     void open_molit_site();
     void open_molit_url(const QString& address, const std::optional<QString>& type);
     void show_realprice_detail_for_selected();
@@ -62,6 +61,10 @@ private:
         QString address;
     };
     std::optional<int> find_row(const RowKey& key) const;
+    // The answer for the check's query `index`, on the window thread: shown in its row
+    // at once; the last one ends the check. An answer of an earlier check is dropped.
+    void check_row_done(unsigned check, std::size_t index,
+                        const realprice::Lookup<realprice::SaleStats>& answer);
 
     // The months chosen for the check and the detail window: 3, 6 or 12.
     int auction_months() const;
@@ -71,11 +74,17 @@ private:
     QLabel* check_status_ = nullptr;
     QButtonGroup* months_ = nullptr;
     ManualLookupPanel* manual_ = nullptr;
-    std::shared_ptr<CheckBatch> batch_;
+    // The running check, if any, and the number of the last one started: answers carry
+    // the number of their check, so none of a check that was given up reaches the table.
+    bool checking_ = false;
+    unsigned check_number_ = 0;
     std::vector<RowKey> rows_;
     int done_ = 0;
-    QTimer* poll_timer_ = nullptr;
     std::map<std::pair<QString, QString>, QStringList> apt_name_cache_;
+    // Where the background lookups hand their answers back (the check's rows, the
+    // complex names): lives on the window thread exactly as long as the feature, so an
+    // answer never reaches a feature that is gone.
+    std::unique_ptr<QObject> receiver_;
 };
 
 }  // namespace app

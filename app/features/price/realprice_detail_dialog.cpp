@@ -2,13 +2,10 @@
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QMutex>
 #include <QScrollArea>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
-#include <mutex>
 
 #include "app/background_work.h"
 #include "app/dialogs.h"
@@ -20,12 +17,6 @@
 #include "realprice/molit.h"
 
 namespace app {
-
-struct DetailHolder {
-    std::mutex mutex;
-    std::optional<realprice::AddressPrices> result;
-    std::optional<realprice::Lookup<realprice::AreaBreakdown>> breakdown;
-};
 
 namespace {
 
@@ -44,8 +35,7 @@ QLabel* wrapped(const QString& text, QWidget* parent, const char* colour, int wi
 
 RealpriceDetailDialog::RealpriceDetailDialog(QWidget* parent, DetailRequest request)
     : QWidget(parent, Qt::Window),
-      request_(std::move(request)),
-      holder_(std::make_shared<DetailHolder>()) {
+      request_(std::move(request)) {
     setObjectName(QStringLiteral("realprice_detail"));
     setAttribute(Qt::WA_DeleteOnClose);
     const QString shown = display_address(request_.address, request_.complex_name);
@@ -87,9 +77,11 @@ RealpriceDetailDialog::RealpriceDetailDialog(QWidget* parent, DetailRequest requ
     scroll->setWidget(content);
     outer->addWidget(scroll);
 
-    // The thread shares only the holder; a window closed early leaves its results there.
+    // The thread holds only its request and the way back; a window closed early gets
+    // nothing, and the thread still runs to its end.
     ++g_running;
-    run_in_background([holder = holder_, r = request_] {
+    const Handoff back(this);
+    run_in_background([back, this, r = request_] {
         struct Done {
             ~Done() { --g_running; }
         } done;
@@ -98,24 +90,16 @@ RealpriceDetailDialog::RealpriceDetailDialog(QWidget* parent, DetailRequest requ
         query.area = r.area;
         query.complex_name = r.complex_name;
         realprice::AddressPrices result = realprice::lookup_by_address(query, r.type, r.months);
-        {
-            std::lock_guard lock(holder->mutex);
-            holder->result = std::move(result);
-        }
         // The breakdown is of the complex alone: the address and the named complex.
         realprice::PriceQuery complex;
         complex.address = r.address;
         complex.complex_name = r.complex_name;
         realprice::Lookup<realprice::AreaBreakdown> breakdown =
             realprice::fetch_complex_area_breakdown(complex, r.months, r.type);
-        std::lock_guard lock(holder->mutex);
-        holder->breakdown = std::move(breakdown);
+        back.post([this, result = std::move(result), breakdown = std::move(breakdown)] {
+            lookups_done(result, breakdown);
+        });
     });
-
-    timer_ = new QTimer(this);
-    timer_->setInterval(200);
-    connect(timer_, &QTimer::timeout, this, &RealpriceDetailDialog::poll);
-    timer_->start();
 }
 
 RealpriceDetailDialog::~RealpriceDetailDialog() = default;
@@ -124,21 +108,14 @@ int RealpriceDetailDialog::lookups_running() {
     return g_running.load();
 }
 
-void RealpriceDetailDialog::poll() {
-    std::optional<realprice::AddressPrices> result;
-    std::optional<realprice::Lookup<realprice::AreaBreakdown>> breakdown;
-    {
-        std::lock_guard lock(holder_->mutex);
-        if (!holder_->breakdown) return;
-        result = holder_->result;
-        breakdown = holder_->breakdown;
-    }
-    timer_->stop();
+void RealpriceDetailDialog::lookups_done(
+    const realprice::AddressPrices& result,
+    const realprice::Lookup<realprice::AreaBreakdown>& breakdown) {
     delete waiting_;
     waiting_ = nullptr;
-    render_realprice_result(*result);
-    render_area_breakdown(*breakdown);
-    const realprice::Lookup<realprice::SaleStats>& sale = result->sale;
+    render_realprice_result(result);
+    render_area_breakdown(breakdown);
+    const realprice::Lookup<realprice::SaleStats>& sale = result.sale;
     if (sale.ok() && sale.result->monthly) {
         if (QWidget* chart = make_monthly_chart(*sale.result->monthly, body_->parentWidget())) {
             body_->addSpacing(10);

@@ -2,27 +2,22 @@
 // row of the results table or the manual panel) over a period, and the sale prices per
 // unit size of its complex.
 //
-// The lookups (lookup_by_address, then fetch_complex_area_breakdown) run on a thread of
-// the window's own; the window polls their shared holder every 200 ms and draws both
-// once the breakdown is there, showing "조회 중..." until then. A window closed before
-// that drops its results: the thread writes only into the holder it shares. Several
-// windows may be open at once. The figure lines open the price map (through the
-// Dialogs seam) for the window's address and type.
+// The lookups (lookup_by_address, then fetch_complex_area_breakdown) run on a background
+// thread and hand both answers back to the window at once (app::Handoff), which draws
+// them, showing "조회 중..." until then. A window closed before that drops its results:
+// the hand-off delivers nothing to a window that is gone, and the thread ends on its
+// own. Several windows may be open at once. The figure lines open the price map
+// (through the Dialogs seam) for the window's address and type.
 #pragma once
 
 #include <QWidget>
-#include <memory>
 #include <optional>
-#include <string>
 
 #include "realprice/molit.h"
 
-class QTimer;
 class QVBoxLayout;
 
 namespace app {
-
-struct DetailHolder;
 
 struct DetailRequest {
     QString address;
@@ -52,13 +47,13 @@ signals:
     void results_drawn();
 
 private:
-    void poll();
+    // The lookups' answers, on the window thread: drawn in place of "조회 중...".
+    void lookups_done(const realprice::AddressPrices& result,
+                      const realprice::Lookup<realprice::AreaBreakdown>& breakdown);
 
     DetailRequest request_;
-    std::shared_ptr<DetailHolder> holder_;
     QVBoxLayout* body_ = nullptr;
     QWidget* waiting_ = nullptr;
-    QTimer* timer_ = nullptr;
     bool drawn_ = false;
 };
 
