@@ -34,8 +34,7 @@ QLabel* wrapped(const QString& text, QWidget* parent, const char* colour, int wi
 }  // namespace
 
 RealpriceDetailDialog::RealpriceDetailDialog(QWidget* parent, DetailRequest request)
-    : QWidget(parent, Qt::Window),
-      request_(std::move(request)) {
+    : QWidget(parent, Qt::Window), request_(std::move(request)) {
     setObjectName(QStringLiteral("realprice_detail"));
     setAttribute(Qt::WA_DeleteOnClose);
     const QString shown = display_address(request_.address, request_.complex_name);
