@@ -92,12 +92,6 @@ std::optional<double> area_of(const QString& t) {
 std::optional<RowPrices> prices_of(const QString& low, const QString& mean, const QString& high) {
     if (low == DASH && mean == DASH && high == DASH) return std::nullopt;
     const std::optional<long long> avg = amount_of(mean), max = amount_of(high);
-    if (low == CHECKING) {
-        RowPrices p;
-        p.stage = RowPrices::Stage::Checking;
-        if (avg && max) p.figures = realprice::Summary{0, 0, *avg, *max};
-        return p;
-    }
     const std::optional<long long> min = amount_of(low);
     if (!min || !avg || !max) return std::nullopt;
     RowPrices p;
@@ -171,6 +165,19 @@ void ResultRow::set_facility(std::optional<FacilityVerdict> v) {
     stored_only.erase(Col::Facility);
 }
 
+ResultRow settled(ResultRow row) {
+    if (row.prices && row.prices->stage == RowPrices::Stage::Checking) {
+        if (row.prices->figures) {
+            row.prices->stage = RowPrices::Stage::Found;
+        } else {
+            row.prices.reset();
+        }
+    }
+    if (row.facility && row.facility->status == FacilityVerdict::Status::Checking)
+        row.facility.reset();
+    return row;
+}
+
 QStringList stored_texts(const ResultRow& row) {
     QStringList texts = typed_texts(row);
     for (const auto& [c, text] : row.stored_only) texts[search::column_index(c)] = text;
@@ -182,12 +189,10 @@ QString stored_text(const ResultRow& row, Col column) {
 }
 
 std::optional<FacilityVerdict> facility_from_text(const QString& text) {
-    if (text.isEmpty() || text == DASH) return std::nullopt;
+    if (text.isEmpty() || text == DASH || text == CHECKING) return std::nullopt;
     FacilityVerdict v;
     v.text = text;
-    if (text == CHECKING)
-        v.status = FacilityVerdict::Status::Checking;
-    else if (text == QStringLiteral("가능"))
+    if (text == QStringLiteral("가능"))
         v.status = FacilityVerdict::Status::Allowed;
     else if (text == QStringLiteral("불가"))
         v.status = FacilityVerdict::Status::NotAllowed;
@@ -202,6 +207,11 @@ ResultRow row_from_stored_texts(const QStringList& given) {
     QStringList texts = given;
     while (texts.size() < search::COLUMN_COUNT) texts << QString();
     const auto at = [&](Col c) { return texts.at(search::column_index(c)); };
+    // A check in progress when the row was kept is no answer.
+    if (at(Col::Facility) == CHECKING) texts[search::column_index(Col::Facility)] = DASH;
+    if (at(Col::TradeMin) == CHECKING) {
+        for (Col c : PRICE_COLUMNS) texts[search::column_index(c)] = DASH;
+    }
 
     ResultRow row;
     search::AuctionItem& i = row.item;

@@ -10,7 +10,9 @@
 // "1.2억" in a price column) is kept as it was in stored_only, shown and stored again
 // unchanged, with no typed value behind it. So
 //     stored_texts(row_from_stored_texts(texts)) == texts
-// for every list of fifteen texts, and row_from_stored_texts(stored_texts(row)) holds
+// for every list of fifteen texts that holds no "확인 중..." (a check in progress, which
+// a stored row never keeps: such a text, and the other price texts beside it in the
+// first price column's case, read as "-"), and row_from_stored_texts(stored_texts(row)) holds
 // the same typed values as row for every row made from an item (a price summary's
 // count and a failure's reason, which no text shows, excepted).
 //
@@ -78,6 +80,11 @@ struct ResultRow {
     void set_prices(std::optional<RowPrices> p);
     void set_facility(std::optional<FacilityVerdict> v);
 };
+
+// The row as it is kept: what a check in progress shows is no answer, so prices being
+// checked become the earlier check's figures (or none: "-"), and a facility verdict
+// being checked becomes none ("-"). The watchlist stores this form.
+ResultRow settled(ResultRow row);
 
 // The fifteen texts of a row, in the order of search::WATCHLIST_COLS: what the table shows
 // and what the watchlist stores.

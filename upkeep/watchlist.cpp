@@ -100,7 +100,7 @@ int delete_from_watchlist(const std::vector<WatchKey>& keys) {
 }
 
 Json record_of(const ResultRow& row) {
-    return search::row_map(stored_texts(row));
+    return search::row_map(stored_texts(settled(row)));
 }
 
 ResultRow row_of(const Json& record) {

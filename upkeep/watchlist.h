@@ -4,9 +4,9 @@
 // The file is a JSON list (UTF-8, two-space indent, non-ASCII as is) of watchlist
 // records in the order they were saved, oldest first. A record is the map form of a
 // result row (search::row_map): the column keys with the texts the row showed, stored
-// exactly as shown. record_of and row_of turn a row of the results table
-// (upkeep::ResultRow) into its record and back, so that the file keeps this form while
-// the program works on typed rows.
+// exactly as shown, but never a check in progress ("확인 중..."). record_of and row_of turn a row
+// of the results table (upkeep::ResultRow) into its record and back, so that the file keeps this
+// form while the program works on typed rows.
 //
 // Contract:
 // - Identity of a record: 사건번호 together with 소재지, the same pair that tells two
@@ -51,7 +51,8 @@ struct LoadedWatchlist {
 // Reads the file (see the contract above).
 LoadedWatchlist load_watchlist();
 
-// The record of a row: search::row_map of its stored texts (upkeep/result_row.h).
+// The record of a row: search::row_map of the stored texts of the row as it is kept
+// (upkeep::settled: a check in progress leaves its last answer, or "-").
 Json record_of(const ResultRow& row);
 // The row of a record: the texts of the fifteen keys (a string as is, another value as
 // its JSON text, "-" when missing or null), read by row_from_stored_texts; record_of(row_of(r)) ==

@@ -1,7 +1,8 @@
 // A results-table row and its stored fifteen-text form: a row made from an item, with
 // prices and a verdict, goes to its texts and back with its typed values; every stored
 // text list, including forms no typed value gives (older versions' texts), comes back
-// exactly; and a feature's new value drops the kept text of its columns.
+// exactly, but for a check in progress, which reads and is kept as no answer; and a
+// feature's new value drops the kept text of its columns.
 #include <gtest/gtest.h>
 
 #include "upkeep/result_row.h"
@@ -90,10 +91,6 @@ TEST(ResultRow, EveryStoredTextListComesBackExactly) {
          fifteen({"2024타경1", "가", "아파트", "300,000,000", "210,000,000", "70%", "2025-03-17",
                   "서울중앙지방법원", "경매1계", "신건", "-", "-", "-", "-", "85.0㎡"}),
          {}},
-        {"a check running over earlier figures and a verdict being looked up",
-         fifteen({"2024타경1", "가", "아파트", "-", "-", "-", "", "", "", "-", "확인 중...",
-                  "확인 중...", "342,500,000", "371,000,000", "-"}),
-         {}},
         {"an older version's prices and texts no value gives",
          fifteen({"2024타경1", "가", "토지", "3억", "0", "0%", "2025-03-17", "법원", "1계",
                   "유찰 x회", "일부 가능", "1.2억", "1.5억", "1.9억", "약간"}),
@@ -135,16 +132,14 @@ TEST(ResultRow, TypedValuesOfStoredTexts) {
     EXPECT_EQ(row.item.면적, 84.9);
     ASSERT_TRUE(row.facility);
     EXPECT_EQ(row.facility->status, FacilityVerdict::Status::Allowed);
-    ASSERT_TRUE(row.prices);
-    EXPECT_EQ(row.prices->stage, RowPrices::Stage::Checking);
-    EXPECT_FALSE(row.prices->figures.has_value());
+    EXPECT_FALSE(row.prices.has_value()) << "a check in progress is no answer";
 
     const struct {
         const char* text;
         std::optional<FacilityVerdict::Status> status;
     } verdicts[] = {{"-", std::nullopt},
                     {"", std::nullopt},
-                    {"확인 중...", FacilityVerdict::Status::Checking},
+                    {"확인 중...", std::nullopt},
                     {"가능", FacilityVerdict::Status::Allowed},
                     {"불가", FacilityVerdict::Status::NotAllowed},
                     {"조회실패", FacilityVerdict::Status::Failed},
@@ -156,6 +151,66 @@ TEST(ResultRow, TypedValuesOfStoredTexts) {
             EXPECT_EQ(got->status, *v.status) << v.text;
             EXPECT_EQ(got->text, QString::fromUtf8(v.text));
         }
+    }
+}
+
+TEST(ResultRow, AStoredCheckInProgressReadsAsNoAnswer) {
+    const struct {
+        const char* what;
+        QStringList texts;
+        QStringList read;  // the facility and the three price texts the row then shows
+    } cases[] = {
+        {"both checks running, over earlier figures",
+         fifteen({"2024타경1", "가", "아파트", "-", "-", "-", "", "", "", "-", "확인 중...",
+                  "확인 중...", "342,500,000", "371,000,000", "-"}),
+         fifteen({"-", "-", "-", "-"})},
+        {"a price check running without earlier figures, a verdict given",
+         fifteen({"2024타경1", "가", "아파트", "-", "-", "-", "", "", "", "-", "가능", "확인 중...",
+                  "-", "-", "-"}),
+         fifteen({"가능", "-", "-", "-"})},
+        {"a verdict being looked up beside found prices",
+         fifteen({"2024타경1", "가", "아파트", "-", "-", "-", "", "", "", "-", "확인 중...",
+                  "1,000", "2,000", "3,000", "-"}),
+         fifteen({"-", "1,000", "2,000", "3,000"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ResultRow row = upkeep::row_from_stored_texts(c.texts);
+        EXPECT_EQ(upkeep::stored_texts(row).mid(10, 4), c.read);
+        EXPECT_TRUE(row.stored_only.empty());
+    }
+}
+
+TEST(ResultRow, ARowIsKeptWithItsLastAnswersNotACheckInProgress) {
+    const struct {
+        const char* what;
+        std::optional<RowPrices> prices;
+        std::optional<FacilityVerdict> facility;
+        QStringList kept;  // the facility and the three price texts stored
+    } cases[] = {
+        {"checks running over earlier figures",
+         RowPrices{RowPrices::Stage::Checking, realprice::Summary{2, 1000, 2000, 3000}, {}},
+         FacilityVerdict{FacilityVerdict::Status::Checking, QStringLiteral("확인 중..."), {}, {}},
+         fifteen({"-", "1,000", "2,000", "3,000"})},
+        {"a first price check running", RowPrices{RowPrices::Stage::Checking, std::nullopt, {}},
+         FacilityVerdict{FacilityVerdict::Status::Allowed, QStringLiteral("가능"), {}, {}},
+         fifteen({"가능", "-", "-", "-"})},
+        {"answers only", RowPrices{RowPrices::Stage::Found, realprice::Summary{1, 5, 6, 7}, {}},
+         FacilityVerdict{FacilityVerdict::Status::Failed, QStringLiteral("조회실패"), {}, {}},
+         fifteen({"조회실패", "5", "6", "7"})},
+        {"never checked", std::nullopt, std::nullopt, fifteen({"-", "-", "-", "-"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResultRow row(full_item());
+        row.set_prices(c.prices);
+        row.set_facility(c.facility);
+        const platform::Json record = upkeep::record_of(row);
+        QStringList kept;
+        for (const char* key : {"행위가능여부", "최저실거래가", "평균실거래가", "최고실거래가"})
+            kept << QString::fromStdString(record.at(key).get<std::string>());
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(upkeep::stored_texts(upkeep::settled(row)).mid(10, 4), c.kept);
     }
 }
 
