@@ -82,6 +82,26 @@ QVariant raw_value(const ResultRow& r, Col c) {
     return {};
 }
 
+QVariant sort_value(const ResultRow& r, Col c) {
+    if (const auto kept = r.stored_only.find(c); kept != r.stored_only.end()) return kept->second;
+    const QVariant raw = raw_value(r, c);
+    switch (c) {
+        case Col::MinRate: {
+            // The site sends the rate as a number or as the number's text.
+            if (raw.typeId() == QMetaType::QString) {
+                bool ok = false;
+                const double rate = raw.toString().trimmed().toDouble(&ok);
+                return ok ? QVariant(rate) : raw;
+            }
+            return raw.isValid() ? QVariant(raw.toDouble()) : raw;
+        }
+        case Col::Address:
+            return r.item.소재지.isEmpty() ? QVariant() : raw;
+        default:
+            return raw;
+    }
+}
+
 const ResultRow& empty_row() {
     static const ResultRow empty;
     return empty;
@@ -120,6 +140,8 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
             return e.row.facility->tip;
         case RawRole:
             return raw_value(e.row, col);
+        case SortRole:
+            return sort_value(e.row, col);
         default:
             return {};
     }

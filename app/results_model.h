@@ -7,8 +7,8 @@
 // data() formats: DisplayRole gives the fifteen texts the row shows (upkeep::stored_texts,
 // the same texts the watchlist stores), ToolTipRole the facility verdict's tooltip, and
 // RawRole the typed value behind a cell (numbers as numbers, the sale date as a QDate,
-// texts as texts, nothing as an invalid QVariant). Features and windows read the record
-// (item(row), row(row)), never a display text.
+// texts as texts, nothing as an invalid QVariant), SortRole what a cell sorts by. Features and
+// windows read the record (item(row), row(row)), never a display text.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -35,6 +35,12 @@ public:
     // answer (a QString) once one came. Invalid for what the row does not hold, and for
     // a text kept from a saved record without a typed value.
     static constexpr int RawRole = Qt::UserRole + 1;
+    // What a cell sorts by: the typed value where the row holds one (amounts, 유찰횟수 and
+    // prices a qlonglong, 최저가율 and 면적 a double, 매각기일 a QDate), a QString for the
+    // texts (compared in natural order, so "2024타경9" comes before "2024타경10"), a
+    // saved record's kept text as that text, and an invalid QVariant for an empty cell
+    // (which sorts after every value).
+    static constexpr int SortRole = Qt::UserRole + 2;
 
     explicit ResultsModel(QObject* parent = nullptr);
 

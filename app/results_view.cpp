@@ -1,16 +1,78 @@
 #include "app/results_view.h"
 
+#include <QCollator>
+#include <QDate>
 #include <QHeaderView>
+#include <QSortFilterProxyModel>
 #include <algorithm>
 
 #include "app/dialogs.h"
 
 namespace app {
 
+namespace {
+
+// Orders cells by ResultsModel::SortRole: numbers by value, dates by date, texts in
+// natural order; numbers before dates before texts where a column mixes them (kept
+// texts of saved records), and empty cells after everything in either order.
+class ResultsSortModel : public QSortFilterProxyModel {
+public:
+    explicit ResultsSortModel(QObject* parent) : QSortFilterProxyModel(parent) {
+        collator_.setNumericMode(true);
+        setSortRole(ResultsModel::SortRole);
+        setDynamicSortFilter(true);
+    }
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+        const QVariant a = left.data(sortRole());
+        const QVariant b = right.data(sortRole());
+        if (!a.isValid() || !b.isValid()) {
+            // Empty cells last either way (the proxy asks the other way round when the
+            // order is descending).
+            if (a.isValid() == b.isValid()) return false;
+            return sortOrder() == Qt::AscendingOrder ? a.isValid() : !a.isValid();
+        }
+        const int ka = kind(a);
+        const int kb = kind(b);
+        if (ka != kb) return ka < kb;
+        switch (ka) {
+            case NUMBER:
+                if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong)
+                    return a.toLongLong() < b.toLongLong();
+                return a.toDouble() < b.toDouble();
+            case DATE:
+                return a.toDate() < b.toDate();
+            default:
+                return collator_.compare(a.toString(), b.toString()) < 0;
+        }
+    }
+
+private:
+    enum { NUMBER = 0, DATE = 1, TEXT = 2 };
+    static int kind(const QVariant& v) {
+        switch (v.typeId()) {
+            case QMetaType::LongLong:
+            case QMetaType::Int:
+            case QMetaType::Double:
+                return NUMBER;
+            case QMetaType::QDate:
+                return DATE;
+            default:
+                return TEXT;
+        }
+    }
+
+    QCollator collator_{QLocale(QLocale::Korean, QLocale::SouthKorea)};
+};
+
+}  // namespace
+
 ResultsView::ResultsView(ResultsModel* model, QWidget* parent, int rows)
-    : QTreeView(parent), model_(model), rows_(rows) {
+    : QTreeView(parent), model_(model), sorted_(new ResultsSortModel(this)), rows_(rows) {
     setObjectName(QStringLiteral("result_tree"));
-    setModel(model_);
+    sorted_->setSourceModel(model_);
+    setModel(sorted_);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
@@ -23,13 +85,17 @@ ResultsView::ResultsView(ResultsModel* model, QWidget* parent, int rows)
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->setSectionsMovable(false);
+    // Unsorted until a heading is clicked; a third click goes back to the model's order.
+    header()->setSortIndicatorClearable(true);
+    header()->setSortIndicator(-1, Qt::AscendingOrder);
+    setSortingEnabled(true);
     const int starting_widths[search::COLUMN_COUNT] = {110, 240, 80,  100, 100, 60,  90, 110,
                                                        70,  60,  110, 110, 110, 110, 80};
     for (int c = 0; c < search::COLUMN_COUNT; ++c) setColumnWidth(c, starting_widths[c]);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit selection_changed(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid()) emit row_activated(index.row());
+        if (index.isValid()) emit row_activated(sorted_->mapToSource(index).row());
     });
 }
 
@@ -40,10 +106,22 @@ QSize ResultsView::sizeHint() const {
 }
 
 QList<int> ResultsView::selected_rows() const {
+    QList<int> shown;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) shown << index.row();
+    std::sort(shown.begin(), shown.end());
     QList<int> out;
-    for (const QModelIndex& index : selectionModel()->selectedRows()) out << index.row();
-    std::sort(out.begin(), out.end());
+    out.reserve(shown.size());
+    for (int at : shown) out << row_at(at);
     return out;
+}
+
+QModelIndex ResultsView::view_index(int row, int column) const {
+    return sorted_->mapFromSource(model_->index(row, column));
+}
+
+int ResultsView::row_at(int shown) const {
+    const QModelIndex at = sorted_->index(shown, 0);
+    return at.isValid() ? sorted_->mapToSource(at).row() : -1;
 }
 
 std::optional<int> ResultsView::first_selected_row() const {
@@ -53,7 +131,7 @@ std::optional<int> ResultsView::first_selected_row() const {
 }
 
 void ResultsView::set_row_selected(int row, bool selected) {
-    const QModelIndex at = model_->index(row, 0);
+    const QModelIndex at = view_index(row, 0);
     if (!at.isValid()) return;
     selectionModel()->select(
         at, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |

@@ -1,12 +1,22 @@
 // The results table on screen: a tree view without branches over the ResultsModel,
 // 20 rows high, both scroll bars always shown, several rows selectable. Its columns
 // start at fixed widths and are fitted to their texts after every search.
+//
+// A click on a column's heading sorts the table by that column (again: the other way,
+// a third time: back to the model's order), by the model's SortRole, so amounts, rates,
+// dates and counts sort by value and empty cells come last either way. The sorting lies in a proxy
+// between the model and the view: the view's order is the screen's, the model's rows
+// stay as they came. Every row this class takes or gives is a row of the ResultsModel
+// (so item(row), set_prices(row) and the rest apply as they are); the screen's order
+// shows only in the order of selected_rows() and in view_index().
 #pragma once
 
 #include <QTreeView>
 #include <optional>
 
 #include "app/results_model.h"
+
+class QSortFilterProxyModel;
 
 namespace app {
 
@@ -26,11 +36,15 @@ public:
     ResultsModel* results() const { return model_; }
     QSize sizeHint() const override;
 
-    // The selected rows in table order.
+    // The selected rows (rows of the model) in the order the table shows them.
     QList<int> selected_rows() const;
-    // The first selected row in table order, if any.
+    // The selected row shown highest, if any.
     std::optional<int> first_selected_row() const;
     void set_row_selected(int row, bool selected);
+    // The view's index of a cell of the model (for visualRect, scrollTo and the like).
+    QModelIndex view_index(int row, int column) const;
+    // The model's row shown at a place of the table, from the top; -1 outside it.
+    int row_at(int shown) const;
     // Empties the table; the selection goes first, so its followers see no row selected.
     void clear_rows();
 
@@ -45,11 +59,12 @@ public:
 
 signals:
     void selection_changed();
-    // A row was double-clicked.
+    // A row of the model was double-clicked.
     void row_activated(int row);
 
 private:
     ResultsModel* model_;
+    QSortFilterProxyModel* sorted_;
     int rows_;
 };
 

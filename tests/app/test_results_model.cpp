@@ -6,7 +6,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QDate>
+#include <QHeaderView>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "app/results_model.h"
 #include "app/results_view.h"
@@ -276,3 +278,159 @@ TEST(ResultsView, SelectionHelpersFollowTableOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The model's rows in the order the view shows them, by case number.
+QStringList shown_cases(const app::ResultsView& view) {
+    QStringList out;
+    for (int at = 0; at < view.results()->row_count(); ++at)
+        out << shown(*view.results(), view.row_at(at), Col::CaseNo);
+    return out;
+}
+
+}  // namespace
+
+TEST(ResultsView, ColumnsSortByTheirValues) {
+    using Set = void (*)(AuctionItem&, int which);
+    const struct {
+        const char* what;
+        Col column;
+        Set set;  // the column's value of the items "2024타경1" (0), "…2" (1) and "…3" (2)
+        QStringList ascending;
+        QStringList descending;
+    } cases[] = {
+        {"won amounts: 1억 above 9,000만 and 15억",
+         Col::Appraisal,
+         [](AuctionItem& i, int w) {
+             const long long v[] = {100000000, 90000000, 1500000000};
+             i.감정가 = v[w];
+         },
+         {"2024타경2", "2024타경1", "2024타경3"},
+         {"2024타경3", "2024타경1", "2024타경2"}},
+        {"유찰 counts: 신건, 2, 10",
+         Col::FailCount,
+         [](AuctionItem& i, int w) {
+             const long long v[] = {10, 0, 2};
+             i.유찰횟수 = v[w];
+         },
+         {"2024타경2", "2024타경3", "2024타경1"},
+         {"2024타경1", "2024타경3", "2024타경2"}},
+        {"rates as numbers and as the site's text",
+         Col::MinRate,
+         [](AuctionItem& i, int w) {
+             const platform::Json v[] = {100, "64", 70};
+             i.최저가율 = v[w];
+         },
+         {"2024타경2", "2024타경3", "2024타경1"},
+         {"2024타경1", "2024타경3", "2024타경2"}},
+        {"sale dates",
+         Col::SaleDate,
+         [](AuctionItem& i, int w) {
+             const char* v[] = {"2025-03-17", "2024-12-01", "2025-01-05"};
+             i.매각기일 = QString::fromUtf8(v[w]);
+         },
+         {"2024타경2", "2024타경3", "2024타경1"},
+         {"2024타경1", "2024타경3", "2024타경2"}},
+        {"areas",
+         Col::Area,
+         [](AuctionItem& i, int w) {
+             const double v[] = {120.0, 9.5, 84.97};
+             i.면적 = v[w];
+         },
+         {"2024타경2", "2024타경3", "2024타경1"},
+         {"2024타경1", "2024타경3", "2024타경2"}},
+        {"case numbers in natural order",
+         Col::CaseNo,
+         [](AuctionItem& i, int w) {
+             const char* v[] = {"2024타경10", "2024타경9", "2023타경500"};
+             i.사건번호 = QString::fromUtf8(v[w]);
+         },
+         {"2023타경500", "2024타경9", "2024타경10"},
+         {"2024타경10", "2024타경9", "2023타경500"}},
+        {"an empty value last either way",
+         Col::MinPrice,
+         [](AuctionItem& i, int w) {
+             const long long v[] = {5, 0, 7};
+             i.최저매각가.reset();
+             if (w != 1) i.최저매각가 = v[w];
+         },
+         {"2024타경1", "2024타경3", "2024타경2"},
+         {"2024타경3", "2024타경1", "2024타경2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<AuctionItem> items;
+        for (int w = 0; w < 3; ++w) {
+            AuctionItem i =
+                item(QStringLiteral("2024타경%1").arg(w + 1).toUtf8().constData(), "가");
+            c.set(i, w);
+            items.push_back(i);
+        }
+        app::ResultsModel model;
+        model.append(items);
+        app::ResultsView view(&model, nullptr);
+        const QStringList unsorted = shown_cases(view);
+        view.sortByColumn(search::column_index(c.column), Qt::AscendingOrder);
+        EXPECT_EQ(shown_cases(view), c.ascending);
+        view.sortByColumn(search::column_index(c.column), Qt::DescendingOrder);
+        EXPECT_EQ(shown_cases(view), c.descending);
+        // The model keeps its own order.
+        QStringList model_order;
+        for (int r = 0; r < 3; ++r) model_order << shown(model, r, Col::CaseNo);
+        EXPECT_EQ(model_order, unsorted);
+    }
+}
+
+TEST(ResultsView, HeadingClicksSortAndTheSelectionStaysOnItsItem) {
+    app::ResultsModel model;
+    model.append({item("2024타경1", "가", 300000000), item("2024타경2", "나", 90000000),
+                  item("2024타경3", "다", 1500000000)});
+    app::ResultsView view(&model, nullptr);
+    view.resize(900, 400);
+    view.show();
+    QSignalSpy activated(&view, &app::ResultsView::row_activated);
+    view.set_row_selected(2, true);  // 2024타경3, the dearest
+    ASSERT_EQ(view.first_selected_row(), std::optional<int>(2));
+
+    const auto click_heading = [&](Col c) {
+        QHeaderView* h = view.header();
+        const int x = h->sectionViewportPosition(search::column_index(c)) + 10;
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(x, h->height() / 2));
+    };
+    click_heading(Col::Appraisal);
+    EXPECT_EQ(shown_cases(view), (QStringList{"2024타경2", "2024타경1", "2024타경3"}));
+    EXPECT_EQ(view.first_selected_row(), std::optional<int>(2)) << "the same item";
+    click_heading(Col::Appraisal);
+    EXPECT_EQ(shown_cases(view), (QStringList{"2024타경3", "2024타경1", "2024타경2"}));
+    EXPECT_EQ(view.first_selected_row(), std::optional<int>(2));
+
+    // Several rows selected come in the order shown; the view's index finds a model row.
+    view.set_row_selected(1, true);
+    EXPECT_EQ(view.selected_rows(), (QList<int>{2, 1}));
+    EXPECT_EQ(view.view_index(1, 0).row(), 2);
+
+    // A double-click on the top row names the model's row of the item shown there.
+    const QRect top = view.visualRect(view.view_index(2, 0));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, top.center());
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, top.center());
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated.at(0).at(0).toInt(), 2);
+
+    EXPECT_EQ(view.selected_rows(), (QList<int>{2})) << "the click selected that row alone";
+
+    // A row's new value moves it where its value belongs; the selection stays on its items.
+    view.set_row_selected(0, true);
+    model.set_prices(1, found(1, 1, 1, 1));
+    click_heading(Col::TradeMin);
+    EXPECT_EQ(shown_cases(view).first(), "2024타경2");
+    model.set_prices(0, found(1, 0, 0, 0));
+    EXPECT_EQ(shown_cases(view).first(), "2024타경1");
+    EXPECT_EQ(view.selected_rows(), (QList<int>{0, 2}));
+
+    // A third click goes back to the model's order.
+    click_heading(Col::TradeMin);
+    click_heading(Col::TradeMin);
+    EXPECT_EQ(shown_cases(view), (QStringList{"2024타경1", "2024타경2", "2024타경3"}));
+}

@@ -71,7 +71,7 @@ protected:
     QString cell(int row) const { return testsupport::shown(*model(), row, app::Col::Facility); }
 
     void double_click_result(int row) {
-        const QRect rect = tree()->visualRect(model()->index(row, 0));
+        const QRect rect = tree()->visualRect(tree()->view_index(row, 0));
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
         QCoreApplication::processEvents();
