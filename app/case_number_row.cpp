@@ -16,6 +16,10 @@
 
 namespace app {
 
+namespace {
+const char* const BUSY_TEXT = "찾는 중...";
+}  // namespace
+
 CaseNumberRow::CaseNumberRow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("case_number_row"));
     auto* row = new QHBoxLayout(this);
@@ -30,8 +34,16 @@ CaseNumberRow::CaseNumberRow(QWidget* parent) : QWidget(parent) {
     case_no_entry_->setObjectName(QStringLiteral("case_no_entry"));
     set_char_width(case_no_entry_, 10);
     case_no_button_ = make_button(QStringLiteral("찾기"), QStringLiteral("case_no_button"), this);
+    // The status has its room whether it shows or not, so the row never moves; the note
+    // after it takes what is left and is cut ("…", the whole note as its tooltip) in a
+    // narrow window rather than widening it.
     status_lbl_ = grey_label(QString(), STATUS_GREY, this);
     status_lbl_->setObjectName(QStringLiteral("case_no_status_lbl"));
+    status_lbl_->setFixedWidth(status_lbl_->fontMetrics().horizontalAdvance(qstr(BUSY_TEXT)) + 4);
+    auto* note = new ElidedLabel(
+        QStringLiteral("(법원 지정 필수 — 지금 검색조건과 무관하게 결과 표 맨 위에 추가)"), this);
+    note->setObjectName(QStringLiteral("case_no_note"));
+    set_text_colour(note, MUTED);
     row->addWidget(make_label(QStringLiteral("사건번호로 찾기 — 법원:"), this, 10));
     row->addWidget(court_combo_);
     row->addWidget(year_combo_);
@@ -39,10 +51,7 @@ CaseNumberRow::CaseNumberRow(QWidget* parent) : QWidget(parent) {
     row->addWidget(case_no_entry_);
     row->addWidget(case_no_button_);
     row->addWidget(status_lbl_);
-    row->addWidget(grey_label(
-        QStringLiteral("(법원 지정 필수 — 지금 검색조건과 무관하게 결과 표 맨 위에 추가)"), MUTED,
-        this));
-    row->addStretch(1);
+    row->addWidget(note, 1);
     connect(case_no_button_, &QPushButton::clicked, this, &CaseNumberRow::search_by_case_no);
     connect(case_no_entry_, &QLineEdit::returnPressed, this, &CaseNumberRow::search_by_case_no);
 }
@@ -80,7 +89,7 @@ void CaseNumberRow::set_busy(bool busy) {
     busy_ = busy;
     case_no_button_->setEnabled(!busy);
     if (busy) {
-        status_lbl_->setText(QStringLiteral("찾는 중..."));
+        status_lbl_->setText(qstr(BUSY_TEXT));
     } else {
         status_lbl_->clear();
     }

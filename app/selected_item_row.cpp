@@ -37,13 +37,16 @@ SelectedItemRow::SelectedItemRow(QWidget* parent) : QWidget(parent) {
     selected_price_lbl_->setTextFormat(Qt::PlainText);
     set_text_colour(selected_price_lbl_, ACCENT);
     selected_price_lbl_->setCursor(Qt::PointingHandCursor);
-    // Long texts wrap instead of widening the window beyond its 1220 pixels.
+    // The summary takes the room the row has and wraps inside two lines of it, whatever
+    // it says: its text never widens the window nor moves the actions after it, which
+    // stand at the row's end.
     selected_price_lbl_->setWordWrap(true);
-    selected_price_lbl_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    selected_row->addWidget(selected_price_lbl_);
+    selected_price_lbl_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    selected_price_lbl_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    selected_price_lbl_->setFixedHeight(2 * selected_price_lbl_->fontMetrics().lineSpacing() + 2);
+    selected_row->addWidget(selected_price_lbl_, 1);
     // The features' actions on the selected item.
     actions_slot_ = ControlSlot(selected_row, selected_row->count());
-    selected_row->addStretch(1);
     column->addLayout(selected_row);
 
     connect(selected_price_lbl_, &ClickableLabel::clicked, this, &SelectedItemRow::summary_clicked);

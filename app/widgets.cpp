@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace app {
 
@@ -69,6 +70,47 @@ QSize ClickableLabel::sizeHint() const {
     const int width =
         fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2 * margin() + 2;
     return {width, heightForWidth(width)};
+}
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : ClickableLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+QSize ElidedLabel::sizeHint() const {
+    return minimumSizeHint();
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    const QMargins m = contentsMargins();
+    return {m.left() + m.right() + 2 * margin(),
+            fontMetrics().height() + m.top() + m.bottom() + 2 * margin()};
+}
+
+bool ElidedLabel::elided() const {
+    return fontMetrics().horizontalAdvance(text()) > contentsRect().width() - 2 * margin();
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QString full = text();
+    const QString shown = fontMetrics().elidedText(full, Qt::ElideRight, area.width());
+    // The tooltip follows the text: the whole text while it is cut, and what it was
+    // otherwise (a tooltip set by the label's owner stays).
+    if (shown != full) {
+        if (toolTip() != full && (toolTip().isEmpty() || toolTip() == tip_)) {
+            tip_ = full;
+            setToolTip(full);
+        }
+    } else if (!tip_.isEmpty() && toolTip() == tip_) {
+        tip_.clear();
+        setToolTip(QString());
+    }
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    painter.setFont(font());
+    painter.drawText(area, static_cast<int>(alignment()) | Qt::TextSingleLine, shown);
 }
 
 }  // namespace app

@@ -6,6 +6,10 @@
 // value() returns until the user picks an entry; replacing the list keeps the value.
 // ClickableLabel: a label that reports a mouse click. With word wrap on it asks for
 // the room of its text on one line and wraps only when the row has less.
+// ElidedLabel: a one-line clickable label that never asks for the room of its text: it
+// takes what its row gives, shows what does not fit as "…", and then has the whole
+// text as its tooltip. A row that holds one keeps its width and its places whatever
+// the text says.
 #pragma once
 
 #include <QComboBox>
@@ -40,6 +44,23 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+class ElidedLabel : public ClickableLabel {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(const QString& text = QString(), QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // Whether the text as last drawn did not fit.
+    bool elided() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString tip_;  // the tooltip this label set for an elided text
 };
 
 }  // namespace app

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
+#include <map>
+#include <ostream>
 #include <set>
 
 #include "app/checklist_popup.h"
@@ -353,4 +355,105 @@ TEST_F(SearchEndToEndTest, StoppingASplitSearchKeepsWhatWasRead) {
     ASSERT_TRUE(m.hasMatch()) << status().toStdString();
     EXPECT_GE(m.captured(1).toInt(), 10) << "at least the first page of the district";
     EXPECT_EQ(m.captured(1).toInt(), row_count());
+}
+
+namespace {
+
+// Where the window's controls stand, in the window's coordinates, with its size.
+struct Layout {
+    QSize window;
+    std::map<QString, QRect> places;
+    bool operator==(const Layout&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Layout& l) {
+    out << l.window.width() << "x" << l.window.height();
+    for (const auto& [name, r] : l.places)
+        out << " " << name.toStdString() << "@" << r.x() << "," << r.y() << "+" << r.width();
+    return out;
+}
+
+}  // namespace
+
+// Nothing moves: a case-number search ("찾는 중..."), a condition search whose rows fit
+// the columns, and moving the selection between rows whose price summaries are short,
+// long and too long for their room leave the window's size and every control where it
+// was.
+TEST_F(SearchEndToEndTest, TheWindowKeepsStillThroughSearchesAndRowChanges) {
+    const Json items = sim_get("/__sim/court/items?sido=서울특별시&sigungu=동작구")["items"];
+    ASSERT_FALSE(items.empty());
+    const std::string court = items[0]["jiwonNm"].get<std::string>();
+    const std::string case_no = items[0]["srnSaNo"].get<std::string>();
+    folder_->write_json(QStringLiteral("검색조건.json"),
+                        Json{{"sido", "서울특별시"}, {"sigungu", {"동작구"}}});
+    open_main();
+    app_->show();
+    settle();
+    const auto layout = [&] {
+        settle();
+        Layout l{app_->size(), {}};
+        for (const char* name :
+             {"search_button", "status_lbl", "case_no_button", "case_no_status_lbl",
+              "selected_price_lbl", "realprice_detail_button", "rights_button", "watchlist_button",
+              "result_tree", "manual_panel"}) {
+            auto* w = app_->findChild<QWidget*>(QString::fromUtf8(name));
+            if (w)
+                l.places[QString::fromUtf8(name)] =
+                    QRect(w->mapTo(app_.get(), QPoint()), w->size());
+        }
+        return l;
+    };
+    const Layout before = layout();
+    EXPECT_EQ(before.window, QSize(1220, 640)) << before;
+    EXPECT_EQ(before.places.size(), 10u) << before;
+
+    // "찾기": its status shows while the search runs.
+    choose("court_combo", QString::fromStdString(court));
+    choose("year_combo", QString::fromStdString(case_no.substr(0, 4)));
+    type_into(
+        QStringLiteral("case_no_entry"),
+        QString::fromStdString(case_no.substr(case_no.find("타경") + std::string("타경").size())));
+    click(QStringLiteral("case_no_button"));
+    ASSERT_NE(app_->searches().case_no_job(), nullptr);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("case_no_status_lbl"))->text(), "찾는 중...");
+    EXPECT_EQ(layout(), before);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            note_processes(app_->searches().case_no_job());
+            return app_->searches().case_no_job() == nullptr;
+        },
+        SEARCH_WAIT_MS));
+    EXPECT_EQ(layout(), before);
+
+    // The condition search: its texts in the status label, its rows fitting the columns.
+    fake_.shown.clear();
+    search_and_follow();
+    ASSERT_GE(row_count(), 3);
+    EXPECT_EQ(layout(), before);
+
+    // Three rows: unchecked (the long notice), short figures, figures too long for the room.
+    model()->set_prices(
+        1, upkeep::RowPrices{
+               upkeep::RowPrices::Stage::Found, realprice::Summary{1, 1000, 2000, 3000}, {}});
+    model()->set_prices(2, upkeep::RowPrices{upkeep::RowPrices::Stage::Found,
+                                             realprice::Summary{4, 123456789012345, 234567890123456,
+                                                                345678901234567},
+                                             {}});
+    auto* price = find<QLabel>(QStringLiteral("selected_price_lbl"));
+    const struct {
+        int row;
+        const char* text;
+    } rows[] = {
+        {0, "아직 확인 안 됨 — [국토부 실거래가 확인] 버튼을 눌러주세요"},
+        {1, "최저 1,000원 / 평균 2,000원 / 최고 3,000원"},
+        {2, "최저 123,456,789,012,345원 / 평균 234,567,890,123,456원 / 최고 345,678,901,234,567원"},
+        {0, "아직 확인 안 됨 — [국토부 실거래가 확인] 버튼을 눌러주세요"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.row);
+        tree()->clearSelection();
+        tree()->set_row_selected(r.row, true);
+        EXPECT_EQ(price->text(), QString::fromUtf8(r.text));
+        EXPECT_EQ(layout(), before);
+    }
 }
