@@ -61,8 +61,13 @@ public:
     virtual QWidget* parent_window() const = 0;
     // The options file (search/options.h): regions and categories.
     virtual const platform::Json& options() const = 0;
-    // Shows a text in the status line beside "지금 검색", drawn at once.
+    // Shows a text in the status line beside "지금 검색", drawn at once: the searches'
+    // and the checks' state over the rows.
     virtual void show_status(const QString& text) = 0;
+    // A passing message in the window's status bar at the bottom (what a shortcut did),
+    // which goes after a while or with the next one; an empty text takes it away at
+    // once. The status line keeps what it said.
+    virtual void show_message(const QString& text) = 0;
 
     // The results table's rows. The table fits its columns when rows change.
     virtual ResultsModel* results() const = 0;

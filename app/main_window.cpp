@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -25,6 +26,11 @@
 #include "search/options.h"
 
 namespace app {
+
+namespace {
+// How long a passing message stays in the status bar.
+constexpr int MESSAGE_MS = 15000;
+}  // namespace
 
 App::App(FeatureList features)
     : searches_(new SearchController(this)), features_(std::move(features)) {
@@ -117,6 +123,9 @@ void App::build_ui() {
     side_ = ControlSlot(main_layout, main_layout->count());
     content_layout_->addWidget(main_frame_, 1);
     setCentralWidget(content_);
+    // The status bar is there from the start, so a first message moves nothing.
+    statusBar()->setObjectName(QStringLiteral("message_bar"));
+    statusBar()->setSizeGripEnabled(false);
 
     connect_searches();
 }
@@ -206,18 +215,23 @@ void App::connect_searches() {
     CaseNumberRow* case_row = panel->case_number_row();
     connect(case_row, &CaseNumberRow::search_requested, s, &SearchController::start_case_no_search);
     connect(s, &SearchController::case_no_running_changed, case_row, &CaseNumberRow::set_busy);
-    connect(s, &SearchController::case_no_succeeded, this,
-            [this, model](const search::AuctionItems& items) {
-                const int added = model->prepend_new(items);
-                if (added == 0) {
-                    dialogs().info(this, QStringLiteral("안내"),
-                                   QStringLiteral("이미 결과 표에 있는 사건입니다."));
-                } else {
-                    dialogs().info(
-                        this, QStringLiteral("찾기 완료"),
-                        QStringLiteral("%1건을 결과 표 맨 위에 추가했습니다.").arg(added));
-                }
-            });
+    connect(
+        s, &SearchController::case_no_succeeded, this,
+        [this, model](const search::AuctionItems& items) {
+            const int added = model->prepend_new(items);
+            const int present = static_cast<int>(items.size()) - added;
+            if (added == 0) {
+                dialogs().info(this, QStringLiteral("안내"),
+                               QStringLiteral("이미 결과 표에 있는 사건입니다."));
+            } else if (present > 0) {
+                dialogs().info(
+                    this, QStringLiteral("찾기 완료"),
+                    QStringLiteral("%1건 추가, %2건은 이미 표에 있습니다").arg(added).arg(present));
+            } else {
+                dialogs().info(this, QStringLiteral("찾기 완료"),
+                               QStringLiteral("%1건을 결과 표 맨 위에 추가했습니다.").arg(added));
+            }
+        });
     connect(s, &SearchController::case_no_failed, this, [this](const QString& message) {
         dialogs().error(this, QStringLiteral("찾기 실패"), message);
     });
@@ -243,6 +257,14 @@ QWidget* App::parent_window() const {
 void App::show_status(const QString& text) {
     conditions_->set_status(text);
     conditions_->status_label()->repaint();
+}
+
+void App::show_message(const QString& text) {
+    if (text.isEmpty()) {
+        statusBar()->clearMessage();
+    } else {
+        statusBar()->showMessage(text, MESSAGE_MS);
+    }
 }
 
 std::optional<int> App::selected_row() const {

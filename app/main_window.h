@@ -70,6 +70,7 @@ public:
     QWidget* parent_window() const override;
     const platform::Json& options() const override { return options_; }
     void show_status(const QString& text) override;
+    void show_message(const QString& text) override;
     ResultsModel* results() const override { return results_; }
     std::optional<int> selected_row() const override;
     std::optional<QString> selected_value(search::Col column,

@@ -166,7 +166,7 @@ protected:
 
     void select_row(int row) const {
         settle();
-        const QRect rect = tree()->visualRect(model()->index(row, 0));
+        const QRect rect = tree()->visualRect(tree()->view_index(row, 0));
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
         settle();
     }
@@ -403,7 +403,7 @@ TEST_F(PricesTest, ThePriceMapLinkOfTheSelectedRow) {
     ASSERT_EQ(fake_.opened_urls.size(), 1u);
     EXPECT_TRUE(fake_.opened_urls[0].endsWith("/pt/gis/gis.do?srhThingSecd=G&mobileAt="));
     EXPECT_EQ(fake_.clipboard, "서울특별시 강남구 역삼동 1-1");
-    EXPECT_EQ(status(),
+    EXPECT_EQ(message(),
               "'서울특별시 강남구 역삼동 1-1' 복사됨 — 국토부 실거래가 사이트에서 검색해보세요");
 }
 

@@ -446,6 +446,17 @@ TEST_F(SearchControlTest, CaseNumberSearchAddsNewItemsAtTheTopInReverseOrder) {
     find_case_and_wait();
     EXPECT_EQ(row_count(), 5);
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|이미 결과 표에 있는 사건입니다."}));
+
+    // A reply of a new item and one the table holds: the count names both.
+    fake_.shown.clear();
+    write_script(Json{{"out", ok_output(Json::array({item("2025타경7", "천안 7", "c7"),
+                                                     item("2024타경2", "나", "b")}),
+                                        2)}});
+    find_case_and_wait();
+    EXPECT_EQ(row_count(), 6);
+    EXPECT_EQ(column(app::Col::Address).first(), "천안 7");
+    EXPECT_EQ(boxes(),
+              (std::vector<std::string>{"info|찾기 완료|1건 추가, 1건은 이미 표에 있습니다"}));
 }
 
 TEST_F(SearchControlTest, CaseNumberFailures) {

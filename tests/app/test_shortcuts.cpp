@@ -1,5 +1,6 @@
 // The outside-site shortcuts and the service popup on the real main window: the address
-// each button opens, what it copies, the status texts, the refusals without a row or
+// each button opens, what it copies, the messages in the status bar (the search's count
+// stays in its label), the refusals without a row or
 // with an empty cell, the Naver map's fallback without a Kakao key, and the popup with
 // its contact link and its place over the window.
 #include <QLabel>
@@ -72,6 +73,8 @@ TEST_F(ShortcutsTest, TheCopyingShortcutsOpenTheirPagesAndSaySo) {
          "'서울특별시 강남구 역삼동 123-4' 복사됨 — 땅야에서 검색해보세요"},
     };
     select(0);
+    const QString search_status = status();
+    EXPECT_EQ(search_status, QStringLiteral("총 2건 중 2건 표시"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         fake_.opened_urls.clear();
@@ -79,7 +82,8 @@ TEST_F(ShortcutsTest, TheCopyingShortcutsOpenTheirPagesAndSaySo) {
         press(c.button);
         EXPECT_EQ(fake_.opened_urls, std::vector<QString>{QString::fromUtf8(c.url)});
         EXPECT_EQ(fake_.clipboard, QString::fromUtf8(c.copied));
-        EXPECT_EQ(status(), QString::fromUtf8(c.status));
+        EXPECT_EQ(message(), QString::fromUtf8(c.status));
+        EXPECT_EQ(status(), search_status) << "the search's count stays";
     }
     EXPECT_TRUE(boxes().empty());
 }
@@ -91,7 +95,7 @@ TEST_F(ShortcutsTest, WithoutAKakaoKeyTheNaverShortcutOpensTheWebSearch) {
     EXPECT_EQ(fake_.opened_urls,
               std::vector<QString>{QStringLiteral("https://search.naver.test/search.naver?query=") +
                                    QString::fromLatin1(ADDRESS_QUERY)});
-    EXPECT_EQ(status(), QStringLiteral("좌표 변환 실패 — 네이버 검색으로 대신 열었습니다"));
+    EXPECT_EQ(message(), QStringLiteral("좌표 변환 실패 — 네이버 검색으로 대신 열었습니다"));
     EXPECT_TRUE(fake_.clipboard.isEmpty());
     EXPECT_TRUE(boxes().empty());
 }
@@ -118,7 +122,7 @@ TEST_F(ShortcutsTest, NoRowOrAnEmptyAddressRefusesWithABox) {
     press("auction1_button");
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(fake_.clipboard, QStringLiteral("2024타경99"));
-    EXPECT_EQ(status(),
+    EXPECT_EQ(message(),
               QStringLiteral("'2024타경99' 복사됨 — 옥션원 로그인 후 붙여넣어 검색하세요"));
 }
 

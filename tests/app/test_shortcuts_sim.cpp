@@ -73,11 +73,11 @@ TEST_F(ShortcutsSim, TheMapOpensAtTheCoordinatesKakaoReturned) {
     show_rows(Json::array(
         {item("2024타경1", address, "d1"), item("2024타경2", "어딘가 없는 주소 1", "d2")}));
     press_naver(0);
-    EXPECT_EQ(status(), QStringLiteral("네이버부동산 위치 확인 중..."));
+    EXPECT_EQ(message(), QStringLiteral("네이버부동산 위치 확인 중..."));
     ASSERT_TRUE(wait_until([&] { return !fake_.opened_urls.empty(); }, 15000));
     EXPECT_EQ(fake_.opened_urls, std::vector<QString>{QString::fromStdString(
                                      "https://land.naver.test/search?ms=" + y + "," + x + ",17")});
-    EXPECT_EQ(status(), QString());
+    EXPECT_EQ(message(), QString());
 
     // Kakao finds nothing: the web search, and the status says so.
     press_naver(1);
@@ -86,7 +86,7 @@ TEST_F(ShortcutsSim, TheMapOpensAtTheCoordinatesKakaoReturned) {
     EXPECT_TRUE(fake_.opened_urls[0].startsWith(
         QStringLiteral("https://search.naver.test/search.naver?query=")))
         << fake_.opened_urls[0].toStdString();
-    EXPECT_EQ(status(), QStringLiteral("좌표 변환 실패 — 네이버 검색으로 대신 열었습니다"));
+    EXPECT_EQ(message(), QStringLiteral("좌표 변환 실패 — 네이버 검색으로 대신 열었습니다"));
     EXPECT_TRUE(boxes().empty());
 }
 

@@ -60,7 +60,7 @@ protected:
 
     void double_click_result(int row) {
         settle();
-        const QRect rect = tree()->visualRect(model()->index(row, 0));
+        const QRect rect = tree()->visualRect(tree()->view_index(row, 0));
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
         settle();
@@ -101,7 +101,7 @@ protected:
     }
     static void double_click_watch_row(app::WatchlistDialog* w, int row) {
         app::ResultsView* t = w->table();
-        const QRect rect = t->visualRect(t->model()->index(row, 0));
+        const QRect rect = t->visualRect(t->view_index(row, 0));
         QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
         QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
         settle();
@@ -200,6 +200,36 @@ TEST_F(WatchlistTest, TheDetailOfAResultRowOpensTheTaxWindowWithItsPrice) {
     tax->close();
 }
 
+TEST_F(WatchlistTest, ARowSavedWhileBeingCheckedKeepsItsLastAnswers) {
+    open_with_results(Json::array({item("2024타경300", GANGNAM, "d1")}));
+    // Both checks are running over the row: prices over an earlier check's figures.
+    app_->results_model()->set_facility(
+        0, upkeep::FacilityVerdict{
+               upkeep::FacilityVerdict::Status::Checking, QStringLiteral("확인 중..."), {}, {}});
+    app_->results_model()->set_prices(
+        0, upkeep::RowPrices{upkeep::RowPrices::Stage::Checking,
+                             realprice::Summary{3, 100000000, 200000000, 300000000},
+                             {}});
+    ASSERT_EQ(testsupport::shown(*model(), 0, app::Col::Facility), "확인 중...");
+    ASSERT_EQ(testsupport::shown(*model(), 0, app::Col::TradeMin), "확인 중...");
+    double_click_result(0);
+    ASSERT_EQ(details().size(), 1u);
+    press(details().front(), "detail_save_button");
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"info|저장 완료|관심물건에 저장했습니다."}));
+    ASSERT_EQ(saved().size(), 1u);
+    const Json stored = saved().at(0);
+    EXPECT_EQ(stored["행위가능여부"], "-");
+    EXPECT_EQ(stored["최저실거래가"], "100,000,000");
+    EXPECT_EQ(stored["평균실거래가"], "200,000,000");
+    EXPECT_EQ(stored["최고실거래가"], "300,000,000");
+
+    // Brought back, the row shows those answers, not a check that never ends.
+    app::WatchlistDialog* w = open_watchlist();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->row(0).mid(10, 4),
+              (QStringList{"-", "100,000,000", "200,000,000", "300,000,000"}));
+}
+
 TEST_F(WatchlistTest, SaveThenTheSameItemIsRefusedAndASecondItemOfTheCaseIsSaved) {
     open_with_results(
         Json::array({item("2024타경300", GANGNAM, "d1"), item("2024타경300", SEOCHO, "d2")}));
@@ -228,7 +258,7 @@ TEST_F(WatchlistTest, SaveThenTheSameItemIsRefusedAndASecondItemOfTheCaseIsSaved
 }
 
 TEST_F(WatchlistTest, EveryPressOpensANewWindowListingTheFileWithDashesForMissingKeys) {
-    write_watchlist(Json::array({record(texts("2024타경1", GANGNAM, "확인 중...")),
+    write_watchlist(Json::array({record(texts("2024타경201234", GANGNAM, "확인 중...")),
                                  Json::parse(R"({"사건번호": "2023타경9", "용도": "토지",
                                                  "비고": "ignored"})")}));
     open_with_results(Json::array());
@@ -244,16 +274,20 @@ TEST_F(WatchlistTest, EveryPressOpensANewWindowListingTheFileWithDashesForMissin
     EXPECT_FALSE(first->isModal());
     EXPECT_EQ(first->table()->selectionMode(), QAbstractItemView::ExtendedSelection);
     QStringList headings;
-    for (int c = 0; c < 15; ++c) {
+    for (int c = 0; c < 15; ++c)
         headings << first->table()->model()->headerData(c, Qt::Horizontal).toString();
-        EXPECT_EQ(first->table()->columnWidth(c), 90);
-    }
+    // The columns fit their texts: the case number and the long address show whole.
+    const QFontMetrics fm(first->table()->font());
+    EXPECT_GT(first->table()->columnWidth(0),
+              fm.horizontalAdvance(QStringLiteral("2024타경201234")));
+    EXPECT_GT(first->table()->columnWidth(0), fm.horizontalAdvance(QStringLiteral("사건번호")));
     EXPECT_EQ(headings.join(','),
               QStringLiteral("사건번호,소재지,물건종류,감정가,최저매각가,최저가율,"
                              "매각기일,법원,담당계,유찰횟수,행위가능여부,"
                              "최저실거래가,평균실거래가,최고실거래가,면적"));
     ASSERT_EQ(first->row_count(), 2);
-    EXPECT_EQ(first->row(0), texts("2024타경1", GANGNAM, "확인 중..."));
+    // A check in progress when the item was saved is no answer: "-".
+    EXPECT_EQ(first->row(0), texts("2024타경201234", GANGNAM));
     EXPECT_EQ(first->row(1), (QStringList{"2023타경9", "-", "토지", "-", "-", "-", "-", "-", "-",
                                           "-", "-", "-", "-", "-", "-"}));
     EXPECT_EQ(first->findChild<QLabel*>(QStringLiteral("watchlist_hint"))->text(),
@@ -263,7 +297,7 @@ TEST_F(WatchlistTest, EveryPressOpensANewWindowListingTheFileWithDashesForMissin
     // A double-click opens that row's detail, whose save is refused: it is saved already.
     double_click_watch_row(first, 0);
     ASSERT_EQ(details().size(), 1u);
-    EXPECT_EQ(details().front()->values(), texts("2024타경1", GANGNAM, "확인 중..."));
+    EXPECT_EQ(details().front()->values(), texts("2024타경201234", GANGNAM));
     press(details().front(), "detail_save_button");
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|이미 관심물건에 저장되어 있습니다."}));
 
@@ -310,11 +344,12 @@ TEST_F(WatchlistTest, CopyPutsTheNewRowsOnTopInReverseOrderAndCountsThem) {
     tree()->setColumnWidth(11, 400);  // wider than any fitted column
     select_rows(w, {0, 1, 2, 3});     // the third one's case is in the table already
     press(w, "watchlist_to_main_button");
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"info|완료|3건을 결과 표에 추가했습니다."}));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"info|완료|3건 추가, 1건은 이미 표에 있습니다"}));
     ASSERT_EQ(row_count(), 4);
     EXPECT_EQ(column(app::Col::CaseNo),
               (QStringList{"2024타경3", "2024타경2", "2024타경1", "2024타경1001"}));
-    EXPECT_EQ(testsupport::shown_row(*model(), 2), texts("2024타경1", "A", "확인 중..."));
+    // The saved check in progress reads as no answer.
+    EXPECT_EQ(testsupport::shown_row(*model(), 2), texts("2024타경1", "A"));
     EXPECT_EQ(testsupport::shown_row(*model(), 0), texts("2024타경3", "C"));
     EXPECT_EQ(testsupport::shown_row(*model(), 3), searched);
     // The columns were fitted to their texts again.
@@ -323,8 +358,16 @@ TEST_F(WatchlistTest, CopyPutsTheNewRowsOnTopInReverseOrderAndCountsThem) {
     // All of them are in the table now: nothing is added, and the count says so.
     fake_.shown.clear();
     press(w, "watchlist_to_main_button");
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"info|완료|0건을 결과 표에 추가했습니다."}));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"info|완료|0건 추가, 4건은 이미 표에 있습니다"}));
     EXPECT_EQ(row_count(), 4);
+
+    // None of them in the table: the plain count.
+    fake_.shown.clear();
+    app_->results_model()->clear();
+    select_rows(w, {1, 3});
+    press(w, "watchlist_to_main_button");
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"info|완료|2건을 결과 표에 추가했습니다."}));
+    EXPECT_EQ(row_count(), 2);
 }
 
 TEST_F(WatchlistTest, SaveFromAWatchlistOpenedDetailRefreshesOnlyThatWindow) {

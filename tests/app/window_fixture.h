@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <memory>
 
@@ -135,6 +136,8 @@ protected:
     app::ResultsModel* model() const { return tree()->results(); }
     int row_count() const { return model()->row_count(); }
     QString status() const { return find<QLabel>(QStringLiteral("status_lbl"))->text(); }
+    // The passing message of the window's status bar.
+    QString message() const { return app_->statusBar()->currentMessage(); }
     QStringList column(app::Col c) const {
         QStringList out;
         for (int r = 0; r < row_count(); ++r) out << testsupport::shown(*model(), r, c);

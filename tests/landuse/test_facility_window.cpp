@@ -140,7 +140,7 @@ TEST_F(FacilityWindowTest, ManualLookCopiesTheAddressAndOpensTheSite) {
     ASSERT_EQ(fake_.opened_urls.size(), 1u);
     EXPECT_EQ(fake_.opened_urls[0], QStringLiteral("http://127.0.0.1:9/web/am/amMain.jsp"));
     EXPECT_EQ(
-        status(),
+        message(),
         QStringLiteral("'경기도 양평군 양평읍 도곡리 산 12' 복사됨 — 토지이음에서 검색해보세요"));
 }
 

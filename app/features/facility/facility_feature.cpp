@@ -279,7 +279,7 @@ void FacilityFeature::open_eum() {
         context_->selected_value(Col::Address, QStringLiteral("이 물건은 소재지 정보가 없습니다."));
     if (!address) return;
     copy_and_open(*address, landuse::eum_url());
-    context_->show_status(QStringLiteral("'%1' 복사됨 — 토지이음에서 검색해보세요").arg(*address));
+    context_->show_message(QStringLiteral("'%1' 복사됨 — 토지이음에서 검색해보세요").arg(*address));
 }
 
 }  // namespace app

@@ -211,7 +211,7 @@ void PriceFeature::open_molit_site() {
 
 void PriceFeature::open_molit_url(const QString& address, const std::optional<QString>& type) {
     copy_and_open(address, price_map_url(type));
-    context_->show_status(
+    context_->show_message(
         QStringLiteral("'%1' 복사됨 — 국토부 실거래가 사이트에서 검색해보세요").arg(address));
 }
 

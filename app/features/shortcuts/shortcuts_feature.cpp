@@ -24,7 +24,7 @@ const char* const NO_CASE_NO = "이 물건은 사건번호 정보가 없습니�
 void open_naver_land(FeatureContext& context) {
     const std::optional<QString> address = context.selected_value(Col::Address, qstr(NO_ADDRESS));
     if (!address) return;
-    context.show_status(QStringLiteral("네이버부동산 위치 확인 중..."));
+    context.show_message(QStringLiteral("네이버부동산 위치 확인 중..."));
     // The shell lives as long as its window: the hand-off drops the answer once the
     // window has gone.
     const Handoff back(context.parent_window());
@@ -39,10 +39,10 @@ void open_naver_land(FeatureContext& context) {
         back.post([shell, address, coordinates] {
             if (coordinates) {
                 dialogs().open_url(naver_land_map_url(coordinates->first, coordinates->second));
-                shell->show_status(QString());
+                shell->show_message(QString());
             } else {
                 dialogs().open_url(naver_land_search_url(address));
-                shell->show_status(
+                shell->show_message(
                     QStringLiteral("좌표 변환 실패 — 네이버 검색으로 대신 열었습니다"));
             }
         });
@@ -86,7 +86,7 @@ void ShortcutsFeature::install(FeatureContext& context) {
                 shell->selected_value(s.column, qstr(s.empty_message));
             if (!value) return;
             copy_and_open(*value, s.url());
-            shell->show_status(qstr(s.status).arg(*value));
+            shell->show_message(qstr(s.status).arg(*value));
         });
     }
     QObject::connect(

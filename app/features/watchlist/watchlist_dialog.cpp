@@ -24,8 +24,13 @@ namespace {
 
 constexpr int WATCHLIST_WIDTH = 1100;
 constexpr int WATCHLIST_HEIGHT = 420;
-constexpr int WATCHLIST_COLUMN_WIDTH = 90;
 constexpr int WATCHLIST_ROWS = 15;
+
+// What bringing rows back did: how many went in, and how many the table held already.
+QString added_text(int added, int present) {
+    if (present == 0) return QStringLiteral("%1건을 결과 표에 추가했습니다.").arg(added);
+    return QStringLiteral("%1건 추가, %2건은 이미 표에 있습니다").arg(added).arg(present);
+}
 
 }  // namespace
 
@@ -40,13 +45,11 @@ WatchlistDialog::WatchlistDialog(QWidget* parent, ResultsModel* results, OpenTax
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);
 
-    // The saved rows in a table of the results table's own kind, 15 rows high, every
-    // column 90 pixels wide.
+    // The saved rows in a table of the results table's own kind, 15 rows high, its
+    // columns fitted to their texts whenever the list is read.
     model_ = new ResultsModel(this);
     table_ = new ResultsView(model_, this, WATCHLIST_ROWS);
     table_->setObjectName(QStringLiteral("watchlist_tree"));
-    for (int c = 0; c < search::COLUMN_COUNT; ++c)
-        table_->setColumnWidth(c, WATCHLIST_COLUMN_WIDTH);
     layout->addWidget(table_, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -97,6 +100,7 @@ bool WatchlistDialog::reload() {
     rows.reserve(list.items.size());
     for (const platform::Json& record : list.items) rows.push_back(upkeep::row_of(record));
     model_->append_rows(std::move(rows));
+    table_->autofit_tree_columns();
     return !list.damaged;
 }
 
@@ -159,7 +163,7 @@ void WatchlistDialog::add_to_main() {
     for (int r : rows) copied.push_back(model_->row(r));
     const int added = results_->prepend_new_rows(copied);
     dialogs().info(this, QStringLiteral("완료"),
-                   QStringLiteral("%1건을 결과 표에 추가했습니다.").arg(added));
+                   added_text(added, static_cast<int>(copied.size()) - added));
 }
 
 }  // namespace app
