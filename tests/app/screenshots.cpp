@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -234,7 +235,7 @@ void shoot_facility_check(app::App& window, const QDir& out) {
         rows.push_back(tree->results()->row(r));
     tree->clear_rows();
     tree->results()->append_rows(std::move(rows));
-    tree->scrollTo(tree->results()->index(0, search::column_index(app::Col::Facility)));
+    tree->scrollTo(tree->view_index(0, search::column_index(app::Col::Facility)));
     type_into(child<QLineEdit>(&window, "facility_entry"), QStringLiteral("주차장"));
     auto* button = child<QPushButton>(&window, "facility_button");
     auto* status = child<QLabel>(&window, "facility_status_lbl");
@@ -376,6 +377,32 @@ void shoot_backup_and_service_popup(app::App& window, testsupport::FakeDialogs& 
     }
 }
 
+// The results sorted by a heading's click (감정가, dearest first) with a row of the
+// price check selected: the window keeps its size and the actions their place. The
+// table goes back to its own order afterwards.
+void shoot_sorted_results(app::App& window, const QDir& out) {
+    auto* tree = child<app::ResultsView>(&window, "result_tree");
+    if (!tree || tree->results()->row_count() == 0) return;
+    auto* actions = child<QPushButton>(&window, "rights_button");
+    const QPoint place = actions ? actions->mapTo(&window, QPoint()) : QPoint();
+    QHeaderView* h = tree->header();
+    const int x = h->sectionViewportPosition(search::column_index(app::Col::Appraisal)) + 10;
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(x, h->height() / 2));
+        settle();
+    }
+    tree->clearSelection();
+    tree->set_row_selected(tree->row_at(1), true);
+    tree->scrollToTop();
+    save(&window, out, "14_sorted_results.png");
+    if (window.size() != QSize(1220, 640) ||
+        (actions && actions->mapTo(&window, QPoint()) != place))
+        fail(QStringLiteral("sorting and selecting moved the window or its actions"));
+    h->setSortIndicator(-1, Qt::AscendingOrder);
+    settle();
+}
+
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
@@ -444,7 +471,7 @@ int main(int argc, char** argv) {
 
         // A double-click on the first row opens its detail; saving it fills the watchlist.
         if (tree && tree->results()->row_count() > 0) {
-            const QRect cell = tree->visualRect(tree->results()->index(0, 0));
+            const QRect cell = tree->visualRect(tree->view_index(0, 0));
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
             QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
             settle();
@@ -503,6 +530,7 @@ int main(int argc, char** argv) {
             }
         }
         price_shots(window, out);
+        shoot_sorted_results(window, out);
         shoot_rights(window, tree, sim, dialogs, out);
         shoot_watch_window(window, out);
         shoot_backup_and_service_popup(window, dialogs, out);
