@@ -84,7 +84,7 @@ QVariant raw_value(const ResultRow& r, Col c) {
 
 QVariant sort_value(const ResultRow& r, Col c) {
     if (const auto kept = r.stored_only.find(c); kept != r.stored_only.end()) return kept->second;
-    const QVariant raw = raw_value(r, c);
+    QVariant raw = raw_value(r, c);
     switch (c) {
         case Col::MinRate: {
             // The site sends the rate as a number or as the number's text.

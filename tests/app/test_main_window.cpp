@@ -601,3 +601,31 @@ TEST_F(MainWindowTest, OnlyAnAddressOnThisMachineCountsAsSimulated) {
         EXPECT_EQ(w.windowTitle().endsWith(" (시뮬레이터)"), local);
     }
 }
+
+// A cut label shows what fits, has the whole text as its tooltip while it is cut, asks
+// its row for no room of its text, and leaves a tooltip its owner set alone.
+TEST(ElidedLabel, CutsWhatDoesNotFitAndTellsTheWholeTextInItsTooltip) {
+    const QString long_text =
+        QStringLiteral("(법원 지정 필수 — 지금 검색조건과 무관하게 결과 표 맨 위에 추가)");
+    app::ElidedLabel label(long_text);
+    EXPECT_LT(label.sizeHint().width(), 10);
+    EXPECT_LT(label.minimumSizeHint().width(), 10);
+    label.resize(label.fontMetrics().horizontalAdvance(long_text) / 3, 30);
+    label.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label));
+    label.repaint();
+    EXPECT_TRUE(label.elided());
+    EXPECT_EQ(label.toolTip(), long_text);
+    EXPECT_EQ(label.text(), long_text) << "the text stays whole";
+
+    label.setText(QStringLiteral("짧음"));
+    label.repaint();
+    EXPECT_FALSE(label.elided());
+    EXPECT_EQ(label.toolTip(), QString());
+
+    label.setToolTip(QStringLiteral("주인의 설명"));
+    label.setText(long_text);
+    label.repaint();
+    EXPECT_TRUE(label.elided());
+    EXPECT_EQ(label.toolTip(), QStringLiteral("주인의 설명"));
+}
