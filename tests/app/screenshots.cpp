@@ -378,8 +378,9 @@ void shoot_backup_and_service_popup(app::App& window, testsupport::FakeDialogs& 
 }
 
 // The results sorted by a heading's click (감정가, dearest first) with a row of the
-// price check selected: the window keeps its size and the actions their place. The
-// table goes back to its own order afterwards.
+// price check selected: the window keeps its size and the actions their place; then
+// a shortcut's message in the status bar. The table goes back to its own order
+// afterwards.
 void shoot_sorted_results(app::App& window, const QDir& out) {
     auto* tree = child<app::ResultsView>(&window, "result_tree");
     if (!tree || tree->results()->row_count() == 0) return;
@@ -399,6 +400,9 @@ void shoot_sorted_results(app::App& window, const QDir& out) {
     if (window.size() != QSize(1220, 640) ||
         (actions && actions->mapTo(&window, QPoint()) != place))
         fail(QStringLiteral("sorting and selecting moved the window or its actions"));
+    // A shortcut's message in the status bar; the search's count stays beside "지금 검색".
+    click(child<QPushButton>(&window, "asil_button"));
+    save(&window, out, "14_shortcut_message.png");
     h->setSortIndicator(-1, Qt::AscendingOrder);
     settle();
 }

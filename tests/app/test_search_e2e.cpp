@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QRegularExpression>
 #include <map>
@@ -456,4 +457,21 @@ TEST_F(SearchEndToEndTest, TheWindowKeepsStillThroughSearchesAndRowChanges) {
         EXPECT_EQ(price->text(), QString::fromUtf8(r.text));
         EXPECT_EQ(layout(), before);
     }
+
+    // Sorted by 감정가 through its heading: the selection and its summary stay, nothing
+    // moves.
+    tree()->clearSelection();
+    tree()->set_row_selected(1, true);
+    const QString selected_case = testsupport::shown(*model(), 1, app::Col::CaseNo);
+    QHeaderView* heading = tree()->header();
+    QTest::mouseClick(
+        heading->viewport(), Qt::LeftButton, Qt::NoModifier,
+        QPoint(heading->sectionViewportPosition(search::column_index(app::Col::Appraisal)) + 10,
+               heading->height() / 2));
+    settle();
+    EXPECT_EQ(heading->sortIndicatorSection(), search::column_index(app::Col::Appraisal));
+    ASSERT_EQ(tree()->first_selected_row(), std::optional<int>(1));
+    EXPECT_EQ(testsupport::shown(*model(), 1, app::Col::CaseNo), selected_case);
+    EXPECT_EQ(price->text(), QStringLiteral("최저 1,000원 / 평균 2,000원 / 최고 3,000원"));
+    EXPECT_EQ(layout(), before);
 }

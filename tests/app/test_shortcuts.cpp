@@ -88,6 +88,20 @@ TEST_F(ShortcutsTest, TheCopyingShortcutsOpenTheirPagesAndSaySo) {
     EXPECT_TRUE(boxes().empty());
 }
 
+// Sorted by the case number, the table shows 2024타경99 above 2024타경1234: the shortcut
+// still copies the item that is selected, wherever it stands.
+TEST_F(ShortcutsTest, AfterSortingTheShortcutTakesTheSelectedItem) {
+    select(0);  // 2024타경1234, first in the search's order
+    tree()->sortByColumn(search::column_index(app::Col::CaseNo), Qt::AscendingOrder);
+    settle();
+    ASSERT_EQ(tree()->row_at(0), 1) << "2024타경99 is shown first";
+    press("auction1_button");
+    EXPECT_EQ(fake_.clipboard, QStringLiteral("2024타경1234"));
+    press("asil_button");
+    EXPECT_EQ(fake_.clipboard, QString::fromUtf8(ADDRESS));
+    EXPECT_TRUE(boxes().empty());
+}
+
 TEST_F(ShortcutsTest, WithoutAKakaoKeyTheNaverShortcutOpensTheWebSearch) {
     select(0);
     press("naver_land_button");
