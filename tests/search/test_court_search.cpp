@@ -528,6 +528,7 @@ TEST_F(CourtSearchThroughWorker, NoChromiumOnTheMachineGivesAClearErrorAndExitSt
     EXPECT_NE(error.find("Chrome 또는 Chromium 브라우저를 찾지 못했습니다"), std::string::npos)
         << error;
     EXPECT_NE(error.find("/nonexistent/chrome"), std::string::npos) << error;
+    EXPECT_EQ(run.out.value("failure", ""), "browser");
     EXPECT_EQ(count_containing(run.log, QStringLiteral("search failed (LaunchError)")), 1);
 }
 
