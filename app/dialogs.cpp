@@ -21,6 +21,16 @@ public:
     void error(QWidget* parent, const QString& title, const QString& text) override {
         QMessageBox::critical(parent, title, text);
     }
+    void error_with_details(QWidget* parent, const QString& title, const QString& text,
+                            const QString& details) override {
+        if (details.isEmpty()) {
+            error(parent, title, text);
+            return;
+        }
+        QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+        box.setDetailedText(details);
+        box.exec();
+    }
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override {
         return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;

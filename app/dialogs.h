@@ -16,6 +16,10 @@ public:
     virtual void info(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
+    // An error box whose technical details (an English trace, a site's answer) show only
+    // behind its "자세히" button; without details it is error().
+    virtual void error_with_details(QWidget* parent, const QString& title, const QString& text,
+                                    const QString& details) = 0;
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) = 0;
     // Empty when the user cancels.
     virtual QString save_file(QWidget* parent, const QString& title, const QString& suggested_name,

@@ -201,11 +201,13 @@ void App::connect_searches() {
                 show_rows(items, text);
             });
     connect(s, &SearchController::search_kept, this, show_rows);
-    connect(s, &SearchController::search_failed, this, [this, panel](const QString& message) {
-        panel->set_status(QStringLiteral("검색 실패"));
-        dialogs().error(this, QStringLiteral("검색 실패"),
-                        QStringLiteral("검색 중 오류가 발생했습니다:\n") + message);
-    });
+    connect(s, &SearchController::search_failed, this,
+            [this, panel](const QString& message, const QString& details) {
+                panel->set_status(QStringLiteral("검색 실패"));
+                dialogs().error_with_details(
+                    this, QStringLiteral("검색 실패"),
+                    QStringLiteral("검색 중 오류가 발생했습니다:\n") + message, details);
+            });
     connect(s, &SearchController::search_incomplete, this, [this](const QString& message) {
         dialogs().warning(this, QStringLiteral("일부 지역만 검색"), message);
     });
@@ -232,9 +234,10 @@ void App::connect_searches() {
                                QStringLiteral("%1건을 결과 표 맨 위에 추가했습니다.").arg(added));
             }
         });
-    connect(s, &SearchController::case_no_failed, this, [this](const QString& message) {
-        dialogs().error(this, QStringLiteral("찾기 실패"), message);
-    });
+    connect(s, &SearchController::case_no_failed, this,
+            [this](const QString& message, const QString& details) {
+                dialogs().error_with_details(this, QStringLiteral("찾기 실패"), message, details);
+            });
     connect(s, &SearchController::case_no_timed_out, this, [this](const QString& message) {
         dialogs().error(this, QStringLiteral("시간 초과"), message);
     });

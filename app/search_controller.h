@@ -60,7 +60,8 @@ signals:
     // (search::worker::result_text).
     void search_succeeded(const search::AuctionItems& items, long long total,
                           const QString& status);
-    void search_failed(const QString& message);
+    // The sentence for the user and the technical details (search_client.h: failed).
+    void search_failed(const QString& message, const QString& details = QString());
     // After search_succeeded of a search that left districts out (its time ran out
     // before them): the message for the user that names them.
     void search_incomplete(const QString& message);
@@ -70,7 +71,7 @@ signals:
 
     void case_no_running_changed(bool running);
     void case_no_succeeded(const search::AuctionItems& items);
-    void case_no_failed(const QString& message);
+    void case_no_failed(const QString& message, const QString& details = QString());
     void case_no_timed_out(const QString& message);
 
 private:

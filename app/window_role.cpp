@@ -10,6 +10,7 @@
 #include "app/dialogs.h"
 #include "app/features/built_in.h"
 #include "app/main_window.h"
+#include "app/qt_translation.h"
 #include "app/theme.h"
 #include "platform/debug_log.h"
 #include "platform/json_file.h"
@@ -50,6 +51,7 @@ QStringList remove_unfinished_writes_at_start() {
 }
 
 int run_window_role() {
+    install_korean_qt_texts();  // before the first box or widget
     remove_unfinished_writes_at_start();
     if (!QFile::exists(platform::support_file(QString::fromUtf8(search::OPTIONS_PATH)))) {
         dialogs().error(nullptr, QStringLiteral("초기 설정 필요"),

@@ -216,8 +216,7 @@ std::pair<bool, QString> first_time_setup(int timeout_s) {
     }
     server.stop();
     if (!result->has_code)
-        return {false,
-                QStringLiteral("카카오 인증 실패: %1").arg(QString::fromStdString(result->value))};
+        return {false, QString::fromUtf8(MSG_AUTH_FAILED) + QString::fromStdString(result->value)};
 
     platform::Params form{{"grant_type", "authorization_code"},
                           {"client_id", key},
@@ -229,7 +228,7 @@ std::pair<bool, QString> first_time_setup(int timeout_s) {
     const platform::HttpResponse r =
         platform::http_post_form(service("kakao_auth", TOKEN_URL), form, {}, kakao_options());
     if (!r.ok) throw std::runtime_error("token endpoint unreachable: " + r.error);
-    if (r.status != 200) return {false, QStringLiteral("토큰 발급 실패: ") + answer_text(r)};
+    if (r.status != 200) return {false, QString::fromUtf8(MSG_TOKEN_FAILED) + answer_text(r)};
 
     const Json body = platform::parse_json(r.body);
     const std::string access = string_member(body, "access_token");

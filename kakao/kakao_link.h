@@ -53,6 +53,10 @@ inline constexpr const char* MSG_LINKED = "카카오 연동이 완료되었습�
 inline constexpr const char* MSG_NOT_LINKED =
     "카카오 연동이 안 되어 있습니다. first_time_setup()을 먼저 실행하세요.";
 inline constexpr const char* MSG_SENT = "전송 성공";
+// The beginnings of the link's failures that quote Kakao's answer: the error of the
+// redirect, the status and body of the code exchange.
+inline constexpr const char* MSG_AUTH_FAILED = "카카오 인증 실패: ";
+inline constexpr const char* MSG_TOKEN_FAILED = "토큰 발급 실패: ";
 
 struct SendOutcome {
     bool ok = false;

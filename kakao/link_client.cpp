@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "jobs/failure_texts.h"
 #include "kakao/kakao_link.h"
 #include "kakao/kakao_link_job.h"
 #include "platform/service_addresses.h"
@@ -29,6 +30,21 @@ QString read_authorize_url(const QString& path) {
     return url.startsWith(page) && !url.contains(QLatin1Char('\n')) ? url : QString();
 }
 
+// The link's failures that quote Kakao's answer, in words, the quote behind "자세히"
+// (this is the one place that reads the worker's message: its reply carries no kind);
+// every other message as it stands.
+jobs::FailureText link_failure_text(const QString& message) {
+    if (message.startsWith(QString::fromUtf8(MSG_AUTH_FAILED)))
+        return {QStringLiteral("카카오 로그인에서 연동이 승인되지 않았습니다. 다시 연동하려면 "
+                               "카카오 로그인 화면에서 동의해주세요."),
+                message};
+    if (message.startsWith(QString::fromUtf8(MSG_TOKEN_FAILED)))
+        return {QStringLiteral("카카오 서버가 연동 요청을 받아들이지 않았습니다. 설정한 REST API "
+                               "키가 맞는지 확인한 뒤 다시 시도해주세요."),
+                message};
+    return {message, {}};
+}
+
 }  // namespace
 
 LinkClient::LinkClient(jobs::JobTiming timing, QObject* parent)
@@ -40,10 +56,13 @@ LinkClient::LinkClient(jobs::JobTiming timing, QObject* parent)
         switch (end.kind) {
             case JobEndKind::Finished: {
                 const link_worker::Reply reply = link_worker::reply_from_json(end.output);
-                if (reply.ok)
+                if (reply.ok) {
                     emit succeeded();
-                else
-                    emit failed(reply.has_msg ? reply.msg : QString::fromUtf8(jobs::UNKNOWN_ERROR));
+                } else {
+                    const jobs::FailureText text = link_failure_text(
+                        reply.has_msg ? reply.msg : QString::fromUtf8(jobs::UNKNOWN_ERROR));
+                    emit failed(text.text, text.details);
+                }
                 return;
             }
             case JobEndKind::Cancelled:

@@ -32,7 +32,8 @@ signals:
     // 서비스_주소.json (a damaged or foreign file never gives anything else).
     void authorize_url(const QString& url);
     void succeeded();
-    void failed(const QString& message);
+    // The message for the user and what "자세히" shows (empty: nothing more).
+    void failed(const QString& message, const QString& details = QString());
 
 private:
     void poll_authorize_url();

@@ -217,9 +217,10 @@ ResolvedAddress resolve_address(const QString& address) {
     return r;
 }
 
-FacilityResult FacilityResult::failure(const QString& message) {
+FacilityResult FacilityResult::failure(const QString& message, platform::FailureKind kind) {
     FacilityResult r;
     r.error = message;
+    r.failure_kind = kind;
     return r;
 }
 
@@ -227,6 +228,8 @@ Json to_json(const FacilityResult& result) {
     Json j = Json::object();
     j["ok"] = result.ok;
     j["error"] = result.error ? Json(result.error->toStdString()) : Json(nullptr);
+    if (!result.ok && result.failure_kind != platform::FailureKind::Other)
+        j["failure"] = platform::failure_kind_name(result.failure_kind).toStdString();
     if (result.용도지역) {
         Json zones = Json::array();
         for (const QString& z : *result.용도지역) zones.push_back(z.toStdString());
@@ -267,6 +270,8 @@ FacilityResult facility_result_from_json(const Json& value) {
     r.ok = value.value("ok", Json(false)) == Json(true);
     if (const auto e = value.find("error"); e != value.end() && e->is_string())
         r.error = QString::fromStdString(e->get<std::string>());
+    if (!r.ok)
+        r.failure_kind = platform::failure_kind_from_name(platform::json_qstring(value, "failure"));
     if (const auto z = value.find("용도지역"); z != value.end() && z->is_array()) {
         QStringList zones;
         for (const Json& item : *z)

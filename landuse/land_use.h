@@ -30,6 +30,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/failure_kind.h"
 #include "platform/json_file.h"
 
 namespace browser {
@@ -123,6 +124,9 @@ ResolvedAddress resolve_address(const QString& address);
 struct FacilityResult {
     bool ok = false;
     std::optional<QString> error;  // the failure message when !ok
+    // When !ok: the kind the browser met ("failure" in the file, platform/failure_kind.h);
+    // with a known kind, `error` is the technical text.
+    platform::FailureKind failure_kind = platform::FailureKind::Other;
     // The parcel's land-use zones as the site lists them (may be empty); present on
     // success and when only the facility's row was missing.
     std::optional<QStringList> 용도지역;
@@ -137,7 +141,8 @@ struct FacilityResult {
     bool facility_unlisted = false;
     QStringList 표_시설;
 
-    static FacilityResult failure(const QString& message);
+    static FacilityResult failure(const QString& message,
+                                  platform::FailureKind kind = platform::FailureKind::Other);
     bool operator==(const FacilityResult&) const = default;
 };
 

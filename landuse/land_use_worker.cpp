@@ -101,7 +101,9 @@ int main(const QStringList& argv) {
                     landuse::check_facility(slot.get(), resolved, request.시설, request.timeout_ms);
             }
         } catch (const std::exception& e) {
-            result = landuse::FacilityResult::failure(message_of(e));
+            const auto* error = dynamic_cast<const browser::Error*>(&e);
+            result = landuse::FacilityResult::failure(
+                message_of(e), error ? error->kind() : platform::FailureKind::Other);
         } catch (...) {
             result = landuse::FacilityResult::failure(QStringLiteral("알 수 없는 오류"));
         }

@@ -25,6 +25,7 @@
 #include <mutex>
 #include <regex>
 
+#include "platform/failure_kind.h"
 #include "platform/service_addresses.h"
 
 namespace platform {
@@ -302,6 +303,23 @@ private:
 
 enum class Method { Get, PostForm };
 
+// The kind of a transfer's failure for the user's sentence.
+FailureKind failure_kind_of(CURLcode rc) {
+    switch (rc) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return FailureKind::TimedOut;
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+            return FailureKind::ConnectionRefused;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return FailureKind::NetworkDown;
+        default:
+            return FailureKind::Other;
+    }
+}
+
 HttpResponse perform(Method method, const std::string& url, const std::string& form_body,
                      const Headers& headers, const HttpOptions& options,
                      const std::vector<std::string>& secrets, QSaveFile* file,
@@ -371,6 +389,7 @@ HttpResponse perform(Method method, const std::string& url, const std::string& f
         if (easy.has_error_text() && rc != CURLE_OPERATION_TIMEDOUT && !t.over_limit &&
             refusal.empty())
             reason += ": " + easy.error_text();
+        t.response.failure = failure_kind_of(rc);
         return fail(reason);
     }
     t.response.ok = true;
@@ -543,6 +562,7 @@ HttpResponse http_stream(const std::string& url, const BodySink& sink, const Hea
     if (easy.has_error_text() && rc != CURLE_PARTIAL_FILE && refusal.empty())
         reason += ": " + easy.error_text();
     r.ok = false;
+    r.failure = failure_kind_of(rc);
     r.error = safe_text(reason + " (GET " + url + ")", secrets);
     return r;
 }

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/failure_kind.h"
+
 namespace platform {
 
 using Params =
@@ -26,6 +28,8 @@ struct HttpResponse {
     std::string body;   // raw body bytes
     Headers headers;    // response headers, names as sent
     std::string error;  // English reason when !ok, secrets removed
+    // When !ok: a time-out, a refused connection, a name not resolved; Other for the rest.
+    FailureKind failure = FailureKind::Other;
 };
 
 // The largest body of an ordinary answer, far above any real one (the ministry's

@@ -58,15 +58,17 @@ Json amount(const Json& object, const char* key) {
 
 }  // namespace
 
-RightsInfo RightsInfo::failure(const QString& message) {
+RightsInfo RightsInfo::failure(const QString& message, platform::FailureKind kind) {
     RightsInfo r;
     r.error = message;
+    r.failure_kind = kind;
     return r;
 }
 
-DocumentUrl DocumentUrl::failure(const QString& message) {
+DocumentUrl DocumentUrl::failure(const QString& message, platform::FailureKind kind) {
     DocumentUrl r;
     r.error = message;
+    r.failure_kind = kind;
     return r;
 }
 

@@ -27,6 +27,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/failure_kind.h"
 #include "platform/json_file.h"
 
 namespace rights {
@@ -45,6 +46,9 @@ inline constexpr std::array<const char*, 1> SUPPORTED_DOCUMENT_TYPES{SALE_ITEM_S
 struct RightsInfo {
     bool ok = false;
     QString error;
+    // When !ok: the kind of failure the browser met (platform/failure_kind.h); Other for
+    // the retrievals' own messages.
+    platform::FailureKind failure_kind = platform::FailureKind::Other;
     Json 감정가;                               // the site's number (as it gives it), or null
     Json 최저매각가;                           // likewise
     std::optional<QString> 매각기일;           // "YYYYMMDD" as the site gives it
@@ -54,7 +58,8 @@ struct RightsInfo {
     QString 물건특이사항;                      // trimmed, may be empty
     QStringList 위험키워드;                    // in RISK_KEYWORDS order
 
-    static RightsInfo failure(const QString& message);
+    static RightsInfo failure(const QString& message,
+                              platform::FailureKind kind = platform::FailureKind::Other);
     bool operator==(const RightsInfo&) const = default;
 };
 
@@ -63,8 +68,10 @@ struct DocumentUrl {
     bool ok = false;
     QString error;
     QString url;
+    platform::FailureKind failure_kind = platform::FailureKind::Other;  // as RightsInfo's
 
-    static DocumentUrl failure(const QString& message);
+    static DocumentUrl failure(const QString& message,
+                               platform::FailureKind kind = platform::FailureKind::Other);
     bool operator==(const DocumentUrl&) const = default;
 };
 

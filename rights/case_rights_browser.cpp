@@ -34,6 +34,11 @@ QString kind_of(const std::exception& e) {
     return QStringLiteral("Exception");
 }
 
+platform::FailureKind failure_kind_of(const std::exception& e) {
+    const auto* error = dynamic_cast<const browser::Error*>(&e);
+    return error ? error->kind() : platform::FailureKind::Other;
+}
+
 // The steps taken so far, for the trace of an unexpected failure.
 class Walk {
 public:
@@ -198,7 +203,8 @@ RightsInfo fetch_case_rights_info(const QString& case_no,
             "worker",
             QStringLiteral("rights: failed (%1): %2").arg(kind_of(e), QString::fromUtf8(e.what())));
         return RightsInfo::failure(
-            _general_failure(QString::fromUtf8(e.what()), walk.trace(e, nullptr)));
+            _general_failure(QString::fromUtf8(e.what()), walk.trace(e, nullptr)),
+            failure_kind_of(e));
     }
     return _rights_record(detail);
 }
@@ -299,7 +305,8 @@ DocumentUrl fetch_case_document_url(const QString& case_no,
                                                    .arg(kind_of(e), QString::fromUtf8(e.what())));
         QStringList trace = walk.trace(e, nullptr);
         if (b) b->close();
-        return DocumentUrl::failure(_general_failure(QString::fromUtf8(e.what()), trace));
+        return DocumentUrl::failure(_general_failure(QString::fromUtf8(e.what()), trace),
+                                    failure_kind_of(e));
     } catch (...) {
         if (b) b->close();
         return DocumentUrl::failure(_general_failure(QStringLiteral("unknown failure"), {}));

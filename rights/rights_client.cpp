@@ -1,10 +1,31 @@
 #include "rights/rights_client.h"
 
+#include "jobs/failure_texts.h"
+
 namespace rights {
 namespace {
 
 using jobs::JobEnd;
 using jobs::JobEndKind;
+
+// The walk's unexpected failure ("조회 중 오류가 발생했습니다: …", "[상세]" and its trace,
+// case_rights_p.h: _general_failure) without a kind: its English part only behind
+// "자세히".
+constexpr const char* TRACE_MARK = "\n\n[상세]\n";
+constexpr const char* WALK_FAILED =
+    "법원경매정보 사이트에서 권리분석 정보를 읽는 중 오류가 발생했습니다. 잠시 후 다시 "
+    "시도해주세요.";
+
+// A failed result as the user reads it: the sentence of its kind, or of the walk's
+// failure, with the worker's text behind "자세히"; else the worker's own message.
+jobs::FailureText failure_text_of(platform::FailureKind kind, const QString& error) {
+    const QString message = jobs::failure_or_unknown(error);
+    if (kind != platform::FailureKind::Other)
+        return jobs::failure_text(kind, QString::fromUtf8(jobs::COURT_SITE), message);
+    if (message.contains(QString::fromUtf8(TRACE_MARK)))
+        return {QString::fromUtf8(WALK_FAILED), message};
+    return {message, {}};
+}
 
 // Maps the end of a rights job: the result read by `read` (a RightsInfo or a
 // DocumentUrl) on success, the texts' failure otherwise. An output without a result
@@ -24,9 +45,11 @@ void connect_ends(Client* client, jobs::WorkerClient& jobs_client, const jobs::J
                                      return;
                                  }
                                  const auto value = read(result);
-                                 if (!value.ok)
-                                     emit client->failed(jobs::failure_or_unknown(value.error));
-                                 else
+                                 if (!value.ok) {
+                                     const jobs::FailureText text =
+                                         failure_text_of(value.failure_kind, value.error);
+                                     emit client->failed(text.text, text.details);
+                                 } else
                                      emit client->succeeded(value);
                                  return;
                              }

@@ -29,7 +29,8 @@ public:
 
 signals:
     void succeeded(const rights::RightsInfo& info);
-    void failed(const QString& message);
+    // The sentence for the user and what "자세히" shows (empty: nothing more).
+    void failed(const QString& message, const QString& details = QString());
     void timed_out(const QString& message);
 
 private:
@@ -50,7 +51,8 @@ public:
 
 signals:
     void succeeded(const rights::DocumentUrl& document);
-    void failed(const QString& message);
+    // The sentence for the user and what "자세히" shows (empty: nothing more).
+    void failed(const QString& message, const QString& details = QString());
     void timed_out(const QString& message);
 
 private:

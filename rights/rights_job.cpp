@@ -30,6 +30,14 @@ bool ok_of(const Json& j) {
     return j.is_object() && j.contains("ok") && j["ok"] == true;
 }
 
+// A failure's output: "failure" names its kind when it is known.
+Json failure_json(const QString& error, platform::FailureKind kind) {
+    Json out{{"ok", false}, {"error", error.toStdString()}};
+    if (kind != platform::FailureKind::Other)
+        out["failure"] = platform::failure_kind_name(kind).toStdString();
+    return out;
+}
+
 }  // namespace
 
 Json to_json(const Request& request) {
@@ -57,7 +65,7 @@ Request request_from_json(const Json& input) {
 }
 
 Json to_json(const RightsInfo& info) {
-    if (!info.ok) return Json{{"ok", false}, {"error", info.error.toStdString()}};
+    if (!info.ok) return failure_json(info.error, info.failure_kind);
     Json keywords = Json::array();
     for (const QString& k : info.위험키워드) keywords.push_back(k.toStdString());
     return Json{
@@ -76,7 +84,7 @@ Json to_json(const RightsInfo& info) {
 }
 
 Json to_json(const DocumentUrl& url) {
-    if (!url.ok) return Json{{"ok", false}, {"error", url.error.toStdString()}};
+    if (!url.ok) return failure_json(url.error, url.failure_kind);
     return Json{{"ok", true}, {"url", url.url.toStdString()}};
 }
 
@@ -113,7 +121,10 @@ QString form_message(const QString& member) {
 RightsInfo rights_info_from_json(const Json& result) {
     if (const QString bad = result_form_problem(result, false); !bad.isEmpty())
         return RightsInfo::failure(form_message(bad));
-    if (!ok_of(result)) return RightsInfo::failure(text_of(result, "error").value_or(QString()));
+    if (!ok_of(result))
+        return RightsInfo::failure(
+            text_of(result, "error").value_or(QString()),
+            platform::failure_kind_from_name(text_of(result, "failure").value_or(QString())));
     RightsInfo r;
     r.ok = true;
     r.감정가 = result.value("감정가", Json());
@@ -133,7 +144,10 @@ RightsInfo rights_info_from_json(const Json& result) {
 DocumentUrl document_url_from_json(const Json& result) {
     if (const QString bad = result_form_problem(result, true); !bad.isEmpty())
         return DocumentUrl::failure(form_message(bad));
-    if (!ok_of(result)) return DocumentUrl::failure(text_of(result, "error").value_or(QString()));
+    if (!ok_of(result))
+        return DocumentUrl::failure(
+            text_of(result, "error").value_or(QString()),
+            platform::failure_kind_from_name(text_of(result, "failure").value_or(QString())));
     DocumentUrl d;
     d.ok = true;
     d.url = text_of(result, "url").value_or(QString());

@@ -13,7 +13,9 @@
 // Output: {"done": true, "result": {…}} where result is
 //   {"ok": true, "감정가", "최저매각가", "매각기일", "선순위담보권_원문",
 //    "선순위담보권_추정일": "YYYY-MM-DD" | null, "배당요구종기", "물건특이사항", "위험키워드": […]}
-//   {"ok": true, "url": "…"} for a document, or {"ok": false, "error": "…"}.
+//   {"ok": true, "url": "…"} for a document, or {"ok": false, "error": "…"} with
+//   "failure": the kind's name when the browser met a known kind (platform/failure_kind.h;
+//   absent or unknown: no kind).
 // A result that breaks this form (a member of another type: texts not texts, the two
 // amounts neither a number nor a text, 위험키워드 not a list of texts) reads as the
 // failure "권리분석 조회 결과의 형식이 올바르지 않습니다 ({member})".

@@ -98,6 +98,11 @@ Json _result_rows(const Json& body) {
     return rows.is_array() ? rows : Json::array();
 }
 
+platform::FailureKind _refusal_kind(const QString& why) {
+    return why == QString::fromUtf8(BLOCKED_MESSAGE) ? platform::FailureKind::Blocked
+                                                     : platform::FailureKind::Other;
+}
+
 std::optional<QString> _site_refusal(const SiteAnswer& answer) {
     const Json& body = answer.body;
     const Json& data = member(body, "data");
@@ -215,7 +220,7 @@ std::optional<FirstPage> first_page(CourtSite& site, const RegionQuery& q) {
         platform::append_process_log(
             "core",
             QStringLiteral("search refused by the site (page 1): %1").arg(_answer_for_log(answer)));
-        throw SearchError(*why);
+        throw SearchError(*why, _refusal_kind(*why));
     }
     const Json& body = answer.body;
     // 6. Page 1.

@@ -32,6 +32,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/failure_kind.h"
 #include "search/auction_item.h"
 #include "search/court_timing.h"
 #include "search/search_query.h"
@@ -41,8 +42,15 @@ namespace search {
 // A failure with a Korean message for the user.
 class SearchError : public std::runtime_error {
 public:
-    explicit SearchError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit SearchError(const QString& message,
+                         platform::FailureKind kind = platform::FailureKind::Other)
+        : std::runtime_error(message.toStdString()), kind_(kind) {}
     QString message() const { return QString::fromUtf8(what()); }
+    // Blocked for the site's block answer; Other for the searches' own messages.
+    platform::FailureKind kind() const { return kind_; }
+
+private:
+    platform::FailureKind kind_;
 };
 
 // The labels of the site's minimum-price drop-downs, in order (22 entries).

@@ -83,6 +83,8 @@ platform::Json _result_rows(const platform::Json& body);
 // (errors.errorMessage), an HTTP status other than 2xx or a "status" member other than
 // 200. Absent for a result.
 std::optional<QString> _site_refusal(const SiteAnswer& answer);
+// The kind of such a message: Blocked for BLOCKED_MESSAGE, else Other.
+platform::FailureKind _refusal_kind(const QString& why);
 // The answer for the debug log: "HTTP {status} {body}", the body cut to 600 characters.
 QString _answer_for_log(const SiteAnswer& answer);
 

@@ -242,7 +242,7 @@ Json case_no_rows(const QString& court, const QString& year, const QString& numb
                                      QStringLiteral("case-number search refused by the site: %1")
                                          .arg(_answer_for_log(answer)));
         b->close();
-        throw SearchError(*why);
+        throw SearchError(*why, _refusal_kind(*why));
     }
     Json rows = _result_rows(answer.body);
     b->close();

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <algorithm>
 
+#include "jobs/failure_texts.h"
 #include "platform/debug_log.h"
 
 namespace search {
@@ -36,6 +37,13 @@ QString incomplete_text(double limit_s, const QStringList& unsearched) {
         text +=
             QStringLiteral(" 검색하지 못한 지역: %1").arg(unsearched.join(QStringLiteral(", ")));
     return text + QStringLiteral(" — 지역을 나눠 다시 검색해주세요.");
+}
+
+// A failed reply as the user reads it: the sentence of its kind with the worker's text
+// behind "자세히", or the worker's own message.
+jobs::FailureText failure_text_of(const worker::Reply& reply) {
+    return jobs::failure_text(reply.failure_kind, QString::fromUtf8(jobs::COURT_SITE),
+                              jobs::failure_or_unknown(reply.error));
 }
 
 }  // namespace
@@ -124,8 +132,10 @@ void SearchClient::on_ended(const JobEnd& end) {
             const worker::Reply reply = worker::reply_from_json(end.output);
             if (!reply.ok) {
                 const QString msg = jobs::failure_or_unknown(reply.error);
-                log(QStringLiteral("worker reported failure: %1").arg(msg));
-                emit failed(msg);
+                log(QStringLiteral("worker reported failure (%1): %2")
+                        .arg(platform::failure_kind_name(reply.failure_kind), msg));
+                const jobs::FailureText text = failure_text_of(reply);
+                emit failed(text.text, text.details);
                 return;
             }
             log(QStringLiteral("worker succeeded, %1 results").arg(reply.results.size()));
@@ -181,10 +191,14 @@ CaseNoClient::CaseNoClient(QObject* parent)
         switch (end.kind) {
             case JobEndKind::Finished: {
                 const worker::Reply reply = worker::reply_from_json(end.output);
-                if (!reply.ok)
-                    emit failed(jobs::failure_or_unknown(reply.error));
-                else
+                if (!reply.ok) {
+                    log(QStringLiteral("case-number worker reported failure (%1): %2")
+                            .arg(platform::failure_kind_name(reply.failure_kind), reply.error));
+                    const jobs::FailureText text = failure_text_of(reply);
+                    emit failed(text.text, text.details);
+                } else {
                     emit succeeded(reply.results);
+                }
                 return;
             }
             case JobEndKind::TimedOut:

@@ -55,7 +55,9 @@ signals:
     // After succeeded, when districts were left out (their time ran out): the message
     // that names them.
     void incomplete(const QString& message);
-    void failed(const QString& message);
+    // The sentence for the user and, for a failure of a known kind, the technical text
+    // behind "자세히" (jobs/failure_texts.h).
+    void failed(const QString& message, const QString& details = QString());
     void stopped();
     // After stopped, when the worker had read items: those items and the status.
     void kept(const search::AuctionItems& items, const QString& status);
@@ -86,7 +88,8 @@ public:
 signals:
     void running_changed(bool running);
     void succeeded(const search::AuctionItems& items);
-    void failed(const QString& message);
+    // As SearchClient::failed.
+    void failed(const QString& message, const QString& details = QString());
     void timed_out(const QString& message);
 
 private:

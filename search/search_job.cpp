@@ -254,9 +254,10 @@ Reply Reply::success(std::vector<search::AuctionItem> items, long long total) {
     return r;
 }
 
-Reply Reply::failure(const QString& message) {
+Reply Reply::failure(const QString& message, platform::FailureKind kind) {
     Reply r;
     r.error = message;
+    r.failure_kind = kind;
     return r;
 }
 
@@ -265,6 +266,8 @@ Json to_json(const Reply& reply) {
     out["ok"] = reply.ok;
     if (!reply.ok) {
         out["error"] = reply.error.toStdString();
+        if (reply.failure_kind != platform::FailureKind::Other)
+            out["failure"] = platform::failure_kind_name(reply.failure_kind).toStdString();
         return out;
     }
     Json results = Json::array();
@@ -326,6 +329,8 @@ Reply reply_from_json(const Json& output) {
     r.ok = ok != output.end() && ok->is_boolean() && ok->get<bool>();
     if (!r.ok) {
         r.error = platform::json_qstring(output, "error");
+        r.failure_kind =
+            platform::failure_kind_from_name(platform::json_qstring(output, "failure"));
         return r;
     }
     auto results = output.find("results");

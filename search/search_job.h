@@ -7,10 +7,11 @@
 //    "price_min", "price_max", "date_start", "date_end"}
 // with null for "no condition" (a district list or null), a case-number search's input
 // is {"사건번호", "법원"}, and the output is {"ok": true, "results": [items…], "total": N}
-// or {"ok": false, "error": "…"}. A condition search's input may carry the window's time
-// limit, "time_limit_s": seconds (absent: no limit), and "time_limit_grows": true when
-// the limit grows by the budget of each branch that a split finds (the window then
-// follows the limit that the worker writes). A reply of a search that did not read
+// or {"ok": false, "error": "…"} with "failure": the kind's name when it is known
+// (platform/failure_kind.h; an absent or unknown name reads as no kind). A condition search's input
+// may carry the window's time limit, "time_limit_s": seconds (absent: no limit), and
+// "time_limit_grows": true when the limit grows by the budget of each branch that a split finds
+// (the window then follows the limit that the worker writes). A reply of a search that did not read
 // every item it counted adds "complete": false, "unsearched": [districts not searched…]
 // and "missed": [{"reason": "time"|"too_many"|"site_short", "items": N,
 // "branches": [labels…]}…]; a complete reply has none of them. A reply written while
@@ -28,6 +29,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/failure_kind.h"
 #include "platform/json_file.h"
 #include "search/auction_item.h"
 #include "search/auction_search.h"
@@ -84,7 +86,11 @@ RequestReading request_from_json(const Json& input);
 // What the worker hands back.
 struct Reply {
     bool ok = false;
-    QString error;                             // the message for the user when !ok
+    QString error;  // the message when !ok
+    // When !ok: the kind of failure, decided where it was seen ("failure": its name,
+    // absent for Other); with a known kind, `error` is the technical text behind the
+    // sentence for the user (jobs/failure_texts.h).
+    platform::FailureKind failure_kind = platform::FailureKind::Other;
     std::vector<search::AuctionItem> results;  // when ok
     std::optional<long long> total;            // the site's count; absent: the number of results
     // False when items counted were not read: `unsearched` names the districts not
@@ -96,7 +102,8 @@ struct Reply {
     std::optional<double> time_limit_s;
 
     static Reply success(std::vector<search::AuctionItem> items, long long total);
-    static Reply failure(const QString& message);
+    static Reply failure(const QString& message,
+                         platform::FailureKind kind = platform::FailureKind::Other);
 };
 
 Json to_json(const Reply& reply);

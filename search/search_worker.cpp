@@ -33,6 +33,13 @@ QString kind_of(const std::exception& e) {
     return QStringLiteral("Exception");
 }
 
+// The kind of a failure as the driver or the rules decided it.
+platform::FailureKind kind_of_failure(const std::exception& e) {
+    if (const auto* s = dynamic_cast<const search::SearchError*>(&e)) return s->kind();
+    if (const auto* b = dynamic_cast<const browser::Error*>(&e)) return b->kind();
+    return platform::FailureKind::Other;
+}
+
 QString dump(const Json& j) {
     return QString::fromStdString(platform::dump_json(j, platform::JsonStyle::Job));
 }
@@ -139,7 +146,7 @@ int main(const QStringList& argv) {
         platform::append_process_log(
             "worker",
             QStringLiteral("search failed (%1): %2").arg(kind_of(e), QString::fromUtf8(e.what())));
-        reply = Reply::failure(QString::fromUtf8(e.what()));
+        reply = Reply::failure(QString::fromUtf8(e.what()), kind_of_failure(e));
     } catch (...) {
         platform::append_process_log("worker", QStringLiteral("search failed (unknown failure)"));
         reply = Reply::failure(QStringLiteral("알 수 없는 오류"));

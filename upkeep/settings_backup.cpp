@@ -52,10 +52,11 @@ ZipHandle open_for_reading(const QString& zip_path) {
     zip_t* z = zip_open(QFile::encodeName(zip_path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!z) {
         if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS)
-            throw BackupError(QStringLiteral("zip 파일이 아니거나 손상된 파일입니다 (%1)")
-                                  .arg(zip_error_text(code)));
-        throw BackupError(
-            QStringLiteral("파일을 열 수 없습니다: %1 (%2)").arg(zip_path, zip_error_text(code)));
+            throw BackupError(QStringLiteral("zip 파일이 아니거나 손상된 파일입니다. 설정 "
+                                             "백업(내보내기)으로 만든 zip 파일을 골라주세요."),
+                              zip_error_text(code));
+        throw BackupError(QStringLiteral("파일을 열 수 없습니다: %1").arg(zip_path),
+                          zip_error_text(code));
     }
     return ZipHandle(z);
 }

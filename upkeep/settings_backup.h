@@ -43,6 +43,7 @@
 #include <QStringList>
 #include <array>
 #include <stdexcept>
+#include <utility>
 
 namespace upkeep {
 
@@ -60,8 +61,15 @@ inline constexpr qint64 MAX_ARCHIVE_BYTES = qint64{50} * 1024 * 1024;
 // A failure of the backup or the restore with a Korean description.
 class BackupError : public std::runtime_error {
 public:
-    explicit BackupError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit BackupError(const QString& message, QString details = QString())
+        : std::runtime_error(message.toStdString()), details_(std::move(details)) {}
+    // The Korean message for the user.
     QString message() const { return QString::fromUtf8(what()); }
+    // The archive library's own reason, for the debug log and the box's "자세히".
+    const QString& details() const { return details_; }
+
+private:
+    QString details_;
 };
 
 // "물건봄_설정백업_{YYYYMMDD}.zip".

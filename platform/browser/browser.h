@@ -90,6 +90,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/failure_kind.h"
 #include "platform/json_file.h"
 
 namespace browser {
@@ -102,18 +103,28 @@ class Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
     explicit Error(const QString& message) : std::runtime_error(message.toStdString()) {}
+    Error(const QString& message, platform::FailureKind kind)
+        : std::runtime_error(message.toStdString()), kind_(kind) {}
+    // What kind of failure this is, for the user's sentence (failure_kind.h): a body that
+    // is not JSON, a failed load's network error; Other for the driver's own faults.
+    virtual platform::FailureKind kind() const { return kind_; }
+
+private:
+    platform::FailureKind kind_ = platform::FailureKind::Other;
 };
 
 // A wait that ran out of time; the message begins "… Timeout {ms}ms exceeded."
 class TimeoutError : public Error {
 public:
     using Error::Error;
+    platform::FailureKind kind() const override { return platform::FailureKind::TimedOut; }
 };
 
 // No browser found, or the browser would not start / answer.
 class LaunchError : public Error {
 public:
     using Error::Error;
+    platform::FailureKind kind() const override { return platform::FailureKind::BrowserFailed; }
 };
 
 // Where Chrome is looked for, in order: the `chrome` setting (platform::chrome_path_setting),

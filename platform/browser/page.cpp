@@ -102,7 +102,8 @@ void Page::navigate(const QString& url, LoadState until, int timeout_ms) {
         b_->cdp.call(QStringLiteral("Page.navigate"), params, s_->session, dl, api, what);
     const QString error = json_qstring(r, "errorText");
     if (!error.isEmpty())
-        throw Error(QStringLiteral("%1: %2 at %3").arg(api, error, url).toStdString());
+        throw Error(QStringLiteral("%1: %2 at %3").arg(api, error, url),
+                    platform::failure_kind_of_net_error(error));
     const QString loader = json_qstring(r, "loaderId");
     const bool ok = b_->cdp.wait(
         [&] {

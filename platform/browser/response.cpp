@@ -22,9 +22,8 @@ QByteArray Response::body(int timeout_ms) const {
             timeout_message(api, dl.ms, QStringLiteral("waiting for the body of %1").arg(url_)));
     auto it = s->watched.find(request_id_);
     if (it != s->watched.end() && it->second.failed)
-        throw Error(QStringLiteral("%1: loading %2 failed: %3")
-                        .arg(api, url_, it->second.error)
-                        .toStdString());
+        throw Error(QStringLiteral("%1: loading %2 failed: %3").arg(api, url_, it->second.error),
+                    platform::failure_kind_of_net_error(it->second.error));
     const Json r = b->cdp.call(QStringLiteral("Network.getResponseBody"),
                                Json{{"requestId", u8(request_id_)}}, session_, dl, api);
     const QByteArray raw =
@@ -39,9 +38,9 @@ Json Response::json(int timeout_ms) const {
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
         platform::MAX_JSON_BYTES, &reason);
     if (!reason.empty()) {
-        throw Error(QStringLiteral("Response body is not JSON: %1")
-                        .arg(QString::fromUtf8(reason.c_str()))
-                        .toStdString());
+        throw Error(
+            QStringLiteral("Response body is not JSON: %1").arg(QString::fromUtf8(reason.c_str())),
+            platform::FailureKind::NotJson);
     }
     return value;
 }

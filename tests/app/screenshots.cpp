@@ -12,6 +12,7 @@
 // a step does not come out as a user would expect.
 #include <httplib.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +49,7 @@
 #include "app/features/watchlist/case_detail_dialog.h"
 #include "app/features/watchlist/watchlist_dialog.h"
 #include "app/main_window.h"
+#include "app/qt_translation.h"
 #include "app/results_view.h"
 #include "app/search_controller.h"
 #include "app/theme.h"
@@ -407,10 +410,48 @@ void shoot_sorted_results(app::App& window, const QDir& out) {
     settle();
 }
 
+// A court site in maintenance: the search's error box as the real message box shows
+// what the window hands the dialog seam, closed and with "자세히" opened; and Qt's own
+// file dialog, whose labels and buttons are Korean.
+void shoot_failures_in_words(app::App& window, testsupport::FakeDialogs& dialogs,
+                             testsupport::SimProcess& sim, const QDir& out) {
+    dialogs.shown.clear();
+    sim.set_scenario(platform::Json{{"court_non_json", true}});
+    click(child<QPushButton>(&window, "search_button"));
+    if (!wait_until([&] { return window.searches().search_job() == nullptr; }, 250000))
+        fail(QStringLiteral("the search against the maintenance page did not end"));
+    sim.set_scenario(platform::Json{{"court_non_json", nullptr}});
+    if (dialogs.shown.size() != 1 || dialogs.shown[0].details.isEmpty()) {
+        fail(QStringLiteral("the maintenance page gave no error box with details"));
+    } else {
+        const testsupport::FakeDialogs::Shown& shown = dialogs.shown[0];
+        QMessageBox box(QMessageBox::Critical, shown.title, shown.text, QMessageBox::Ok, &window);
+        box.setDetailedText(shown.details);
+        box.show();
+        settle();
+        save(&box, out, "14_search_failed_maintenance.png");
+        for (QAbstractButton* b : box.buttons())
+            if (b->text() == QStringLiteral("자세히")) b->click();
+        settle();
+        save(&box, out, "14_search_failed_maintenance_details.png");
+        box.close();
+    }
+    dialogs.shown.clear();
+
+    QFileDialog files(&window, QStringLiteral("설정 백업 파일 선택"), out.absolutePath(),
+                      QStringLiteral("ZIP 파일 (*.zip)"));
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.show();
+    settle();
+    save(&files, out, "14_file_dialog.png");
+    files.close();
+}
+
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
-    app::apply_theme(application);  // as the window role does
+    app::install_korean_qt_texts();  // as the window role does
+    app::apply_theme(application);
     if (argc < 2) {
         std::fprintf(stderr, "usage: nurigom_screenshots <out_dir>\n");
         return 2;
@@ -545,6 +586,7 @@ int main(int argc, char** argv) {
             save(progress, out, "13_update_progress.png");
             progress->close();
         }
+        shoot_failures_in_words(window, dialogs, sim, out);  // it empties the table
         if (auto* job = window.searches().search_job()) job->cancel();
         if (auto* job = window.searches().case_no_job()) job->cancel();
     }

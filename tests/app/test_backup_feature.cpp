@@ -179,9 +179,11 @@ TEST_F(BackupFeatureTest, RestoreRefusalsAndFailures) {
     trigger("설정 복원(가져오기)");
     ASSERT_EQ(fake_.shown.size(), 1U);
     EXPECT_EQ(fake_.shown[0].kind + "|" + fake_.shown[0].title, QStringLiteral("error|복원 실패"));
-    EXPECT_TRUE(
-        fake_.shown[0].text.startsWith(QStringLiteral("설정 복원 중 오류가 발생했습니다: zip ")))
-        << fake_.shown[0].text.toStdString();
+    EXPECT_EQ(fake_.shown[0].text,
+              "설정 복원 중 오류가 발생했습니다: zip 파일이 아니거나 손상된 파일입니다. 설정 "
+              "백업(내보내기)으로 만든 zip 파일을 골라주세요.");
+    // The archive library's English reason only behind "자세히".
+    EXPECT_EQ(fake_.shown[0].details, "Not a zip archive");
 }
 
 TEST_F(BackupFeatureTest, TheTipShowsOncePerProgramFolder) {

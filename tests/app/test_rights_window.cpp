@@ -151,10 +151,25 @@ TEST_F(RightsWindowTest, RefusalsFailuresAndTheTimeOut) {
     testsupport::append_texts(
         *model(), {row_texts("2024타경1", "서울특별시 강남구 역삼동 1", "서울중앙지방법원")});
     tree()->set_row_selected(0, true);
+    const std::string trace =
+        "조회 중 오류가 발생했습니다: page.goto: net::ERR_CONNECTION_REFUSED at http://h/\n\n"
+        "[상세]\nBrowserError: page.goto: net::ERR_CONNECTION_REFUSED at http://h/\n"
+        "failed during: open the front page";
     const struct {
         Json script;
         std::string box;
+        std::string details = {};  // behind "자세히"
     } cases[] = {
+        // The walk's failure of a known kind: the sentence, the trace only behind "자세히".
+        {Json{{"out", done_with(Json{{"ok", false}, {"failure", "refused"}, {"error", trace}})}},
+         "error|조회 실패|법원경매정보 사이트에 연결할 수 없습니다(연결 거부). 사이트가 멈췄거나 "
+         "점검 중일 수 있으니 잠시 후 다시 시도해주세요.",
+         trace},
+        // Without a kind (an older worker, a fault of the walk itself): the trace too.
+        {Json{{"out", done_with(Json{{"ok", false}, {"error", trace}})}},
+         "error|조회 실패|법원경매정보 사이트에서 권리분석 정보를 읽는 중 오류가 발생했습니다. "
+         "잠시 후 다시 시도해주세요.",
+         trace},
         {Json{{"out", done_with(Json{{"ok", false},
                                      {"error",
                                       "'2024타경1' 사건을 찾을 수 없습니다. 사건번호를 "
@@ -171,6 +186,9 @@ TEST_F(RightsWindowTest, RefusalsFailuresAndTheTimeOut) {
         write_script(c.script);
         ASSERT_TRUE(run_rights_job());
         EXPECT_EQ(boxes(), (std::vector<std::string>{c.box}));
+        if (!fake_.shown.empty()) {
+            EXPECT_EQ(fake_.shown[0].details.toStdString(), c.details);
+        }
         EXPECT_EQ(dialog(), nullptr);
         EXPECT_TRUE(find<QPushButton>(QStringLiteral("rights_button"))->isEnabled());
     }

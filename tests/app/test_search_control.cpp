@@ -218,8 +218,27 @@ TEST_F(SearchControlTest, EveryFailureShowsItsMessageAndLeavesTheTableEmpty) {
         Json script;
         const char* message;
         double time_limit_s = 240.0;
+        const char* details = "";  // behind "자세히"
     };
     const Case cases[] = {
+        {"worker reported a page that is not JSON",
+         {{"out",
+           {{"ok", false},
+            {"failure", "not_json"},
+            {"error", "Response body is not JSON: [json.exception.parse_error.101] x"}}}},
+         "법원경매정보 사이트에서 요청한 자료 대신 다른 페이지가 왔습니다. 사이트가 점검 중일 수 "
+         "있으니 잠시 후 다시 시도해주세요.",
+         240.0,
+         "Response body is not JSON: [json.exception.parse_error.101] x"},
+        {"worker reported a browser that would not start",
+         {{"out", {{"ok", false}, {"failure", "browser"}, {"error", "no Chrome found: a, b"}}}},
+         "자동 조회에 쓰는 Chrome 브라우저를 시작하지 못했습니다. Chrome 또는 Chromium이 설치되어 "
+         "있는지 확인한 뒤 다시 시도해주세요.",
+         240.0,
+         "no Chrome found: a, b"},
+        {"worker reported a kind this program does not know",
+         {{"out", {{"ok", false}, {"failure", "quota"}, {"error", "한도를 넘었습니다."}}}},
+         "한도를 넘었습니다."},
         {"worker ended with status 1",
          {{"out", {{"ok", true}}}, {"exit", 1}},
          "검색 프로세스가 비정상 종료됨(code=1)"},
@@ -268,6 +287,9 @@ TEST_F(SearchControlTest, EveryFailureShowsItsMessageAndLeavesTheTableEmpty) {
         EXPECT_EQ(boxes(),
                   (std::vector<std::string>{
                       std::string("error|검색 실패|검색 중 오류가 발생했습니다:\n") + c.message}));
+        if (!fake_.shown.empty()) {
+            EXPECT_EQ(fake_.shown[0].details, c.details);
+        }
         EXPECT_EQ(status(), "검색 실패");
         EXPECT_EQ(row_count(), 0);
     }

@@ -475,3 +475,43 @@ TEST_F(SearchEndToEndTest, TheWindowKeepsStillThroughSearchesAndRowChanges) {
     EXPECT_EQ(price->text(), QStringLiteral("최저 1,000원 / 평균 2,000원 / 최고 3,000원"));
     EXPECT_EQ(layout(), before);
 }
+
+// The court site answers with its maintenance page instead of the data: both searches
+// say so in words, the reader's English text only behind "자세히" and in the debug log.
+TEST_F(SearchEndToEndTest, AMaintenancePageOfTheSiteIsToldInWordsWithTheDetailsBehind) {
+    folder_->write_json(QStringLiteral("검색조건.json"),
+                        Json{{"sido", "서울특별시"}, {"sigungu", {"은평구"}}});
+    sim_->set_scenario(Json{{"court_non_json", true}});
+    open_main();
+    search_and_follow();
+    const QString sentence = QStringLiteral(
+        "법원경매정보 사이트에서 요청한 자료 대신 다른 페이지가 왔습니다. 사이트가 점검 중일 수 "
+        "있으니 잠시 후 다시 시도해주세요.");
+    ASSERT_EQ(fake_.shown.size(), 1u) << testing::PrintToString(boxes());
+    EXPECT_EQ(boxes(),
+              (std::vector<std::string>{
+                  ("error|검색 실패|검색 중 오류가 발생했습니다:\n" + sentence).toStdString()}));
+    EXPECT_TRUE(fake_.shown[0].details.startsWith(
+        QStringLiteral("Response body is not JSON: [json.exception.parse_error.101]")))
+        << fake_.shown[0].details.toStdString();
+    EXPECT_EQ(status(), "검색 실패");
+    EXPECT_TRUE(folder_->read_text(QStringLiteral("_debug.log"))
+                    .contains("worker reported failure (not_json): Response body is not JSON"));
+
+    // The case-number search meets the same page.
+    fake_.shown.clear();
+    choose("court_combo", QStringLiteral("서울중앙지방법원"));
+    choose("year_combo", QStringLiteral("2024"));
+    type_into(QStringLiteral("case_no_entry"), QStringLiteral("1234"));
+    click(QStringLiteral("case_no_button"));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            note_processes(app_->searches().case_no_job());
+            return app_->searches().case_no_job() == nullptr;
+        },
+        SEARCH_WAIT_MS));
+    ASSERT_EQ(fake_.shown.size(), 1u) << testing::PrintToString(boxes());
+    EXPECT_EQ(boxes(), (std::vector<std::string>{("error|찾기 실패|" + sentence).toStdString()}));
+    EXPECT_TRUE(fake_.shown[0].details.startsWith(QStringLiteral("Response body is not JSON: ")))
+        << fake_.shown[0].details.toStdString();
+}

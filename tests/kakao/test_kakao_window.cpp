@@ -102,7 +102,12 @@ TEST_F(KakaoWindow, ARefusedConsentShowsTheWorkersMessage) {
     play_browser();
     ASSERT_TRUE(wait_for_end(setup()));
     EXPECT_EQ(boxes(),
-              (std::vector<std::string>{ANNOUNCE, "error|실패|카카오 인증 실패: access_denied"}));
+              (std::vector<std::string>{
+                  ANNOUNCE,
+                  "error|실패|카카오 로그인에서 연동이 승인되지 않았습니다. 다시 연동하려면 "
+                  "카카오 로그인 화면에서 동의해주세요."}));
+    // Kakao's own answer only behind "자세히".
+    EXPECT_EQ(fake_.shown.back().details, "카카오 인증 실패: access_denied");
     EXPECT_FALSE(settings().contains("refresh_token"));
 }
 

@@ -427,7 +427,9 @@ TEST_F(FacilityCheckTest, WorkerRecordsABrowserFailureUnderItsAddressAndGoesOn) 
     EXPECT_EQ(o["results"][lost]["ok"], false);
     const QString error = q(o["results"][lost]["error"].get<std::string>());
     EXPECT_TRUE(error.contains(QStringLiteral("Timeout 2000ms exceeded"))) << error.toStdString();
-    EXPECT_EQ(o["results"][next]["가능여부"], "가능");  // 주차장 in 준공업지역
+    EXPECT_EQ(o["results"][lost]["failure"], "timeout");  // the window says it in words
+    EXPECT_EQ(o["results"][next]["가능여부"], "가능");    // 주차장 in 준공업지역
+    EXPECT_FALSE(o["results"][next].contains("failure"));
 }
 
 // A facility the site's table does not list stops the run on the first address whose

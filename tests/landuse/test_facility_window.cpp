@@ -62,6 +62,16 @@ TEST(FacilityTexts, TheVerdictOfAnEntryAndTheCountsOfAResult) {
         {R"({"ok":false})",
          true,
          {Status::Failed, "조회실패", "조회실패: 알 수 없는 오류", "알 수 없는 오류"}},
+        // A failure of a known kind in words, never the driver's text.
+        {R"({"ok":false,"failure":"timeout","error":"locator.click: Timeout 10000ms exceeded."})",
+         true,
+         {Status::Failed, "조회실패",
+          "조회실패: 토지이음 사이트에서 제시간에 응답이 오지 않았습니다. 잠시 후 다시 "
+          "시도해주세요.",
+          "토지이음 사이트에서 제시간에 응답이 오지 않았습니다. 잠시 후 다시 시도해주세요."}},
+        {R"({"ok":false,"failure":"later","error":"다른 오류"})",
+         true,
+         {Status::Failed, "조회실패", "조회실패: 다른 오류", "다른 오류"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(app::facility_verdict(Json::parse(c.entry), c.final), c.verdict) << c.entry;

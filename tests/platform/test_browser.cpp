@@ -328,6 +328,7 @@ TEST_F(BrowserDriver, AFailedNavigationIsAnErrorButNotATimeout) {
     } catch (const browser::Error& e) {
         EXPECT_NE(std::string(e.what()).find("net::ERR_CONNECTION_REFUSED"), std::string::npos)
             << e.what();
+        EXPECT_EQ(e.kind(), platform::FailureKind::ConnectionRefused);
     }
 }
 
@@ -570,6 +571,7 @@ TEST_F(BrowserDriver, ClickAndWaitForResponseReadsItsJsonBody) {
     } catch (const browser::Error& e) {
         EXPECT_NE(std::string(e.what()).find("Response body is not JSON"), std::string::npos)
             << e.what();
+        EXPECT_EQ(e.kind(), platform::FailureKind::NotJson);
     }
 
     const browser::Response big =
@@ -583,6 +585,7 @@ TEST_F(BrowserDriver, ClickAndWaitForResponseReadsItsJsonBody) {
         const std::string m = e.what();
         EXPECT_NE(m.find("Timeout 1000ms exceeded"), std::string::npos) << m;
         EXPECT_NE(m.find("api/search"), std::string::npos) << m;
+        EXPECT_EQ(e.kind(), platform::FailureKind::TimedOut);
     }
 }
 
@@ -783,6 +786,7 @@ TEST(BrowserLaunch, NoBrowserGivesAClearMessageNamingWhatWasTried) {
         ADD_FAILURE() << "launched " << b->executable().toStdString();
     } catch (const browser::LaunchError& e) {
         message = e.what();
+        EXPECT_EQ(e.kind(), platform::FailureKind::BrowserFailed);
     }
     qputenv("PATH", saved_path);
     EXPECT_NE(message.find("Chrome 또는 Chromium 브라우저를 찾지 못했습니다"), std::string::npos)

@@ -197,6 +197,7 @@ TEST_F(HttpClientTest, OtherStatusesArriveWithTheirBody) {
     });
     const HttpResponse r = platform::http_get(local_.url("/denied"));
     ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.failure, platform::FailureKind::Other);  // an answer is no failure of the transfer
     EXPECT_EQ(r.status, 403);
     EXPECT_EQ(r.body, R"({"errorType":"NotAuthorizedError"})");
     const HttpResponse missing = platform::http_get(local_.url("/nowhere"));
@@ -244,6 +245,7 @@ TEST_F(HttpClientTest, TimeOutGivesOkFalseWithAClearErrorFreeOfSecrets) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.error.find("timed out"), std::string::npos) << r.error;
+    EXPECT_EQ(r.failure, platform::FailureKind::TimedOut);
     EXPECT_NE(r.error.find("/slow"), std::string::npos) << r.error;
     EXPECT_NE(r.error.find("LAWD_CD=11680"), std::string::npos) << r.error;
     EXPECT_EQ(r.error.find("CANARY"), std::string::npos) << r.error;
@@ -268,6 +270,7 @@ TEST_F(HttpClientTest, ConnectionRefusedGivesOkFalse) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.error.find("connection refused"), std::string::npos) << r.error;
+    EXPECT_EQ(r.failure, platform::FailureKind::ConnectionRefused);
     EXPECT_EQ(r.error.find("CANARY"), std::string::npos) << r.error;
 }
 
@@ -691,6 +694,7 @@ TEST_F(HttpClientTest, AStreamEndsAtItsTotalLimitEvenWhileBytesKeepComing) {
     done = true;
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("timed out"), std::string::npos) << r.error;
+    EXPECT_EQ(r.failure, platform::FailureKind::TimedOut);
     EXPECT_GT(received, 0u);
     EXPECT_LT(received, 100000u);
 }

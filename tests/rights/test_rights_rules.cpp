@@ -285,6 +285,16 @@ TEST(JobContract, RequestsAndResultsRoundTrip) {
     EXPECT_EQ(out["result"]["배당요구종기"], Json());
     EXPECT_EQ(rights_info_from_json(result_of(out)), info);
     EXPECT_EQ(rights_info_from_json(Json{{"ok", false}}), RightsInfo::failure(QString()));
+    // A failure's kind goes both ways by name; none is written for the walk's own messages.
+    const RightsInfo refused = RightsInfo::failure(u("조회 중 오류가 발생했습니다: x"),
+                                                   platform::FailureKind::ConnectionRefused);
+    EXPECT_EQ(
+        to_json(refused),
+        (Json{{"ok", false}, {"error", "조회 중 오류가 발생했습니다: x"}, {"failure", "refused"}}));
+    EXPECT_EQ(rights_info_from_json(to_json(refused)), refused);
+    EXPECT_EQ(to_json(RightsInfo::failure(u("없음"))), (Json{{"ok", false}, {"error", "없음"}}));
+    const DocumentUrl late = DocumentUrl::failure(u("t"), platform::FailureKind::TimedOut);
+    EXPECT_EQ(document_url_from_json(to_json(late)), late);
     // A result of another form is a failure naming the member, never shown as facts.
     for (const auto& [result, member] : std::vector<std::pair<Json, const char*>>{
              {Json{{"ok", true}, {"매각기일", 12345}}, "매각기일"},

@@ -357,6 +357,7 @@ TEST_F(CourtSearchThroughWorker,
     EXPECT_EQ(broken.out.value("ok", true), false);
     EXPECT_NE(broken.out.value("error", "").find("Response body is not JSON"), std::string::npos)
         << broken.out.dump();
+    EXPECT_EQ(broken.out.value("failure", ""), "not_json") << broken.out.dump();
 }
 
 TEST_F(CourtSearchThroughWorker,
@@ -420,9 +421,11 @@ TEST_F(CourtSearchThroughWorker,
     const Json blocked{{"ok", false},
                        {"error",
                         "법원경매정보 사이트가 이 컴퓨터의 접속을 일시적으로 차단했습니다(비정상 "
-                        "접속으로 판단). 약 1시간 뒤에 다시 시도해주세요."}};
+                        "접속으로 판단). 약 1시간 뒤에 다시 시도해주세요."},
+                       {"failure", "blocked"}};
 
-    // Blocked: the condition search and the case-number search fail with the same message.
+    // Blocked: the condition search and the case-number search fail with the same message,
+    // named as a block.
     sim_->set_scenario(Json{{"court_block_ip", true}});
     const WorkerRun search = run_worker(*folder_, one_district);
     ASSERT_TRUE(search.finished);
@@ -525,6 +528,7 @@ TEST_F(CourtSearchThroughWorker, NoChromiumOnTheMachineGivesAClearErrorAndExitSt
     EXPECT_NE(error.find("Chrome 또는 Chromium 브라우저를 찾지 못했습니다"), std::string::npos)
         << error;
     EXPECT_NE(error.find("/nonexistent/chrome"), std::string::npos) << error;
+    EXPECT_EQ(run.out.value("failure", ""), "browser");
     EXPECT_EQ(count_containing(run.log, QStringLiteral("search failed (LaunchError)")), 1);
 }
 

@@ -372,3 +372,30 @@ TEST(SearchJobReply, AReplyOfAnotherFormIsAFailureNamingTheMember) {
     EXPECT_TRUE(fine.ok);
     EXPECT_EQ(fine.results.size(), 2u);
 }
+
+// A failure names its kind under "failure"; a reply without it (an older worker's) or
+// with a name this program does not know reads as a failure without a kind.
+TEST(SearchJobReply, AFailureCarriesItsKindByName) {
+    EXPECT_EQ(
+        to_json(Reply::failure(QStringLiteral("Response body is not JSON: x"),
+                               platform::FailureKind::NotJson)),
+        (Json{{"ok", false}, {"error", "Response body is not JSON: x"}, {"failure", "not_json"}}));
+    EXPECT_EQ(to_json(Reply::failure(QStringLiteral("검색기간은 …"))),
+              (Json{{"ok", false}, {"error", "검색기간은 …"}}));
+    const std::pair<Json, platform::FailureKind> cases[] = {
+        {Json{{"ok", false}, {"error", "e"}, {"failure", "timeout"}},
+         platform::FailureKind::TimedOut},
+        {Json{{"ok", false}, {"error", "e"}, {"failure", "browser"}},
+         platform::FailureKind::BrowserFailed},
+        {Json{{"ok", false}, {"error", "e"}}, platform::FailureKind::Other},
+        {Json{{"ok", false}, {"error", "e"}, {"failure", "solar_flare"}},
+         platform::FailureKind::Other},
+        {Json{{"ok", false}, {"error", "e"}, {"failure", 3}}, platform::FailureKind::Other},
+    };
+    for (const auto& [out, kind] : cases) {
+        const Reply r = reply_from_json(out);
+        EXPECT_FALSE(r.ok) << out.dump();
+        EXPECT_EQ(r.error, "e") << out.dump();
+        EXPECT_EQ(r.failure_kind, kind) << out.dump();
+    }
+}

@@ -16,6 +16,7 @@ public:
         QString kind;  // info, warning, error, question
         QString title;
         QString text;
+        QString details;  // error_with_details: what "자세히" shows
     };
     std::vector<Shown> shown;
     std::deque<bool> yes_no_answers;   // empty: answers no
@@ -33,16 +34,20 @@ public:
     std::vector<FileAsked> file_dialogs;
 
     void info(QWidget*, const QString& t, const QString& x) override {
-        shown.push_back({"info", t, x});
+        shown.push_back({"info", t, x, {}});
     }
     void warning(QWidget*, const QString& t, const QString& x) override {
-        shown.push_back({"warning", t, x});
+        shown.push_back({"warning", t, x, {}});
     }
     void error(QWidget*, const QString& t, const QString& x) override {
-        shown.push_back({"error", t, x});
+        shown.push_back({"error", t, x, {}});
+    }
+    void error_with_details(QWidget*, const QString& t, const QString& x,
+                            const QString& d) override {
+        shown.push_back({"error", t, x, d});
     }
     bool ask_yes_no(QWidget*, const QString& t, const QString& x) override {
-        shown.push_back({"question", t, x});
+        shown.push_back({"question", t, x, {}});
         if (yes_no_answers.empty()) return false;
         const bool a = yes_no_answers.front();
         yes_no_answers.pop_front();

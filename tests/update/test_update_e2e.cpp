@@ -53,6 +53,12 @@ protected:
                                  work_.filePath("package")}));
         packaged_ = work_.filePath(QStringLiteral("package/누리곰경매프로그램"));
         ASSERT_TRUE(u::is_packaged_run(packaged_));
+        // Qt's Korean texts ride in _internal (so updates carry them), found through qt.conf.
+        EXPECT_TRUE(
+            QFileInfo(QDir(packaged_).filePath("_internal/translations/qtbase_ko.qm")).isFile());
+        EXPECT_EQ(read_file(QDir(packaged_).filePath("qt.conf")),
+                  QByteArray("[Paths]\nPrefix = _internal\nPlugins = plugins\n"
+                             "Translations = translations\n"));
         // The installed old version.
         old_ = work_.filePath("installed");
         ASSERT_TRUE(run("cp", {"-a", packaged_, old_}));

@@ -7,6 +7,7 @@
 
 #include "app/dialogs.h"
 #include "platform/clock.h"
+#include "platform/debug_log.h"
 #include "upkeep/settings_backup.h"
 
 namespace app {
@@ -69,15 +70,20 @@ void restore_settings(QWidget* parent) {
     const QString path = dialogs().open_file(parent, QStringLiteral("설정 백업 파일 선택"),
                                              QStringLiteral("ZIP 파일 (*.zip)"));
     if (path.isEmpty()) return;
-    const auto failed = [parent](const QString& why) {
-        dialogs().error(parent, QStringLiteral("복원 실패"),
-                        QStringLiteral("설정 복원 중 오류가 발생했습니다: %1").arg(why));
+    const auto failed = [parent](const upkeep::BackupError& e) {
+        if (!e.details().isEmpty())
+            platform::append_debug_log(
+                QStringLiteral("gui"),
+                QStringLiteral("restore failed: %1 (%2)").arg(e.message(), e.details()));
+        dialogs().error_with_details(
+            parent, QStringLiteral("복원 실패"),
+            QStringLiteral("설정 복원 중 오류가 발생했습니다: %1").arg(e.message()), e.details());
     };
     QStringList names;
     try {
         names = upkeep::recognised_members(path);
     } catch (const upkeep::BackupError& e) {
-        failed(e.message());
+        failed(e);
         return;
     }
     if (names.isEmpty()) {
@@ -98,7 +104,7 @@ void restore_settings(QWidget* parent) {
     try {
         outcome = upkeep::restore_members(path, names, QDateTime::currentDateTime());
     } catch (const upkeep::BackupError& e) {
-        failed(e.message());
+        failed(e);
         return;
     }
     QString text = QStringLiteral(

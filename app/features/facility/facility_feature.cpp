@@ -13,6 +13,7 @@
 #include "app/panel_parts.h"
 #include "app/results_model.h"
 #include "app/theme.h"
+#include "jobs/failure_texts.h"
 #include "landuse/facility_client.h"
 #include "landuse/land_use.h"
 #include "landuse/land_use_job.h"
@@ -64,6 +65,11 @@ upkeep::FacilityVerdict facility_verdict(const platform::Json& entry, bool final
     if (!final) return checking_verdict();
     QString why = text_member(entry, "error");
     if (why.isEmpty()) why = QStringLiteral("알 수 없는 오류");
+    // A failure of a known kind in words; the technical text is in the worker's log.
+    const QString sentence =
+        jobs::failure_sentence(platform::failure_kind_from_name(text_member(entry, "failure")),
+                               QString::fromUtf8(jobs::LAND_USE_SITE));
+    if (!sentence.isEmpty()) why = sentence;
     return {Status::Failed, FAILED, QStringLiteral("%1: %2").arg(FAILED, why), why};
 }
 

@@ -19,10 +19,11 @@ KakaoSetup::KakaoSetup(QWidget* window, KakaoSetupTiming timing)
                        QStringLiteral("카카오톡 알림 연동이 완료되었습니다."));
         emit ended();
     });
-    connect(client_, &kakao::LinkClient::failed, this, [this](const QString& message) {
-        dialogs().error(window_, QStringLiteral("실패"), message);
-        emit ended();
-    });
+    connect(client_, &kakao::LinkClient::failed, this,
+            [this](const QString& message, const QString& details) {
+                dialogs().error_with_details(window_, QStringLiteral("실패"), message, details);
+                emit ended();
+            });
 }
 
 // The link client is a child: its job ends (and takes its worker down) with the window.

@@ -142,9 +142,9 @@ RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent,
     connect(document_client_, &rights::DocumentClient::succeeded, this,
             &RightsAnalysisDialog::open_document);
     connect(document_client_, &rights::DocumentClient::failed, this,
-            [this](const QString& message) {
+            [this](const QString& message, const QString& details) {
                 end_document_job();
-                document_failed(message);
+                document_failed(message, details);
             });
     connect(document_client_, &rights::DocumentClient::timed_out, this,
             [this](const QString& message) {
@@ -531,10 +531,12 @@ void RightsAnalysisDialog::end_document_job() {
     document_status_->setText(QString());
 }
 
-void RightsAnalysisDialog::document_failed(const QString& error) {
-    dialogs().error(this, QStringLiteral("열기 실패"),
-                    QStringLiteral("%1\n\n법원경매정보 사이트(%2)에서 직접 검색해주세요.")
-                        .arg(error, platform::service_host("court_auction")));
+void RightsAnalysisDialog::document_failed(const QString& error, const QString& details) {
+    dialogs().error_with_details(
+        this, QStringLiteral("열기 실패"),
+        QStringLiteral("%1\n\n법원경매정보 사이트(%2)에서 직접 검색해주세요.")
+            .arg(error, platform::service_host("court_auction")),
+        details);
 }
 
 }  // namespace app

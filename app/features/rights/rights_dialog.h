@@ -107,7 +107,7 @@ private:
     // site's.
     void open_document(const rights::DocumentUrl& document);
     void end_document_job();
-    void document_failed(const QString& error);
+    void document_failed(const QString& error, const QString& details = QString());
 
     rights::worker::RightsRequest item_;
     rights::RightsInfo info_;

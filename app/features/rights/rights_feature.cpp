@@ -36,10 +36,12 @@ RightsController::RightsController(FeatureContext& context, QPushButton* button,
     setObjectName(QStringLiteral("rights_controller"));
     client_->job_kind() = std::move(kind);
     connect(client_, &rights::RightsClient::succeeded, this, &RightsController::show_rights);
-    connect(client_, &rights::RightsClient::failed, this, [this](const QString& message) {
-        end_job();
-        dialogs().error(window_, QStringLiteral("조회 실패"), message);
-    });
+    connect(client_, &rights::RightsClient::failed, this,
+            [this](const QString& message, const QString& details) {
+                end_job();
+                dialogs().error_with_details(window_, QStringLiteral("조회 실패"), message,
+                                             details);
+            });
     connect(client_, &rights::RightsClient::timed_out, this, [this](const QString& message) {
         end_job();
         dialogs().error(window_, QStringLiteral("시간 초과"), message);
