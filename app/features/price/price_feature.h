@@ -5,9 +5,9 @@
 //     new search removed is skipped but counted; "-" for a row the ministry answered
 //     without figures, "조회실패" for a row whose lookup failed (the cells' tooltip
 //     says why); a progress bar of the rows done beside the status while it runs; the
-//     button is disabled until the last row is done, then the status counts the
-//     failures (check_done_text); a status too long for its place ends in "…" and is
-//     whole in its tooltip, so that the window never widens;
+//     button is disabled until the last row is done, then the columns are fitted and the
+//     status counts the failures (check_done_text); a status too long for its place
+//     ends in "…" and is whole in its tooltip, so that the window never widens;
 //   - the price-map link of the selected item's price summary;
 //   - the detail window for the selected row and for the manual panel's address (the
 //     panel on the right of the table is this feature's);
