@@ -102,6 +102,14 @@ QVariant sort_value(const ResultRow& r, Col c) {
     }
 }
 
+// The price cells' tooltip: why a checked row shows no figures (the lookup's message).
+QVariant price_tip(const ResultRow& r) {
+    if (!r.prices || r.prices->reason.isEmpty()) return {};
+    if (r.prices->stage != RowPrices::Stage::NoDeals && r.prices->stage != RowPrices::Stage::Failed)
+        return {};
+    return r.prices->reason;
+}
+
 const ResultRow& empty_row() {
     static const ResultRow empty;
     return empty;
@@ -134,9 +142,10 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return e.texts.value(index.column());
         case Qt::ToolTipRole:
-            if (col != Col::Facility || !e.row.facility || e.row.facility->tip.isEmpty() ||
-                e.row.stored_only.count(col))
-                return {};
+            if (e.row.stored_only.count(col)) return {};
+            if (col == Col::TradeMin || col == Col::TradeAvg || col == Col::TradeMax)
+                return price_tip(e.row);
+            if (col != Col::Facility || !e.row.facility || e.row.facility->tip.isEmpty()) return {};
             return e.row.facility->tip;
         case RawRole:
             return raw_value(e.row, col);

@@ -5,9 +5,11 @@
 // their findings on a row (set_prices, set_facility).
 //
 // data() formats: DisplayRole gives the fifteen texts the row shows (upkeep::stored_texts,
-// the same texts the watchlist stores), ToolTipRole the facility verdict's tooltip, and
-// RawRole the typed value behind a cell (numbers as numbers, the sale date as a QDate,
-// texts as texts, nothing as an invalid QVariant), SortRole what a cell sorts by. Features and
+// the same texts the watchlist stores), ToolTipRole the facility verdict's tooltip and,
+// on the price cells of a row checked without figures or whose lookup failed, the
+// lookup's message, RawRole the typed value behind a cell (numbers as numbers, the sale
+// date as a QDate, texts as texts, nothing as an invalid QVariant), and SortRole what a
+// cell sorts by. Features and
 // windows read the record (item(row), row(row)), never a display text.
 #pragma once
 

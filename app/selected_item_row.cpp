@@ -61,14 +61,7 @@ void SelectedItemRow::show_selection(const ResultsModel& model, std::optional<in
         selected_price_lbl_->setText(qstr(NO_SELECTION_PRICE_TEXT));
         return;
     }
-    const std::optional<RowPrices>& prices = model.row(*row).prices;
-    if (!prices || prices->stage != RowPrices::Stage::Found || !prices->figures) {
-        selected_price_lbl_->setText(qstr(PRICE_NOT_CHECKED_TEXT));
-        return;
-    }
-    const realprice::Summary& f = *prices->figures;
-    selected_price_lbl_->setText(QStringLiteral("최저 %1원 / 평균 %2원 / 최고 %3원")
-                                     .arg(money(f.min), money(f.avg), money(f.max)));
+    selected_price_lbl_->setText(selected_price_text(model.row(*row).prices));
 }
 
 }  // namespace app

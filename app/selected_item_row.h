@@ -16,8 +16,6 @@ class ClickableLabel;
 class ResultsModel;
 
 inline constexpr const char* NO_SELECTION_PRICE_TEXT = "(표에서 물건을 클릭하세요)";
-inline constexpr const char* PRICE_NOT_CHECKED_TEXT =
-    "아직 확인 안 됨 — [국토부 실거래가 확인] 버튼을 눌러주세요";
 
 class SelectedItemRow : public QWidget {
     Q_OBJECT

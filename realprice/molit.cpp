@@ -95,14 +95,22 @@ QString q(const std::string& s) {
 }
 
 template <class T>
-Lookup<T> failure(const std::string& message) {
-    return Lookup<T>{platform::Failure{q(message)}, 0};
+Lookup<T> failure(FailureKind kind, const std::string& message) {
+    return Lookup<T>{platform::Failure{q(message)}, 0, kind};
 }
+
+// Why a subject could not be prepared.
+struct SubjectError {
+    FailureKind kind;
+    std::string message;
+};
 
 // The lookup's answer when every month of its walk failed: not "no trades".
 template <class T>
 Lookup<T> outage(const MatchingItems& walk) {
-    Lookup<T> r = failure<T>(walk.months_refused() > 0 ? MSG_KEY_REFUSED : MSG_UNREACHABLE);
+    const bool refused = walk.months_refused() > 0;
+    Lookup<T> r = failure<T>(refused ? FailureKind::KeyRefused : FailureKind::Unreachable,
+                             refused ? MSG_KEY_REFUSED : MSG_UNREACHABLE);
     r.missing_months = walk.months_failed();
     return r;
 }
@@ -123,16 +131,17 @@ std::optional<std::string> type_of(const PriceQuery& query, const std::optional<
 }
 
 // Steps common to the statistics: the address and explicit complex of the query, the
-// resolution, the type's elements and the candidates. Returns an error message instead
-// when the address is missing or cannot be resolved.
-std::optional<std::string> prepare_subject(const PriceQuery& query, const std::string& type,
-                                           Subject& s) {
+// resolution, the type's elements and the candidates. Returns the failure (its kind and
+// message) instead when the address is missing or cannot be resolved.
+std::optional<SubjectError> prepare_subject(const PriceQuery& query, const std::string& type,
+                                            Subject& s) {
     s.address = query.address.toStdString();
     const std::string explicit_complex = query.complex_name.toStdString();
     const std::optional<std::string> parsed = _extract_complex_from_addr(s.address);
-    if (s.address.empty() && explicit_complex.empty()) return std::string(MSG_NO_ADDRESS);
+    if (s.address.empty() && explicit_complex.empty())
+        return SubjectError{FailureKind::NoAddress, MSG_NO_ADDRESS};
     std::optional<DistrictRecord> record = _resolve_lawd(s.address, explicit_complex);
-    if (!record) return std::string(MSG_NOT_RESOLVED);
+    if (!record) return SubjectError{FailureKind::NotResolved, MSG_NOT_RESOLVED};
     s.record = std::move(*record);
     s.area_field = _table_value(AREA_FIELDS, type).value_or(std::string());
     s.complex_field = _table_value(COMPLEX_NAME_FIELDS, type);
@@ -158,11 +167,15 @@ auto guarded(F&& body) -> decltype(body()) {
     try {
         return body();
     } catch (...) {
-        return {platform::Failure{QString::fromUtf8(MSG_UNEXPECTED)}, 0};
+        return {platform::Failure{QString::fromUtf8(MSG_UNEXPECTED)}, 0, FailureKind::Unexpected};
     }
 }
 
 }  // namespace
+
+bool is_answer_without_figures(FailureKind kind) {
+    return kind == FailureKind::NoDeals || kind == FailureKind::Unsupported;
+}
 
 bool is_service_xml(std::string_view body) {
     return _parse_response(body).well_formed;
@@ -478,14 +491,15 @@ Lookup<Stats> statistic(const PriceQuery& query, int months_back,
                         const std::map<std::string, std::string>& endpoints,
                         const char* no_endpoint, Sort&& sort, Finish&& finish) {
     const LookupScope scope;
-    if (!is_configured()) return failure<Stats>(MSG_NO_KEY);
+    if (!is_configured()) return failure<Stats>(FailureKind::NoKey, MSG_NO_KEY);
     const std::optional<std::string> type = type_of(query, ptype);
-    if (!type) return failure<Stats>(unsupported);
+    if (!type) return failure<Stats>(FailureKind::Unsupported, unsupported);
     const std::optional<std::string> path = _table_value(endpoints, *type);
-    if (!path) return failure<Stats>(*type + no_endpoint);
+    if (!path) return failure<Stats>(FailureKind::Unsupported, *type + no_endpoint);
 
     Subject s;
-    if (auto error = prepare_subject(query, *type, s)) return failure<Stats>(*error);
+    if (auto error = prepare_subject(query, *type, s))
+        return failure<Stats>(error->kind, error->message);
     const std::string url = _operation_url(*path);
     MatchingItems walk =
         _iter_matching_items(url, s.record.lawd_cd, s.record.umd_nm, s.item_area, months_back);
@@ -518,15 +532,17 @@ Lookup<SaleStats> fetch_stats_unguarded(const PriceQuery& query, int months_back
             }
             if (c.size_missing) {
                 _log_fallback(REASON_SALE_SIZE, query, &s.record, s.candidates);
-                return failure<SaleStats>("'" + *s.display_name +
-                                          "' 단지로 확인됐으나, 물건과 동일한 평형 " +
-                                          _size_phrase(s.item_area) + "거래 내역이 없습니다.");
+                return failure<SaleStats>(FailureKind::NoDeals,
+                                          "'" + *s.display_name +
+                                              "' 단지로 확인됐으나, 물건과 동일한 평형 " +
+                                              _size_phrase(s.item_area) + "거래 내역이 없습니다.");
             }
             _log_fallback(REASON_SALE_NO_COMPLEX, query, &s.record, s.candidates);
             if (c.prices.empty()) {
-                return failure<SaleStats>("최근 " + std::to_string(months_back) + "개월간 '" +
-                                          s.record.umd_nm + "' 지역 " + type +
-                                          " 매매 내역이 없습니다.");
+                return failure<SaleStats>(FailureKind::NoDeals,
+                                          "최근 " + std::to_string(months_back) + "개월간 '" +
+                                              s.record.umd_nm + "' 지역 " + type +
+                                              " 매매 내역이 없습니다.");
             }
             Lookup<SaleStats> r =
                 sale_success(type, c.prices, c.area_basis, s, false, std::nullopt);
@@ -601,9 +617,10 @@ Lookup<RentStats> fetch_rent_stats_unguarded(const PriceQuery& query, int months
             const std::optional<MonthlyRentStats> monthly_stats = _monthly_figures(monthly);
 
             if (!jeonse_stats && !monthly_stats && !jeonse.size_missing && !monthly.size_missing) {
-                return failure<RentStats>("최근 " + std::to_string(months_back) + "개월간 '" +
-                                          s.record.umd_nm + "' 지역 " + type +
-                                          " 전월세 내역이 없습니다.");
+                return failure<RentStats>(FailureKind::NoDeals,
+                                          "최근 " + std::to_string(months_back) + "개월간 '" +
+                                              s.record.umd_nm + "' 지역 " + type +
+                                              " 전월세 내역이 없습니다.");
             }
             if (jeonse.size_missing || monthly.size_missing) {
                 _log_fallback(REASON_RENT_SIZE, query, &s.record, s.candidates);
@@ -645,16 +662,18 @@ Lookup<AreaBreakdown> breakdown_unguarded(const PriceQuery& query, int months_ba
                                           const std::optional<QString>& ptype) {
     using R = AreaBreakdown;
     const LookupScope scope;
-    if (!is_configured()) return failure<R>(MSG_NO_KEY);
+    if (!is_configured()) return failure<R>(FailureKind::NoKey, MSG_NO_KEY);
     const std::optional<std::string> type = type_of(query, ptype);
-    if (!type) return failure<R>(MSG_UNSUPPORTED);
-    if (!_table_value(COMPLEX_NAME_FIELDS, *type)) return failure<R>(MSG_NO_COMPLEX_CONCEPT);
+    if (!type) return failure<R>(FailureKind::Unsupported, MSG_UNSUPPORTED);
+    if (!_table_value(COMPLEX_NAME_FIELDS, *type))
+        return failure<R>(FailureKind::NoComplex, MSG_NO_COMPLEX_CONCEPT);
     const std::optional<std::string> path = _table_value(TRADE_ENDPOINTS, *type);
-    if (!path) return failure<R>(MSG_NO_COMPLEX_CONCEPT);
+    if (!path) return failure<R>(FailureKind::NoComplex, MSG_NO_COMPLEX_CONCEPT);
 
     Subject s;
-    if (auto error = prepare_subject(query, *type, s)) return failure<R>(*error);
-    if (s.candidates.empty()) return failure<R>(MSG_NO_COMPLEX);
+    if (auto error = prepare_subject(query, *type, s))
+        return failure<R>(error->kind, error->message);
+    if (s.candidates.empty()) return failure<R>(FailureKind::NoComplex, MSG_NO_COMPLEX);
 
     std::vector<std::pair<double, long long>> trades;
     MatchingItems walk = _iter_matching_items(_operation_url(*path), s.record.lawd_cd,
@@ -670,8 +689,9 @@ Lookup<AreaBreakdown> breakdown_unguarded(const PriceQuery& query, int months_ba
     if (walk.all_failed()) return outage<R>(walk);
     const std::vector<BreakdownGroup> groups = _group_by_area(trades);
     if (groups.empty()) {
-        return with_missing(failure<R>("최근 " + std::to_string(months_back) + "개월간 이 단지의 " +
-                                       *type + " 매매 내역이 없습니다."),
+        return with_missing(failure<R>(FailureKind::NoDeals, "최근 " + std::to_string(months_back) +
+                                                                 "개월간 이 단지의 " + *type +
+                                                                 " 매매 내역이 없습니다."),
                             scope);
     }
     AreaBreakdown r;
@@ -683,7 +703,7 @@ Lookup<AreaBreakdown> breakdown_unguarded(const PriceQuery& query, int months_ba
 Lookup<QStringList> names_unguarded(const QString& 시도, const QString& 시군구, int months_back) {
     using R = QStringList;
     const LookupScope scope;
-    if (!is_configured()) return failure<R>(MSG_NO_KEY);
+    if (!is_configured()) return failure<R>(FailureKind::NoKey, MSG_NO_KEY);
     std::optional<DistrictRecord> record;
     {
         const auto started = Clock::now();
@@ -691,7 +711,7 @@ Lookup<QStringList> names_unguarded(const QString& 시도, const QString& 시군
         g_tally.resolutions += 1;
         g_tally.resolution_time += Clock::now() - started;
     }
-    if (!record) return failure<R>(MSG_REGION_NOT_RESOLVED);
+    if (!record) return failure<R>(FailureKind::NotResolved, MSG_REGION_NOT_RESOLVED);
     std::set<std::string> names;  // UTF-8 byte order is character-code order
     MatchingItems walk =
         _iter_matching_items(_operation_url(TRADE_ENDPOINTS.at("아파트")), record->lawd_cd,
@@ -702,9 +722,10 @@ Lookup<QStringList> names_unguarded(const QString& 시도, const QString& 시군
     }
     if (walk.all_failed()) return outage<R>(walk);
     if (names.empty()) {
-        return with_missing(failure<R>("최근 " + std::to_string(months_back) +
-                                       "개월간 이 지역 아파트 매매 내역이 없습니다."),
-                            scope);
+        return with_missing(
+            failure<R>(FailureKind::NoDeals, "최근 " + std::to_string(months_back) +
+                                                 "개월간 이 지역 아파트 매매 내역이 없습니다."),
+            scope);
     }
     QStringList out;
     for (const std::string& n : names) out << q(n);

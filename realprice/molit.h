@@ -22,8 +22,9 @@
 // breakdown and no name list.
 //
 // Every lookup answers in a Lookup<T> and never throws towards its caller: the figures
-// (T), or a platform::Failure whose message is a Korean sentence for the user, and in
-// both cases the number of months the ministry did not answer. An outage is no "no
+// (T), or a platform::Failure whose message is a Korean sentence for the user with the
+// failure's kind (FailureKind), and in both cases the number of months the ministry did
+// not answer. An outage is no "no
 // trades": when every month of a lookup's walk failed (no connection, a time-out, an
 // error status, a redirect, an answer that is not the ministry's), the lookup fails with
 // a message that the ministry's service could not be reached, or that it refused the
@@ -116,19 +117,39 @@ struct PriceQuery {
     QString detail_use;
 };
 
+// What kind of answer a failed lookup is, so that a window can tell an answer without
+// figures from a lookup that could not be made (its message says the same in words).
+enum class FailureKind {
+    Unexpected,   // a fault that none of the rules foresees
+    NoDeals,      // the ministry answered: no deals of the district, or none of the size
+    Unsupported,  // the type has no data of the ministry (or no operation for it)
+    NoAddress,    // the query has neither an address nor a complex name
+    NoKey,        // no service key is stored
+    NotResolved,  // the address could not be resolved to a district
+    Unreachable,  // no month of the walk was answered (an outage)
+    KeyRefused,   // the gateway refused the key
+    NoComplex,    // the breakdown: the type has no complexes, or none is named
+};
+
+// Whether a failure of this kind is an answer without figures (no deals, a type without
+// data) rather than a lookup that failed.
+bool is_answer_without_figures(FailureKind kind);
+
 // The answer of a lookup: the figures or the message for the user, and the months of
-// the period that the ministry did not answer (누락_개월) in either case.
+// the period that the ministry did not answer (누락_개월) in either case; a failure also
+// carries its kind.
 template <class T>
 struct Lookup {
     platform::Result<T> result;
     int missing_months = 0;
+    FailureKind kind = FailureKind::Unexpected;  // only of a failure
 
     bool ok() const { return result.ok(); }
     QString message() const { return result.message(); }
-    // The same figures, or the same message, and the same months missing.
+    // The same figures, or the same message and kind, and the same months missing.
     bool operator==(const Lookup& o) const {
         if (missing_months != o.missing_months || ok() != o.ok()) return false;
-        return ok() ? *result == *o.result : message() == o.message();
+        return ok() ? *result == *o.result : message() == o.message() && kind == o.kind;
     }
 };
 

@@ -36,7 +36,10 @@ QStringList typed_texts(const ResultRow& row) {
                     at(Col::TradeMax) = search::format_won(p->figures->max);
                 }
                 break;
+            case RowPrices::Stage::NoDeals:
+                break;
             case RowPrices::Stage::Failed:
+                for (Col c : PRICE_COLUMNS) at(c) = FAILED;
                 break;
         }
     }
@@ -91,6 +94,11 @@ std::optional<double> area_of(const QString& t) {
 
 std::optional<RowPrices> prices_of(const QString& low, const QString& mean, const QString& high) {
     if (low == DASH && mean == DASH && high == DASH) return std::nullopt;
+    if (low == FAILED && mean == FAILED && high == FAILED) {
+        RowPrices p;
+        p.stage = RowPrices::Stage::Failed;
+        return p;
+    }
     const std::optional<long long> avg = amount_of(mean), max = amount_of(high);
     const std::optional<long long> min = amount_of(low);
     if (!min || !avg || !max) return std::nullopt;

@@ -14,7 +14,8 @@
 // a stored row never keeps: such a text, and the other price texts beside it in the
 // first price column's case, read as "-"), and row_from_stored_texts(stored_texts(row)) holds
 // the same typed values as row for every row made from an item (a price summary's
-// count and a failure's reason, which no text shows, excepted).
+// count and a failure's reason, which no text shows, excepted, and a check without
+// deals, whose "-" reads back as a row never checked).
 //
 // Callers read the typed values (item, prices, facility); only the table's display and
 // the watchlist's file use the texts.
@@ -36,13 +37,16 @@ struct RowPrices {
     enum class Stage {
         Checking,  // a check is looking the row up: "확인 중..." in the first column
         Found,     // figures holds the lookup's summary
-        Failed,    // the lookup found no prices ("-"); reason says why when known
+        NoDeals,   // the ministry answered without figures for the row ("-"); reason says
+                   // what it found (no deals of the district or the size, a type without data)
+        Failed,    // the lookup could not be made ("조회실패" in the three columns); reason
+                   // says why when known (not kept in the stored texts)
     };
     Stage stage = Stage::Checking;
     // Found: the summary shown. Checking: the figures of an earlier check, if any, of which
     // the average and the highest stay in view until the new ones arrive.
     std::optional<realprice::Summary> figures;
-    QString reason;  // Failed: the lookup's message for the user (not shown in the table)
+    QString reason;  // NoDeals, Failed: the lookup's message for the user (the cells' tooltip)
 
     bool operator==(const RowPrices&) const = default;
 };

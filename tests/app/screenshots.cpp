@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -58,6 +59,7 @@
 #include "kakao/kakao_settings.h"
 #include "platform/paths.h"
 #include "realprice/molit.h"
+#include "realprice/molit_p.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/results_cells.h"
@@ -178,6 +180,58 @@ void price_shots(app::App& window, const QDir& out) {
     key_window->resize(key_window->minimumSize());
     save(key_window, out, "12_molit_setup_small.png");
     key_window->close();
+    settle();
+}
+
+// The price check while it runs (its progress bar) and after the ministry stopped
+// answering: the table's "조회실패" cells and the status counting them, the selected
+// item's label, and the detail window saying the service did not answer on every line.
+void price_outage_shots(app::App& window, testsupport::SimProcess& sim, const QDir& out) {
+    auto* tree = child<app::ResultsView>(&window, "result_tree");
+    if (!tree || tree->results()->row_count() == 0) return;
+    auto* status = child<QLabel>(&window, "molit_status_lbl");
+    auto* progress = child<QProgressBar>(&window, "molit_progress");
+    realprice::shared_month_cache().clear();
+    sim.set_scenario({{"molit_delay_ms", 250}});
+    click(child<QPushButton>(&window, "molit_button"));
+    if (!progress ||
+        !wait_until([&] { return progress->isVisible() && progress->value() >= 2; }, 120000))
+        fail(QStringLiteral("the price check shows no progress"));
+    save(&window, out, "9a_price_check_running.png");
+    if (!wait_until([&] { return status->text().startsWith(QStringLiteral("확인 완료")); }, 120000))
+        fail(QStringLiteral("the price check did not end"));
+
+    realprice::shared_month_cache().clear();
+    sim.set_scenario({{"molit_delay_ms", nullptr}, {"molit_status", 500}});
+    click(child<QPushButton>(&window, "molit_button"));
+    if (!wait_until([&] { return status->text().startsWith(QStringLiteral("확인 완료")); }, 120000))
+        fail(QStringLiteral("the price check did not end in the outage"));
+    if (!status->text().contains(QStringLiteral("실패")))
+        fail(QStringLiteral("the outage's status counts no failures: %1").arg(status->text()));
+    // An apartment row, whose sale and both rents are looked up, with the price cells in view.
+    int apartment = 0;
+    for (int r = 0; r < tree->results()->row_count(); ++r) {
+        if (testsupport::shown(*tree->results(), r, app::Col::Usage) == QStringLiteral("아파트")) {
+            apartment = r;
+            break;
+        }
+    }
+    tree->clearSelection();
+    tree->set_row_selected(apartment, true);
+    tree->scrollTo(tree->model()->index(apartment, search::column_index(app::Col::TradeMax)));
+    save(&window, out, "9b_price_check_outage.png");
+    click(child<QPushButton>(&window, "realprice_detail_button"));
+    app::RealpriceDetailDialog* d = window.findChild<app::RealpriceDetailDialog*>();
+    if (!d) {
+        fail(QStringLiteral("the detail button did not open the price detail window"));
+    } else {
+        if (!wait_until([&] { return d->drawn(); }, 120000))
+            fail(QStringLiteral("the price detail window drew no result in the outage"));
+        save(d, out, "10b_realprice_detail_outage.png");
+        d->close();
+    }
+    sim.set_scenario({{"molit_status", nullptr}});
+    realprice::shared_month_cache().clear();
     settle();
 }
 
@@ -576,6 +630,7 @@ int main(int argc, char** argv) {
         }
         price_shots(window, out);
         shoot_sorted_results(window, out);
+        price_outage_shots(window, sim, out);
         shoot_rights(window, tree, sim, dialogs, out);
         shoot_watch_window(window, out);
         shoot_backup_and_service_popup(window, dialogs, out);

@@ -11,6 +11,7 @@
 #include <QChartView>
 #include <QLineSeries>
 #include <QScatterSeries>
+#include <QValueAxis>
 
 #include "app/features/price/molit_setup_dialog.h"
 #include "app/features/price/price_chart.h"
@@ -109,7 +110,8 @@ TEST(PriceTexts, DetailLinesForEachRemarkAndFailure) {
             "M ※ 2개월은 국토부 서비스가 응답하지 않아 빠졌습니다.",
             "= ※ 국토교통부 실거래가 공개시스템 공식 데이터, 최근 6개월 기준"}));
 
-    // failures: the sale's message, the rent failure under jeonse only, no message at all
+    // failures: the sale's message, the rent failure under jeonse and monthly rent, no
+    // message at all
     EXPECT_EQ(
         line_texts(
             answers(
@@ -119,13 +121,132 @@ TEST(PriceTexts, DetailLinesForEachRemarkAndFailure) {
         (std::vector<std::string>{
             "H 매매 (클릭하면 국토부 사이트로 이동)", "M 국토부 API 키가 설정되지 않았습니다.",
             "H 전세", "M 토지 물건은 국토부 전월세 실거래가 공개데이터를 지원하지 않습니다.",
-            "H 월세", "M 월세 거래 없음",
+            "H 월세", "M 토지 물건은 국토부 전월세 실거래가 공개데이터를 지원하지 않습니다.",
             "= ※ 국토교통부 실거래가 공개시스템 공식 데이터, 최근 12개월 기준"}));
+    // an outage: every line says the service could not be reached, none says "no deals"
+    const char* unreachable =
+        "국토부 실거래가 서비스에 연결하지 못했습니다(응답 없음 또는 오류). 잠시 후 다시 "
+        "시도해주세요.";
+    EXPECT_EQ(
+        line_texts(answers({failed(unreachable), 3, rp::FailureKind::Unreachable},
+                           {failed(unreachable), 3, rp::FailureKind::Unreachable}),
+                   3),
+        (std::vector<std::string>{
+            "H 매매 (클릭하면 국토부 사이트로 이동)", std::string("M ") + unreachable, "H 전세",
+            std::string("M ") + unreachable, "H 월세", std::string("M ") + unreachable,
+            "= ※ 국토교통부 실거래가 공개시스템 공식 데이터, 최근 3개월 기준"}));
     EXPECT_EQ(line_texts(answers({failed(""), 0}, {failed(""), 0}), 3),
               (std::vector<std::string>{"H 매매 (클릭하면 국토부 사이트로 이동)", "M 데이터 없음",
                                         "H 전세", "M 전세 거래 없음", "H 월세", "M 월세 거래 없음",
                                         ("= ※ 국토교통부 실거래가 공개시스템 공식 데이터, 최근 "
                                          "3개월 기준")}));
+}
+
+// The selected item's price summary for each state of its row.
+TEST(PriceTexts, TheSelectedItemsPriceSummary) {
+    using Stage = upkeep::RowPrices::Stage;
+    const struct {
+        const char* what;
+        std::optional<upkeep::RowPrices> prices;
+        const char* text;
+    } cases[] = {
+        {"never checked", std::nullopt,
+         "아직 확인 안 됨 — [국토부 실거래가(최저/평균/최고) 확인] 버튼을 눌러주세요"},
+        {"being checked", upkeep::RowPrices{Stage::Checking, std::nullopt, {}}, "확인 중..."},
+        {"being checked again",
+         upkeep::RowPrices{Stage::Checking, rp::Summary{2, 1000, 2000, 3000}, {}}, "확인 중..."},
+        {"figures",
+         upkeep::RowPrices{Stage::Found, rp::Summary{5, 310000000, 342500000, 371000000}, {}},
+         "최저 310,000,000원 / 평균 342,500,000원 / 최고 371,000,000원"},
+        {"no deals",
+         upkeep::RowPrices{Stage::NoDeals, std::nullopt,
+                           "최근 6개월간 '역삼동' 지역 아파트 매매 내역이 없습니다."},
+         "최근 6개월간 '역삼동' 지역 아파트 매매 내역이 없습니다."},
+        {"no deals, reason unknown", upkeep::RowPrices{Stage::NoDeals, std::nullopt, {}},
+         "실거래 내역 없음"},
+        {"an outage",
+         upkeep::RowPrices{Stage::Failed, std::nullopt,
+                           "국토부 실거래가 서비스에 연결하지 못했습니다(응답 없음 또는 오류). "
+                           "잠시 후 다시 시도해주세요."},
+         "조회 실패 — 국토부 실거래가 서비스에 연결하지 못했습니다(응답 없음 또는 오류). 잠시 "
+         "후 다시 시도해주세요."},
+        {"a failure read back from the watchlist",
+         upkeep::RowPrices{Stage::Failed, std::nullopt, {}},
+         "조회 실패 — [국토부 실거래가(최저/평균/최고) 확인] 버튼으로 다시 확인해주세요"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(app::selected_price_text(c.prices), c.text) << c.what;
+}
+
+// The check's closing status: the count alone without failures; with failures the rows
+// checked, the failures and why (the common kind in words, or where to look).
+TEST(PriceTexts, TheChecksClosingStatusCountsTheFailures) {
+    using K = rp::FailureKind;
+    const struct {
+        int total;
+        std::vector<K> failures;
+        const char* text;
+    } cases[] = {
+        {27, {}, "확인 완료 (27건)"},
+        {27,
+         {K::Unreachable, K::Unreachable, K::Unreachable},
+         "확인 완료: 24건, 실패 3건 — 국토부 서비스가 응답하지 않았습니다"},
+        {2,
+         {K::Unreachable, K::Unreachable},
+         "확인 완료: 0건, 실패 2건 — 국토부 서비스가 응답하지 않았습니다"},
+        {5, {K::KeyRefused}, "확인 완료: 4건, 실패 1건 — 국토부 서비스가 API 키를 거부했습니다"},
+        {5, {K::NotResolved}, "확인 완료: 4건, 실패 1건 — 주소로 지역을 찾지 못했습니다"},
+        {5, {K::NoAddress}, "확인 완료: 4건, 실패 1건 — 소재지 정보가 없습니다"},
+        {5, {K::NoKey}, "확인 완료: 4건, 실패 1건 — 국토부 API 키가 설정되지 않았습니다"},
+        {5, {K::Unexpected}, "확인 완료: 4건, 실패 1건 — 예기치 못한 오류가 발생했습니다"},
+        {11,
+         {K::Unreachable, K::NotResolved},
+         "확인 완료: 9건, 실패 2건 — 이유는 조회실패 칸에 마우스를 올리면 보입니다"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(app::check_done_text(c.total, c.failures), c.text);
+}
+
+// The count axis: whole-number ticks from 0, each label once, the top at or above the
+// highest count, at most five steps.
+TEST(PriceChart, TheCountAxisHasWholeNumberTicks) {
+    const struct {
+        long long max_count;
+        std::vector<long long> ticks;
+    } cases[] = {
+        {0, {0, 1}},
+        {1, {0, 1}},
+        {2, {0, 1, 2}},
+        {3, {0, 1, 2, 3}},
+        {5, {0, 1, 2, 3, 4, 5}},
+        {7, {0, 2, 4, 6, 8}},
+        {12, {0, 5, 10, 15}},
+        {100, {0, 20, 40, 60, 80, 100}},
+        {101, {0, 50, 100, 150}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(app::count_ticks(c.max_count), c.ticks) << c.max_count;
+}
+
+// On the chart itself, a month of one deal gives the count axis 0 and 1 and nothing between.
+TEST(PriceChart, TheChartsCountAxisUsesTheTicks) {
+    QWidget parent;
+    using Month = realprice::MonthPoint;
+    const std::vector<Month> months = {{"202501", 1, 900000000}, {"202502", 1, 950000000}};
+    auto* view = qobject_cast<QChartView*>(app::make_monthly_chart(months, &parent));
+    ASSERT_NE(view, nullptr);
+    QValueAxis* counts = nullptr;
+    QValueAxis* prices = nullptr;
+    for (QAbstractAxis* a : view->chart()->axes(Qt::Vertical)) {
+        auto* v = qobject_cast<QValueAxis*>(a);
+        ASSERT_NE(v, nullptr);
+        (v->titleText() == "건" ? counts : prices) = v;
+    }
+    ASSERT_NE(counts, nullptr);
+    ASSERT_NE(prices, nullptr);
+    EXPECT_EQ(counts->min(), 0);
+    EXPECT_EQ(counts->max(), 1);
+    EXPECT_EQ(counts->tickCount(), 2);
+    EXPECT_EQ(counts->labelFormat(), "%d");
+    EXPECT_FALSE(counts->isGridLineVisible()) << "the grid is the price axis's";
+    EXPECT_TRUE(prices->isGridLineVisible());
 }
 
 TEST(PriceChart, AChartOnlyWithTwoMonthsOfDealsAndGapsForEmptyMonths) {

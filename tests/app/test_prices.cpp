@@ -1,12 +1,14 @@
 // The price windows on the real main window against the simulator: the price check
-// through the window (cells, "-" for a failed row, rows removed by a new search, the
-// count and the calls made), the detail window of a row and of the manual panel, the
+// through the window (cells, "조회실패" for a failed row, rows removed by a new search,
+// the count, the progress bar and the calls made), an outage in every text that shows
+// it, the detail window of a row and of the manual panel, the
 // manual panel's complex list and its cache, the price-map link.
 //
 // The figures the cells must show are those of the plain walk (the price module's
 // fetch_stats, one call per month, no cache), computed before the check runs.
 #include <QApplication>
 #include <QFile>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <cmath>
@@ -128,10 +130,20 @@ protected:
         fake_.shown.clear();
     }
 
+    // The check's status; whole in the tooltip when it is too long for its place.
     QString check_status() const {
-        return find<QLabel>(QStringLiteral("molit_status_lbl"))->text();
+        const QLabel* l = find<QLabel>(QStringLiteral("molit_status_lbl"));
+        return l->toolTip().isEmpty() ? l->text() : l->toolTip();
     }
     QPushButton* check_button() const { return find<QPushButton>(QStringLiteral("molit_button")); }
+    QProgressBar* check_progress() const {
+        return find<QProgressBar>(QStringLiteral("molit_progress"));
+    }
+    QString price_tip(int row) const {
+        return model()
+            ->data(model()->index(row, search::column_index(app::Col::TradeAvg)), Qt::ToolTipRole)
+            .toString();
+    }
 
     // The plain walk's figures of the rows, as the cells must show them.
     std::vector<QStringList> expected_cells(const Json& items, int months) const {
@@ -146,8 +158,10 @@ protected:
             if (r.ok())
                 out.push_back({app::money(r.result->figures.min), app::money(r.result->figures.avg),
                                app::money(r.result->figures.max)});
-            else
+            else if (m::is_answer_without_figures(r.kind))
                 out.push_back({"-", "-", "-"});
+            else
+                out.push_back({"조회실패", "조회실패", "조회실패"});
         }
         m::set_walk_mode(m::WalkMode::Shared);
         return out;
@@ -198,7 +212,8 @@ TEST_F(PricesTest, TheCheckFillsThePlainWalksFiguresWithOneCallPerDistrictAndMon
     int with_figures = 0;
     for (const QStringList& e : expected) with_figures += e[0] != "-";
     ASSERT_GE(with_figures, 6) << "the subjects must have figures";
-    EXPECT_EQ(expected.back(), (QStringList{"-", "-", "-"})) << "the address that resolves nowhere";
+    EXPECT_EQ(expected.back(), (QStringList{"조회실패", "조회실패", "조회실패"}))
+        << "the address that resolves nowhere";
 
     open_with(items);
     EXPECT_EQ(testsupport::shown(*model(), 3, app::Col::Area), "-");
@@ -207,10 +222,20 @@ TEST_F(PricesTest, TheCheckFillsThePlainWalksFiguresWithOneCallPerDistrictAndMon
     click(QStringLiteral("molit_button"));
     EXPECT_FALSE(check_button()->isEnabled());
     EXPECT_EQ(check_status(), "0/11 확인 중...");
+    EXPECT_TRUE(check_progress()->isVisible());
+    EXPECT_EQ(check_progress()->maximum(), 11);
+    EXPECT_EQ(check_progress()->value(), 0);
     EXPECT_EQ(testsupport::shown(*model(), 0, app::Col::TradeMin), "확인 중...");
+    // The bar follows the rows done.
+    ASSERT_TRUE(wait_until([&] { return check_progress()->value() >= 1; }, 60000));
+    if (check_progress()->isVisible())
+        EXPECT_EQ(check_status(),
+                  QStringLiteral("%1/11 확인 중...").arg(check_progress()->value()));
     ASSERT_TRUE(wait_until([&] { return check_status().startsWith("확인 완료"); }, 60000))
         << check_status().toStdString();
-    EXPECT_EQ(check_status(), "확인 완료 (11건)");
+    EXPECT_EQ(check_status(), "확인 완료: 10건, 실패 1건 — 주소로 지역을 찾지 못했습니다");
+    EXPECT_FALSE(check_progress()->isVisible()) << "hidden once the check is done";
+    EXPECT_EQ(price_tip(10), "주소를 좌표/지역코드로 변환하지 못했습니다.");
     EXPECT_TRUE(check_button()->isEnabled());
     for (int r = 0; r < row_count(); ++r) EXPECT_EQ(cells(r), expected[size_t(r)]) << r;
 
@@ -249,18 +274,54 @@ TEST_F(PricesTest, ANewSearchDuringTheCheckSkipsTheOldRowsButCountsThem) {
         EXPECT_EQ(cells(r), (QStringList{"-", "-", "-"})) << "the new rows keep their cells";
 }
 
-TEST_F(PricesTest, AnOutageShowsDashesAndNoKeyAsksForTheKeyFirst) {
-    const Json items = items_of_two_districts(2);
+// The ministry answering 500 to every call: no text says "no deals". The cells read
+// "조회실패" with the reason in their tooltip, the status counts the failures and says why,
+// the selected item's label gives the failure, and the detail window's sale, jeonse and
+// monthly-rent lines all say the service could not be reached.
+TEST_F(PricesTest, AnOutageIsAFailureInEveryText) {
+    const Json items = items_of_two_districts(3);
     open_with(items);
     sim().set_scenario({{"molit_status", 500}});
     click(QStringLiteral("molit_button"));
     ASSERT_TRUE(wait_until([&] { return check_status().startsWith("확인 완료"); }, 60000));
-    EXPECT_EQ(cells(0), (QStringList{"-", "-", "-"}));
-    EXPECT_EQ(cells(1), (QStringList{"-", "-", "-"}));
+    EXPECT_EQ(check_status(), "확인 완료: 0건, 실패 3건 — 국토부 서비스가 응답하지 않았습니다");
+    EXPECT_EQ(app_->size(), QSize(1220, 640)) << "the status never widens the window";
+    const QString unreachable = QStringLiteral(
+        "국토부 실거래가 서비스에 연결하지 못했습니다(응답 없음 또는 오류). 잠시 후 다시 "
+        "시도해주세요.");
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(cells(r), (QStringList{"조회실패", "조회실패", "조회실패"})) << r;
+        EXPECT_EQ(price_tip(r), unreachable) << r;
+    }
+    select_row(1);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("selected_price_lbl"))->text(),
+              QStringLiteral("조회 실패 — ") + unreachable);
 
-    // Without a key the check asks; saving from the window it opens starts the check.
-    sim().reset();
+    click(QStringLiteral("realprice_detail_button"));
+    ASSERT_EQ(detail_windows().size(), 1u);
+    app::RealpriceDetailDialog* d = detail_windows()[0];
+    ASSERT_TRUE(wait_until([&] { return d->drawn(); }, 60000));
+    QStringList lines;
+    for (QLabel* l : d->findChild<QWidget*>(QStringLiteral("detail_body"))->findChildren<QLabel*>())
+        lines << l->text();
+    EXPECT_EQ(lines.count(unreachable), 3) << lines.join(u'|').toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("월세 거래 없음")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("전세 거래 없음")));
+    EXPECT_TRUE(figure_lines(d).isEmpty());
+    delete d;
+}
+
+// Without a key the check asks; saving from the window it opens starts the check.
+TEST_F(PricesTest, WithoutAKeyTheCheckAsksForItFirst) {
     QFile::remove(m::config_path());
+    folder_->write_json(QStringLiteral("검색조건.json"),
+                        Json{{"sido", "서울특별시"}, {"sigungu", {"강남구"}}, {"대분류", "건물"}});
+    open_main();
+    // past the prompt after login (answered no)
+    ASSERT_TRUE(wait_until([&] { return !fake_.shown.empty(); }, 10000));
+    fake_.shown.clear();
+    search_with(items_of_two_districts(3));
+    fake_.shown.clear();
     fake_.yes_no_answers = {true};
     click(QStringLiteral("molit_button"));
     ASSERT_FALSE(fake_.shown.empty());
@@ -274,9 +335,11 @@ TEST_F(PricesTest, AnOutageShowsDashesAndNoKeyAsksForTheKeyFirst) {
     entry->setText(QStringLiteral("molit-test-key"));
     QTest::mouseClick(entry->window()->findChild<QPushButton*>(QStringLiteral("molit_save_button")),
                       Qt::LeftButton);
-    EXPECT_EQ(check_status(), "0/2 확인 중...") << "the check started at once";
+    EXPECT_EQ(check_status(), "0/3 확인 중...") << "the check started at once";
     ASSERT_TRUE(wait_until([&] { return check_status().startsWith("확인 완료"); }, 60000));
     EXPECT_NE(cells(0)[0], "-");
+    EXPECT_NE(cells(0)[0], "조회실패");
+    EXPECT_TRUE(price_tip(0).isEmpty());
 }
 
 TEST_F(PricesTest, DetailWindowOfTheSelectedRowAndOfTheManualPanel) {

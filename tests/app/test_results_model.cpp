@@ -160,11 +160,47 @@ TEST(ResultsModel, TheRawRoleGivesNumbersDatesAndTextsAndNothingAsInvalid) {
     EXPECT_EQ(shown(model, 0, Col::TradeMin), "확인 중...");
     EXPECT_EQ(shown(model, 0, Col::TradeAvg), "342,500,000") << "the earlier figures stay in view";
     EXPECT_FALSE(raw(model, 0, Col::TradeAvg).isValid());
-    model.set_prices(0, app::RowPrices{app::RowPrices::Stage::Failed, std::nullopt,
+    model.set_prices(0, app::RowPrices{app::RowPrices::Stage::NoDeals, std::nullopt,
                                        QStringLiteral("매매 내역이 없습니다.")});
     EXPECT_EQ(shown(model, 0, Col::TradeMin), "-");
     EXPECT_EQ(shown(model, 0, Col::TradeAvg), "-");
     EXPECT_FALSE(raw(model, 0, Col::TradeMin).isValid());
+    model.set_prices(0, app::RowPrices{app::RowPrices::Stage::Failed, std::nullopt,
+                                       QStringLiteral("서비스에 연결하지 못했습니다.")});
+    EXPECT_EQ(shown(model, 0, Col::TradeMin), "조회실패");
+    EXPECT_EQ(shown(model, 0, Col::TradeMax), "조회실패");
+    EXPECT_FALSE(raw(model, 0, Col::TradeMin).isValid());
+}
+
+// The price cells of a row without figures say why in their tooltip: the lookup's message,
+// for a failure and for an answer without deals; none for figures, a running check, a row
+// never checked, or a failure read back from a saved record.
+TEST(ResultsModel, ThePriceTooltipIsTheReasonOfARowWithoutFigures) {
+    using Stage = app::RowPrices::Stage;
+    app::ResultsModel model;
+    model.append({item("2024타경1", "가"), item("2024타경2", "나"), item("2024타경3", "다"),
+                  item("2024타경4", "라"), item("2024타경5", "마")});
+    model.set_prices(
+        0, app::RowPrices{Stage::Failed, std::nullopt,
+                          QStringLiteral("국토부 실거래가 서비스에 연결하지 못했습니다.")});
+    model.set_prices(1, app::RowPrices{Stage::NoDeals, std::nullopt,
+                                       QStringLiteral("최근 3개월간 '역삼동' 지역 아파트 매매 "
+                                                      "내역이 없습니다.")});
+    model.set_prices(2, found(2, 1, 2, 3));
+    model.set_prices(3, app::RowPrices{Stage::Checking, std::nullopt, {}});
+    model.append_rows(
+        {upkeep::row_from_stored_texts({"2024타경6", "바", "", "", "", "", "", "", "", "", "",
+                                        "조회실패", "조회실패", "조회실패", ""})});
+    const auto tip = [&](int row, Col c) {
+        return model.data(model.index(row, search::column_index(c)), Qt::ToolTipRole);
+    };
+    for (Col c : {Col::TradeMin, Col::TradeAvg, Col::TradeMax}) {
+        EXPECT_EQ(tip(0, c).toString(), "국토부 실거래가 서비스에 연결하지 못했습니다.");
+        EXPECT_EQ(tip(1, c).toString(), "최근 3개월간 '역삼동' 지역 아파트 매매 내역이 없습니다.");
+        for (int r : {2, 3, 4, 5}) EXPECT_FALSE(tip(r, c).isValid()) << r;
+    }
+    EXPECT_EQ(shown(model, 5, Col::TradeAvg), "조회실패");
+    EXPECT_FALSE(tip(0, Col::Address).isValid());
 }
 
 // A verdict's tooltip goes with the verdict: a new verdict without one drops the old note,

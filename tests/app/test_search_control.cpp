@@ -579,14 +579,18 @@ TEST_F(SearchControlTest, SelectedItemLabelAndSelectedValue) {
     m->set_prices(1, app::RowPrices{Stage::Checking, std::nullopt, {}});
     m->set_prices(2, app::RowPrices{
                          Stage::Found, realprice::Summary{5, 310000000, 342500000, 371000000}, {}});
-    m->set_prices(3, app::RowPrices{Stage::Failed, std::nullopt, QStringLiteral("없음")});
+    m->set_prices(
+        3, app::RowPrices{Stage::Failed, std::nullopt, QStringLiteral("소재지 정보가 없습니다.")});
 
-    const QString not_yet =
-        QStringLiteral("아직 확인 안 됨 — [국토부 실거래가 확인] 버튼을 눌러주세요");
+    // The label names the check's button as it reads.
+    const QString not_yet = QStringLiteral(
+        "아직 확인 안 됨 — [국토부 실거래가(최저/평균/최고) 확인] 버튼을 눌러주세요");
+    ASSERT_EQ(find<QPushButton>(QStringLiteral("molit_button"))->text(),
+              "국토부 실거래가(최저/평균/최고) 확인");
     const std::pair<int, QString> cases[] = {
-        {0, not_yet},  // "-"
-        {1, not_yet},  // "확인 중..."
-        {3, not_yet},  // "-" after a failed lookup
+        {0, not_yet},                                                // "-"
+        {1, QStringLiteral("확인 중...")},                           // "확인 중..."
+        {3, QStringLiteral("조회 실패 — 소재지 정보가 없습니다.")},  // "조회실패"
         {2, QStringLiteral("최저 310,000,000원 / 평균 342,500,000원 / 최고 371,000,000원")},
     };
     for (const auto& [row, text] : cases) {

@@ -59,7 +59,7 @@ TEST_F(SearchEndToEndTest, ConditionSearchThroughWorkerBrowserAndSite) {
     tree()->set_row_selected(0, true);
     settle();
     EXPECT_EQ(find<QLabel>(QStringLiteral("selected_price_lbl"))->text(),
-              "아직 확인 안 됨 — [국토부 실거래가 확인] 버튼을 눌러주세요");
+              "아직 확인 안 됨 — [국토부 실거래가(최저/평균/최고) 확인] 버튼을 눌러주세요");
     EXPECT_EQ(app_->size(), QSize(1220, 640));
 
     // The columns were fitted: the address column is no longer at its starting width.

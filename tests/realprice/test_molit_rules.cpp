@@ -11,6 +11,19 @@
 using platform::Json;
 using namespace realprice;
 
+// Only an answer of the ministry without deals, or a type it has no data of, is "no
+// figures"; every other failure is a lookup that could not be made.
+TEST(MolitRules, WhichFailuresAreAnswersWithoutFigures) {
+    using K = FailureKind;
+    const std::pair<K, bool> kinds[] = {
+        {K::NoDeals, true},      {K::Unsupported, true}, {K::Unexpected, false},
+        {K::NoAddress, false},   {K::NoKey, false},      {K::NotResolved, false},
+        {K::Unreachable, false}, {K::KeyRefused, false}, {K::NoComplex, false},
+    };
+    for (const auto& [kind, answer] : kinds)
+        EXPECT_EQ(is_answer_without_figures(kind), answer) << static_cast<int>(kind);
+}
+
 TEST(MolitRules, PastedKeyCleaning) {
     struct Case {
         const char* in;

@@ -355,6 +355,7 @@ TEST_F(MolitStats, IdentifiedComplexWithoutTheSizeOrWithoutAnySale) {
     EXPECT_EQ(message(r),
               "'" + s.second->name +
                   "' 단지로 확인됐으나, 물건과 동일한 평형 (약 300㎡) 거래 내역이 없습니다.");
+    EXPECT_EQ(r.kind, m::FailureKind::NoDeals);
     std::vector<std::string> lines = match_log_lines();
     ASSERT_EQ(lines.size(), 1u);
     expect_log_line(lines[0], text(item.address), "300.0", s.second->dong,
@@ -424,6 +425,7 @@ TEST_F(MolitStats, DongWideSimilarAreaAllAreasAndNoData) {
     r = m::fetch_stats(item, 3);
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(message(r), "최근 3개월간 '" + dc.dong + "' 지역 단독다가구 매매 내역이 없습니다.");
+    EXPECT_EQ(r.kind, m::FailureKind::NoDeals);
     EXPECT_EQ(r.missing_months, 0);
     EXPECT_EQ(match_log_lines().size(), 4u);
 }
@@ -460,35 +462,42 @@ TEST_F(MolitStats, LandAndApartmentsWithoutANamedComplexAreDongWide) {
 
 TEST_F(MolitStats, MessagesBeforeAnyFigure) {
     const m::PriceQuery apt = query("서울특별시 종로구 어딘가", "아파트");
+    using K = m::FailureKind;
+    const auto said = [](const auto& r) { return std::make_pair(message(r), r.kind); };
     const struct {
-        std::string got;
+        std::pair<std::string, K> got;
         const char* message;
+        K kind;
     } cases[] = {
-        {message(m::fetch_stats(query("", "아파트"), 3)), "소재지 정보가 없습니다."},
-        {message(m::fetch_stats(query("서울특별시 종로구", "주차장"), 3)),
+        {said(m::fetch_stats(query("", "아파트"), 3)), "소재지 정보가 없습니다.", K::NoAddress},
+        {said(m::fetch_stats(query("서울특별시 종로구", "주차장"), 3)),
          "이 물건 종류는 아직 지원하지 "
-         "않습니다(아파트/연립다세대/단독다가구/토지/일반건물/공장창고/오피스텔만 가능)."},
-        {message(m::fetch_stats(apt, 3, QStringLiteral("상가"))),
-         "상가 물건은 국토부 실거래가 공개데이터를 아직 지원하지 않습니다."},
-        {message(m::fetch_stats(query("어디에도 없는 주소 1", "아파트"), 3)),
-         "주소를 좌표/지역코드로 변환하지 못했습니다."},
-        {message(m::fetch_rent_stats(query("어디에도 없는 주소 1", "아파트"), 3)),
-         "주소를 좌표/지역코드로 변환하지 못했습니다."},
-        {message(m::fetch_rent_stats(query("서울특별시 종로구", "주차장"), 3)),
-         "이 물건 종류는 아직 지원하지 않습니다."},
-        {message(m::fetch_rent_stats(query("서울특별시 종로구", "임야"), 3)),
-         "토지 물건은 국토부 전월세 실거래가 공개데이터를 지원하지 않습니다."},
-        {message(m::fetch_complex_area_breakdown(query("", "다가구주택"), 3)),
-         "단독다가구/토지/일반건물/공장창고는 단지 개념이 없어 평형별 비교를 지원하지 않습니다."},
-        {message(m::fetch_complex_area_breakdown(query("", "아파트"), 3)),
-         "소재지 정보가 없습니다."},
-        {message(m::fetch_complex_area_breakdown(query("x", "주차장"), 3)),
-         "이 물건 종류는 아직 지원하지 않습니다."},
-        {message(
-             m::get_apartment_names_in_region(QStringLiteral("없는도"), QStringLiteral("없는구"))),
-         "지역을 좌표/지역코드로 변환하지 못했습니다."},
+         "않습니다(아파트/연립다세대/단독다가구/토지/일반건물/공장창고/오피스텔만 가능).",
+         K::Unsupported},
+        {said(m::fetch_stats(apt, 3, QStringLiteral("상가"))),
+         "상가 물건은 국토부 실거래가 공개데이터를 아직 지원하지 않습니다.", K::Unsupported},
+        {said(m::fetch_stats(query("어디에도 없는 주소 1", "아파트"), 3)),
+         "주소를 좌표/지역코드로 변환하지 못했습니다.", K::NotResolved},
+        {said(m::fetch_rent_stats(query("어디에도 없는 주소 1", "아파트"), 3)),
+         "주소를 좌표/지역코드로 변환하지 못했습니다.", K::NotResolved},
+        {said(m::fetch_rent_stats(query("서울특별시 종로구", "주차장"), 3)),
+         "이 물건 종류는 아직 지원하지 않습니다.", K::Unsupported},
+        {said(m::fetch_rent_stats(query("서울특별시 종로구", "임야"), 3)),
+         "토지 물건은 국토부 전월세 실거래가 공개데이터를 지원하지 않습니다.", K::Unsupported},
+        {said(m::fetch_complex_area_breakdown(query("", "다가구주택"), 3)),
+         "단독다가구/토지/일반건물/공장창고는 단지 개념이 없어 평형별 비교를 지원하지 않습니다.",
+         K::NoComplex},
+        {said(m::fetch_complex_area_breakdown(query("", "아파트"), 3)), "소재지 정보가 없습니다.",
+         K::NoAddress},
+        {said(m::fetch_complex_area_breakdown(query("x", "주차장"), 3)),
+         "이 물건 종류는 아직 지원하지 않습니다.", K::Unsupported},
+        {said(m::get_apartment_names_in_region(QStringLiteral("없는도"), QStringLiteral("없는구"))),
+         "지역을 좌표/지역코드로 변환하지 못했습니다.", K::NotResolved},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.got, c.message);
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.got.first, c.message);
+        EXPECT_EQ(c.got.second, c.kind) << c.message;
+    }
     EXPECT_TRUE(match_log_bytes().isEmpty());
 
     // without a key, everything stops at the first message and nothing is asked
@@ -505,6 +514,8 @@ TEST_F(MolitStats, MessagesBeforeAnyFigure) {
         m::lookup_by_address(query("서울특별시 종로구", ""), QStringLiteral("아파트"));
     EXPECT_EQ(message(both.sale), no_key);
     EXPECT_EQ(message(both.rent), no_key);
+    EXPECT_EQ(both.sale.kind, m::FailureKind::NoKey);
+    EXPECT_EQ(both.rent.kind, m::FailureKind::NoKey);
     EXPECT_TRUE(env().sim.requests().empty());
 }
 
@@ -657,6 +668,7 @@ TEST_F(MolitStats, RentDongWideAndNoData) {
     r = m::fetch_rent_stats(item, 3);
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(message(r), "최근 3개월간 '" + dc.dong + "' 지역 단독다가구 전월세 내역이 없습니다.");
+    EXPECT_EQ(r.kind, m::FailureKind::NoDeals);
     EXPECT_TRUE(match_log_bytes().isEmpty());
 }
 
@@ -773,6 +785,7 @@ TEST_F(MolitStats, RefusedKeyAndBrokenGatewayAreNoMissingData) {
     const std::string unreachable =
         "국토부 실거래가 서비스에 연결하지 못했습니다(응답 없음 또는 오류). 잠시 후 다시 "
         "시도해주세요.";
+    // The message tells the kind: refused or unreachable.
     const std::pair<Json, std::string> scenarios[] = {
         {{{"molit_keys", {{"another-key", "all"}}}}, refused},
         {{{"molit_plain_text", "Unauthorized"}}, refused},
@@ -801,15 +814,21 @@ TEST_F(MolitStats, RefusedKeyAndBrokenGatewayAreNoMissingData) {
         const auto r = m::fetch_stats(complex_item(s, area), 3);
         EXPECT_FALSE(r.ok()) << sc.dump();
         EXPECT_EQ(::message(r), message) << sc.dump();
+        const m::FailureKind kind =
+            message == refused ? m::FailureKind::KeyRefused : m::FailureKind::Unreachable;
+        EXPECT_EQ(r.kind, kind) << sc.dump();
+        EXPECT_FALSE(m::is_answer_without_figures(r.kind)) << "an outage is no answer";
         EXPECT_EQ(r.missing_months, 3) << sc.dump();
         const auto rent = m::fetch_rent_stats(complex_item(s, area), 3);
         EXPECT_FALSE(rent.ok()) << sc.dump();
         EXPECT_EQ(::message(rent), message) << sc.dump();
+        EXPECT_EQ(rent.kind, kind) << sc.dump();
         const auto b = m::fetch_complex_area_breakdown(complex_item(s, area), 3);
         EXPECT_EQ(::message(b), message) << sc.dump();
         const auto n = m::get_apartment_names_in_region(QString::fromStdString(s.first->sido),
                                                         QString::fromStdString(s.first->sigungu));
         EXPECT_EQ(::message(n), message) << sc.dump();
+        EXPECT_EQ(n.kind, kind) << sc.dump();
     }
 
     // a key approved for apartment sales only: sales work, rents are refused

@@ -100,6 +100,14 @@ TEST(ResultRow, EveryStoredTextListComesBackExactly) {
          fifteen({"2024타경1", "가", "", "-", "-", "7할%", "", "", "", "-", "조회실패",
                   "310,000,000", "-", "-", "0㎡"}),
          {Col::TradeMin, Col::Area}},
+        {"a failed price lookup",
+         fifteen({"2024타경1", "가", "아파트", "-", "-", "-", "", "", "", "-", "-", "조회실패",
+                  "조회실패", "조회실패", "-"}),
+         {}},
+        {"a failure in one price column only",
+         fifteen({"2024타경1", "가", "아파트", "-", "-", "-", "", "", "", "-", "-", "조회실패", "-",
+                  "-", "-"}),
+         {Col::TradeMin}},
         {"an empty verdict and an area written with more decimals",
          fifteen({"", "", "", "-", "-", "-", "", "", "", "유찰 3회", "", "-", "-", "-", "84.96㎡"}),
          {Col::Facility, Col::Area}},
@@ -224,6 +232,27 @@ TEST(ResultRow, ANewValueDropsTheKeptTextsOfItsColumns) {
     row.set_prices(RowPrices{RowPrices::Stage::Found, realprice::Summary{1, 1000, 2000, 3000}, {}});
     EXPECT_EQ(upkeep::stored_texts(row).mid(11, 3), fifteen({"1,000", "2,000", "3,000"}));
     EXPECT_TRUE(row.stored_only.empty());
+}
+
+// A lookup that failed is no answer without deals: "조회실패" in its three columns, read back
+// as a failure (its reason is not stored); a check without deals shows "-" and reads back as
+// never checked.
+TEST(ResultRow, AFailedLookupIsStoredAsSuchAndNoDealsAsADash) {
+    ResultRow row(full_item());
+    row.set_prices(RowPrices{RowPrices::Stage::Failed, std::nullopt,
+                             QStringLiteral("국토부 실거래가 서비스에 연결하지 못했습니다.")});
+    EXPECT_EQ(upkeep::stored_texts(row).mid(11, 3), fifteen({"조회실패", "조회실패", "조회실패"}));
+    const ResultRow back = upkeep::row_from_stored_texts(upkeep::stored_texts(row));
+    ASSERT_TRUE(back.prices);
+    EXPECT_EQ(back.prices->stage, RowPrices::Stage::Failed);
+    EXPECT_TRUE(back.prices->reason.isEmpty());
+    EXPECT_TRUE(back.stored_only.empty());
+
+    row.set_prices(
+        RowPrices{RowPrices::Stage::NoDeals, std::nullopt,
+                  QStringLiteral("최근 3개월간 '역삼동' 지역 아파트 매매 내역이 없습니다.")});
+    EXPECT_EQ(upkeep::stored_texts(row).mid(11, 3), fifteen({"-", "-", "-"}));
+    EXPECT_FALSE(upkeep::row_from_stored_texts(upkeep::stored_texts(row)).prices.has_value());
 }
 
 }  // namespace

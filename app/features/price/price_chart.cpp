@@ -10,6 +10,7 @@
 #include <QScatterSeries>
 #include <QValueAxis>
 #include <algorithm>
+#include <iterator>
 
 #include "app/theme.h"
 
@@ -21,6 +22,26 @@ int months_with_deals(const std::vector<MonthPoint>& monthly) {
     int n = 0;
     for (const MonthPoint& m : monthly) n += m.count > 0;
     return n;
+}
+
+std::vector<long long> count_ticks(long long max_count) {
+    const long long top = std::max<long long>(max_count, 1);
+    long long step = 1;
+    for (long long power = 1;; power *= 10) {
+        const long long candidates[] = {power, 2 * power, 5 * power};
+        const auto* fits = std::find_if(std::begin(candidates), std::end(candidates),
+                                        [&](long long c) { return (top + c - 1) / c <= 5; });
+        if (fits != std::end(candidates)) {
+            step = *fits;
+            break;
+        }
+    }
+    std::vector<long long> ticks;
+    for (long long t = 0;; t += step) {
+        ticks.push_back(t);
+        if (t >= top) break;
+    }
+    return ticks;
 }
 
 QWidget* make_monthly_chart(const std::vector<MonthPoint>& monthly, QWidget* parent) {
@@ -69,9 +90,15 @@ QWidget* make_monthly_chart(const std::vector<MonthPoint>& monthly, QWidget* par
     x->setTitleFont(ui_font(8));
     chart->addAxis(x, Qt::AlignBottom);
     bars->attachAxis(x);
+    const std::vector<long long> ticks = count_ticks(max_count);
+    const auto tick_count = static_cast<int>(ticks.size());
     auto* y_count = new QValueAxis;
-    y_count->setRange(0, static_cast<double>(std::max<long long>(max_count, 1)) * 1.2);
+    y_count->setRange(0, static_cast<double>(ticks.back()));
+    y_count->setTickType(QValueAxis::TicksFixed);
+    y_count->setTickCount(tick_count);
     y_count->setLabelFormat(QStringLiteral("%d"));
+    // The price axis draws the grid; the count axis's few ticks would cross it.
+    y_count->setGridLineVisible(false);
     y_count->setTitleText(QStringLiteral("건"));
     chart->addAxis(y_count, Qt::AlignRight);
     bars->attachAxis(y_count);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
@@ -26,6 +27,9 @@ namespace app {
 
 // Rows looked up at the same time by the check.
 inline constexpr int CHECK_ROWS_AT_ONCE = 4;
+// The widest the check's status may be: the check's row is the widest of the window, and
+// a longer status would widen it. A longer text ends in "…" and is whole in the tooltip.
+inline constexpr int CHECK_STATUS_WIDTH = 330;
 
 namespace {
 
@@ -51,6 +55,13 @@ std::optional<QString> type_of(const search::AuctionItem& i) {
     return realprice::pick_property_type(i.용도.value_or(QString()));
 }
 
+void show_check_status(QLabel* status, const QString& text) {
+    const QString shown =
+        status->fontMetrics().elidedText(text, Qt::ElideRight, CHECK_STATUS_WIDTH);
+    status->setText(shown);
+    status->setToolTip(shown == text ? QString() : text);
+}
+
 }  // namespace
 
 PriceFeature::PriceFeature() = default;
@@ -66,7 +77,15 @@ void PriceFeature::install(FeatureContext& context) {
                                        QStringLiteral("molit_button"), "Molit.TButton");
     check_status_ = grey_label(QString(), STATUS_GREY, w);
     check_status_->setObjectName(QStringLiteral("molit_status_lbl"));
+    check_status_->setMaximumWidth(CHECK_STATUS_WIDTH);
     context.add_widget(Place::SelectedItemCheck, check_status_);
+    // The rows done of the running check; hidden between checks.
+    check_progress_ = new QProgressBar(w);
+    check_progress_->setObjectName(QStringLiteral("molit_progress"));
+    check_progress_->setTextVisible(false);
+    check_progress_->setFixedSize(140, 14);
+    check_progress_->hide();
+    context.add_widget(Place::SelectedItemCheck, check_progress_);
     context.add_widget(Place::SelectedItemCheck, new QLabel(QStringLiteral("조회기간(최근):"), w));
     months_ = months_choice(w, w, QStringLiteral("auction_months_"));
     for (QAbstractButton* months : months_->buttons())
@@ -113,8 +132,10 @@ void PriceFeature::run_molit_check() {
         return;
     }
     check_button_->setEnabled(false);
-    QLabel* status = check_status_;
-    status->setText(QStringLiteral("0/%1 확인 중...").arg(model.row_count()));
+    show_check_status(check_status_, QStringLiteral("0/%1 확인 중...").arg(model.row_count()));
+    check_progress_->setRange(0, model.row_count());
+    check_progress_->setValue(0);
+    check_progress_->show();
 
     std::vector<realprice::PriceQuery> queries;
     rows_.clear();
@@ -129,6 +150,7 @@ void PriceFeature::run_molit_check() {
     }
     const int months = auction_months();
     done_ = 0;
+    failures_.clear();
     checking_ = true;
     const unsigned check = ++check_number_;
     const Handoff back(receiver_.get());
@@ -158,30 +180,34 @@ void PriceFeature::check_row_done(unsigned check, std::size_t index,
                                   const realprice::Lookup<realprice::SaleStats>& answer) {
     if (!checking_ || check != check_number_) return;
     ++done_;
+    using Stage = RowPrices::Stage;
+    const bool failed = !answer.ok() && !realprice::is_answer_without_figures(answer.kind);
+    if (failed) failures_.push_back(answer.kind);
     ResultsModel& model = *context_->results();
     // A row gone with a new search is counted, not shown.
     if (index < rows_.size()) {
         if (const std::optional<int> row = find_row(rows_[index])) {
             RowPrices prices;
             if (answer.ok()) {
-                prices.stage = RowPrices::Stage::Found;
+                prices.stage = Stage::Found;
                 prices.figures = answer.result->figures;
             } else {
-                prices.stage = RowPrices::Stage::Failed;
+                prices.stage = failed ? Stage::Failed : Stage::NoDeals;
                 prices.reason = answer.message();
             }
             model.set_prices(*row, prices);
         }
     }
     const int total = static_cast<int>(rows_.size());
-    QLabel* status = check_status_;
+    check_progress_->setValue(done_);
     if (done_ < total) {
-        status->setText(QStringLiteral("%1/%2 확인 중...").arg(done_).arg(total));
+        show_check_status(check_status_, QStringLiteral("%1/%2 확인 중...").arg(done_).arg(total));
         return;
     }
     checking_ = false;
     check_button_->setEnabled(true);
-    status->setText(QStringLiteral("확인 완료 (%1건)").arg(total));
+    check_progress_->hide();
+    show_check_status(check_status_, check_done_text(total, failures_));
     context_->refresh_selection();
 }
 

@@ -2,8 +2,12 @@
 //   - the price check ("국토부 실거래가(최저/평균/최고) 확인"): the three price cells of
 //     every row, filled while the check goes on (rows looked up four at a time off the
 //     window thread, each row's answer handed back and shown as it comes); a row that a
-//     new search removed is skipped but counted; "-" for a row whose lookup failed; the
-//     button is disabled until the last row is done, then the columns are fitted;
+//     new search removed is skipped but counted; "-" for a row the ministry answered
+//     without figures, "조회실패" for a row whose lookup failed (the cells' tooltip
+//     says why); a progress bar of the rows done beside the status while it runs; the
+//     button is disabled until the last row is done, then the columns are fitted and the
+//     status counts the failures (check_done_text); a status too long for its place
+//     ends in "…" and is whole in its tooltip, so that the window never widens;
 //   - the price-map link of the selected item's price summary;
 //   - the detail window for the selected row and for the manual panel's address (the
 //     panel on the right of the table is this feature's);
@@ -28,6 +32,7 @@
 class QButtonGroup;
 class QLabel;
 class QObject;
+class QProgressBar;
 class QPushButton;
 
 namespace app {
@@ -72,6 +77,7 @@ private:
     FeatureContext* context_ = nullptr;
     QPushButton* check_button_ = nullptr;
     QLabel* check_status_ = nullptr;
+    QProgressBar* check_progress_ = nullptr;
     QButtonGroup* months_ = nullptr;
     ManualLookupPanel* manual_ = nullptr;
     // The running check, if any, and the number of the last one started: answers carry
@@ -80,6 +86,7 @@ private:
     unsigned check_number_ = 0;
     std::vector<RowKey> rows_;
     int done_ = 0;
+    std::vector<realprice::FailureKind> failures_;  // of the running check's failed lookups
     std::map<std::pair<QString, QString>, QStringList> apt_name_cache_;
     // Where the background lookups hand their answers back (the check's rows, the
     // complex names): lives on the window thread exactly as long as the feature, so an

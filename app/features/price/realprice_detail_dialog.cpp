@@ -114,23 +114,27 @@ void RealpriceDetailDialog::lookups_done(
     waiting_ = nullptr;
     render_realprice_result(result);
     render_area_breakdown(breakdown);
-    const realprice::Lookup<realprice::SaleStats>& sale = result.sale;
-    if (sale.ok() && sale.result->monthly) {
-        if (QWidget* chart = make_monthly_chart(*sale.result->monthly, body_->parentWidget())) {
-            body_->addSpacing(10);
-            body_->addWidget(chart);
-        }
-    }
     drawn_ = true;
     emit results_drawn();
 }
 
 void RealpriceDetailDialog::render_realprice_result(const realprice::AddressPrices& result) {
     QWidget* parent = body_->parentWidget();
+    // The monthly chart goes right under the sale figures, in view without scrolling.
+    QWidget* chart = nullptr;
+    if (const realprice::Lookup<realprice::SaleStats>& sale = result.sale;
+        sale.ok() && sale.result->monthly)
+        chart = make_monthly_chart(*sale.result->monthly, parent);
     int figure = 0;
+    int headings = 0;
     for (const DetailLine& line : realprice_lines(result, request_.months)) {
         switch (line.kind) {
             case DetailLine::Heading: {
+                if (++headings == 2 && chart) {
+                    body_->addSpacing(8);
+                    body_->addWidget(chart);
+                    chart = nullptr;
+                }
                 auto* h = make_label(line.text, parent, 11);
                 body_->addSpacing(6);
                 body_->addWidget(h);
@@ -160,6 +164,7 @@ void RealpriceDetailDialog::render_realprice_result(const realprice::AddressPric
                 break;
         }
     }
+    if (chart) body_->addWidget(chart);
 }
 
 void RealpriceDetailDialog::render_area_breakdown(

@@ -1,6 +1,7 @@
 // The real-price detail window: sale, jeonse and monthly-rent figures of an address (a
-// row of the results table or the manual panel) over a period, and the sale prices per
-// unit size of its complex.
+// row of the results table or the manual panel) over a period, the monthly chart of the
+// sales under the sale figures (in view at the window's first size), and the sale prices
+// per unit size of its complex.
 //
 // The lookups (lookup_by_address, then fetch_complex_area_breakdown) run on a background
 // thread and hand both answers back to the window at once (app::Handoff), which draws
@@ -38,8 +39,8 @@ public:
     // Lookup threads of detail windows still running (also of windows closed early).
     static int lookups_running();
 
-    // Draws a lookup result and a breakdown into the body (the window does this itself
-    // when its lookups are done).
+    // Draws a lookup result (with the sales' monthly chart) and a breakdown into the
+    // body (the window does this itself when its lookups are done).
     void render_realprice_result(const realprice::AddressPrices& result);
     void render_area_breakdown(const realprice::Lookup<realprice::AreaBreakdown>& breakdown);
 

@@ -89,7 +89,9 @@ std::vector<DetailLine> realprice_lines(const realprice::AddressPrices& result, 
              QStringLiteral("'%1' 단지로 확인됐으나, 물건과 동일한 평형 월세 거래 내역이 없습니다.")
                  .arg(r->complex_name)});
     } else {
-        out.push_back({DetailLine::Message, QStringLiteral("월세 거래 없음")});
+        // A failed rent lookup says so on both of its lines, the monthly rent's as well.
+        const QString e = rent.message();
+        out.push_back({DetailLine::Message, e.isEmpty() ? QStringLiteral("월세 거래 없음") : e});
     }
 
     const int missing = std::max(sale.missing_months, rent.missing_months);
@@ -102,6 +104,66 @@ std::vector<DetailLine> realprice_lines(const realprice::AddressPrices& result, 
                    QStringLiteral("※ 국토교통부 실거래가 공개시스템 공식 데이터, 최근 %1개월 기준")
                        .arg(months)});
     return out;
+}
+
+QString selected_price_text(const std::optional<upkeep::RowPrices>& prices) {
+    using Stage = upkeep::RowPrices::Stage;
+    if (!prices) return QString::fromUtf8(PRICE_NOT_CHECKED_TEXT);
+    switch (prices->stage) {
+        case Stage::Checking:
+            return QStringLiteral("확인 중...");
+        case Stage::Found:
+            if (!prices->figures) break;
+            return QStringLiteral("최저 %1원 / 평균 %2원 / 최고 %3원")
+                .arg(money(prices->figures->min), money(prices->figures->avg),
+                     money(prices->figures->max));
+        case Stage::NoDeals:
+            if (!prices->reason.isEmpty()) return prices->reason;
+            return QStringLiteral("실거래 내역 없음");
+        case Stage::Failed:
+            if (!prices->reason.isEmpty()) return QStringLiteral("조회 실패 — ") + prices->reason;
+            return QStringLiteral(
+                "조회 실패 — [국토부 실거래가(최저/평균/최고) 확인] 버튼으로 다시 확인해주세요");
+    }
+    return QString::fromUtf8(PRICE_NOT_CHECKED_TEXT);
+}
+
+QString failure_summary(realprice::FailureKind kind) {
+    using K = realprice::FailureKind;
+    switch (kind) {
+        case K::Unreachable:
+            return QStringLiteral("국토부 서비스가 응답하지 않았습니다");
+        case K::KeyRefused:
+            return QStringLiteral("국토부 서비스가 API 키를 거부했습니다");
+        case K::NoKey:
+            return QStringLiteral("국토부 API 키가 설정되지 않았습니다");
+        case K::NotResolved:
+            return QStringLiteral("주소로 지역을 찾지 못했습니다");
+        case K::NoAddress:
+            return QStringLiteral("소재지 정보가 없습니다");
+        case K::NoDeals:
+            return QStringLiteral("실거래 내역이 없습니다");
+        case K::Unsupported:
+            return QStringLiteral("지원하지 않는 물건 종류입니다");
+        case K::NoComplex:
+            return QStringLiteral("단지를 특정하지 못했습니다");
+        case K::Unexpected:
+            break;
+    }
+    return QStringLiteral("예기치 못한 오류가 발생했습니다");
+}
+
+QString check_done_text(int total, const std::vector<realprice::FailureKind>& failures) {
+    if (failures.empty()) return QStringLiteral("확인 완료 (%1건)").arg(total);
+    const auto failed = static_cast<int>(failures.size());
+    const bool one_kind = std::all_of(failures.begin(), failures.end(),
+                                      [&](realprice::FailureKind k) { return k == failures[0]; });
+    const QString why = one_kind ? failure_summary(failures[0])
+                                 : QStringLiteral("이유는 조회실패 칸에 마우스를 올리면 보입니다");
+    return QStringLiteral("확인 완료: %1건, 실패 %2건 — %3")
+        .arg(total - failed)
+        .arg(failed)
+        .arg(why);
 }
 
 QString display_address(const QString& address, const QString& complex_name) {

@@ -1,7 +1,7 @@
 // The texts of the price windows, made from the typed answers of 국토부실거래가
 // (realprice/molit.h): the money formats, the remark after a count, the lines of the
-// detail window, the addresses of the manual panel and the price-map link. Plain values in, plain
-// values out.
+// detail window, the selected item's price summary, the check's closing status, the
+// addresses of the manual panel and the price-map link. Plain values in, plain values out.
 #pragma once
 
 #include <QString>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "realprice/molit.h"
+#include "upkeep/result_row.h"
 
 namespace app {
 
@@ -33,6 +34,25 @@ struct DetailLine {
 // period of `months`: the sale, jeonse and monthly-rent headings with their figure lines
 // (clickable) or messages, a note of the months the ministry did not answer, and the footer.
 std::vector<DetailLine> realprice_lines(const realprice::AddressPrices& result, int months);
+
+// The selected item's price summary before its row was checked.
+inline constexpr const char* PRICE_NOT_CHECKED_TEXT =
+    "아직 확인 안 됨 — [국토부 실거래가(최저/평균/최고) 확인] 버튼을 눌러주세요";
+
+// The selected item's price summary for its row's prices: "최저 …원 / 평균 …원 / 최고 …원"
+// for figures, "확인 중..." while the check looks the row up, what the ministry answered
+// for a row without figures (the lookup's message), the failure for a row whose lookup
+// failed, and PRICE_NOT_CHECKED_TEXT for a row never checked.
+QString selected_price_text(const std::optional<upkeep::RowPrices>& prices);
+
+// The short words for the check's status of a failed lookup's kind, such as
+// "국토부 서비스가 응답하지 않았습니다".
+QString failure_summary(realprice::FailureKind kind);
+// The check's status once all `total` rows are done, with the kinds of the lookups that
+// failed (answers without figures are no failures): "확인 완료 (27건)" without failures,
+// else "확인 완료: 24건, 실패 3건 — " and the failures' summary when all are of one kind,
+// or a sentence that sends the user to the cells' tooltips.
+QString check_done_text(int total, const std::vector<realprice::FailureKind>& failures);
 
 // "{주소} ({단지명})", leaving out what is empty.
 QString display_address(const QString& address, const QString& complex_name);
