@@ -56,7 +56,8 @@ Result<Figure> read_figure(const QString& token) {
         return Failure{QStringLiteral("쉼표는 세 자리마다 찍습니다")};
     Figure f;
     f.present = true;
-    for (const QChar c : QString(halves[0]).remove(QLatin1Char(','))) {
+    const QString digits = QString(halves[0]).remove(QLatin1Char(','));
+    for (const QChar c : digits) {
         f.scaled = f.scaled * 10 + (c.unicode() - u'0');
         if (f.scaled > LIMIT) return Failure{QStringLiteral("금액이 너무 큽니다")};
     }
