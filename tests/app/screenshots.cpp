@@ -386,16 +386,21 @@ void shoot_typed_inputs(app::App& window, const search::AuctionItem& item,
     rights->show();
     settle();
     rights->baseline_field()->set_text(QStringLiteral("2000. 12. 31."));
-    const auto fill = [&](const app::RightsAnalysisDialog::TenantRow& r, const char* name,
-                          const char* move_in, const char* confirmed, const char* deposit) {
-        r.name->setText(QString::fromUtf8(name));
-        r.move_in->set_text(QString::fromUtf8(move_in));
-        r.confirmed->set_text(QString::fromUtf8(confirmed));
-        r.dividend->setChecked(false);
-        type_into(r.deposit, QString::fromUtf8(deposit));
+    struct Typed {
+        const char* name;
+        const char* move_in;
+        const char* confirmed;
+        const char* deposit;
     };
-    fill(rights->tenant_rows()[0], "김임차", "2000.12.30", "20001230", "1억 2,600만원");
-    fill(rights->add_tenant_row(), "이임차", "2001/03/02", "", "5천만");
+    const auto fill = [&](const app::RightsAnalysisDialog::TenantRow& r, const Typed& t) {
+        r.name->setText(QString::fromUtf8(t.name));
+        r.move_in->set_text(QString::fromUtf8(t.move_in));
+        r.confirmed->set_text(QString::fromUtf8(t.confirmed));
+        r.dividend->setChecked(false);
+        type_into(r.deposit, QString::fromUtf8(t.deposit));
+    };
+    fill(rights->tenant_rows()[0], {"김임차", "2000.12.30", "20001230", "1억 2,600만원"});
+    fill(rights->add_tenant_row(), {"이임차", "2001/03/02", "", "5천만"});
     dialogs.shown.clear();
     rights->run_analysis();
     settle();
