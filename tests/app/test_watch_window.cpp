@@ -116,6 +116,7 @@ TEST_F(WatchWindowTest, ADateTypedOverTheEditorsIsTakenWhole) {
         {Over::All, "2028-02-15", QDate(2028, 2, 15)},
         {Over::All, "2028.02.15", QDate(2028, 2, 15)},
         {Over::All, "2028/2/5", QDate(2028, 2, 5)},
+        {Over::All, "2028-1-5", QDate(2028, 1, 5)},
         {Over::All, "20280215", QDate(2028, 2, 15)},
         {Over::Start, "2028-02-15", QDate(2028, 2, 15)},
         {Over::Click, "2028-02-15", QDate(2028, 2, 15)},
