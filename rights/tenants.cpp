@@ -1,7 +1,5 @@
 #include "rights/tenants.h"
 
-#include <QRegularExpression>
-
 namespace rights {
 
 namespace {
@@ -52,29 +50,6 @@ std::vector<JudgedTenant> analyze_tenants(const QDate& baseline_date,
         out.push_back(std::move(j));
     }
     return out;
-}
-
-DateReading read_typed_date(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return {};
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
-    const QRegularExpressionMatch m = pattern.match(t);
-    if (!m.hasMatch()) return {DateReading::Kind::Invalid, {}};
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!d.isValid()) return {DateReading::Kind::Invalid, {}};
-    return {DateReading::Kind::Date, d};
-}
-
-std::optional<long long> read_typed_deposit(const QString& text) {
-    QString t = text.trimmed();
-    t.remove(QLatin1Char(','));
-    if (t.isEmpty()) return 0;
-    static const QRegularExpression digits(QStringLiteral("^\\d{1,18}$"));
-    if (!digits.match(t).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const long long v = t.toLongLong(&ok);
-    if (!ok) return std::nullopt;
-    return v;
 }
 
 }  // namespace rights

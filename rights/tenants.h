@@ -4,9 +4,8 @@
 //
 // A tenant has priority (대항력) when the move-in date lies strictly before the
 // baseline right's date (말소기준권리일); moving in on that day gives none. The
-// confirmed date is carried along and plays no part. Also here: how the rights window
-// reads what the user typed (dates written year-month-day with "-", deposits with or
-// without thousands separators).
+// confirmed date is carried along and plays no part. The rights window reads what the
+// user types with platform/typed_input.h.
 #pragma once
 
 #include <QDate>
@@ -43,19 +42,5 @@ std::vector<JudgedTenant> analyze_tenants(const QDate& baseline_date,
 
 // 1234567 → "1,234,567".
 QString with_thousands(long long amount);
-
-// A date typed by the user: the trimmed text, empty, or four digits of year, month
-// 1..12 and a valid day, joined by "-" (leading zeros optional).
-struct DateReading {
-    enum class Kind { Empty, Date, Invalid };
-    Kind kind = Kind::Empty;
-    QDate date;
-    bool operator==(const DateReading&) const = default;
-};
-DateReading read_typed_date(const QString& text);
-
-// A deposit typed by the user: trimmed, commas removed; empty is 0; otherwise a whole
-// number of won (no sign); anything else gives nothing.
-std::optional<long long> read_typed_deposit(const QString& text);
 
 }  // namespace rights

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/typed_input.h"
 #include "search/auction_item_p.h"
 
 namespace search {
@@ -76,10 +77,7 @@ std::optional<long long> _to_int(const Json& value) {
 
 Json _fmt_date(const Json& value) {
     if (!value.is_string()) return value;
-    const QString text = QString::fromStdString(value.get<std::string>());
-    const QList<uint> chars = text.toUcs4();
-    if (chars.size() != 8) return value;
-    return (text.left(4) + '-' + text.mid(4, 2) + '-' + text.mid(6, 2)).toStdString();
+    return platform::site_date_text(QString::fromStdString(value.get<std::string>())).toStdString();
 }
 
 std::optional<double> _extract_area(const Json& row) {

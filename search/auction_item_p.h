@@ -13,7 +13,8 @@ namespace search {
 // its whole part, a text holding an optionally signed decimal whole number (white space
 // around allowed); anything else absent.
 std::optional<long long> _to_int(const Json& value);
-// "20250310" → "2025-03-10"; absent, empty or any other length unchanged.
+// A text through platform::site_date_text ("20250310" → "2025-03-10"; any text that is
+// not eight digits forming a date unchanged); a value that is no text unchanged.
 Json _fmt_date(const Json& value);
 // Area in square metres from pjbBuldList ("… 104.78㎡"), else minArea/maxArea.
 std::optional<double> _extract_area(const Json& row);

@@ -389,6 +389,106 @@ void shoot_rights(app::App& window, app::ResultsView* tree, const testsupport::S
     settle();
 }
 
+// Inputs as people type them: the tax window with "3억 5천만" and its warning for
+// "3억억", the rights window with the court's date forms and deposits in 억/만 (its
+// sale date as YYYY-MM-DD), and the watch window after "2028-02-15" typed over a date.
+void shoot_typed_inputs(app::App& window, const search::AuctionItem& item,
+                        testsupport::FakeDialogs& dialogs, const QDir& out) {
+    const auto warning_box = [&](const char* file) {
+        if (dialogs.shown.empty()) {
+            fail(QStringLiteral("no warning for %1").arg(QString::fromUtf8(file)));
+            return;
+        }
+        const testsupport::FakeDialogs::Shown& shown = dialogs.shown.back();
+        QMessageBox box(QMessageBox::Warning, shown.title, shown.text, QMessageBox::Ok, &window);
+        box.show();
+        settle();
+        save(&box, out, file);
+        box.close();
+    };
+
+    app::open_acquisition_tax_window(&window, item);
+    settle();
+    if (auto* tax = window.findChild<app::AcquisitionTaxDialog*>()) {
+        type_into(child<QLineEdit>(tax, "price_entry"), QStringLiteral("3억 5천만"));
+        if (auto* other = child<QRadioButton>(tax, "non_housing_radio")) other->setChecked(true);
+        click(child<QPushButton>(tax, "calc_button"));
+        if (!child<QLabel>(tax, "result_label")->text().contains(QStringLiteral("14,000,000원")))
+            fail(QStringLiteral("the tax window did not read 3억 5천만"));
+        save(tax, out, "14_tax_typed_amount.png");
+        dialogs.shown.clear();
+        type_into(child<QLineEdit>(tax, "price_entry"), QStringLiteral("3억억"));
+        click(child<QPushButton>(tax, "calc_button"));
+        warning_box("14_tax_refused_amount.png");
+        tax->close();
+        settle();
+    } else {
+        fail(QStringLiteral("the acquisition-tax window did not open"));
+    }
+
+    const platform::Json facts = {
+        {"ok", true},
+        {"감정가", 714000000},
+        {"최저매각가", 571200000},
+        {"매각기일", "20261221"},
+        {"선순위담보권_원문", "2000. 12. 31. 근저당"},
+        {"선순위담보권_추정일", "2000-12-31"},
+        {"배당요구종기", "20260910"},
+        {"물건특이사항", ""},
+        {"위험키워드", platform::Json::array()},
+    };
+    auto* rights = new app::RightsAnalysisDialog(
+        &window,
+        rights::worker::RightsRequest{item.사건번호.value_or(QString()), item.소재지, item.법원},
+        rights::worker::rights_info_from_json(facts));
+    rights->show();
+    settle();
+    rights->baseline_field()->set_text(QStringLiteral("2000. 12. 31."));
+    struct Typed {
+        const char* name;
+        const char* move_in;
+        const char* confirmed;
+        const char* deposit;
+    };
+    const auto fill = [&](const app::RightsAnalysisDialog::TenantRow& r, const Typed& t) {
+        r.name->setText(QString::fromUtf8(t.name));
+        r.move_in->set_text(QString::fromUtf8(t.move_in));
+        r.confirmed->set_text(QString::fromUtf8(t.confirmed));
+        r.dividend->setChecked(false);
+        type_into(r.deposit, QString::fromUtf8(t.deposit));
+    };
+    fill(rights->tenant_rows()[0], {"김임차", "2000.12.30", "20001230", "1억 2,600만원"});
+    fill(rights->add_tenant_row(), {"이임차", "2001/03/02", "", "5천만"});
+    dialogs.shown.clear();
+    rights->run_analysis();
+    settle();
+    if (!dialogs.shown.empty() || rights->result_texts().size() != 5)
+        fail(QStringLiteral("the rights window did not read the typed dates and deposits"));
+    save(rights, out, "14_rights_typed_inputs.png");
+    dialogs.shown.clear();
+    type_into(rights->tenant_rows()[1].deposit, QStringLiteral("3억억"));
+    rights->run_analysis();
+    warning_box("14_rights_refused_deposit.png");
+    rights->close();
+    settle();
+
+    click(child<QPushButton>(&window, "watch_settings_button"));
+    settle();
+    if (auto* watches = window.findChild<app::WatchSettingsDialog*>()) {
+        if (auto* start = child<QDateEdit>(watches, "watch_start_entry")) {
+            start->setFocus();
+            QTest::keyClick(start, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(start, QStringLiteral("2028-02-15"));
+            if (start->date() != QDate(2028, 2, 15))
+                fail(QStringLiteral("the watch window's start date reads %1 after 2028-02-15")
+                         .arg(start->date().toString(Qt::ISODate)));
+        }
+        save(watches, out, "14_watch_typed_date.png");
+        watches->close();
+        settle();
+    }
+}
+
 // The settings backup's completion box, the restore question and the service popup,
 // as the real message boxes show the texts the backup feature hands the dialog seam.
 void shoot_backup_and_service_popup(app::App& window, testsupport::FakeDialogs& dialogs,
@@ -632,6 +732,8 @@ int main(int argc, char** argv) {
         shoot_sorted_results(window, out);
         price_outage_shots(window, sim, out);
         shoot_rights(window, tree, sim, dialogs, out);
+        if (tree && tree->results()->row_count() > 0)
+            shoot_typed_inputs(window, tree->results()->item(0), dialogs, out);
         shoot_watch_window(window, out);
         shoot_backup_and_service_popup(window, dialogs, out);
         shoot_facility_check(window, out);  // last: it narrows the table to its first rows

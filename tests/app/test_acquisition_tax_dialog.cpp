@@ -225,15 +225,33 @@ TEST_F(AcquisitionTaxWindow, ShowsTheResultLinesInFixedColumns) {
          "농어촌특별세      10,000,000원\n"
          "─────────────────────────\n"
          "합계             134,000,000원  (취득가 대비 13.40%)"},
-        // "3억" reads as 3 won: every amount rounds to 0; 0 / 3 = 0.00 %.
+        // "3억" is 300,000,000: × 4 % = 12,000,000; × 0.4 % = 1,200,000; × 0.2 % = 600,000.
         {"3억", false, 0, false, "",
          "적용 기준: 주택 외(토지·상가·건물 등) 일반 유상승계취득 세율 4%\n"
          "\n"
-         "취득세                     0원\n"
-         "지방교육세                 0원\n"
-         "농어촌특별세               0원\n"
+         "취득세            12,000,000원\n"
+         "지방교육세         1,200,000원\n"
+         "농어촌특별세         600,000원\n"
          "─────────────────────────\n"
-         "합계                       0원  (취득가 대비 0.00%)"},
+         "합계              13,800,000원  (취득가 대비 4.60%)"},
+        // "3억 5천만" is 350,000,000: × 4 % = 14,000,000; × 0.4 % = 1,400,000; × 0.2 % = 700,000.
+        {"3억 5천만", false, 0, false, "",
+         "적용 기준: 주택 외(토지·상가·건물 등) 일반 유상승계취득 세율 4%\n"
+         "\n"
+         "취득세            14,000,000원\n"
+         "지방교육세         1,400,000원\n"
+         "농어촌특별세         700,000원\n"
+         "─────────────────────────\n"
+         "합계              16,100,000원  (취득가 대비 4.60%)"},
+        // "5천만" is 50,000,000: × 8 % = 4,000,000; × 0.4 % = 200,000; × 0.6 % = 300,000.
+        {"5천만", true, 1, true, "",
+         "적용 기준: 조정대상지역 2주택 — 중과세율 8%\n"
+         "\n"
+         "취득세             4,000,000원\n"
+         "지방교육세           200,000원\n"
+         "농어촌특별세         300,000원\n"
+         "─────────────────────────\n"
+         "합계               4,500,000원  (취득가 대비 9.00%)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.price);
@@ -253,17 +271,40 @@ TEST_F(AcquisitionTaxWindow, ShowsTheResultLinesInFixedColumns) {
     }
 }
 
-TEST_F(AcquisitionTaxWindow, APriceWithoutDigitsOrZeroIsRefused) {
-    for (const char* price : {"", "-", "억원", "0", "0원"}) {
-        SCOPED_TRACE(price);
+TEST_F(AcquisitionTaxWindow, AnEmptyZeroOrUnreadablePriceIsRefusedWithItsReason) {
+    const struct {
+        const char* price;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"", "입력 필요", "낙찰(예상)가를 입력해주세요 (예: 3억 5천만, 350,000,000)."},
+        {"  ", "입력 필요", "낙찰(예상)가를 입력해주세요 (예: 3억 5천만, 350,000,000)."},
+        {"0", "입력 오류",
+         "낙찰(예상)가를 금액으로 읽을 수 없습니다: 0 — 예: 3억 5천만, 350,000,000\n(0원으로는 "
+         "계산할 수 없습니다)"},
+        {"0원", "입력 오류",
+         "낙찰(예상)가를 금액으로 읽을 수 없습니다: 0원 — 예: 3억 5천만, 350,000,000\n(0원으로는 "
+         "계산할 수 없습니다)"},
+        {"3억억", "입력 오류",
+         "낙찰(예상)가를 금액으로 읽을 수 없습니다: 3억억 — 예: 3억 5천만, 350,000,000\n('억' "
+         "단위가 두 번 나옵니다)"},
+        {"-", "입력 오류",
+         "낙찰(예상)가를 금액으로 읽을 수 없습니다: - — 예: 3억 5천만, 350,000,000\n(음수는 "
+         "금액으로 쓸 수 없습니다)"},
+        {"삼억", "입력 오류",
+         "낙찰(예상)가를 금액으로 읽을 수 없습니다: 삼억 — 예: 3억 5천만, 350,000,000\n(금액에 "
+         "쓸 수 없는 글자입니다: '삼')"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.price);
         dialogs_.shown.clear();
         open(row());
-        type_price(QString::fromUtf8(price));
+        type_price(QString::fromUtf8(c.price));
         click("calc_button");
         ASSERT_EQ(dialogs_.shown.size(), 1u);
         EXPECT_EQ(dialogs_.shown[0].kind, QStringLiteral("warning"));
-        EXPECT_EQ(dialogs_.shown[0].title, QStringLiteral("입력 필요"));
-        EXPECT_EQ(dialogs_.shown[0].text, QStringLiteral("낙찰(예상)가를 숫자로 입력해주세요."));
+        EXPECT_EQ(dialogs_.shown[0].title, QString::fromUtf8(c.title));
+        EXPECT_EQ(dialogs_.shown[0].text, QString::fromUtf8(c.text));
         EXPECT_EQ(result(), QString::fromUtf8(FIRST_TEXT));
     }
 }

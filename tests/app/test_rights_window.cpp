@@ -4,7 +4,9 @@
 // input checks that leave earlier results alone, rows removed and runs repeated
 // without losing what was typed, and the statement shortcut's address check.
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -123,9 +125,9 @@ TEST_F(RightsWindowTest, TheButtonRunsTheJobForTheSelectedRowAndOpensTheWindow) 
     EXPECT_EQ(
         labels,
         (QStringList{u("자동으로 가져온 정보"),
-                     u("감정가: 714,000,000원   최저매각가: 571,200,000원   매각기일: 20260316"),
+                     u("감정가: 714,000,000원   최저매각가: 571,200,000원   매각기일: 2026-03-16"),
                      u("선순위 담보권 설정일자(원문):"), u("2003.05.23 근저당, 2001-1-7 가압류"),
-                     u("→ 이 중 가장 이른 날짜(추정): 2001-01-07"), u("배당요구종기: 20251201"),
+                     u("→ 이 중 가장 이른 날짜(추정): 2001-01-07"), u("배당요구종기: 2025-12-01"),
                      u("물건 특이사항(법원 기재 원문):"),
                      u("유치권 신고 있음, 매수인이 인수할 수 있음"),
                      u("⚠ 위 특이사항에서 감지된 위험 키워드: 유치권, 인수")}));
@@ -256,15 +258,22 @@ TEST_F(RightsWindowTest, SeveralTenantsJudgedWithTheConfirmedTotal) {
         const char* deposit;
         const char* box;
     } errors[] = {
-        {"2020.03.10", -1, "", "", "",
-         "warning|입력 오류|말소기준권리일 형식이 올바르지 않습니다 (예: 2003-05-23)."},
+        {"2020.03.32", -1, "", "", "",
+         "warning|입력 오류|말소기준권리일을 날짜로 읽을 수 없습니다: 2020.03.32 — 예: 2003-05-23, "
+         "2003.05.23, 20030523\n(2020년 3월에는 32일이 없습니다)"},
         {" ", -1, "", "", "", "warning|입력 필요|말소기준권리일을 입력해주세요."},
         {"2020-03-10", 1, "2020-02-30", "", "1",
-         "warning|입력 오류|'이을' 전입일자 형식이 올바르지 않습니다."},
-        {"2020-03-10", 1, "2020-02-03", "2020.02.04", "1",
-         "warning|입력 오류|'이을' 확정일자 형식이 올바르지 않습니다."},
-        {"2020-03-10", 1, "2020-02-03", "", "5천만",
-         "warning|입력 오류|'이을' 보증금은 숫자로 입력해주세요."},
+         "warning|입력 오류|'이을' 전입일자를 날짜로 읽을 수 없습니다: 2020-02-30 — 예: "
+         "2003-05-23, 2003.05.23, 20030523\n(2020년 2월에는 30일이 없습니다)"},
+        {"2020-03-10", 1, "2020-02-03", "03/04/2020", "1",
+         "warning|입력 오류|'이을' 확정일자를 날짜로 읽을 수 없습니다: 03/04/2020 — 예: "
+         "2003-05-23, 2003.05.23, 20030523\n(연도 네 자리, 월, 일 순서로 씁니다)"},
+        {"2020-03-10", 1, "2020-02-03", "", "3억억",
+         "warning|입력 오류|'이을' 보증금을 금액으로 읽을 수 없습니다: 3억억 — 예: 3억 5천만, "
+         "350,000,000\n('억' 단위가 두 번 나옵니다)"},
+        {"2020-03-10", 1, "2020-02-03", "", "-5000",
+         "warning|입력 오류|'이을' 보증금을 금액으로 읽을 수 없습니다: -5000 — 예: 3억 5천만, "
+         "350,000,000\n(음수는 금액으로 쓸 수 없습니다)"},
     };
     for (const auto& e : errors) {
         SCOPED_TRACE(e.box);
@@ -300,6 +309,53 @@ TEST_F(RightsWindowTest, SeveralTenantsJudgedWithTheConfirmedTotal) {
     EXPECT_EQ(d->result_texts().back(),
               u("확정 인수금액 합계: 50,000,000원 (배당순위 확인이 필요한 항목은 제외 — 참고용 "
                 "별도 표시된 금액까지 더하면 더 커질 수 있습니다)"));
+    d->close();
+}
+
+TEST_F(RightsWindowTest, DatesAndDepositsAreReadAsTheCourtAndPeopleWriteThem) {
+    open_main();
+    auto* d = new app::RightsAnalysisDialog(app_.get(), case_of(u("2024타경3")),
+                                            rights::worker::rights_info_from_json(facts()));
+    d->show();
+    WindowTest::settle();
+    // Key by key, as typed (QTest's key clicks know ASCII keys only).
+    const auto type = [](QLineEdit* entry, const char* text) {
+        entry->clear();
+        for (const QChar ch : u(text)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(entry, &press);
+        }
+        EXPECT_EQ(entry->text(), u(text));
+    };
+    type(d->baseline_field()->entry(), "2000. 12. 31.");
+    type(d->tenant_rows()[0].name, "김갑");
+    type(d->tenant_rows()[0].move_in->entry(), "2000.12.30");
+    type(d->tenant_rows()[0].deposit, "1억 2,600만원");
+    d->tenant_rows()[0].dividend->setChecked(false);
+    const app::RightsAnalysisDialog::TenantRow& second = d->add_tenant_row();
+    type(second.name, "이을");
+    type(second.move_in->entry(), "20001231");
+    type(second.confirmed->entry(), "2001/01/02");
+    type(second.deposit, "5천만");
+    const app::RightsAnalysisDialog::TenantRow& third = d->add_tenant_row();
+    type(third.name, "박병");
+    type(third.move_in->entry(), "1999-1-5");
+    third.dividend->setChecked(false);
+    fake_.shown.clear();
+    d->run_analysis();
+    EXPECT_TRUE(boxes().empty()) << boxes().front();
+    EXPECT_EQ(
+        d->result_texts(),
+        (QStringList{u("김갑 — 대항력: 있음  /  인수금액: 126,000,000원"),
+                     u("대항력이 있는데 배당요구를 하지 않아, 보증금 전액을 매수인이 인수해야 "
+                       "합니다."),
+                     u("이을 — 대항력: 없음  /  인수금액: 0원"),
+                     u("전입일(2000-12-31)이 말소기준권리일(2000-12-31) 이후라 대항력이 없습니다. "
+                       "매각으로 임차권이 소멸되어 매수인이 추가로 인수할 금액이 없습니다."),
+                     u("박병 — 대항력: 있음  /  인수금액: 0원"),
+                     u("대항력이 있는데 배당요구를 하지 않아, 보증금 전액을 매수인이 인수해야 "
+                       "합니다."),
+                     u("확정 인수금액 합계: 126,000,000원")}));
     d->close();
 }
 

@@ -100,6 +100,67 @@ TEST_F(WatchWindowTest, TheWindowAsItOpens) {
     EXPECT_EQ(watch_window(), w);
 }
 
+TEST_F(WatchWindowTest, ADateTypedOverTheEditorsIsTakenWhole) {
+    open_main();
+    open_watches();
+    auto* start = find<QDateEdit>(QStringLiteral("watch_start_entry"));
+    auto* end = find<QDateEdit>(QStringLiteral("watch_end_entry"));
+    // How the text is replaced before typing: all of it selected (Ctrl+A, a drag over
+    // it), the cursor at its start, or the first section chosen by a click into it.
+    enum class Over { All, Start, Click };
+    const struct {
+        Over over;
+        const char* typed;
+        QDate date;
+    } cases[] = {
+        {Over::All, "2028-02-15", QDate(2028, 2, 15)},
+        {Over::All, "2028.02.15", QDate(2028, 2, 15)},
+        {Over::All, "2028/2/5", QDate(2028, 2, 5)},
+        {Over::All, "2028-1-5", QDate(2028, 1, 5)},
+        {Over::All, "20280215", QDate(2028, 2, 15)},
+        {Over::Start, "2028-02-15", QDate(2028, 2, 15)},
+        {Over::Click, "2028-02-15", QDate(2028, 2, 15)},
+        {Over::Click, "2024-12-31", QDate(2024, 12, 31)},
+    };
+    for (const auto& c : cases) {
+        const char* const over_names[] = {"all selected", "cursor at the start", "click"};
+        SCOPED_TRACE(std::string(c.typed) + ", " + over_names[static_cast<int>(c.over)]);
+        start->setDate(QDate(2025, 3, 10));
+        start->setFocus();
+        start->setCurrentSection(QDateTimeEdit::DaySection);
+        switch (c.over) {
+            case Over::All:
+                QTest::keyClick(start, Qt::Key_A, Qt::ControlModifier);
+                break;
+            case Over::Start:
+                QTest::keyClick(start, Qt::Key_Home);
+                break;
+            case Over::Click: {
+                // Into the text, on the year's first digit.
+                auto* text = start->findChild<QLineEdit*>();
+                QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(3, text->height() / 2));
+                break;
+            }
+        }
+        QTest::keyClicks(start, QString::fromUtf8(c.typed));
+        EXPECT_EQ(start->date(), c.date);
+    }
+
+    // The typed dates are the watch's.
+    start->setDate(QDate(2025, 3, 10));
+    start->setFocus();
+    QTest::keyClick(start, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(start, QStringLiteral("2028-02-15"));
+    end->setFocus();
+    QTest::keyClick(end, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(end, QStringLiteral("2028.03.01"));
+    type_into(QStringLiteral("watch_facility_entry"), QStringLiteral("주차장"));
+    click(QStringLiteral("watch_add_button"));
+    EXPECT_EQ(error(), "");
+    ASSERT_EQ(table_rows(), 1);
+    EXPECT_EQ(table_row(0), (QStringList{"2028-02-15", "2028-03-01", "주차장", "전국"}));
+}
+
 TEST_F(WatchWindowTest, AddingShowsFailuresKeepsInputsAndResetsOnSuccess) {
     open_main();
     open_watches();

@@ -6,7 +6,6 @@
 namespace {
 
 using rights::analyze_tenants;
-using rights::DateReading;
 using rights::JudgedTenant;
 using rights::Tenant;
 
@@ -85,51 +84,7 @@ TEST(AnalyzeTenants, TheConfirmedDateChangesNothing) {
     EXPECT_TRUE(analyze_tenants(d(2020, 3, 10), {}).empty());
 }
 
-TEST(TypedInput, DatesAndDeposits) {
-    using K = DateReading::Kind;
-    const struct {
-        const char* text;
-        K kind;
-        QDate date;
-    } dates[] = {
-        {"2020-3-9", K::Date, d(2020, 3, 9)},
-        {" 2020-03-09 ", K::Date, d(2020, 3, 9)},
-        {"2024-02-29", K::Date, d(2024, 2, 29)},
-        {"", K::Empty, {}},
-        {"   ", K::Empty, {}},
-        {"2020.03.09", K::Invalid, {}},
-        {"2020-02-30", K::Invalid, {}},
-        {"2020-13-01", K::Invalid, {}},
-        {"20-03-09", K::Invalid, {}},
-        {"2020-03-09x", K::Invalid, {}},
-        {"2020/03/09", K::Invalid, {}},
-        {"2023-02-29", K::Invalid, {}},
-    };
-    for (const auto& c : dates) {
-        SCOPED_TRACE(c.text);
-        const DateReading r = rights::read_typed_date(QString::fromUtf8(c.text));
-        EXPECT_EQ(r.kind, c.kind);
-        if (c.kind == K::Date) {
-            EXPECT_EQ(r.date, c.date);
-        }
-    }
-    const struct {
-        const char* text;
-        std::optional<long long> value;
-    } deposits[] = {
-        {"50,000,000", 50000000},
-        {" 3000 ", 3000},
-        {"", 0},
-        {"  ", 0},
-        {"5천만", std::nullopt},
-        {"-5", std::nullopt},
-        {"1.5", std::nullopt},
-        {"1e6", std::nullopt},
-    };
-    for (const auto& c : deposits) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(rights::read_typed_deposit(QString::fromUtf8(c.text)), c.value);
-    }
+TEST(Amounts, WithThousands) {
     EXPECT_EQ(rights::with_thousands(0), QStringLiteral("0"));
     EXPECT_EQ(rights::with_thousands(999), QStringLiteral("999"));
     EXPECT_EQ(rights::with_thousands(1000), QStringLiteral("1,000"));

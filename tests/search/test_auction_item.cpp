@@ -39,7 +39,8 @@ TEST(AuctionItem, DateRule) {
     EXPECT_EQ(_fmt_date(""), "");
     EXPECT_EQ(_fmt_date(nullptr), nullptr);
     EXPECT_EQ(_fmt_date(20250310), 20250310) << "a number is not a text of 8 characters";
-    EXPECT_EQ(_fmt_date("2025년3월1"), "2025-년3-월1") << "eight characters, whatever they are";
+    EXPECT_EQ(_fmt_date("2025년3월1"), "2025년3월1") << "eight characters that are no date";
+    EXPECT_EQ(_fmt_date("20251341"), "20251341") << "eight digits that are no date";
 }
 
 TEST(AuctionItem, AreaRule) {

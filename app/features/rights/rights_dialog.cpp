@@ -19,12 +19,12 @@
 #include "app/panel_parts.h"
 #include "app/theme.h"
 #include "platform/service_addresses.h"
+#include "platform/typed_input.h"
 #include "rights/rights_client.h"
 #include "rights/rights_job.h"
 
 namespace app {
 
-using rights::DateReading;
 using rights::JudgedTenant;
 using rights::Tenant;
 
@@ -61,8 +61,9 @@ QString amount_text(const platform::Json& v) {
     return QStringLiteral("-");
 }
 
-QString text_or_dash(const std::optional<QString>& t) {
-    return t && !t->isEmpty() ? *t : QStringLiteral("-");
+// A date from the court site ("20261221") as the window shows dates (2026-12-21).
+QString site_date_or_dash(const std::optional<QString>& t) {
+    return t && !t->isEmpty() ? platform::site_date_text(*t) : QStringLiteral("-");
 }
 
 // The widths of the tenant table's columns, shared by the header and every row.
@@ -117,8 +118,8 @@ void DateField::pick() {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     auto* calendar = new QCalendarWidget(menu);
-    const DateReading now = rights::read_typed_date(text());
-    if (now.kind == DateReading::Kind::Date) calendar->setSelectedDate(now.date);
+    if (const platform::Result<QDate> now = platform::read_date(text()); now)
+        calendar->setSelectedDate(*now);
     auto* action = new QWidgetAction(menu);
     action->setDefaultWidget(calendar);
     menu->addAction(action);
@@ -284,7 +285,7 @@ void RightsAnalysisDialog::build_facts(QVBoxLayout* body) {
                              FRAME_WRAP_PX));
     f->addWidget(plain_label(QStringLiteral("감정가: %1   최저매각가: %2   매각기일: %3")
                                  .arg(amount_text(info_.감정가), amount_text(info_.최저매각가),
-                                      text_or_dash(info_.매각기일)),
+                                      site_date_or_dash(info_.매각기일)),
                              frame, 9, false, nullptr, FRAME_WRAP_PX));
     f->addWidget(plain_label(QStringLiteral("선순위 담보권 설정일자(원문):"), frame, 9, true,
                              nullptr, FRAME_WRAP_PX));
@@ -302,8 +303,8 @@ void RightsAnalysisDialog::build_facts(QVBoxLayout* body) {
         f->addWidget(est);
     }
     f->addWidget(
-        plain_label(QStringLiteral("배당요구종기: %1").arg(text_or_dash(info_.배당요구종기)), frame,
-                    9, true, nullptr, FRAME_WRAP_PX));
+        plain_label(QStringLiteral("배당요구종기: %1").arg(site_date_or_dash(info_.배당요구종기)),
+                    frame, 9, true, nullptr, FRAME_WRAP_PX));
     if (!info_.물건특이사항.isEmpty()) {
         f->addWidget(plain_label(QStringLiteral("물건 특이사항(법원 기재 원문):"), frame, 9, true,
                                  nullptr, FRAME_WRAP_PX));
@@ -347,6 +348,7 @@ RightsAnalysisDialog::TenantRow& RightsAnalysisDialog::add_tenant_row() {
     r.dividend->setFixedWidth(cols.dividend);
     r.deposit = new QLineEdit(r.row);
     r.deposit->setObjectName(QStringLiteral("tenant_deposit"));
+    r.deposit->setPlaceholderText(QStringLiteral("예: 5천만"));
     r.deposit->setFixedWidth(cols.deposit);
     r.remove = new QPushButton(QStringLiteral("－"), r.row);
     r.remove->setObjectName(QStringLiteral("tenant_remove"));
@@ -377,19 +379,27 @@ void RightsAnalysisDialog::remove_tenant_row(QWidget* row) {
     }
 }
 
-DateReading RightsAnalysisDialog::parse_date(const DateField* field) {
-    return rights::read_typed_date(field->text());
+RightsAnalysisDialog::DateInput RightsAnalysisDialog::parse_date(const DateField* field) {
+    const QString text = field->text();
+    if (text.trimmed().isEmpty()) return {DateInput::Kind::Empty, {}, {}};
+    const platform::Result<QDate> d = platform::read_date(text);
+    if (!d) return {DateInput::Kind::Invalid, {}, d.message()};
+    return {DateInput::Kind::Date, *d, {}};
 }
 
 void RightsAnalysisDialog::run_analysis() {
-    const DateReading base = parse_date(baseline_);
-    if (base.kind == DateReading::Kind::Invalid) {
-        dialogs().warning(
-            this, QStringLiteral("입력 오류"),
-            QStringLiteral("말소기준권리일 형식이 올바르지 않습니다 (예: 2003-05-23)."));
+    using Kind = DateInput::Kind;
+    const auto refuse_date = [this](const QString& field, const DateField* entry,
+                                    const DateInput& reading) {
+        dialogs().warning(this, QStringLiteral("입력 오류"),
+                          platform::date_refusal(field, entry->text(), reading.problem));
+    };
+    const DateInput base = parse_date(baseline_);
+    if (base.kind == Kind::Invalid) {
+        refuse_date(QStringLiteral("말소기준권리일"), baseline_, base);
         return;
     }
-    if (base.kind == DateReading::Kind::Empty) {
+    if (base.kind == Kind::Empty) {
         dialogs().warning(this, QStringLiteral("입력 필요"),
                           QStringLiteral("말소기준권리일을 입력해주세요."));
         return;
@@ -399,30 +409,34 @@ void RightsAnalysisDialog::run_analysis() {
         const QString name = r.name->text().trimmed();
         if (name.isEmpty() && r.move_in->text().trimmed().isEmpty()) continue;
         const QString shown = name.isEmpty() ? QString::fromUtf8(rights::NO_NAME) : name;
-        const DateReading move_in = parse_date(r.move_in);
-        if (move_in.kind == DateReading::Kind::Invalid) {
-            dialogs().warning(this, QStringLiteral("입력 오류"),
-                              QStringLiteral("'%1' 전입일자 형식이 올바르지 않습니다.").arg(shown));
+        const DateInput move_in = parse_date(r.move_in);
+        if (move_in.kind == Kind::Invalid) {
+            refuse_date(QStringLiteral("'%1' 전입일자").arg(shown), r.move_in, move_in);
             return;
         }
-        const DateReading confirmed = parse_date(r.confirmed);
-        if (confirmed.kind == DateReading::Kind::Invalid) {
-            dialogs().warning(this, QStringLiteral("입력 오류"),
-                              QStringLiteral("'%1' 확정일자 형식이 올바르지 않습니다.").arg(shown));
+        const DateInput confirmed = parse_date(r.confirmed);
+        if (confirmed.kind == Kind::Invalid) {
+            refuse_date(QStringLiteral("'%1' 확정일자").arg(shown), r.confirmed, confirmed);
             return;
         }
-        const std::optional<long long> deposit = rights::read_typed_deposit(r.deposit->text());
-        if (!deposit) {
-            dialogs().warning(this, QStringLiteral("입력 오류"),
-                              QStringLiteral("'%1' 보증금은 숫자로 입력해주세요.").arg(shown));
-            return;
+        // An empty deposit is none.
+        long long deposit = 0;
+        if (!r.deposit->text().trimmed().isEmpty()) {
+            const platform::Result<long long> typed = platform::read_amount(r.deposit->text());
+            if (!typed) {
+                dialogs().warning(this, QStringLiteral("입력 오류"),
+                                  platform::amount_refusal(QStringLiteral("'%1' 보증금").arg(shown),
+                                                           r.deposit->text(), typed.message()));
+                return;
+            }
+            deposit = *typed;
         }
         Tenant t;
         t.이름 = shown;
-        if (move_in.kind == DateReading::Kind::Date) t.전입일자 = move_in.date;
-        if (confirmed.kind == DateReading::Kind::Date) t.확정일자 = confirmed.date;
+        if (move_in.kind == Kind::Date) t.전입일자 = move_in.date;
+        if (confirmed.kind == Kind::Date) t.확정일자 = confirmed.date;
         t.배당요구 = r.dividend->isChecked();
-        t.보증금 = *deposit;
+        t.보증금 = deposit;
         tenants.push_back(t);
     }
     clear_results();

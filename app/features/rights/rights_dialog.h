@@ -8,7 +8,10 @@
 // baseline date prefilled with the estimate, the tenant rows the user types, and
 // the judgement of rights::analyze_tenants with the confirmed total.
 //
-// Dates are typed year-month-day ("2020-03-09"); each date field has a calendar
+// Dates are typed year-month-day in any of the forms of platform::read_date ("2020-03-09",
+// "2020.03.09", "20200309"), deposits in any of the forms of platform::read_amount
+// ("5천만", "50,000,000"); a refused text is named in a warning with the reason. The
+// site's dates are shown as YYYY-MM-DD. Each date field has a calendar
 // button that writes the chosen day into it, and starts empty (the move-in date
 // too), so a row that was left untouched is no tenant. Running the analysis again,
 // or removing a row, never touches what was typed in the other rows. A failed input
@@ -86,9 +89,14 @@ public:
     DateField* date_widget(QWidget* parent, int chars);
     TenantRow& add_tenant_row();
     void remove_tenant_row(QWidget* row);
-    // The date of a field's text; nullopt for an empty field; throws nothing: an
-    // invalid text gives Kind::Invalid.
-    static rights::DateReading parse_date(const DateField* field);
+    // A date field's text read: empty, a date, or refused with the reason.
+    struct DateInput {
+        enum class Kind { Empty, Date, Invalid };
+        Kind kind = Kind::Empty;
+        QDate date;
+        QString problem;
+    };
+    static DateInput parse_date(const DateField* field);
     void run_analysis();
     void open_document_viewer();
     void open_registry_office();

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/checklist_popup.h"
+#include "app/date_edit.h"
 #include "app/dialogs.h"
 #include "app/panel_parts.h"
 #include "app/theme.h"
@@ -31,11 +32,11 @@ constexpr int ENTRY_CHARS = 12;
 constexpr int DISTRICT_BUTTON_CHARS = 14;
 const QString DATE_FORM = QStringLiteral("yyyy-MM-dd");
 
+// A date editor that takes a date typed whole over it (DateEdit).
 QDateEdit* date_picker(const QString& name, QWidget* parent) {
-    auto* edit = new QDateEdit(platform::today(), parent);
+    auto* edit = new DateEdit(platform::today(), parent);
     edit->setObjectName(name);
     edit->setDisplayFormat(DATE_FORM);
-    edit->setCalendarPopup(true);
     set_char_width(edit, ENTRY_CHARS + 2);
     return edit;
 }

@@ -10,13 +10,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <cmath>
 #include <optional>
 
 #include "analysis/acquisition_tax.h"
 #include "app/dialogs.h"
 #include "app/theme.h"
 #include "platform/service_addresses.h"
+#include "platform/typed_input.h"
 #include "search/auction_item.h"
 
 namespace app {
@@ -76,6 +76,7 @@ AcquisitionTaxDialog::AcquisitionTaxDialog(QWidget* parent, const search::Auctio
     price_row->addWidget(new QLabel(QStringLiteral("낙찰(예상)가:"), this));
     price_entry_ = new QLineEdit(proposed_price(item), this);
     price_entry_->setObjectName(QStringLiteral("price_entry"));
+    price_entry_->setPlaceholderText(QStringLiteral("예: 3억 5천만"));
     set_char_width(price_entry_, 18);
     price_row->addWidget(price_entry_);
     price_row->addWidget(new QLabel(QStringLiteral("원"), this));
@@ -186,12 +187,23 @@ void AcquisitionTaxDialog::on_type_change() {
 }
 
 void AcquisitionTaxDialog::calc() {
-    const std::optional<double> price = analysis::parse_number(price_entry_->text());
-    if (!price || *price == 0.0) {
-        dialogs().warning(this, QStringLiteral("입력 필요"),
-                          QStringLiteral("낙찰(예상)가를 숫자로 입력해주세요."));
+    const QString typed = price_entry_->text();
+    if (typed.trimmed().isEmpty()) {
+        dialogs().warning(
+            this, QStringLiteral("입력 필요"),
+            QStringLiteral("낙찰(예상)가를 입력해주세요 (예: 3억 5천만, 350,000,000)."));
         return;
     }
+    const platform::Result<long long> read = platform::read_amount(typed);
+    if (!read || *read == 0) {
+        dialogs().warning(
+            this, QStringLiteral("입력 오류"),
+            platform::amount_refusal(
+                QStringLiteral("낙찰(예상)가"), typed,
+                read ? QStringLiteral("0원으로는 계산할 수 없습니다") : read.message()));
+        return;
+    }
+    const auto price = static_cast<double>(*read);
     const QString count = house_count_box_->currentText();
     int house_count = 1;
     if (count == QStringLiteral("2주택"))
@@ -201,11 +213,10 @@ void AcquisitionTaxDialog::calc() {
     else if (count == QStringLiteral("4주택 이상/법인"))
         house_count = 4;
     const std::optional<double> area = analysis::parse_number(area_entry_->text());
-    const analysis::TaxEstimate e =
-        analysis::calc_acquisition_tax(std::trunc(*price), housing_radio_->isChecked(), house_count,
-                                       adjusted_check_->isChecked(), area);
+    const analysis::TaxEstimate e = analysis::calc_acquisition_tax(
+        price, housing_radio_->isChecked(), house_count, adjusted_check_->isChecked(), area);
 
-    const double percent = static_cast<double>(e.total) / *price * 100.0;
+    const double percent = static_cast<double>(e.total) / price * 100.0;
     const QStringList lines = {
         QStringLiteral("적용 기준: %1").arg(e.basis),
         QString(),

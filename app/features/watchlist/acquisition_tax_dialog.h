@@ -27,7 +27,8 @@ public:
 
     // Enables the housing block with "주택", disables it otherwise; values stay.
     void on_type_change();
-    // Reads the inputs and shows the estimate, or warns about a price without digits.
+    // Reads the inputs and shows the estimate, or warns about a price that is empty, zero
+    // or not an amount as platform::read_amount reads them ("3억 5천만", "350,000,000").
     void calc();
 
 private:
