@@ -84,7 +84,8 @@ BusyWindow::BusyWindow(QWidget* parent, const QString& title, const QString& not
     : QDialog(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
-    setFixedWidth(440);
+    // Room for the longest step beside the bar and "취소" (the step never wraps).
+    setFixedWidth(540);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(10);
@@ -96,7 +97,7 @@ BusyWindow::BusyWindow(QWidget* parent, const QString& title, const QString& not
         label->setFont(ui_font(10));
         layout->addWidget(label);
     }
-    indicator_ = new BusyIndicator(this, BusyIndicator::Cancel::Offered, 120);
+    indicator_ = new BusyIndicator(this, BusyIndicator::Cancel::Offered, 100);
     layout->addWidget(indicator_);
     connect(indicator_, &BusyIndicator::cancel_requested, this, &BusyWindow::cancel_requested);
     indicator_->start(step);
