@@ -79,18 +79,16 @@ QString BusyIndicator::step() const {
     return step_->text();
 }
 
-BusyWindow::BusyWindow(QWidget* parent, const QString& title, const QString& note,
-                       const QString& step)
-    : QDialog(parent) {
+BusyWindow::BusyWindow(QWidget* parent, const BusyWindowTexts& texts) : QDialog(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(title);
+    setWindowTitle(texts.title);
     // Room for the longest step beside the bar and "취소" (the step never wraps).
     setFixedWidth(540);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(10);
-    if (!note.isEmpty()) {
-        auto* label = new QLabel(note, this);
+    if (!texts.note.isEmpty()) {
+        auto* label = new QLabel(texts.note, this);
         label->setObjectName(QStringLiteral("busy_note"));
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
@@ -100,7 +98,7 @@ BusyWindow::BusyWindow(QWidget* parent, const QString& title, const QString& not
     indicator_ = new BusyIndicator(this, BusyIndicator::Cancel::Offered, 100);
     layout->addWidget(indicator_);
     connect(indicator_, &BusyIndicator::cancel_requested, this, &BusyWindow::cancel_requested);
-    indicator_->start(step);
+    indicator_->start(texts.step);
 }
 
 void BusyWindow::end() {

@@ -56,10 +56,16 @@ private:
 // indicator with "취소". "취소", Esc and closing the window ask to give up the wait
 // (cancel_requested); the window stays until end() closes it, so the feature decides.
 // It deletes itself when closed.
+struct BusyWindowTexts {
+    QString title;
+    QString note;  // above the indicator; may be empty
+    QString step;  // the indicator's first step
+};
+
 class BusyWindow : public QDialog {
     Q_OBJECT
 public:
-    BusyWindow(QWidget* parent, const QString& title, const QString& note, const QString& step);
+    BusyWindow(QWidget* parent, const BusyWindowTexts& texts);
     BusyIndicator* indicator() const { return indicator_; }
     // Closes the window: the wait has ended or was given up.
     void end();

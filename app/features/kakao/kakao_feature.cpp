@@ -81,10 +81,11 @@ void KakaoSetup::run_kakao_setup() {
                                   "카카오 계정으로 로그인하고 '동의하기'를 눌러주세요."));
 
     wait_window_ = new BusyWindow(
-        window_, QStringLiteral("카카오톡 알림 연동"),
-        QStringLiteral("브라우저에서 카카오 계정으로 로그인하고 '동의하기'를 눌러주세요.\n"
-                       "로그인이 끝나면 이 창은 저절로 닫힙니다."),
-        kakao_wait_text(static_cast<int>(std::ceil(wait_s_))));
+        window_,
+        {.title = QStringLiteral("카카오톡 알림 연동"),
+         .note = QStringLiteral("브라우저에서 카카오 계정으로 로그인하고 '동의하기'를 눌러주세요.\n"
+                                "로그인이 끝나면 이 창은 저절로 닫힙니다."),
+         .step = kakao_wait_text(static_cast<int>(std::ceil(wait_s_)))});
     wait_window_->setObjectName(QStringLiteral("kakao_wait_window"));
     connect(wait_window_, &BusyWindow::cancel_requested, this, &KakaoSetup::cancel_link);
     since_start_.start();

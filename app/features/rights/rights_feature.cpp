@@ -77,8 +77,10 @@ void RightsController::open_rights_analysis() {
     item_ = {case_no, trimmed_or_absent(item.소재지), trimmed_or_absent(item.법원)};
 
     if (button_) button_->setEnabled(false);
-    fetch_window_ = new BusyWindow(window_, QStringLiteral("권리분석 - %1").arg(case_no), QString(),
-                                   QStringLiteral("법원 사이트에서 사건 정보를 불러오는 중..."));
+    fetch_window_ = new BusyWindow(
+        window_, {.title = QStringLiteral("권리분석 - %1").arg(case_no),
+                  .note = QString(),
+                  .step = QStringLiteral("법원 사이트에서 사건 정보를 불러오는 중...")});
     fetch_window_->setObjectName(QStringLiteral("rights_fetch_window"));
     connect(fetch_window_, &BusyWindow::cancel_requested, this, &RightsController::cancel_fetch);
     fetch_window_->show();

@@ -108,7 +108,7 @@ void _download_in_background(QDialog* progress_window, const u::UpdatePaths& pat
             [&shown, &to_window, &window](std::uint64_t received, std::uint64_t total) {
                 const std::uint64_t step =
                     total > 0 ? static_cast<std::uint64_t>(progress_step(received, total))
-                              : received / (1024 * 1024);
+                              : received / (std::uint64_t{1024} * 1024);
                 if (shown && *shown == std::make_pair(step, total)) return;
                 shown = std::make_pair(step, total);
                 to_window.post(
