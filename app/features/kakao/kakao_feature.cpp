@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QWidget>
-
 #include <algorithm>
 #include <cmath>
 
