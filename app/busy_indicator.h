@@ -52,16 +52,17 @@ private:
     QPushButton* cancel_ = nullptr;
 };
 
-// A small window for a wait that has nothing else to show: an optional note above a busy
-// indicator with "취소". "취소", Esc and closing the window ask to give up the wait
-// (cancel_requested); the window stays until end() closes it, so the feature decides.
-// It deletes itself when closed.
+// The texts of a BusyWindow.
 struct BusyWindowTexts {
     QString title;
     QString note;  // above the indicator; may be empty
     QString step;  // the indicator's first step
 };
 
+// A small window for a wait that has nothing else to show: an optional note above a busy
+// indicator with "취소". "취소", Esc and closing the window ask to give up the wait
+// (cancel_requested); the window stays until end() closes it, so the feature decides.
+// It deletes itself when closed.
 class BusyWindow : public QDialog {
     Q_OBJECT
 public:
