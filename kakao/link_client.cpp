@@ -84,6 +84,12 @@ bool LinkClient::start() {
     return true;
 }
 
+bool LinkClient::cancel() {
+    url_timer_.stop();
+    const std::optional<JobEnd> end = client_.cancel();
+    return end && end->output.is_object() && link_worker::reply_from_json(end->output).ok;
+}
+
 // The poll beside the job's own (which sees the end and the time limit).
 void LinkClient::poll_authorize_url() {
     if (!client_.running() || url_given_) return;

@@ -25,6 +25,10 @@ public:
     // Starts a link unless one runs (then false). A job that cannot start ends with
     // failed.
     bool start();
+    // Gives up the running link: the worker and everything it started end, no signal
+    // follows. True when the worker had already reported a completed link (its settings
+    // are saved then); false otherwise, when the settings file is as it was.
+    bool cancel();
 
 signals:
     // The authorize address, once per link, when the worker has left it and it is an

@@ -485,8 +485,30 @@ namespace {
 struct StreamTransfer {
     Transfer t;  // headers and the status line
     const BodySink* sink = nullptr;
+    const StreamProgress* progress = nullptr;
     bool stopped = false;
+    std::uint64_t given = 0;  // bytes the sink took
 };
+
+// The body length the current response announced for the bytes the sink gets: its
+// Content-Length unless the body is encoded (then the decoded length is unknown); 0 when
+// unknown.
+std::uint64_t announced_length(const Headers& headers) {
+    std::uint64_t length = 0;
+    for (const auto& [name, value] : headers) {
+        const QString key = QString::fromStdString(name).toLower();
+        if (key == QLatin1String("content-encoding")) {
+            const QString coding = QString::fromStdString(value).trimmed().toLower();
+            if (!coding.isEmpty() && coding != QLatin1String("identity")) return 0;
+        }
+        if (key == QLatin1String("content-length")) {
+            bool ok = false;
+            const qulonglong v = QString::fromStdString(value).trimmed().toULongLong(&ok);
+            length = ok ? v : 0;
+        }
+    }
+    return length;
+}
 
 size_t on_stream_body(char* data, size_t size, size_t count, void* user) {
     auto* st = static_cast<StreamTransfer*>(user);
@@ -495,6 +517,9 @@ size_t on_stream_body(char* data, size_t size, size_t count, void* user) {
         st->stopped = true;
         return 0;  // aborts the transfer
     }
+    st->given += n;
+    if (st->progress && *st->progress)
+        (*st->progress)(st->given, announced_length(st->t.response.headers));
     return n;
 }
 
@@ -508,6 +533,7 @@ HttpResponse http_stream(const std::string& url, const BodySink& sink, const Hea
     const std::vector<std::string> secrets = secret_values({}, headers);
     StreamTransfer st;
     st.sink = &sink;
+    st.progress = &options.progress;
     Easy easy(url, headers, options.same_origin_redirects);
     CURL* h = easy.handle();
     if (h == nullptr) {

@@ -73,11 +73,17 @@ HttpResponse http_download(const std::string& url, const QString& file_path,
 // false on a network failure, a stall, a stopped sink, or a body shorter than the Content-Length
 // the server announced ("partial" in error; headers and the status line are kept).
 using BodySink = std::function<bool(const char* data, std::size_t size)>;
+// How far a stream has come, called after each piece the sink took: the body bytes given
+// to the sink so far, and the length the server announced for the body, 0 when unknown
+// (no Content-Length, or an encoded answer whose announced length is not the length of
+// the decoded bytes the sink gets).
+using StreamProgress = std::function<void(std::uint64_t received, std::uint64_t expected)>;
 struct StreamOptions {
     std::chrono::milliseconds connect_timeout{60000};
     std::chrono::milliseconds stall_timeout{60000};
     std::chrono::milliseconds total_timeout{0};  // 0: no limit on the whole transfer
     bool same_origin_redirects = false;
+    StreamProgress progress = {};  // may be empty
 };
 HttpResponse http_stream(const std::string& url, const BodySink& sink, const Headers& headers,
                          const StreamOptions& options);

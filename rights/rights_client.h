@@ -26,6 +26,9 @@ public:
     // Starts a job unless one runs (then false). A job that cannot start ends with
     // failed.
     bool start(const worker::RightsRequest& request);
+    // Gives up the running job (its worker and everything it started end); no signal
+    // follows.
+    void cancel() { client_.cancel(); }
 
 signals:
     void succeeded(const rights::RightsInfo& info);

@@ -158,8 +158,10 @@ std::chrono::milliseconds download_deadline(std::uint64_t signed_size) {
            std::chrono::seconds(signed_size / DOWNLOAD_FLOOR_BYTES_PER_S);
 }
 
-DownloadOutcome do_download(const UpdatePaths& paths, const Offer& offer,
-                            std::uint64_t max_unpacked, std::chrono::milliseconds deadline) {
+namespace {
+
+DownloadOutcome download(const UpdatePaths& paths, const Offer& offer, std::uint64_t max_unpacked,
+                         std::chrono::milliseconds deadline, const DownloadProgress& progress) {
     DownloadOutcome outcome;
     const auto fail = [&](const QString& text) {
         cleanup_download_artifacts(paths);
@@ -214,6 +216,10 @@ DownloadOutcome do_download(const UpdatePaths& paths, const Offer& offer,
     options.stall_timeout = std::chrono::seconds(60);
     options.total_timeout = deadline.count() > 0 ? deadline : download_deadline(offer.package_size);
     options.same_origin_redirects = true;
+    if (progress)
+        options.progress = [&progress, &offer](std::uint64_t received, std::uint64_t expected) {
+            progress(received, expected > 0 ? expected : offer.package_size);
+        };
     const auto began = std::chrono::steady_clock::now();
     const platform::HttpResponse r = platform::http_stream(url, sink, {}, options);
     const bool past_deadline =
@@ -271,6 +277,18 @@ DownloadOutcome do_download(const UpdatePaths& paths, const Offer& offer,
     QFile::remove(paths.zip_path);
     outcome.ok = true;
     return outcome;
+}
+
+}  // namespace
+
+DownloadOutcome do_download(const UpdatePaths& paths, const Offer& offer,
+                            std::uint64_t max_unpacked, std::chrono::milliseconds deadline) {
+    return download(paths, offer, max_unpacked, deadline, {});
+}
+
+DownloadOutcome do_download(const UpdatePaths& paths, const Offer& offer,
+                            const DownloadProgress& progress) {
+    return download(paths, offer, MAX_UNPACKED_BYTES, std::chrono::milliseconds(0), progress);
 }
 
 bool package_complete(const UpdatePaths& paths) {

@@ -24,6 +24,7 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -126,6 +127,13 @@ std::chrono::milliseconds download_deadline(std::uint64_t signed_size);
 DownloadOutcome do_download(const UpdatePaths& paths, const Offer& offer,
                             std::uint64_t max_unpacked = MAX_UNPACKED_BYTES,
                             std::chrono::milliseconds deadline = std::chrono::milliseconds(0));
+// How far the download has come, on the downloading thread after each piece: the
+// package's bytes received so far and their total, the length the server announced or,
+// when it announced none (or an encoded body), the signed size; 0 when neither is known.
+using DownloadProgress = std::function<void(std::uint64_t received, std::uint64_t total)>;
+// The same download, reporting its progress.
+DownloadOutcome do_download(const UpdatePaths& paths, const Offer& offer,
+                            const DownloadProgress& progress);
 
 // The unpacked package holds the executable under the running one's name and
 // `_internal` with both marker files.

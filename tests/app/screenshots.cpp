@@ -5,7 +5,9 @@
 // result row, the watch window with the summary line it gives, the land-use check
 // filling its column, the rights window of a row whose court facts carry a
 // baseline estimate and risk words, with a judged tenant list, the settings backup's
-// completion box and restore question, and the service popup.
+// completion box and restore question, the service popup, and the waits: the rights
+// fetch's window, the statement shortcut's indicator, the Kakao link's countdown and the
+// update's progress bar.
 // Run it under a display (scripts/screenshots uses xvfb-run). It starts the
 // simulator, a throw-away program folder pointed at it (the real executable in it
 // runs the search worker) and a per-user folder of its own, and exits non-zero when
@@ -13,6 +15,7 @@
 #include <httplib.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -35,10 +38,19 @@
 #include <algorithm>
 #include <cstdio>
 
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+#include "app/busy_indicator.h"
 #include "app/checklist_popup.h"
 #include "app/dialogs.h"
 #include "app/features/backup/backup_feature.h"
 #include "app/features/built_in.h"
+#include "app/features/kakao/kakao_feature.h"
 #include "app/features/price/molit_setup_dialog.h"
 #include "app/features/price/realprice_detail_dialog.h"
 #include "app/features/rights/rights_dialog.h"
@@ -56,6 +68,7 @@
 #include "app/theme.h"
 #include "app/widgets.h"
 #include "jobs/worker_job.h"
+#include "kakao/kakao_link_p.h"
 #include "kakao/kakao_settings.h"
 #include "platform/paths.h"
 #include "realprice/molit.h"
@@ -601,6 +614,106 @@ void shoot_failures_in_words(app::App& window, testsupport::FakeDialogs& dialogs
     files.close();
 }
 
+// A free loopback port for the Kakao link's callback server.
+int free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// The waits: the rights fetch's window and the statement shortcut's indicator (both
+// through the real rights worker), the Kakao link's window with its countdown (the real
+// link worker, given up through "취소"), and the update's progress window part way.
+void shoot_waits(app::App& window, app::ResultsView* tree, testsupport::FakeDialogs& dialogs,
+                 const QDir& out) {
+    if (tree && tree->results()->row_count() > 0) {
+        tree->clearSelection();
+        tree->set_row_selected(0, true);
+        dialogs.shown.clear();
+        click(child<QPushButton>(&window, "rights_button"));
+        settle();
+        auto* controller =
+            window.findChild<app::RightsController*>(QStringLiteral("rights_controller"));
+        app::BusyWindow* wait = controller ? controller->fetch_window() : nullptr;
+        if (!wait) {
+            fail(QStringLiteral("the rights fetch shows no wait"));
+        } else {
+            save(wait, out, "14_rights_fetch_wait.png");
+            click(wait->indicator()->cancel_button());
+            if (!wait_until([&] { return controller->job() == nullptr; }, 30000))
+                fail(QStringLiteral("취소 did not end the rights fetch"));
+        }
+        settle();
+
+        const platform::Json facts{{"ok", true},
+                                   {"감정가", 714000000},
+                                   {"최저매각가", 571200000},
+                                   {"매각기일", "20260316"},
+                                   {"선순위담보권_원문", "2003.05.23 근저당"},
+                                   {"선순위담보권_추정일", "2003-05-23"},
+                                   {"배당요구종기", "20251201"},
+                                   {"물건특이사항", ""},
+                                   {"위험키워드", platform::Json::array()}};
+        const search::AuctionItem& item = tree->results()->item(0);
+        auto* rights = new app::RightsAnalysisDialog(
+            &window, {item.사건번호.value_or(QString()), item.소재지, item.법원},
+            rights::worker::rights_info_from_json(facts));
+        rights->show();
+        settle();
+        click(rights->document_button());
+        settle();
+        if (!rights->document_busy()->busy()) fail(QStringLiteral("the statement shows no wait"));
+        save(rights, out, "14_rights_statement_wait.png");
+        if (!wait_until([&] { return rights->document_button()->isEnabled(); }, 90000))
+            fail(QStringLiteral("the statement shortcut did not end"));
+        rights->close();
+        settle();
+        dialogs.shown.clear();
+        dialogs.opened_urls.clear();
+    }
+
+    qputenv(kakao::CALLBACK_PORT_ENV, QByteArray::number(free_port()));
+    QAction* link = nullptr;
+    for (QAction* a : window.findChildren<QAction*>())
+        if (a->text() == QStringLiteral("카카오톡 알림 연동")) link = a;
+    if (link) {
+        link->trigger();
+        auto* setup = window.findChild<app::KakaoSetup*>();
+        app::BusyWindow* wait = setup ? setup->wait_window() : nullptr;
+        if (!wait) {
+            fail(QStringLiteral("the Kakao link shows no wait"));
+        } else {
+            wait_until([&] { return !dialogs.opened_urls.empty(); }, 30000);
+            wait_until([] { return false; }, 2500);  // the countdown has moved on
+            save(wait, out, "14_kakao_wait.png");
+            click(wait->indicator()->cancel_button());
+            if (setup->job() != nullptr) fail(QStringLiteral("취소 did not end the Kakao link"));
+            if (dialogs.shown.empty() || dialogs.shown.back().title != QStringLiteral("취소"))
+                fail(QStringLiteral("the cancelled Kakao link did not say so"));
+        }
+    } else {
+        fail(QStringLiteral("no menu entry 카카오톡 알림 연동"));
+    }
+    settle();
+    dialogs.shown.clear();
+
+    QDialog* progress = app::open_update_progress_window(&window, QStringLiteral("1.8.0"));
+    app::show_download_progress(progress, std::uint64_t{12} * 1024 * 1024 + 314572,
+                                std::uint64_t{31} * 1024 * 1024 + 12345);
+    settle();
+    save(progress, out, "13_update_progress.png");
+    progress->close();
+}
+
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
@@ -737,12 +850,7 @@ int main(int argc, char** argv) {
         shoot_watch_window(window, out);
         shoot_backup_and_service_popup(window, dialogs, out);
         shoot_facility_check(window, out);  // last: it narrows the table to its first rows
-        {
-            QDialog* progress = app::open_update_progress_window(&window, QStringLiteral("1.8.0"));
-            settle();
-            save(progress, out, "13_update_progress.png");
-            progress->close();
-        }
+        shoot_waits(window, tree, dialogs, out);
         shoot_failures_in_words(window, dialogs, sim, out);  // it empties the table
         if (auto* job = window.searches().search_job()) job->cancel();
         if (auto* job = window.searches().case_no_job()) job->cancel();

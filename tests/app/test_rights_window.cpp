@@ -4,6 +4,7 @@
 // input checks that leave earlier results alone, rows removed and runs repeated
 // without losing what was typed, and the statement shortcut's address check.
 #include <QCheckBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,8 +12,10 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "app/busy_indicator.h"
 #include "app/features/rights/rights_dialog.h"
 #include "app/features/rights/rights_feature.h"
+#include "platform/process_tree.h"
 #include "rights/rights_job.h"
 #include "tests/app/window_fixture.h"
 
@@ -133,6 +136,66 @@ TEST_F(RightsWindowTest, TheButtonRunsTheJobForTheSelectedRowAndOpensTheWindow) 
                      u("⚠ 위 특이사항에서 감지된 위험 키워드: 유치권, 인수")}));
     EXPECT_EQ(d->tenant_rows().size(), 1u);
     d->close();
+}
+
+// The wait for the facts has its own window with the busy indicator while the worker
+// runs (the test worker holds on until the test lets it go); it closes when the facts
+// window opens.
+TEST_F(RightsWindowTest, TheFetchShowsItsWaitUntilTheFactsArrive) {
+    open_with_row(row_texts("2024타경7", "서울특별시 강남구 역삼동 1", "서울중앙지방법원"));
+    const QString gate = folder_->file(QStringLiteral("go.flag"));
+    write_script(Json{{"steps", Json::array({Json{{"wait_for", gate.toStdString()}}})},
+                      {"out", done_with(facts())}});
+    click(QStringLiteral("rights_button"));
+    ASSERT_NE(controller()->job(), nullptr);
+    app::BusyWindow* wait = controller()->fetch_window();
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(wait->isVisible());
+    EXPECT_EQ(wait->windowTitle(), u("권리분석 - 2024타경7"));
+    EXPECT_TRUE(wait->indicator()->isVisible());
+    EXPECT_EQ(wait->indicator()->step(), u("법원 사이트에서 사건 정보를 불러오는 중..."));
+    EXPECT_EQ(dialog(), nullptr);
+    // Still waiting after the job's first polls.
+    ASSERT_TRUE(wait_until([&] { return controller()->job()->pid() > 0; }, 30000));
+    settle();
+    EXPECT_TRUE(wait->isVisible());
+
+    QFile go(gate);
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    go.close();
+    ASSERT_TRUE(wait_until([&] { return controller()->job() == nullptr; }, 30000));
+    EXPECT_EQ(controller()->fetch_window(), nullptr);
+    EXPECT_TRUE(wait_until([&] { return app_->findChild<app::BusyWindow*>() == nullptr; }, 30000));
+    EXPECT_TRUE(boxes().empty()) << boxes().front();
+    ASSERT_NE(dialog(), nullptr);
+    dialog()->close();
+}
+
+// "취소" in the wait's window ends the worker, brings the button back and shows nothing
+// more; so does closing the window.
+TEST_F(RightsWindowTest, GivingUpTheFetchEndsTheWorker) {
+    open_with_row(row_texts("2024타경8", "서울특별시 강남구 역삼동 1", "서울중앙지방법원"));
+    write_script(Json{{"hang", true}});
+    for (const bool by_button : {true, false}) {
+        SCOPED_TRACE(by_button ? "취소" : "closed");
+        click(QStringLiteral("rights_button"));
+        ASSERT_NE(controller()->job(), nullptr);
+        ASSERT_TRUE(wait_until([&] { return controller()->job()->pid() > 0; }, 30000));
+        const qint64 pid = controller()->job()->pid();
+        ASSERT_TRUE(wait_until([&] { return platform::process_alive(pid); }, 30000));
+        app::BusyWindow* wait = controller()->fetch_window();
+        ASSERT_NE(wait, nullptr);
+        if (by_button)
+            QTest::mouseClick(wait->indicator()->cancel_button(), Qt::LeftButton);
+        else
+            wait->close();
+        EXPECT_EQ(controller()->job(), nullptr);
+        EXPECT_EQ(controller()->fetch_window(), nullptr);
+        EXPECT_TRUE(wait_until([&] { return !platform::process_alive(pid); }, 30000));
+        EXPECT_TRUE(find<QPushButton>(QStringLiteral("rights_button"))->isEnabled());
+        EXPECT_TRUE(boxes().empty()) << boxes().front();
+        EXPECT_EQ(dialog(), nullptr);
+    }
 }
 
 TEST_F(RightsWindowTest, RefusalsFailuresAndTheTimeOut) {
@@ -395,9 +458,10 @@ TEST_F(RightsWindowTest, TheStatementShortcutOpensOnlyTheCourtSitesAddress) {
         write_script(Json{{"record_input", record_path().toStdString()}, {"out", out}});
         QTest::mouseClick(d->document_button(), Qt::LeftButton);
         EXPECT_FALSE(d->document_button()->isEnabled());
-        EXPECT_EQ(d->document_status()->text(), u("여는 중... (몇 초 걸릴 수 있습니다)"));
+        EXPECT_TRUE(d->document_busy()->isVisible());
+        EXPECT_EQ(d->document_busy()->step(), u("여는 중... (몇 초 걸릴 수 있습니다)"));
         EXPECT_TRUE(wait_until([&] { return d->document_button()->isEnabled(); }, 30000));
-        EXPECT_EQ(d->document_status()->text(), QString());
+        EXPECT_FALSE(d->document_busy()->busy());
     };
     press(done_with(Json{{"ok", true},
                          {"url", "http://127.0.0.1:45678/pgj/pgjview/dspslGdsSpcfc.on?docid=1"}}));
@@ -456,7 +520,7 @@ TEST_F(RightsWindowTest, TheStatementShortcutOpensOnlyTheCourtSitesAddress) {
         boxes(),
         (std::vector<std::string>{
             "error|시간 초과|문서를 여는 데 너무 오래 걸려 중단했습니다. 다시 시도해주세요."}));
-    EXPECT_EQ(d->document_status()->text(), QString());
+    EXPECT_FALSE(d->document_busy()->busy());
     d->close();
 }
 

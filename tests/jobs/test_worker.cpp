@@ -5,8 +5,9 @@
 // named by NURIGOM_TEST_SCRIPT:
 //   "record_input": path  append the job's input, one JSON line per run
 //   "pid_file": path      write this process's id
-//   "steps": [{"progress": text, "out": object, "sleep_ms": n}, …]
-//                         a step's "out" replaces out.json atomically (results so far)
+//   "steps": [{"progress": text, "out": object, "sleep_ms": n, "wait_for": path}, …]
+//                         a step's "out" replaces out.json atomically (results so far);
+//                         "wait_for" waits until the file exists (the test's go-ahead)
 //   "hang": true          then wait to be killed
 //   "out": object         the output to write ("out_raw": text written as it is)
 //   "exit": n             the exit status (0 unless given)
@@ -75,6 +76,10 @@ int main(int argc, char** argv) {
                             QFile::encodeName(out).constData());
             }
             QThread::msleep(step.value("sleep_ms", 0));
+            if (step.contains("wait_for")) {
+                const QString gate = QString::fromStdString(step["wait_for"].get<std::string>());
+                while (!QFile::exists(gate)) QThread::msleep(20);
+            }
         }
         if (script.value("hang", false)) hang();
         if (script.contains("out")) write(out, QByteArray::fromStdString(script["out"].dump()));

@@ -2,9 +2,14 @@
 // executable in its worker role), the simulated Kakao over real HTTP, and a real HTTP
 // client playing the browser that the window opens through the Dialogs seam.
 #include <QAction>
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTcpServer>
 
+#include "app/busy_indicator.h"
 #include "app/features/kakao/kakao_feature.h"
+#include "app/features/kakao/kakao_feature_p.h"
 #include "platform/process_tree.h"
 #include "tests/app/window_fixture.h"
 #include "tests/kakao/kakao_link_fixture.h"
@@ -92,6 +97,72 @@ TEST_F(KakaoWindow, TheMenuEntryLinksTheAccountThroughTheWorker) {
                                                      QStringLiteral("/oauth/authorize?")));
     EXPECT_FALSE(settings().value("refresh_token", "").empty());
     EXPECT_FALSE(settings().value("access_token", "").empty());
+}
+
+TEST(KakaoWaitText, MinutesAndTwoDigitSeconds) {
+    const std::vector<std::pair<int, const char*>> cases = {
+        {185, "카카오 로그인을 기다리는 중... 남은 시간 3:05"},
+        {170, "카카오 로그인을 기다리는 중... 남은 시간 2:50"},
+        {60, "카카오 로그인을 기다리는 중... 남은 시간 1:00"},
+        {59, "카카오 로그인을 기다리는 중... 남은 시간 0:59"},
+        {0, "카카오 로그인을 기다리는 중... 남은 시간 0:00"},
+        {-4, "카카오 로그인을 기다리는 중... 남은 시간 0:00"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(app::kakao_wait_text(seconds), QString::fromUtf8(text)) << seconds;
+}
+
+// While the worker waits for the login a window shows the time left of its wait; "취소"
+// there ends the worker and every process under it, says so, and leaves the settings
+// file byte for byte as it was.
+TEST_F(KakaoWindow, TheWaitShowsTheTimeLeftAndCancelEndsTheWorker) {
+    write_settings(Json{{"rest_api_key", kakaotest::REST_KEY}, {"refresh_token", "old"}});
+    const auto raw_settings = [&] {
+        QFile f(settings_file());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const QByteArray before = raw_settings();
+    open_main();
+    fake_.yes_no_answers = {true};
+    choose_menu_entry();
+    ASSERT_NE(setup()->job(), nullptr);
+    app::BusyWindow* wait = setup()->wait_window();
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(wait->isVisible());
+    EXPECT_EQ(wait->windowTitle(), QStringLiteral("카카오톡 알림 연동"));
+    // The worker's own wait, 170 s, at the start.
+    EXPECT_EQ(wait->indicator()->step(),
+              QStringLiteral("카카오 로그인을 기다리는 중... 남은 시간 2:50"));
+    // The worker is waiting: it has left the authorize address, which the window opened.
+    ASSERT_TRUE(wait_until([&] { return !fake_.opened_urls.empty(); }, LINK_WAIT_MS));
+    const qint64 pid = setup()->job()->pid();
+    std::vector<qint64> tree{pid};
+    for (qint64 child : platform::descendant_pids(pid)) tree.push_back(child);
+    // The countdown goes on while it waits.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return wait->indicator()->step() !=
+                   QStringLiteral("카카오 로그인을 기다리는 중... 남은 시간 2:50");
+        },
+        LINK_WAIT_MS));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^카카오 로그인을 기다리는 중\\.\\.\\. 남은 "
+                                                  "시간 2:[0-4][0-9]$"))
+                    .match(wait->indicator()->step())
+                    .hasMatch())
+        << wait->indicator()->step().toStdString();
+
+    QTest::mouseClick(wait->indicator()->cancel_button(), Qt::LeftButton);
+    EXPECT_EQ(setup()->job(), nullptr);
+    EXPECT_EQ(setup()->wait_window(), nullptr);
+    for (qint64 p : tree)
+        EXPECT_TRUE(wait_until([&] { return !platform::process_alive(p); }, 10000)) << p;
+    EXPECT_EQ(boxes(), (std::vector<std::string>{
+                           "question|확인|이미 카카오톡 알림이 연동되어 있습니다. 다시 연동할까요?",
+                           ANNOUNCE,
+                           "info|취소|카카오톡 알림 연동을 취소했습니다.\n저장된 연동 정보는 "
+                           "바뀌지 않았습니다."}));
+    EXPECT_EQ(raw_settings(), before);
+    EXPECT_TRUE(wait_until([&] { return app_->findChild<app::BusyWindow*>() == nullptr; }, 10000));
 }
 
 TEST_F(KakaoWindow, ARefusedConsentShowsTheWorkersMessage) {

@@ -3,8 +3,10 @@
 // no browser), and the manual look through the Dialogs seam.
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 
+#include "app/busy_indicator.h"
 #include "app/features/facility/facility_feature_p.h"
 #include "jobs/job_limits.h"
 #include "landuse/land_use.h"
@@ -111,11 +113,18 @@ TEST_F(FacilityWindowTest, RowsWithoutAnAddressGiveARunOfNoneThatEndsComplete) {
                                          row_with(QStringLiteral("2024타경2"), QString())});
     model()->set_facility(0, upkeep::facility_from_text(QStringLiteral("가능")));
     type_into(QStringLiteral("facility_entry"), QStringLiteral("주차장"));
+    auto* busy = find<app::BusyIndicator>(QStringLiteral("facility_busy"));
+    ASSERT_NE(busy, nullptr);
+    EXPECT_FALSE(busy->busy());
     click(QStringLiteral("facility_button"));
     EXPECT_EQ(facility_status(), QStringLiteral("0/0 확인 중..."));
     EXPECT_FALSE(facility_button()->isEnabled());
+    // No address to count: the bar runs without end while the worker runs.
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_EQ(busy->bar()->maximum(), 0);
     ASSERT_TRUE(wait_until([&] { return facility_button()->isEnabled(); }, 30000));
     EXPECT_EQ(facility_status(), QStringLiteral("확인 완료: 가능 0 · 불가 0 · 실패 0 (0건)"));
+    EXPECT_FALSE(busy->busy());
     EXPECT_EQ(column(app::Col::Facility),
               (QStringList{QStringLiteral("가능"), QStringLiteral("-")}));
 

@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
 #include <map>
 
+#include "app/busy_indicator.h"
 #include "app/features/facility/facility_feature_p.h"
 #include "app/features/watchlist/case_detail_dialog.h"
 #include "platform/process_tree.h"
@@ -102,17 +104,30 @@ TEST_F(FacilityWindowEndToEndTest, TheColumnFillsRowByRowWhileTheWorkerRuns) {
                            QStringLiteral("-")}));
     EXPECT_EQ(facility_status(), QStringLiteral("0/2 확인 중..."));
     EXPECT_FALSE(facility_button()->isEnabled());
+    auto* busy = find<app::BusyIndicator>(QStringLiteral("facility_busy"));
+    ASSERT_NE(busy, nullptr);
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_EQ(busy->bar()->text(), QStringLiteral("0/2"));
 
-    // Every distinct state of the column and the status while the run goes on.
+    // Every distinct state of the column and the status while the run goes on, and of
+    // the bar.
     std::vector<std::pair<QStringList, QString>> states;
+    std::vector<QString> bars;
     ASSERT_TRUE(wait_until(
         [&] {
             const std::pair<QStringList, QString> now{column(app::Col::Facility),
                                                       facility_status()};
             if (states.empty() || states.back() != now) states.push_back(now);
+            const QString bar = busy->busy() ? busy->bar()->text() : QStringLiteral("hidden");
+            if (bars.empty() || bars.back() != bar) bars.push_back(bar);
             return facility_button()->isEnabled();
         },
         200000));
+    // The bar counted the answered addresses and went away at the end.
+    EXPECT_EQ(bars.front(), QStringLiteral("0/2"));
+    EXPECT_NE(std::find(bars.begin(), bars.end(), QStringLiteral("1/2")), bars.end());
+    EXPECT_EQ(bars.back(), QStringLiteral("hidden"));
+    EXPECT_FALSE(busy->busy());
     // The first address's answer showed while the second was still being checked.
     bool partial_seen = false;
     for (const auto& [cells, text] : states) {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/http_client.h"
 #include "platform/json_file.h"
@@ -697,6 +699,61 @@ TEST_F(HttpClientTest, AStreamEndsAtItsTotalLimitEvenWhileBytesKeepComing) {
     EXPECT_EQ(r.failure, platform::FailureKind::TimedOut);
     EXPECT_GT(received, 0u);
     EXPECT_LT(received, 100000u);
+}
+
+// A stream's progress: after each piece, the bytes the sink took and the length the
+// server announced; without a Content-Length (a chunked answer) the length is unknown (0).
+TEST_F(HttpClientTest, AStreamReportsItsProgressWithTheAnnouncedLength) {
+    const std::size_t size = std::size_t{3} * 1024 * 1024 + 17;
+    local_.server().Get("/sized", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(size, 'z'), "application/zip");
+    });
+    local_.server().Get("/chunked", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider(
+            "application/zip",
+            [sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+                if (sent >= 5) {
+                    sink.done();
+                    return true;
+                }
+                ++sent;
+                return sink.write("0123456789", 10);
+            });
+    });
+    struct Case {
+        const char* path;
+        std::uint64_t body;
+        std::uint64_t expected;
+    };
+    for (const Case& c : {Case{"/sized", size, size}, Case{"/chunked", 50, 0}}) {
+        SCOPED_TRACE(c.path);
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
+        std::uint64_t sunk = 0;
+        platform::StreamOptions options;
+        options.connect_timeout = std::chrono::seconds(10);
+        options.stall_timeout = std::chrono::seconds(10);
+        options.progress = [&](std::uint64_t received, std::uint64_t expected) {
+            // Each report counts exactly what the sink has taken by then.
+            EXPECT_EQ(received, sunk);
+            seen.emplace_back(received, expected);
+        };
+        const HttpResponse r = platform::http_stream(
+            local_.url(c.path),
+            [&](const char*, std::size_t n) {
+                sunk += n;
+                return true;
+            },
+            {}, options);
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().first, c.body);
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].second, c.expected) << i;
+            if (i > 0) {
+                EXPECT_GT(seen[i].first, seen[i - 1].first) << i;
+            }
+        }
+    }
 }
 
 // Every answer has a size limit: a server that sends more (with a length announced or

@@ -2,10 +2,16 @@
 // notice, the failure boxes, and a prepared update that starts the real script.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
 #include <QWidget>
+#include <algorithm>
+#include <optional>
 
 #include "app/dialogs.h"
 #include "app/features/update/update_feature_p.h"
@@ -108,6 +114,53 @@ TEST_F(UpdateWindow, FailureBoxesRemoveTheWorkFiles) {
               "있습니다).\n잠시 후 다시 시도하거나, 홈페이지에서 직접 다운로드해주세요.");
     EXPECT_FALSE(QFileInfo::exists(path("_update_extracted")));
     EXPECT_FALSE(QFileInfo::exists(path("_update_apply.sh")));
+}
+
+TEST(UpdateProgressText, MegabytesWithOneDecimal) {
+    const struct {
+        std::uint64_t received, total;
+        const char* text;
+    } cases[] = {
+        {0, 0, "0.0 MB"},
+        {1572864, 0, "1.5 MB"},
+        {1048576, 33554432, "1.0 / 32.0 MB"},
+        {33554432, 33554432, "32.0 / 32.0 MB"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::download_progress_text(c.received, c.total), QString::fromUtf8(c.text))
+            << c.received << " " << c.total;
+}
+
+// The progress window's bar follows the real download from the simulated update server
+// and stands at its maximum once the whole package has arrived.
+TEST_F(UpdateWindow, TheProgressBarReachesItsEndOnACompleteDownload) {
+    const std::optional<u::Offer> offer = u::check_for_update(QStringLiteral("1.7.3"));
+    ASSERT_TRUE(offer.has_value());
+    QPointer<QDialog> window = app::open_update_progress_window(&root_, offer->version);
+    ASSERT_FALSE(window.isNull());
+    auto* bar = window->findChild<QProgressBar*>(QStringLiteral("update_progress_bar"));
+    auto* counts = window->findChild<QLabel*>(QStringLiteral("update_progress_counts"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(counts, nullptr);
+    EXPECT_EQ(bar->maximum(), 0);  // running without end until the first bytes arrive
+
+    std::optional<u::DownloadOutcome> outcome;
+    app::_download_in_background(window, paths(), *offer,
+                                 [&](const u::DownloadOutcome& o) { outcome = o; });
+    std::vector<int> values;
+    ASSERT_TRUE(testsupport::wait_until(
+        [&] {
+            if (values.empty() || values.back() != bar->value()) values.push_back(bar->value());
+            return outcome.has_value();
+        },
+        120000));
+    ASSERT_TRUE(outcome->ok) << outcome->error.toStdString();
+    EXPECT_EQ(bar->maximum(), 1000);
+    EXPECT_EQ(bar->value(), 1000);
+    EXPECT_EQ(counts->text(), QStringLiteral("31.0 / 31.0 MB"));
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    u::cleanup_download_artifacts(paths());
+    window->close();
 }
 
 TEST_F(UpdateWindow, CompleteDownloadRefreshesTheManualAndHandsOverToTheScript) {

@@ -106,6 +106,32 @@ TEST_F(UpdateServer, DownloadUnpacksAndRemovesTheZip) {
               31 * 1024 * 1024 + 12345);
 }
 
+// The progress of a download: every report has the package's size as its total (the
+// length the server announced, or the signed size when the answer is compressed), the
+// counts only grow, and the last one is the whole package.
+TEST_F(UpdateServer, DownloadReportsItsProgressUpToThePackagesSize) {
+    const auto size = static_cast<std::uint64_t>(QFileInfo(package_path()).size());
+    for (const bool deflate : {false, true}) {
+        SCOPED_TRACE(deflate ? "compressed" : "plain");
+        set_scenario({{"update_deflate", deflate}});
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
+        const u::DownloadOutcome outcome =
+            u::do_download(paths(), offer(), [&](std::uint64_t received, std::uint64_t total) {
+                seen.emplace_back(received, total);
+            });
+        ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        ASSERT_GT(seen.size(), 1u);
+        EXPECT_EQ(seen.back(), std::make_pair(size, size));
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].second, size) << i;
+            if (i > 0) {
+                EXPECT_GT(seen[i].first, seen[i - 1].first) << i;
+            }
+        }
+        u::cleanup_download_artifacts(paths());
+    }
+}
+
 TEST_F(UpdateServer, CompressedAnswerIsNotTakenForABreak) {
     // The package is mostly random bytes: compressed, it is still a little larger or
     // smaller than itself, never the same length, so Content-Length differs from the

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "app/busy_indicator.h"
 #include "app/dialogs.h"
 #include "app/features/facility/facility_feature_p.h"
 #include "app/panel_parts.h"
@@ -124,6 +125,11 @@ void FacilityFeature::install(FeatureContext& context) {
     stop_button_ = context.add_button(Place::CheckRowTail, QStringLiteral("중지"),
                                       QStringLiteral("facility_stop_button"));
     stop_button_->setEnabled(false);
+    // The run's sign of life: a bar of the addresses answered, between "중지" and the
+    // status (its room kept while no run goes on, so the status never moves).
+    busy_ = new BusyIndicator(context.parent_window(), BusyIndicator::Cancel::Without, 90);
+    busy_->setObjectName(QStringLiteral("facility_busy"));
+    context.add_widget(Place::CheckRowTail, busy_);
     status_ = grey_label(QString(), STATUS_GREY, context.parent_window());
     status_->setObjectName(QStringLiteral("facility_status_lbl"));
     // The worker's progress takes the room up to the panel and wraps there.
@@ -170,6 +176,8 @@ void FacilityFeature::run_facility_check() {
     if (button_) button_->setEnabled(false);
     if (stop_button_) stop_button_->setEnabled(true);
     status_->setText(QStringLiteral("0/%1 확인 중...").arg(facility_total));
+    busy_->start(QString());
+    busy_->set_progress(0, facility_total);
 
     landuse::worker::Request request;
     request.주소_목록 = addresses_;
@@ -187,6 +195,7 @@ void FacilityFeature::poll_facility_check(const landuse::worker::Output& output)
     const platform::Json results = results_json(output);
     apply_facility_results(results, output.done);
     status_->setText(QStringLiteral("%1/%2 확인 중...").arg(results.size()).arg(facility_total));
+    busy_->set_progress(static_cast<qint64>(results.size()), facility_total);
 }
 
 void FacilityFeature::facility_check_failed(const QString& status, double elapsed_s,
@@ -254,6 +263,7 @@ void FacilityFeature::facility_check_timed_out(const QString& status) {
 }
 
 void FacilityFeature::finish_run() {
+    busy_->finish();
     if (button_) button_->setEnabled(true);
     if (stop_button_) stop_button_->setEnabled(false);
 }

@@ -14,7 +14,10 @@
 // answer when ok, else "확인 중..." while the output is not final and "조회실패" once
 // it is, the failure's reason in the cell's tooltip ("조회실패: {why}"), which the
 // detail window shows too. Rows that have left the table meanwhile (a new search) are
-// skipped. The status label next to the button counts "{k}/{n} 확인 중...", then says
+// skipped. While the run goes on, a bar (app/busy_indicator.h) between "중지" and the
+// status shows the addresses answered of all ({k}/{n}; running without end when there are
+// none), and is hidden at every end. The status label next to the button counts
+// "{k}/{n} 확인 중...", then says
 // "확인 완료: 가능 {a} · 불가 {b} · 실패 {f} ({n}건)" (and the columns are fitted
 // again), "확인 실패" (non-zero exit or no output) or "시간 초과" (the worker killed).
 // "중지" kills the worker and its browser, keeps every answer written so far and gives
@@ -46,6 +49,8 @@ struct Output;
 }  // namespace landuse
 
 namespace app {
+
+class BusyIndicator;
 
 class FacilityFeature : public QObject, public Feature {
     Q_OBJECT
@@ -84,6 +89,7 @@ private:
     QPushButton* button_ = nullptr;
     QPushButton* stop_button_ = nullptr;
     QLabel* status_ = nullptr;
+    BusyIndicator* busy_ = nullptr;
     QLineEdit* entry_ = nullptr;
 
     std::map<QString, std::vector<QPersistentModelIndex>> facility_row_by_addr;

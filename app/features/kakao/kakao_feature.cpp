@@ -2,25 +2,51 @@
 
 #include <QAction>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
+#include "app/busy_indicator.h"
 #include "app/dialogs.h"
+#include "app/features/kakao/kakao_feature_p.h"
 #include "kakao/kakao_link.h"
+#include "kakao/kakao_link_job.h"
 #include "kakao/kakao_settings.h"
 #include "kakao/link_client.h"
 
 namespace app {
 
+namespace {
+
+const QString DONE_TEXT = QStringLiteral("카카오톡 알림 연동이 완료되었습니다.");
+
+}  // namespace
+
+QString kakao_wait_text(int seconds_left) {
+    const int s = std::max(0, seconds_left);
+    return QStringLiteral("카카오 로그인을 기다리는 중... 남은 시간 %1:%2")
+        .arg(s / 60)
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
 KakaoSetup::KakaoSetup(QWidget* window, KakaoSetupTiming timing)
-    : QObject(window), window_(window), client_(new kakao::LinkClient(timing, this)) {
+    : QObject(window),
+      window_(window),
+      client_(new kakao::LinkClient(timing, this)),
+      // The worker gives up on the login first; the job's limit is only its backstop.
+      wait_s_(
+          std::min(timing.time_limit_s, static_cast<double>(kakao::link_worker::LINK_TIMEOUT_S))) {
+    countdown_.setInterval(1000);
+    connect(&countdown_, &QTimer::timeout, this, &KakaoSetup::show_time_left);
     connect(client_, &kakao::LinkClient::authorize_url, this,
             [](const QString& url) { dialogs().open_url(url); });
     connect(client_, &kakao::LinkClient::succeeded, this, [this] {
-        dialogs().info(window_, QStringLiteral("완료"),
-                       QStringLiteral("카카오톡 알림 연동이 완료되었습니다."));
+        close_wait_window();
+        dialogs().info(window_, QStringLiteral("완료"), DONE_TEXT);
         emit ended();
     });
     connect(client_, &kakao::LinkClient::failed, this,
             [this](const QString& message, const QString& details) {
+                close_wait_window();
                 dialogs().error_with_details(window_, QStringLiteral("실패"), message, details);
                 emit ended();
             });
@@ -28,6 +54,10 @@ KakaoSetup::KakaoSetup(QWidget* window, KakaoSetupTiming timing)
 
 // The link client is a child: its job ends (and takes its worker down) with the window.
 KakaoSetup::~KakaoSetup() = default;
+
+BusyWindow* KakaoSetup::wait_window() const {
+    return wait_window_;
+}
 
 jobs::WorkerJob* KakaoSetup::job() const {
     return client_->job();
@@ -50,7 +80,46 @@ void KakaoSetup::run_kakao_setup() {
                    QStringLiteral("잠시 후 브라우저 창이 열립니다.\n"
                                   "카카오 계정으로 로그인하고 '동의하기'를 눌러주세요."));
 
+    wait_window_ = new BusyWindow(
+        window_,
+        {.title = QStringLiteral("카카오톡 알림 연동"),
+         .note = QStringLiteral("브라우저에서 카카오 계정으로 로그인하고 '동의하기'를 눌러주세요.\n"
+                                "로그인이 끝나면 이 창은 저절로 닫힙니다."),
+         .step = kakao_wait_text(static_cast<int>(std::ceil(wait_s_)))});
+    wait_window_->setObjectName(QStringLiteral("kakao_wait_window"));
+    connect(wait_window_, &BusyWindow::cancel_requested, this, &KakaoSetup::cancel_link);
+    since_start_.start();
+    countdown_.start();
+    wait_window_->show();
     client_->start();
+}
+
+void KakaoSetup::show_time_left() {
+    if (!wait_window_) return;
+    const double left = wait_s_ - static_cast<double>(since_start_.elapsed()) / 1000.0;
+    wait_window_->indicator()->set_step(kakao_wait_text(static_cast<int>(std::ceil(left))));
+}
+
+void KakaoSetup::close_wait_window() {
+    countdown_.stop();
+    if (wait_window_) wait_window_->end();
+    wait_window_ = nullptr;
+}
+
+void KakaoSetup::cancel_link() {
+    if (!client_->running()) {
+        close_wait_window();
+        return;
+    }
+    const bool completed = client_->cancel();
+    close_wait_window();
+    if (completed)
+        dialogs().info(window_, QStringLiteral("완료"), DONE_TEXT);
+    else
+        dialogs().info(window_, QStringLiteral("취소"),
+                       QStringLiteral("카카오톡 알림 연동을 취소했습니다.\n"
+                                      "저장된 연동 정보는 바뀌지 않았습니다."));
+    emit ended();
 }
 
 KakaoFeature::KakaoFeature(KakaoSetupTiming timing) : timing_(timing) {}

@@ -15,6 +15,7 @@
 #include <QWidgetAction>
 #include <algorithm>
 
+#include "app/busy_indicator.h"
 #include "app/dialogs.h"
 #include "app/panel_parts.h"
 #include "app/theme.h"
@@ -186,11 +187,11 @@ RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent,
                                    QStringLiteral("document_button"), content);
     auto* registry = make_button(QStringLiteral("인터넷등기소 열기(등기부등본 열람·발급)"),
                                  QStringLiteral("registry_button"), content);
-    document_status_ = grey_label(QString(), "#888888", content);
-    document_status_->setObjectName(QStringLiteral("document_status"));
+    document_busy_ = new BusyIndicator(content, BusyIndicator::Cancel::Without, 80);
+    document_busy_->setObjectName(QStringLiteral("document_busy"));
     shortcuts->addWidget(document_button_);
     shortcuts->addWidget(registry);
-    shortcuts->addWidget(document_status_, 1);
+    shortcuts->addWidget(document_busy_, 1);
     body->addLayout(shortcuts);
     connect(document_button_, &QPushButton::clicked, this,
             &RightsAnalysisDialog::open_document_viewer);
@@ -519,7 +520,7 @@ void RightsAnalysisDialog::open_registry_office() {
 void RightsAnalysisDialog::open_document_viewer() {
     if (document_client_->running()) return;
     document_button_->setEnabled(false);
-    document_status_->setText(QStringLiteral("여는 중... (몇 초 걸릴 수 있습니다)"));
+    document_busy_->start(QStringLiteral("여는 중... (몇 초 걸릴 수 있습니다)"));
     document_client_->start(
         rights::worker::DocumentRequest{item_.사건번호, item_.소재지, item_.법원});
 }
@@ -542,7 +543,7 @@ void RightsAnalysisDialog::set_document_job_kind(const jobs::WorkerJobKind& kind
 
 void RightsAnalysisDialog::end_document_job() {
     document_button_->setEnabled(true);
-    document_status_->setText(QString());
+    document_busy_->finish();
 }
 
 void RightsAnalysisDialog::document_failed(const QString& error, const QString& details) {

@@ -3,8 +3,9 @@
 // deadline, the remarks and the risk words found in them), the notice that the
 // land register and the sale-item statement must be read by the user, the statement
 // shortcut (its own 권리분석_워커 job through rights::DocumentClient, with the table's
-// limit of jobs/job_limits.h, that finds the viewer address; only an http(s)
-// address on the court site's host is opened), the registry office's site, the
+// limit of jobs/job_limits.h, that finds the viewer address, the busy indicator beside
+// the buttons running meanwhile; only an http(s) address on the court site's host is
+// opened), the registry office's site, the
 // baseline date prefilled with the estimate, the tenant rows the user types, and
 // the judgement of rights::analyze_tenants with the confirmed total.
 //
@@ -44,6 +45,8 @@ class DocumentClient;
 
 namespace app {
 
+class BusyIndicator;
+
 // A date typed as text, with a calendar button beside it.
 class DateField : public QWidget {
     Q_OBJECT
@@ -81,7 +84,8 @@ public:
     const std::vector<TenantRow>& tenant_rows() const { return rows_; }
     DateField* baseline_field() const { return baseline_; }
     QPushButton* document_button() const { return document_button_; }
-    QLabel* document_status() const { return document_status_; }
+    // Busy while the statement shortcut's job runs, with its step.
+    BusyIndicator* document_busy() const { return document_busy_; }
     QWidget* results_area() const { return results_; }
     // The texts shown in the results area, in order (the tests read them).
     QStringList result_texts() const;
@@ -127,7 +131,7 @@ private:
     QWidget* results_ = nullptr;
     QVBoxLayout* results_layout_ = nullptr;
     QPushButton* document_button_ = nullptr;
-    QLabel* document_status_ = nullptr;
+    BusyIndicator* document_busy_ = nullptr;
     rights::DocumentClient* document_client_ = nullptr;  // a child of the window
 };
 

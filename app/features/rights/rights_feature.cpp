@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "app/busy_indicator.h"
 #include "app/dialogs.h"
 #include "app/features/rights/rights_dialog.h"
 #include "app/results_model.h"
@@ -48,6 +49,10 @@ RightsController::RightsController(FeatureContext& context, QPushButton* button,
     });
 }
 
+BusyWindow* RightsController::fetch_window() const {
+    return fetch_window_;
+}
+
 jobs::WorkerJob* RightsController::job() const {
     return client_->job();
 }
@@ -74,6 +79,13 @@ void RightsController::open_rights_analysis() {
     item_ = {case_no, trimmed_or_absent(item.소재지), trimmed_or_absent(item.법원)};
 
     if (button_) button_->setEnabled(false);
+    fetch_window_ = new BusyWindow(
+        window_, {.title = QStringLiteral("권리분석 - %1").arg(case_no),
+                  .note = QString(),
+                  .step = QStringLiteral("법원 사이트에서 사건 정보를 불러오는 중...")});
+    fetch_window_->setObjectName(QStringLiteral("rights_fetch_window"));
+    connect(fetch_window_, &BusyWindow::cancel_requested, this, &RightsController::cancel_fetch);
+    fetch_window_->show();
     platform::append_debug_log(
         QStringLiteral("gui"),
         QStringLiteral("launching rights-analysis worker, case_no=%1").arg(case_no));
@@ -86,7 +98,18 @@ void RightsController::show_rights(const rights::RightsInfo& info) {
     dialog->show();
 }
 
+void RightsController::cancel_fetch() {
+    if (!client_->running()) return;
+    client_->cancel();
+    platform::append_debug_log(
+        QStringLiteral("gui"),
+        QStringLiteral("rights lookup cancelled by the user, case_no=%1").arg(item_.사건번호));
+    end_job();
+}
+
 void RightsController::end_job() {
+    if (fetch_window_) fetch_window_->end();
+    fetch_window_ = nullptr;
     if (button_) button_->setEnabled(true);
 }
 

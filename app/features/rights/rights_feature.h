@@ -1,9 +1,12 @@
 // The rights analysis on the main window: "권리분석" runs 권리분석_워커 for the
 // selected row's case (case number, address and court of the row) through
 // rights::RightsClient (rights/rights_client.h), with the button disabled meanwhile
-// (one rights job at a time) and the table's limit (jobs/job_limits.h: 60 s); a success opens a
-// RightsAnalysisDialog with the facts, a failure says why in "조회 실패" (the worker's own
-// message), "시간 초과" or the abnormal-end message.
+// (one rights job at a time) and the table's limit (jobs/job_limits.h: 60 s). While the
+// job runs, a BusyWindow (app/busy_indicator.h) shows the wait at the step "법원
+// 사이트에서 사건 정보를 불러오는 중..."; its "취소" (or closing it) stops the job
+// and its worker, without a box. A success opens a RightsAnalysisDialog with the facts,
+// a failure says why in "조회 실패" (the worker's own message), "시간 초과" or the
+// abnormal-end message; the wait's window closes at every end.
 #pragma once
 
 #include <QObject>
@@ -23,6 +26,8 @@ class RightsClient;
 
 namespace app {
 
+class BusyWindow;
+
 class RightsController : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +38,10 @@ public:
     // The command of the "권리분석" button.
     void open_rights_analysis();
     jobs::WorkerJob* job() const;
+    // The wait's window while a job runs, else nullptr.
+    BusyWindow* fetch_window() const;
+    // Gives up the running job: the worker stopped, the button back, no box.
+    void cancel_fetch();
     // Tests: the job's worker and time limit.
     void set_job_kind(const jobs::WorkerJobKind& kind);
 
@@ -46,7 +55,8 @@ private:
     ResultsModel* results_ = nullptr;
     QPushButton* button_ = nullptr;
     rights::RightsClient* client_ = nullptr;  // a child of the controller
-    rights::worker::RightsRequest item_;      // the item of the running or last job
+    QPointer<BusyWindow> fetch_window_;
+    rights::worker::RightsRequest item_;  // the item of the running or last job
 };
 
 class RightsFeature : public Feature {

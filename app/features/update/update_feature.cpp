@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "app/background_work.h"
 #include "app/dialogs.h"
@@ -22,6 +25,15 @@ namespace {
 
 namespace u = update;
 
+// The bar counts in thousandths of the total: bytes would overflow its int range.
+constexpr int PROGRESS_STEPS = 1000;
+
+int progress_step(std::uint64_t received, std::uint64_t total) {
+    if (total == 0) return 0;
+    if (received >= total) return PROGRESS_STEPS;
+    return static_cast<int>((received * PROGRESS_STEPS) / total);
+}
+
 }  // namespace
 
 QDialog* open_update_progress_window(QWidget* root, const QString& version) {
@@ -29,7 +41,7 @@ QDialog* open_update_progress_window(QWidget* root, const QString& version) {
     dialog->setObjectName(QStringLiteral("update_progress"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("업데이트"));
-    dialog->setFixedSize(360, 120);
+    dialog->setFixedSize(360, 140);
     dialog->setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(dialog);
     auto* label = new QLabel(
@@ -39,10 +51,71 @@ QDialog* open_update_progress_window(QWidget* root, const QString& version) {
     label->setFont(ui_font(10));
     label->setWordWrap(true);
     layout->addWidget(label);
+    auto* bar = new QProgressBar(dialog);
+    bar->setObjectName(QStringLiteral("update_progress_bar"));
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    layout->addWidget(bar);
+    auto* counts = new QLabel(dialog);
+    counts->setObjectName(QStringLiteral("update_progress_counts"));
+    counts->setAlignment(Qt::AlignCenter);
+    counts->setFont(ui_font(9));
+    layout->addWidget(counts);
     dialog->show();
     dialog->repaint();  // drawn at once, before the download starts
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return dialog;
+}
+
+QString download_progress_text(std::uint64_t received, std::uint64_t total) {
+    const auto mb = [](std::uint64_t bytes) {
+        return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
+    };
+    if (total == 0) return QStringLiteral("%1 MB").arg(mb(received));
+    return QStringLiteral("%1 / %2 MB").arg(mb(received), mb(total));
+}
+
+void show_download_progress(QDialog* window, std::uint64_t received, std::uint64_t total) {
+    if (!window) return;
+    auto* bar = window->findChild<QProgressBar*>(QStringLiteral("update_progress_bar"));
+    auto* counts = window->findChild<QLabel*>(QStringLiteral("update_progress_counts"));
+    if (!bar || !counts) return;
+    if (total == 0) {
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+    } else {
+        bar->setRange(0, PROGRESS_STEPS);
+        bar->setValue(progress_step(received, total));
+        bar->setTextVisible(true);
+    }
+    counts->setText(download_progress_text(received, total));
+}
+
+void _download_in_background(QDialog* progress_window, const u::UpdatePaths& paths,
+                             const u::Offer& offer,
+                             std::function<void(const u::DownloadOutcome&)> done) {
+    // The outcome goes to the application object: a downloaded package is dealt with
+    // (installed or its files removed) even when the window went away meanwhile.
+    const Handoff back(qApp);
+    const Handoff to_window(progress_window);
+    QPointer<QDialog> window(progress_window);
+    run_in_background([back, to_window, window, paths, offer, done = std::move(done)] {
+        // One hand-over per step of the bar (per megabyte while the total is unknown) and
+        // per change of the total, not one per piece.
+        std::optional<std::pair<std::uint64_t, std::uint64_t>> shown;
+        const u::DownloadOutcome outcome = u::do_download(
+            paths, offer,
+            [&shown, &to_window, &window](std::uint64_t received, std::uint64_t total) {
+                const std::uint64_t step =
+                    total > 0 ? static_cast<std::uint64_t>(progress_step(received, total))
+                              : received / (std::uint64_t{1024} * 1024);
+                if (shown && *shown == std::make_pair(step, total)) return;
+                shown = std::make_pair(step, total);
+                to_window.post(
+                    [window, received, total] { show_download_progress(window, received, total); });
+            });
+        back.post([outcome, done] { done(outcome); });
+    });
 }
 
 QString download_failed_text(const QString& err) {
@@ -96,17 +169,14 @@ void _apply_auto_update(QWidget* root, const u::Offer& offer, std::function<void
         return;
     }
     QPointer<QDialog> progress = open_update_progress_window(root, offer.version);
-    // The outcome goes to the application object: a downloaded package is dealt with
-    // (installed or its files removed) even when the window went away meanwhile.
-    const Handoff back(qApp);
     QPointer<QWidget> window(root);
-    run_in_background([back, window, progress, paths, offer, end_process = std::move(end_process)] {
-        const u::DownloadOutcome outcome = u::do_download(paths, offer);
-        back.post([window, progress, paths, offer, outcome, end_process] {
+    _download_in_background(
+        progress, paths, offer,
+        [window, progress, paths, offer,
+         end_process = std::move(end_process)](const u::DownloadOutcome& outcome) {
             if (progress) progress->close();
             _on_download_done(window, paths, offer, outcome.ok, outcome.error, end_process);
         });
-    });
 }
 
 void _on_download_done(QWidget* root, const u::UpdatePaths& paths, const u::Offer& offer, bool ok,
