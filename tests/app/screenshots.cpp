@@ -22,8 +22,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QHeaderView>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
