@@ -59,9 +59,15 @@ QLabel* SelectedItemRow::price_label() const {
 void SelectedItemRow::show_selection(const ResultsModel& model, std::optional<int> row) {
     if (!row) {
         selected_price_lbl_->setText(qstr(NO_SELECTION_PRICE_TEXT));
+        selected_price_lbl_->setToolTip(QString());
         return;
     }
-    selected_price_lbl_->setText(selected_price_text(model.row(*row).prices));
+    const std::optional<upkeep::RowPrices>& prices = model.row(*row).prices;
+    selected_price_lbl_->setText(selected_price_text(prices));
+    // Why a checked row has no figures, in the lookup's whole message.
+    const bool without_figures = prices && (prices->stage == upkeep::RowPrices::Stage::Failed ||
+                                            prices->stage == upkeep::RowPrices::Stage::NoDeals);
+    selected_price_lbl_->setToolTip(without_figures ? prices->reason : QString());
 }
 
 }  // namespace app

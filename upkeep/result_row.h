@@ -27,6 +27,7 @@
 #include <optional>
 #include <utility>
 
+#include "realprice/molit.h"
 #include "realprice/molit_stats.h"
 #include "search/auction_item.h"
 
@@ -47,6 +48,9 @@ struct RowPrices {
     // the average and the highest stay in view until the new ones arrive.
     std::optional<realprice::Summary> figures;
     QString reason;  // NoDeals, Failed: the lookup's message for the user (the cells' tooltip)
+    // Failed: the failure's kind, for its short words where the whole message has no room
+    // (none for a failure read back from the stored texts).
+    std::optional<realprice::FailureKind> failure;
 
     bool operator==(const RowPrices&) const = default;
 };

@@ -170,6 +170,12 @@ TEST(PriceTexts, TheSelectedItemsPriceSummary) {
                            "잠시 후 다시 시도해주세요."},
          "조회 실패 — 국토부 실거래가 서비스에 연결하지 못했습니다(응답 없음 또는 오류). 잠시 "
          "후 다시 시도해주세요."},
+        {"an outage of a known kind: its short words (the message is the tooltip)",
+         upkeep::RowPrices{Stage::Failed, std::nullopt,
+                           "국토부 실거래가 서비스에 연결하지 못했습니다(응답 없음 또는 오류). "
+                           "잠시 후 다시 시도해주세요.",
+                           realprice::FailureKind::Unreachable},
+         "조회 실패 — 국토부 서비스가 응답하지 않았습니다"},
         {"a failure read back from the watchlist",
          upkeep::RowPrices{Stage::Failed, std::nullopt, {}},
          "조회 실패 — [국토부 실거래가(최저/평균/최고) 확인] 버튼으로 다시 확인해주세요"},

@@ -295,7 +295,8 @@ TEST_F(PricesTest, AnOutageIsAFailureInEveryText) {
     }
     select_row(1);
     EXPECT_EQ(find<QLabel>(QStringLiteral("selected_price_lbl"))->text(),
-              QStringLiteral("조회 실패 — ") + unreachable);
+              QStringLiteral("조회 실패 — 국토부 서비스가 응답하지 않았습니다"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("selected_price_lbl"))->toolTip(), unreachable);
 
     click(QStringLiteral("realprice_detail_button"));
     ASSERT_EQ(detail_windows().size(), 1u);

@@ -194,6 +194,7 @@ void PriceFeature::check_row_done(unsigned check, std::size_t index,
             } else {
                 prices.stage = failed ? Stage::Failed : Stage::NoDeals;
                 prices.reason = answer.message();
+                if (failed) prices.failure = answer.kind;
             }
             model.set_prices(*row, prices);
         }

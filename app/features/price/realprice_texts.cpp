@@ -121,6 +121,9 @@ QString selected_price_text(const std::optional<upkeep::RowPrices>& prices) {
             if (!prices->reason.isEmpty()) return prices->reason;
             return QStringLiteral("실거래 내역 없음");
         case Stage::Failed:
+            // The short words of its kind: the whole message is the label's tooltip.
+            if (prices->failure)
+                return QStringLiteral("조회 실패 — ") + failure_summary(*prices->failure);
             if (!prices->reason.isEmpty()) return QStringLiteral("조회 실패 — ") + prices->reason;
             return QStringLiteral(
                 "조회 실패 — [국토부 실거래가(최저/평균/최고) 확인] 버튼으로 다시 확인해주세요");

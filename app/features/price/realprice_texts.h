@@ -42,7 +42,8 @@ inline constexpr const char* PRICE_NOT_CHECKED_TEXT =
 // The selected item's price summary for its row's prices: "최저 …원 / 평균 …원 / 최고 …원"
 // for figures, "확인 중..." while the check looks the row up, what the ministry answered
 // for a row without figures (the lookup's message), the failure for a row whose lookup
-// failed, and PRICE_NOT_CHECKED_TEXT for a row never checked.
+// failed (the short words of its kind when known, as failure_summary gives them: the
+// label has two lines), and PRICE_NOT_CHECKED_TEXT for a row never checked.
 QString selected_price_text(const std::optional<upkeep::RowPrices>& prices);
 
 // The short words for the check's status of a failed lookup's kind, such as
