@@ -50,7 +50,7 @@ struct RowPrices {
     QString reason;  // NoDeals, Failed: the lookup's message for the user (the cells' tooltip)
     // Failed: the failure's kind, for its short words where the whole message has no room
     // (none for a failure read back from the stored texts).
-    std::optional<realprice::FailureKind> failure;
+    std::optional<realprice::FailureKind> failure = std::nullopt;
 
     bool operator==(const RowPrices&) const = default;
 };

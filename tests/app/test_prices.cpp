@@ -228,9 +228,10 @@ TEST_F(PricesTest, TheCheckFillsThePlainWalksFiguresWithOneCallPerDistrictAndMon
     EXPECT_EQ(testsupport::shown(*model(), 0, app::Col::TradeMin), "확인 중...");
     // The bar follows the rows done.
     ASSERT_TRUE(wait_until([&] { return check_progress()->value() >= 1; }, 60000));
-    if (check_progress()->isVisible())
+    if (check_progress()->isVisible()) {
         EXPECT_EQ(check_status(),
                   QStringLiteral("%1/11 확인 중...").arg(check_progress()->value()));
+    }
     ASSERT_TRUE(wait_until([&] { return check_status().startsWith("확인 완료"); }, 60000))
         << check_status().toStdString();
     EXPECT_EQ(check_status(), "확인 완료: 10건, 실패 1건 — 주소로 지역을 찾지 못했습니다");
