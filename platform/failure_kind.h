@@ -4,7 +4,7 @@
 // an answer that is not JSON (a maintenance or error page in its place); the court
 // rules know the site's block answer. The kind travels with the failure (in an
 // exception, an HTTP response, a worker's reply under its name) so that the window
-// can say in words what failed and what to do (jobs/job_texts.h: failure_sentence),
+// can say in words what failed and what to do (jobs/failure_texts.h: failure_sentence),
 // and keep the technical text for the debug log and the details.
 #pragma once
 
