@@ -260,7 +260,9 @@ TEST_F(PricesTest, TheCheckFillsThePlainWalksFiguresWithOneCallPerDistrictAndMon
 TEST_F(PricesTest, ANewSearchDuringTheCheckSkipsTheOldRowsButCountsThem) {
     const Json items = items_of_two_districts(6);
     open_with(items);
-    sim().set_scenario({{"molit_delay_ms", 400}});
+    // Slow answers, so that the new search (a worker process to start) surely ends while
+    // the check still runs, however busy the machine.
+    sim().set_scenario({{"molit_delay_ms", 1500}});
     click(QStringLiteral("molit_button"));
     ASSERT_EQ(check_status(), "0/6 확인 중...");
     Json others = Json::array({item("2023타경1", "서울특별시 종로구 청운동 1", "N1"),
