@@ -33,7 +33,6 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <QDir>
@@ -45,6 +44,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/zip_modes.h"
 #include "sim/sim.h"
 #include "update/update_p.h"
 
@@ -114,8 +114,9 @@ struct UpdateServer {
             static const char target[] = "/etc/passwd";
             zip_source_t* t = zip_source_buffer(z, target, sizeof target - 1, 0);
             zip_file_replace(z, static_cast<zip_uint64_t>(index), t, 0);
-            zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                             static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
+            zip_file_set_external_attributes(
+                z, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                static_cast<zip_uint32_t>(platform::zip_mode::LINK | 0777) << 16);
         }
         zip_close(z);
         return variant;

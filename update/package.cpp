@@ -1,7 +1,6 @@
 // The package: the work files, the streamed download with its checks, the guarded
 // unpacking, the completeness check and the manual.
 #include <openssl/evp.h>
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <QDir>
@@ -11,6 +10,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/http_client.h"
+#include "platform/zip_modes.h"
 #include "update/update_p.h"
 
 namespace update {
@@ -107,13 +107,14 @@ std::optional<QString> unpack_archive(const QString& zip_path, const QString& de
         if (zip_file_get_external_attributes(archive.get(), index, 0, &opsys, &attributes) != 0)
             return refused();
         const bool is_dir = name.endsWith(QLatin1Char('/'));
-        mode_t mode = 0;
+        std::uint32_t mode = 0;
         if (opsys == ZIP_OPSYS_UNIX) {
-            mode = static_cast<mode_t>(attributes >> 16);
-            const mode_t type = mode & S_IFMT;
+            namespace zm = platform::zip_mode;
+            mode = attributes >> 16;
+            const std::uint32_t type = zm::type_of(attributes);
             // Only plain files and folders: links, devices and pipes are refused.
-            if (type != 0 && type != S_IFREG && type != S_IFDIR) return refused();
-            if (type == S_IFDIR && !is_dir) return refused();
+            if (type != 0 && type != zm::REGULAR && type != zm::FOLDER) return refused();
+            if (type == zm::FOLDER && !is_dir) return refused();
         }
         const QString target = QDir::cleanPath(join(root, name));
         if (!target.startsWith(root + QLatin1Char('/'))) return refused();
@@ -143,7 +144,7 @@ std::optional<QString> unpack_archive(const QString& zip_path, const QString& de
                 return QStringLiteral("파일을 쓸 수 없습니다 (%1)").arg(name);
         }
         out.close();
-        const bool executable = (mode & S_IXUSR) != 0;
+        const bool executable = (mode & platform::zip_mode::OWNER_EXECUTE) != 0;
         out.setPermissions(
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
             QFileDevice::ReadOther |

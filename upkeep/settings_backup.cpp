@@ -1,6 +1,5 @@
 #include "upkeep/settings_backup.h"
 
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <QDir>
@@ -15,6 +14,7 @@
 #include "kakao/kakao_settings.h"
 #include "platform/json_file.h"
 #include "platform/paths.h"
+#include "platform/zip_modes.h"
 #include "upkeep/settings_backup_p.h"
 
 namespace upkeep {
@@ -68,8 +68,8 @@ bool is_link_or_folder(zip_t* z, zip_uint64_t index, const QString& name) {
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(z, index, 0, &opsys, &attributes) != 0) return true;
     if (opsys != OPSYS_UNIX) return false;
-    const mode_t mode = static_cast<mode_t>(attributes >> 16);
-    return S_ISLNK(mode) || S_ISDIR(mode);
+    const std::uint32_t type = platform::zip_mode::type_of(attributes);
+    return type == platform::zip_mode::LINK || type == platform::zip_mode::FOLDER;
 }
 
 QByteArray read_whole_file(const QString& path) {

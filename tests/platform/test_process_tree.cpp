@@ -15,11 +15,11 @@
 
 namespace {
 
+#ifdef __linux__
+
 bool contains(const std::vector<qint64>& pids, qint64 pid) {
     return std::find(pids.begin(), pids.end(), pid) != pids.end();
 }
-
-#ifdef __linux__
 
 TEST(ProcessTable, ShowsThisProcessWithItsParentGroupAndCommandLine) {
     const auto table = platform::process_table();

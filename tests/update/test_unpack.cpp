@@ -1,7 +1,6 @@
 // The guarded unpacking: only plain files and folders inside the target folder, within
 // the size limit.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <QDir>
@@ -9,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "platform/zip_modes.h"
 #include "update/update_p.h"
 
 namespace u = update;
@@ -18,7 +18,7 @@ namespace {
 struct Member {
     std::string name;
     std::string content;
-    std::uint32_t mode = S_IFREG | 0644;
+    std::uint32_t mode = platform::zip_mode::REGULAR | 0644;
 };
 
 void make_zip(const QString& path, const std::vector<Member>& members) {
@@ -40,8 +40,8 @@ void make_zip(const QString& path, const std::vector<Member>& members) {
 TEST(Unpack, PlainFilesAndFoldersWithTheirExecuteBit) {
     QTemporaryDir dir;
     const QString zip = dir.filePath("p.zip");
-    make_zip(zip, {{"nurigom-auction", "#!/bin/sh\n", S_IFREG | 0755},
-                   {"_internal/", "", S_IFDIR | 0755},
+    make_zip(zip, {{"nurigom-auction", "#!/bin/sh\n", platform::zip_mode::REGULAR | 0755},
+                   {"_internal/", "", platform::zip_mode::FOLDER | 0755},
                    {"_internal/lib/libQt6Core.so.6", "core"},
                    {"_internal/지역_용도_목록.json", "{}"}});
     const QString dest = dir.filePath("_update_extracted");
@@ -75,16 +75,16 @@ TEST(Unpack, RefusedMembersWriteNothingOutside) {
          {"C:/escaped.txt", "x"},
          "압축 파일에 허용되지 않는 항목이 있습니다 (C:/escaped.txt)"},
         {"symbolic link",
-         {"_internal/passwd", "/etc/passwd", S_IFLNK | 0777},
+         {"_internal/passwd", "/etc/passwd", platform::zip_mode::LINK | 0777},
          "압축 파일에 허용되지 않는 항목이 있습니다 (_internal/passwd)"},
         {"device",
-         {"_internal/dev", "", S_IFCHR | 0644},
+         {"_internal/dev", "", platform::zip_mode::CHARACTER_DEVICE | 0644},
          "압축 파일에 허용되지 않는 항목이 있습니다 (_internal/dev)"},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
         const QString zip = dir.filePath("p.zip");
-        make_zip(zip, {{"nurigom-auction", "exe", S_IFREG | 0755}, c.bad});
+        make_zip(zip, {{"nurigom-auction", "exe", platform::zip_mode::REGULAR | 0755}, c.bad});
         const QString dest = dir.filePath("inner/_update_extracted");
         const auto error = u::unpack_archive(zip, dest, 1000);
         ASSERT_TRUE(error.has_value()) << c.name;

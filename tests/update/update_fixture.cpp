@@ -1,6 +1,5 @@
 #include "tests/update/update_fixture.h"
 
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <QDir>
@@ -8,6 +7,7 @@
 #include <QSaveFile>
 
 #include "platform/service_addresses.h"
+#include "platform/zip_modes.h"
 #include "tests/support/program_folder.h"
 #include "update/update_p.h"
 
@@ -25,7 +25,8 @@ void make_package(const QString& path, const std::vector<PackageFile>& files, st
         ASSERT_GE(i, 0);
         zip_file_set_external_attributes(
             z, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX,
-            static_cast<zip_uint32_t>(S_IFREG | (f.executable ? 0755 : 0644)) << 16);
+            static_cast<zip_uint32_t>(platform::zip_mode::REGULAR | (f.executable ? 0755 : 0644))
+                << 16);
     }
     if (padding > 0) {
         auto bytes = std::make_unique<std::string>(padding, '\0');

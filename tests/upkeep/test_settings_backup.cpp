@@ -16,6 +16,7 @@
 
 #include "kakao/kakao_settings_p.h"
 #include "platform/paths.h"
+#include "platform/zip_modes.h"
 #include "realprice/molit.h"
 #include "tests/support/program_folder.h"
 #include "upkeep/settings_backup.h"
@@ -44,7 +45,7 @@ void write_zip(const QString& path, const std::vector<Member>& members) {
         ASSERT_GE(i, 0) << m.name << ": " << zip_strerror(z);
         if (m.symlink)
             zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX,
-                                             (S_IFLNK | 0777U) << 16);
+                                             (platform::zip_mode::LINK | 0777U) << 16);
     }
     ASSERT_EQ(zip_close(z), 0);
 }
