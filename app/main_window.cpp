@@ -217,23 +217,13 @@ void App::connect_searches() {
     CaseNumberRow* case_row = panel->case_number_row();
     connect(case_row, &CaseNumberRow::search_requested, s, &SearchController::start_case_no_search);
     connect(s, &SearchController::case_no_running_changed, case_row, &CaseNumberRow::set_busy);
-    connect(
-        s, &SearchController::case_no_succeeded, this,
-        [this, model](const search::AuctionItems& items) {
-            const int added = model->prepend_new(items);
-            const int present = static_cast<int>(items.size()) - added;
-            if (added == 0) {
-                dialogs().info(this, QStringLiteral("안내"),
-                               QStringLiteral("이미 결과 표에 있는 사건입니다."));
-            } else if (present > 0) {
-                dialogs().info(
-                    this, QStringLiteral("찾기 완료"),
-                    QStringLiteral("%1건 추가, %2건은 이미 표에 있습니다").arg(added).arg(present));
-            } else {
-                dialogs().info(this, QStringLiteral("찾기 완료"),
-                               QStringLiteral("%1건을 결과 표 맨 위에 추가했습니다.").arg(added));
-            }
-        });
+    connect(s, &SearchController::case_no_succeeded, this,
+            [this, model](const search::AuctionItems& items) {
+                const int added = model->prepend_new(items);
+                const CaseNoNotice notice =
+                    case_no_added_notice(added, static_cast<int>(items.size()) - added);
+                dialogs().info(this, notice.title, notice.text);
+            });
     connect(s, &SearchController::case_no_failed, this,
             [this](const QString& message, const QString& details) {
                 dialogs().error_with_details(this, QStringLiteral("찾기 실패"), message, details);

@@ -47,4 +47,14 @@ bool SearchController::start_case_no_search(const search::worker::CaseNoRequest&
     return case_no_.start(request);
 }
 
+CaseNoNotice case_no_added_notice(int added, int present) {
+    if (added == 0)
+        return {QStringLiteral("안내"), QStringLiteral("이미 결과 표에 있는 사건입니다.")};
+    if (present > 0)
+        return {QStringLiteral("찾기 완료"),
+                QStringLiteral("%1건 추가, %2건은 이미 표에 있습니다").arg(added).arg(present)};
+    return {QStringLiteral("찾기 완료"),
+            QStringLiteral("%1건을 결과 표 맨 위에 추가했습니다.").arg(added)};
+}
+
 }  // namespace app

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <optional>
 
 #include "jobs/worker_job.h"
@@ -22,6 +23,16 @@
 #include "search/search_query.h"
 
 namespace app {
+
+// The box that says how a case-number search's items went into the table: `added` new
+// rows on top, `present` of its items already there. "이미 결과 표에 있는 사건입니다." when
+// none was new, "{n}건 추가, {m}건은 이미 표에 있습니다" when some were there, else
+// "{n}건을 결과 표 맨 위에 추가했습니다.".
+struct CaseNoNotice {
+    QString title;
+    QString text;
+};
+CaseNoNotice case_no_added_notice(int added, int present);
 
 class SearchController : public QObject {
     Q_OBJECT
