@@ -24,7 +24,7 @@ namespace browser {
 
 namespace {
 
-constexpr qsizetype READ_CHUNK = 64 * 1024;
+constexpr qsizetype READ_CHUNK = qsizetype{64} * 1024;
 
 #ifndef Q_OS_WIN
 // A descriptor of the child's moved to 10 or above, so that putting the two ends on 3 and

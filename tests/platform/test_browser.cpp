@@ -703,7 +703,7 @@ TEST_F(BrowserDriver, MessagesOfSeveralMegabytesCrossThePipeWhole) {
     const std::string s = got.get<std::string>();
     ASSERT_EQ(s.size(), 6000000u);
     EXPECT_EQ(s.substr(0, 30), "가나다000XYZ가나다001XYZ");
-    EXPECT_EQ(s.substr(123456u * 15, 15), "가나다456XYZ");
+    EXPECT_EQ(s.substr(std::size_t{123456} * 15, 15), "가나다456XYZ");
     EXPECT_EQ(s.substr(s.size() - 15), "가나다999XYZ");
     std::size_t units = 0;
     for (std::size_t at = s.find("XYZ"); at != std::string::npos; at = s.find("XYZ", at + 3))
