@@ -790,7 +790,9 @@ TEST_F(BrowserLifetime, ChromesExitFailsAPendingCallAtOnce) {
     });
     std::string message;
     try {
-        p.evaluate("fetch('/api/hold').then(() => new Promise(() => {}))", 60000);
+        // A time-out far beyond the test's own limit (600 s): only a call that ends when
+        // the browser does lets the test pass.
+        p.evaluate("fetch('/api/hold').then(() => new Promise(() => {}))", 900000);
         ADD_FAILURE() << "the call returned";
     } catch (const browser::TimeoutError& e) {
         ADD_FAILURE() << "the call waited for its time-out: " << e.what();
