@@ -36,6 +36,7 @@ const std::vector<Month> GAPS = {{"202501", 2, 900000000},
 
 std::vector<QRectF> rects(const std::vector<pc::Text>& texts) {
     std::vector<QRectF> out;
+    out.reserve(texts.size());
     for (const pc::Text& t : texts) out.push_back(t.rect);
     return out;
 }
@@ -73,7 +74,7 @@ TEST(PriceChart, TheCountAxisHasWholeNumberTicks) {
 
 // The price axis (in 만원): round steps of 1, 2 or 5 times a power of ten, at most five,
 // covering the span; its labels in 억 with two decimals or in 만원.
-TEST(PriceChart, ThePriceAxisHasRoundTicksIn억OrIn만원) {
+TEST(PriceChart, ThePriceAxisHasRoundTicksInEokOrManwon) {
     const struct {
         long long low, high;
         std::vector<long long> ticks;

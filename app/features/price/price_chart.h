@@ -2,7 +2,7 @@
 // were made of (SaleStats::monthly of a fetch_stats answer, oldest month first), the
 // average price per month as a line and the number of deals per month as bars, over
 // the whole period. Months without deals are gaps in the line, not zeros; a month with
-// deals between two without is a point. The count axis (right) has whole-number ticks
+// deals next to none with deals is a point. The count axis (right) has whole-number ticks
 // only (count_ticks) and no grid lines of its own: the grid is the price axis's (left,
 // in 억원, or in 만원 for prices under 1억). Month labels are thinned so they never
 // overlap; a legend names the line and the bars; hovering a month shows its month,
