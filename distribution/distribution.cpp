@@ -221,6 +221,7 @@ private:
                                  c_.wages[i].priority_amount,
                                  Rule::WagePriority});
         std::vector<qint64> claimed;
+        claimed.reserve(parts.size());
         for (const Part& p : parts) claimed.push_back(p.claimed);
         const std::vector<qint64> paid = pay(claimed);
         for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -249,6 +250,7 @@ private:
                    c_.taxes[static_cast<std::size_t>(b)].legal_date;
         });
         std::vector<qint64> claimed;
+        claimed.reserve(order.size());
         for (int i : order) claimed.push_back(c_.taxes[static_cast<std::size_t>(i)].amount);
         std::vector<qint64> share = pay(claimed);
         // The tenants a 당해세 yields to, by their rank date.
