@@ -622,7 +622,7 @@ BidReviewSection::BidReviewSection(QWidget* parent, const CaseFigures& figures,
     body->addWidget(text_label(QString::fromUtf8(ESTIMATE_NOTE), this, false, "#a83232"));
     auto* row = new QHBoxLayout;
     row->addWidget(make_label(QStringLiteral("입찰가:"), this));
-    bid_ = amount_entry(this, "bid_amount");
+    bid_ = amount_entry(this, "bid_amount", 20);
     bid_->setPlaceholderText(QStringLiteral("비워 두면 예상 매각가"));
     row->addWidget(bid_);
     row->addWidget(make_label(QStringLiteral("취득 후 주택 수:"), this));
