@@ -53,6 +53,7 @@
 #include "app/features/kakao/kakao_feature.h"
 #include "app/features/price/molit_setup_dialog.h"
 #include "app/features/price/realprice_detail_dialog.h"
+#include "app/features/rights/distribution_section.h"
 #include "app/features/rights/rights_dialog.h"
 #include "app/features/rights/rights_feature.h"
 #include "app/features/shortcuts/service_ad_popup.h"
@@ -398,6 +399,26 @@ void shoot_rights(app::App& window, app::ResultsView* tree, const testsupport::S
         settle();
     }
     save(rights, out, "11_rights_tenants.png");
+
+    // The distribution of the same tenants with one mortgage, and the cost of a bid.
+    app::DistributionSection* section = rights->distribution_section();
+    section->price_entry()->setText(QStringLiteral("3억"));
+    section->right_rows()[0].name->setText(QStringLiteral("근저당 누리은행"));
+    section->right_rows()[0].amount->setText(QStringLiteral("2억"));
+    section->compute();
+    settle();
+    if (!section->last()) fail(QStringLiteral("the distribution was not computed"));
+    app::BidReviewSection* bid = rights->bid_review_section();
+    bid->allowance_entry()->setText(QStringLiteral("300만"));
+    bid->review();
+    settle();
+    rights->resize(900, 1400);
+    settle();
+    if (auto* scroll = rights->findChild<QScrollArea*>(QStringLiteral("rights_scroll"))) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        settle();
+    }
+    save(rights, out, "11_rights_distribution.png");
     rights->close();
     settle();
 }

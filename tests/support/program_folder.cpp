@@ -24,7 +24,7 @@ QString built_executable(const QString& name) {
 ProgramFolder::ProgramFolder(bool with_data_files) {
     add_program(QStringLiteral("nurigom-auction"));
     if (with_data_files) {
-        for (const char* name : {"지역_용도_목록.json", "법원_목록.json"}) {
+        for (const char* name : {"지역_용도_목록.json", "법원_목록.json", "소액임차인_기준.json"}) {
             const QString n = QString::fromUtf8(name);
             QFile::copy(QDir(bin_dir()).filePath(n), file(n));
         }

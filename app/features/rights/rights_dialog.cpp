@@ -69,7 +69,7 @@ QString site_date_or_dash(const std::optional<QString>& t) {
 
 // The widths of the tenant table's columns, shared by the header and every row.
 struct TenantColumns {
-    int name, date, dividend, deposit;
+    int name, date, dividend, deposit, rent;
 };
 
 TenantColumns tenant_columns(QWidget* parent) {
@@ -85,6 +85,7 @@ TenantColumns tenant_columns(QWidget* parent) {
     c.dividend = std::max(char_width_pixels(&label, 8),
                           label.fontMetrics().horizontalAdvance(QStringLiteral("배당요구")) + 8);
     c.deposit = char_width_pixels(&probe, 14);
+    c.rent = char_width_pixels(&probe, 10);
     return c;
 }
 
@@ -133,7 +134,8 @@ void DateField::pick() {
 
 RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent,
                                            const rights::worker::RightsRequest& item,
-                                           const rights::RightsInfo& info)
+                                           const rights::RightsInfo& info,
+                                           const CaseFigures& figures)
     : QDialog(parent), item_(item), info_(info) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("rights_analysis_dialog"));
@@ -228,6 +230,7 @@ RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent,
     head("확정일자(선택)", cols.date);
     head("배당요구", cols.dividend);
     head("보증금(원)", cols.deposit);
+    head("월세(상가)", cols.rent);
     header->addStretch(1);
     body->addLayout(header);
     rows_layout_ = new QVBoxLayout;
@@ -253,6 +256,19 @@ RightsAnalysisDialog::RightsAnalysisDialog(QWidget* parent,
     results_layout_->setContentsMargins(0, 4, 0, 0);
     results_layout_->setSpacing(6);
     body->addWidget(results_);
+
+    distribution_ =
+        new DistributionSection(content, figures, [this] { return distribution_tenants(); });
+    body->addWidget(distribution_);
+    connect(
+        distribution_, &DistributionSection::computed, this,
+        [this](const distribution::Distribution& d) {
+            distribution_result_ = d;
+            if (!result_texts().isEmpty() && parse_date(baseline_).kind == DateInput::Kind::Date)
+                run_analysis();
+        });
+    bid_review_ = new BidReviewSection(content, figures, distribution_);
+    body->addWidget(bid_review_);
     body->addStretch(1);
 }
 
@@ -351,6 +367,10 @@ RightsAnalysisDialog::TenantRow& RightsAnalysisDialog::add_tenant_row() {
     r.deposit->setObjectName(QStringLiteral("tenant_deposit"));
     r.deposit->setPlaceholderText(QStringLiteral("예: 5천만"));
     r.deposit->setFixedWidth(cols.deposit);
+    r.rent = new QLineEdit(r.row);
+    r.rent->setObjectName(QStringLiteral("tenant_rent"));
+    r.rent->setPlaceholderText(QStringLiteral("없으면 비움"));
+    r.rent->setFixedWidth(cols.rent);
     r.remove = new QPushButton(QStringLiteral("－"), r.row);
     r.remove->setObjectName(QStringLiteral("tenant_remove"));
     set_char_width(r.remove, 3);
@@ -359,6 +379,7 @@ RightsAnalysisDialog::TenantRow& RightsAnalysisDialog::add_tenant_row() {
     h->addWidget(r.confirmed);
     h->addWidget(r.dividend);
     h->addWidget(r.deposit);
+    h->addWidget(r.rent);
     h->addWidget(r.remove);
     h->addStretch(1);
     rows_layout_->addWidget(r.row);
@@ -388,24 +409,27 @@ RightsAnalysisDialog::DateInput RightsAnalysisDialog::parse_date(const DateField
     return {DateInput::Kind::Date, *d, {}};
 }
 
-void RightsAnalysisDialog::run_analysis() {
+std::optional<std::vector<RightsAnalysisDialog::TenantInput>>
+RightsAnalysisDialog::read_tenant_rows() {
     using Kind = DateInput::Kind;
     const auto refuse_date = [this](const QString& field, const DateField* entry,
                                     const DateInput& reading) {
         dialogs().warning(this, QStringLiteral("입력 오류"),
                           platform::date_refusal(field, entry->text(), reading.problem));
     };
-    const DateInput base = parse_date(baseline_);
-    if (base.kind == Kind::Invalid) {
-        refuse_date(QStringLiteral("말소기준권리일"), baseline_, base);
-        return;
-    }
-    if (base.kind == Kind::Empty) {
-        dialogs().warning(this, QStringLiteral("입력 필요"),
-                          QStringLiteral("말소기준권리일을 입력해주세요."));
-        return;
-    }
-    std::vector<Tenant> tenants;
+    // An empty amount is none.
+    const auto amount = [this](const QString& field,
+                               const QLineEdit* entry) -> std::optional<long long> {
+        if (entry->text().trimmed().isEmpty()) return 0;
+        const platform::Result<long long> typed = platform::read_amount(entry->text());
+        if (!typed) {
+            dialogs().warning(this, QStringLiteral("입력 오류"),
+                              platform::amount_refusal(field, entry->text(), typed.message()));
+            return std::nullopt;
+        }
+        return *typed;
+    };
+    std::vector<TenantInput> tenants;
     for (const TenantRow& r : rows_) {
         const QString name = r.name->text().trimmed();
         if (name.isEmpty() && r.move_in->text().trimmed().isEmpty()) continue;
@@ -413,33 +437,66 @@ void RightsAnalysisDialog::run_analysis() {
         const DateInput move_in = parse_date(r.move_in);
         if (move_in.kind == Kind::Invalid) {
             refuse_date(QStringLiteral("'%1' 전입일자").arg(shown), r.move_in, move_in);
-            return;
+            return std::nullopt;
         }
         const DateInput confirmed = parse_date(r.confirmed);
         if (confirmed.kind == Kind::Invalid) {
             refuse_date(QStringLiteral("'%1' 확정일자").arg(shown), r.confirmed, confirmed);
-            return;
+            return std::nullopt;
         }
-        // An empty deposit is none.
-        long long deposit = 0;
-        if (!r.deposit->text().trimmed().isEmpty()) {
-            const platform::Result<long long> typed = platform::read_amount(r.deposit->text());
-            if (!typed) {
-                dialogs().warning(this, QStringLiteral("입력 오류"),
-                                  platform::amount_refusal(QStringLiteral("'%1' 보증금").arg(shown),
-                                                           r.deposit->text(), typed.message()));
-                return;
-            }
-            deposit = *typed;
-        }
-        Tenant t;
-        t.이름 = shown;
-        if (move_in.kind == Kind::Date) t.전입일자 = move_in.date;
-        if (confirmed.kind == Kind::Date) t.확정일자 = confirmed.date;
-        t.배당요구 = r.dividend->isChecked();
-        t.보증금 = deposit;
+        const std::optional<long long> deposit =
+            amount(QStringLiteral("'%1' 보증금").arg(shown), r.deposit);
+        if (!deposit) return std::nullopt;
+        const std::optional<long long> rent =
+            amount(QStringLiteral("'%1' 월세").arg(shown), r.rent);
+        if (!rent) return std::nullopt;
+        TenantInput t;
+        t.tenant.이름 = shown;
+        if (move_in.kind == Kind::Date) t.tenant.전입일자 = move_in.date;
+        if (confirmed.kind == Kind::Date) t.tenant.확정일자 = confirmed.date;
+        t.tenant.배당요구 = r.dividend->isChecked();
+        t.tenant.보증금 = *deposit;
+        t.rent = *rent;
         tenants.push_back(t);
     }
+    return tenants;
+}
+
+std::optional<std::vector<distribution::Tenant>> RightsAnalysisDialog::distribution_tenants() {
+    const std::optional<std::vector<TenantInput>> rows = read_tenant_rows();
+    if (!rows) return std::nullopt;
+    std::vector<distribution::Tenant> out;
+    for (const TenantInput& r : *rows) {
+        distribution::Tenant t;
+        t.name = r.tenant.이름;
+        t.move_in = r.tenant.전입일자;
+        t.confirmed = r.tenant.확정일자;
+        t.deposit = r.tenant.보증금;
+        t.monthly_rent = r.rent;
+        t.demanded = r.tenant.배당요구;
+        out.push_back(t);
+    }
+    return out;
+}
+
+void RightsAnalysisDialog::run_analysis() {
+    using Kind = DateInput::Kind;
+    const DateInput base = parse_date(baseline_);
+    if (base.kind == Kind::Invalid) {
+        dialogs().warning(this, QStringLiteral("입력 오류"),
+                          platform::date_refusal(QStringLiteral("말소기준권리일"),
+                                                 baseline_->text(), base.problem));
+        return;
+    }
+    if (base.kind == Kind::Empty) {
+        dialogs().warning(this, QStringLiteral("입력 필요"),
+                          QStringLiteral("말소기준권리일을 입력해주세요."));
+        return;
+    }
+    const std::optional<std::vector<TenantInput>> rows = read_tenant_rows();
+    if (!rows) return;
+    std::vector<Tenant> tenants;
+    for (const TenantInput& r : *rows) tenants.push_back(r.tenant);
     clear_results();
     if (tenants.empty()) {
         QLabel* empty =
@@ -454,7 +511,14 @@ void RightsAnalysisDialog::run_analysis() {
 void RightsAnalysisDialog::show_results(const std::vector<JudgedTenant>& judged) {
     long long total = 0;
     bool partial = false;
-    for (const JudgedTenant& j : judged) {
+    // The distribution's figures stand for the tenants whose amount depends on it, when it
+    // was computed for the same tenants.
+    const distribution::Distribution* d =
+        distribution_result_ && distribution_result_->tenants.size() == judged.size()
+            ? &*distribution_result_
+            : nullptr;
+    for (std::size_t k = 0; k < judged.size(); ++k) {
+        const JudgedTenant& j = judged[k];
         auto* box = new QFrame(results_);
         box->setObjectName(QStringLiteral("tenant_result"));
         box->setFrameShape(QFrame::StyledPanel);
@@ -464,9 +528,17 @@ void RightsAnalysisDialog::show_results(const std::vector<JudgedTenant>& judged)
         auto* v = new QVBoxLayout(box);
         v->setContentsMargins(8, 6, 8, 6);
         QString amount;
+        QString note = j.설명;
         if (j.인수금액) {
             amount = rights::with_thousands(*j.인수금액) + QStringLiteral("원");
             total += *j.인수금액;
+        } else if (d && d->tenants[k].name == j.tenant.이름) {
+            amount = rights::with_thousands(d->tenants[k].taken_over) +
+                     QStringLiteral("원 (배당 시뮬레이션 기준)");
+            total += d->tenants[k].taken_over;
+            note = QStringLiteral(
+                "배당 시뮬레이션에서 이 임차인이 받지 못하는 보증금이 인수금액입니다 "
+                "(아래 배당표 참고).");
         } else {
             amount = QStringLiteral("배당순위에 따라 달라짐 (참고용)");
             partial = true;
@@ -476,7 +548,7 @@ void RightsAnalysisDialog::show_results(const std::vector<JudgedTenant>& judged)
                 .arg(j.tenant.이름,
                      j.대항력 == true ? QStringLiteral("있음") : QStringLiteral("없음"), amount),
             box, 10, true, nullptr, FRAME_WRAP_PX));
-        v->addWidget(plain_label(j.설명, box, 9, false, "#555555", FRAME_WRAP_PX));
+        v->addWidget(plain_label(note, box, 9, false, "#555555", FRAME_WRAP_PX));
         results_layout_->addWidget(box);
     }
     QString line = QStringLiteral("확정 인수금액 합계: %1원").arg(rights::with_thousands(total));

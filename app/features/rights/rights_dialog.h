@@ -7,7 +7,10 @@
 // the buttons running meanwhile; only an http(s) address on the court site's host is
 // opened), the registry office's site, the
 // baseline date prefilled with the estimate, the tenant rows the user types, and
-// the judgement of rights::analyze_tenants with the confirmed total.
+// the judgement of rights::analyze_tenants with the confirmed total, and below them the
+// sections "배당 시뮬레이션" and "입찰가 검토" (distribution_section.h). Once the
+// distribution was computed, a tenant whose 인수금액 depends on it shows that figure and
+// the total is whole.
 //
 // Dates are typed year-month-day in any of the forms of platform::read_date ("2020-03-09",
 // "2020.03.09", "20200309"), deposits in any of the forms of platform::read_amount
@@ -26,6 +29,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/features/rights/distribution_section.h"
+#include "distribution/distribution.h"
 #include "jobs/worker_job.h"
 #include "rights/case_rights.h"
 #include "rights/rights_job.h"
@@ -66,8 +71,10 @@ class RightsAnalysisDialog : public QDialog {
 public:
     // item: the case number, address and court the facts are of (the document job asks
     // for the same item).
+    // figures: what the results row adds (its usage, area and price check's figures, an
+    // expected price) for the distribution and the bid review.
     RightsAnalysisDialog(QWidget* parent, const rights::worker::RightsRequest& item,
-                         const rights::RightsInfo& info);
+                         const rights::RightsInfo& info, const CaseFigures& figures = {});
     ~RightsAnalysisDialog() override;
 
     struct TenantRow {
@@ -77,6 +84,7 @@ public:
         DateField* confirmed = nullptr;
         QCheckBox* dividend = nullptr;
         QLineEdit* deposit = nullptr;
+        QLineEdit* rent = nullptr;  // monthly rent (상가: counts into 환산보증금)
         QPushButton* remove = nullptr;
     };
 
@@ -87,6 +95,8 @@ public:
     // Busy while the statement shortcut's job runs, with its step.
     BusyIndicator* document_busy() const { return document_busy_; }
     QWidget* results_area() const { return results_; }
+    DistributionSection* distribution_section() const { return distribution_; }
+    BidReviewSection* bid_review_section() const { return bid_review_; }
     // The texts shown in the results area, in order (the tests read them).
     QStringList result_texts() const;
 
@@ -112,6 +122,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The tenant rows read (rows without a name and a move-in date left out), or none after
+    // a warning about a refused text.
+    struct TenantInput {
+        rights::Tenant tenant;
+        long long rent = 0;
+    };
+    std::optional<std::vector<TenantInput>> read_tenant_rows();
+    std::optional<std::vector<distribution::Tenant>> distribution_tenants();
     void build_facts(QVBoxLayout* body);
     void show_results(const std::vector<rights::JudgedTenant>& judged);
     void clear_results();
@@ -133,6 +151,10 @@ private:
     QPushButton* document_button_ = nullptr;
     BusyIndicator* document_busy_ = nullptr;
     rights::DocumentClient* document_client_ = nullptr;  // a child of the window
+    DistributionSection* distribution_ = nullptr;
+    BidReviewSection* bid_review_ = nullptr;
+    // The last distribution: the 인수금액 of tenants whose judgement depends on it.
+    std::optional<distribution::Distribution> distribution_result_;
 };
 
 }  // namespace app

@@ -77,6 +77,14 @@ void RightsController::open_rights_analysis() {
         return;
     }
     item_ = {case_no, trimmed_or_absent(item.소재지), trimmed_or_absent(item.법원)};
+    figures_ = CaseFigures{};
+    figures_.minimum_price = item.최저매각가;
+    figures_.address = item.소재지.trimmed();
+    figures_.usage = item.용도;
+    figures_.area_sqm = item.면적;
+    if (const auto& prices = results_->row(*row).prices;
+        prices && prices->stage == upkeep::RowPrices::Stage::Found && prices->figures)
+        figures_.market = prices->figures;
 
     if (button_) button_->setEnabled(false);
     fetch_window_ = new BusyWindow(
@@ -94,7 +102,16 @@ void RightsController::open_rights_analysis() {
 
 void RightsController::show_rights(const rights::RightsInfo& info) {
     end_job();
-    auto* dialog = new RightsAnalysisDialog(window_, item_, info);
+    CaseFigures figures = figures_;
+    if (!figures.minimum_price &&
+        (info.최저매각가.is_number_integer() || info.최저매각가.is_number_unsigned()))
+        figures.minimum_price = info.최저매각가.get<long long>();
+    figures.senior_right_date = info.선순위담보권_추정일;
+    if (info.매각기일) {
+        const QDate sale = QDate::fromString(*info.매각기일, QStringLiteral("yyyyMMdd"));
+        if (sale.isValid()) figures.sale_date = sale;
+    }
+    auto* dialog = new RightsAnalysisDialog(window_, item_, info, figures);
     dialog->show();
 }
 

@@ -6,7 +6,9 @@
 // 사이트에서 사건 정보를 불러오는 중..."; its "취소" (or closing it) stops the job
 // and its worker, without a box. A success opens a RightsAnalysisDialog with the facts,
 // a failure says why in "조회 실패" (the worker's own message), "시간 초과" or the
-// abnormal-end message; the wait's window closes at every end.
+// abnormal-end message; the wait's window closes at every end. The rights window gets
+// the row's usage, area, minimum price and price check's figures as they were when the
+// job started, and the site's earliest senior-right date and sale date.
 #pragma once
 
 #include <QObject>
@@ -14,6 +16,7 @@
 #include <optional>
 
 #include "app/feature_context.h"
+#include "app/features/rights/distribution_section.h"
 #include "jobs/worker_job.h"
 #include "rights/case_rights.h"
 #include "rights/rights_job.h"
@@ -57,6 +60,7 @@ private:
     rights::RightsClient* client_ = nullptr;  // a child of the controller
     QPointer<BusyWindow> fetch_window_;
     rights::worker::RightsRequest item_;  // the item of the running or last job
+    CaseFigures figures_;                 // what its results row knows
 };
 
 class RightsFeature : public Feature {
