@@ -16,12 +16,13 @@
 //        Months after today's month are empty, today's month counts the days so far (a
 //        month is final from the first of the next).
 //   GET  /__sim/court/stats?cortOfcCd=&adongSdCd=&adongSggCd=&startDate=&endDate=
-//        the same figures as the site answers them without any switch, numbers as
-//        numbers (the world's published rates, for tests).
+//        the same figures as the site answers them, with court_stats_few_sales but
+//        without the other switches, numbers as numbers, and the group's name ("전국" for
+//        the country): the world's published rates, for tests.
 //
 // Switches
 //   court_stats_outage    true: the statistics path answers HTTP 500 with an HTML page.
-//   court_stats_few_sales {"서울중앙지방법원 아파트": N, …} (court or province name, a blank,
+//   court_stats_few_sales {"서울중앙지방법원 아파트": N, …} (court, province or 전국, a blank,
 //                         the usage): that group's row reports N sales in all, made in the
 //                         single month 18 months before today's, and nothing sold in the
 //                         other months (so 12 months show none, 36 months show N).
@@ -154,6 +155,7 @@ public:
             const int c = catalog_.court_index(g.court_code);
             return c < 0 ? std::string() : catalog_.courts[static_cast<size_t>(c)].name;
         }
+        if (g.sd.empty()) return "전국";
         for (const Province& p : catalog_.provinces)
             if (p.code == g.sd) return p.name;
         return {};
@@ -296,7 +298,8 @@ void register_court_stats(httplib::Server& server, Context& context, const Catal
                        month_of(req.get_param_value("startDate")),
                        month_of(req.get_param_value("endDate"))};
         Json rows = Json::array();
-        for (const auto& [usage, figures] : stats->answer(g, ctx->today, Json()))
+        for (const auto& [usage, figures] :
+             stats->answer(g, ctx->today, ctx->scenario.get("court_stats_few_sales")))
             rows.push_back(row_of(usage, figures));
         res.set_content(Json({{"group", stats->group_name(g)}, {"rows", rows}}).dump(), JSON_TYPE);
     });
