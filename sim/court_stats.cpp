@@ -26,11 +26,14 @@
 //                         the usage): that group's row reports N sales in all, made in the
 //                         single month 18 months before today's, and nothing sold in the
 //                         other months (so 12 months show none, 36 months show N).
+//   court_stats_delay_ms  D: every statistics answer comes D ms late (a slow site).
 //   court_stats_malformed "아파트" (a usage): in answers for a court, that usage's row comes
 //                         without dspslGrsAmt and dspslAmtRate.
 #include <QDate>
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <thread>
 
 #include "sim/court_site.h"
 
@@ -249,6 +252,8 @@ void register_court_stats(httplib::Server& server, Context& context, const Catal
 
     server.Post("/pgj/pgj164/selectRletCortDspslStats.on", [stats, ctx](const httplib::Request& req,
                                                                         httplib::Response& res) {
+        if (const Json delay = ctx->scenario.get("court_stats_delay_ms"); delay.is_number())
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay.get<int>()));
         if (ctx->scenario.flag("court_stats_outage")) {
             res.status = 500;
             res.set_content(

@@ -250,4 +250,39 @@ TEST_F(ExpectedPriceEndToEndTest, AnOutageShowsLookupFailedAndNoFigure) {
     EXPECT_EQ(cell(0), std::string("4억 3,600만원"));
 }
 
+TEST_F(ExpectedPriceEndToEndTest, StopKeepsTheAnswersSoFarAndGivesTheOtherRowsBackWhatTheyShowed) {
+    // Three seconds an answer: the first row needs six, each later one two or four more.
+    scenario({{"court_stats_delay_ms", 3000}});
+    open_main();
+    testsupport::append_texts(*model(), {texts("2024타경101", "서울특별시 강남구 역삼동 1",
+                                               "아파트", "500,000,000", "서울중앙지방법원"),
+                                         texts("2024타경107", "서울특별시 송파구 잠실동 7",
+                                               "아파트", "500,000,000", "서울동부지방법원"),
+                                         texts("2024타경106", "부산광역시 해운대구 우동 6",
+                                               "아파트", "400,000,000", "부산지방법원")});
+    click(QStringLiteral("expected_price_button"));
+    auto* feature_client =
+        app_->findChild<search::stats::SaleStatsClient*>(QStringLiteral("expected_price_client"));
+    ASSERT_NE(feature_client, nullptr);
+    EXPECT_FALSE(find<QPushButton>(QStringLiteral("expected_price_button"))->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(QStringLiteral("expected_price_stop_button"))->isEnabled());
+    EXPECT_EQ(cell(1), std::string("확인 중..."));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            note_processes(feature_client->job());
+            return cell(0) != "확인 중...";
+        },
+        CHECK_WAIT_MS));
+    note_processes(feature_client->job());
+    EXPECT_EQ(check_status(), std::string("1/3 확인 중..."));
+    click(QStringLiteral("expected_price_stop_button"));
+    EXPECT_FALSE(feature_client->running());
+    EXPECT_EQ(cell(0), std::string("4억 3,600만원"));
+    EXPECT_EQ(cell(1), std::string("-"));
+    EXPECT_EQ(cell(2), std::string("-"));
+    EXPECT_EQ(check_status(), std::string("중지됨: 1/3건 확인"));
+    EXPECT_TRUE(find<QPushButton>(QStringLiteral("expected_price_button"))->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(QStringLiteral("expected_price_stop_button"))->isEnabled());
+}
+
 }  // namespace
