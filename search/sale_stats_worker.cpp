@@ -72,7 +72,7 @@ public:
         if (status != 200)
             throw StatsError(
                 QStringLiteral("the statistics answer is HTTP %1").arg(status).toStdString());
-        const Json parsed = platform::parse_json(got.value("text", std::string()));
+        Json parsed = platform::parse_json(got.value("text", std::string()));
         if (parsed.is_null()) throw StatsError("the statistics answer is not JSON");
         return parsed;
     }
