@@ -90,9 +90,12 @@ protected:
             [&] {
                 note_processes(feature_client->job());
                 return !feature_client->running() &&
-                       find<QPushButton>(QStringLiteral("expected_price_button"))->isEnabled();
+                       button()->text() == QStringLiteral("예상낙찰가(참고) 확인");
             },
             CHECK_WAIT_MS));
+    }
+    QPushButton* button() const {
+        return find<QPushButton>(QStringLiteral("expected_price_button"));
     }
     std::string cell(int row, int role = Qt::DisplayRole) const {
         return model()->data(model()->index(row, EXPECTED), role).toString().toStdString();
@@ -264,8 +267,7 @@ TEST_F(ExpectedPriceEndToEndTest, StopKeepsTheAnswersSoFarAndGivesTheOtherRowsBa
     auto* feature_client =
         app_->findChild<search::stats::SaleStatsClient*>(QStringLiteral("expected_price_client"));
     ASSERT_NE(feature_client, nullptr);
-    EXPECT_FALSE(find<QPushButton>(QStringLiteral("expected_price_button"))->isEnabled());
-    EXPECT_TRUE(find<QPushButton>(QStringLiteral("expected_price_stop_button"))->isEnabled());
+    EXPECT_EQ(button()->text(), QStringLiteral("중지"));
     EXPECT_EQ(cell(1), std::string("확인 중..."));
     ASSERT_TRUE(wait_until(
         [&] {
@@ -275,14 +277,13 @@ TEST_F(ExpectedPriceEndToEndTest, StopKeepsTheAnswersSoFarAndGivesTheOtherRowsBa
         CHECK_WAIT_MS));
     note_processes(feature_client->job());
     EXPECT_EQ(check_status(), std::string("1/3 확인 중..."));
-    click(QStringLiteral("expected_price_stop_button"));
+    click(QStringLiteral("expected_price_button"));
     EXPECT_FALSE(feature_client->running());
     EXPECT_EQ(cell(0), std::string("4억 3,600만원"));
     EXPECT_EQ(cell(1), std::string("-"));
     EXPECT_EQ(cell(2), std::string("-"));
     EXPECT_EQ(check_status(), std::string("중지됨: 1/3건 확인"));
-    EXPECT_TRUE(find<QPushButton>(QStringLiteral("expected_price_button"))->isEnabled());
-    EXPECT_FALSE(find<QPushButton>(QStringLiteral("expected_price_stop_button"))->isEnabled());
+    EXPECT_EQ(button()->text(), QStringLiteral("예상낙찰가(참고) 확인"));
 }
 
 }  // namespace

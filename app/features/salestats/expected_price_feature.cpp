@@ -17,13 +17,12 @@ namespace app {
 
 namespace {
 
-// The widest the status may be, so that the check's row never widens the window; a
-// longer text ends in "…" and is whole in the tooltip.
-constexpr int STATUS_WIDTH = 260;
-
 using search::stats::worker::ItemRequest;
 using search::stats::worker::Reply;
 using Status = upkeep::ExpectedPrice::Status;
+
+const char* const BUTTON_TEXT = "예상낙찰가(참고) 확인";
+const char* const STOP_TEXT = "중지";
 
 // The province of an address as the court site prints it: its first word.
 QString province_of(const QString& address) {
@@ -54,29 +53,34 @@ void ExpectedPriceFeature::install(FeatureContext& context) {
     connect(client_, &search::stats::SaleStatsClient::succeeded, this,
             &ExpectedPriceFeature::ended);
     connect(client_, &search::stats::SaleStatsClient::failed, this, &ExpectedPriceFeature::failed);
-    button_ = context.add_button(Place::SelectedItemCheck, QStringLiteral("예상낙찰가(참고) 확인"),
+    // One button: the check when none runs, "중지" while one does (the row has no room
+    // for a second).
+    button_ = context.add_button(Place::CheckRowTail, QString::fromUtf8(BUTTON_TEXT),
                                  QStringLiteral("expected_price_button"));
-    stop_button_ = context.add_button(Place::SelectedItemCheck, QStringLiteral("중지"),
-                                      QStringLiteral("expected_price_stop_button"));
-    stop_button_->setEnabled(false);
     progress_ = new QProgressBar(w);
     progress_->setObjectName(QStringLiteral("expected_price_progress"));
     progress_->setTextVisible(false);
     progress_->setFixedSize(80, 14);
     progress_->hide();
-    context.add_widget(Place::SelectedItemCheck, progress_);
+    context.add_widget(Place::CheckRowTail, progress_);
     status_ = grey_label(QString(), STATUS_GREY, w);
     status_->setObjectName(QStringLiteral("expected_price_status_lbl"));
-    status_->setMaximumWidth(STATUS_WIDTH);
-    context.add_widget(Place::SelectedItemCheck, status_);
-    connect(button_, &QPushButton::clicked, this, &ExpectedPriceFeature::run_check);
-    connect(stop_button_, &QPushButton::clicked, this, &ExpectedPriceFeature::stop_check);
+    // The status takes the room the row has left and wraps there: it never widens the
+    // window.
+    status_->setWordWrap(true);
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    context.add_widget(Place::CheckRowTail, status_, 1);
+    connect(button_, &QPushButton::clicked, this, [this] {
+        if (client_ && client_->running())
+            stop_check();
+        else
+            run_check();
+    });
 }
 
 void ExpectedPriceFeature::show_status(const QString& text) {
-    const QString shown = status_->fontMetrics().elidedText(text, Qt::ElideRight, STATUS_WIDTH);
-    status_->setText(shown);
-    status_->setToolTip(shown == text ? QString() : text);
+    status_->setText(text);
+    status_->setToolTip(text);
 }
 
 void ExpectedPriceFeature::run_check() {
@@ -98,8 +102,7 @@ void ExpectedPriceFeature::run_check() {
         model.set_expected(r, upkeep::ExpectedPrice{});
     }
     answered_.assign(rows_.size(), false);
-    button_->setEnabled(false);
-    stop_button_->setEnabled(true);
+    button_->setText(QString::fromUtf8(STOP_TEXT));
     progress_->setRange(0, static_cast<int>(rows_.size()));
     progress_->setValue(0);
     progress_->show();
@@ -203,8 +206,7 @@ void ExpectedPriceFeature::stop_check() {
 
 void ExpectedPriceFeature::finish(const QString& status) {
     progress_->hide();
-    button_->setEnabled(true);
-    stop_button_->setEnabled(false);
+    button_->setText(QString::fromUtf8(BUTTON_TEXT));
     show_status(status);
     context_->refresh_selection();
 }

@@ -1,7 +1,9 @@
-// The expected winning price on the main window: "예상낙찰가(참고) 확인" beside the price
-// check asks the court site's sale statistics, through 매각통계_워커 (search/
+// The expected winning price on the main window: "예상낙찰가(참고) 확인" in the check row's
+// tail (the price check's own row has no room left: a long price status would widen the
+// window) asks the court site's sale statistics, through 매각통계_워커 (search/
 // sale_stats_job.h), for every row of the table and fills the 예상낙찰가(참고) column
-// while the worker goes on; "중지" beside it ends the run at once.
+// while the worker goes on; while it runs the button reads "중지" and ends the run at
+// once.
 //
 // A run: every row goes to the worker in table order with its court, province (the
 // first word of its address), usage and appraisal, and shows "확인 중..."; each answer
@@ -13,8 +15,8 @@
 // with the statistics requests sent and the answers taken from the day's cache (and
 // "건너뛴 행 N" for rows of the answers that lacked a member), or the job's own end text. "중지"
 // kills the worker and its browser, keeps every answer written so far and gives the rows not yet
-// answered back what they showed before ("중지됨: {k}/{n}건 확인"). The button stays disabled while
-// a run goes on, so one runs at a time.
+// answered back what they showed before ("중지됨: {k}/{n}건 확인"). One run at a time: the
+// button stops the running one.
 #pragma once
 
 #include <QObject>
@@ -69,7 +71,6 @@ private:
     // A child of the main window (found there by its name), gone with it.
     QPointer<search::stats::SaleStatsClient> client_;
     QPushButton* button_ = nullptr;
-    QPushButton* stop_button_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* status_ = nullptr;
     std::vector<RowKey> rows_;
