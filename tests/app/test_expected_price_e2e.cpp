@@ -189,6 +189,7 @@ TEST_F(ExpectedPriceEndToEndTest,
     };
     open_main();
     std::vector<QStringList> rows;
+    rows.reserve(cases.size());
     for (const Case& c : cases) rows.push_back(c.row);
     testsupport::append_texts(*model(), rows);
     for (int r = 0; r < row_count(); ++r) EXPECT_EQ(cell(r), std::string("-"));
