@@ -17,6 +17,8 @@
 #include "platform/paths.h"
 #include "rights/rights_job.h"
 #include "rights/rights_worker.h"
+#include "search/sale_stats_job.h"
+#include "search/sale_stats_worker.h"
 #include "search/search_job.h"
 #include "search/search_worker.h"
 
@@ -29,6 +31,7 @@ const jobs::WorkerTable& worker_table() {
         {QString::fromUtf8(kakao::link_worker::WORKER_NAME), &kakao::link_worker::main},
         {QString::fromUtf8(landuse::worker::WORKER_NAME), &landuse::worker::main},
         {QString::fromUtf8(rights::worker::WORKER_NAME), &rights::worker::main},
+        {QString::fromUtf8(search::stats::worker::WORKER_NAME), &search::stats::worker::main},
     };
     return table;
 }

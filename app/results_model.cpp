@@ -110,6 +110,27 @@ QVariant price_tip(const ResultRow& r) {
     return r.prices->reason;
 }
 
+// The expected-price column's values (ResultsModel::EXPECTED_PRICE_COLUMN).
+QVariant expected_value(const ResultRow& r, int role) {
+    switch (role) {
+        case Qt::DisplayRole:
+            return upkeep::expected_price_text(r.expected);
+        case Qt::ToolTipRole:
+            if (!r.expected) return {};
+            if (r.expected->status == ExpectedPrice::Status::Estimated)
+                return search::stats::detail_line(r.expected->estimate);
+            if (r.expected->status == ExpectedPrice::Status::Failed) return r.expected->reason;
+            return {};
+        case ResultsModel::RawRole:
+        case ResultsModel::SortRole:
+            if (const search::stats::Estimate* e = r.expected ? r.expected->figure() : nullptr)
+                return static_cast<qlonglong>(*e->price);
+            return {};
+        default:
+            return {};
+    }
+}
+
 const ResultRow& empty_row() {
     static const ResultRow empty;
     return empty;
@@ -129,14 +150,14 @@ int ResultsModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ResultsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : search::COLUMN_COUNT;
+    return parent.isValid() ? 0 : search::COLUMN_COUNT + 1;
 }
 
 QVariant ResultsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.parent().isValid() || index.row() >= row_count() ||
-        !valid_column(index.column()))
-        return {};
+    if (!index.isValid() || index.parent().isValid() || index.row() >= row_count()) return {};
     const Entry& e = rows_[static_cast<size_t>(index.row())];
+    if (index.column() == EXPECTED_PRICE_COLUMN) return expected_value(e.row, role);
+    if (!valid_column(index.column())) return {};
     const Col col = static_cast<Col>(index.column());
     switch (role) {
         case Qt::DisplayRole:
@@ -157,7 +178,11 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || !valid_column(section)) return {};
+    if (orientation != Qt::Horizontal ||
+        !(valid_column(section) || section == EXPECTED_PRICE_COLUMN))
+        return {};
+    if (role == Qt::DisplayRole && section == EXPECTED_PRICE_COLUMN)
+        return QString::fromUtf8(EXPECTED_PRICE_HEADING);
     if (role == Qt::DisplayRole)
         return search::column_heading(search::WATCHLIST_COLS[static_cast<size_t>(section)]);
     if (role == Qt::TextAlignmentRole)
@@ -188,6 +213,13 @@ void ResultsModel::set_facility(int row, std::optional<FacilityVerdict> verdict)
     if (row < 0 || row >= row_count()) return;
     rows_[static_cast<size_t>(row)].row.set_facility(std::move(verdict));
     changed(row, Col::Facility, Col::Facility);
+}
+
+void ResultsModel::set_expected(int row, std::optional<ExpectedPrice> expected) {
+    if (row < 0 || row >= row_count()) return;
+    rows_[static_cast<size_t>(row)].row.expected = std::move(expected);
+    emit dataChanged(index(row, EXPECTED_PRICE_COLUMN), index(row, EXPECTED_PRICE_COLUMN),
+                     {Qt::DisplayRole, Qt::ToolTipRole, RawRole});
 }
 
 void ResultsModel::clear() {

@@ -23,6 +23,7 @@
 namespace app {
 
 using search::Col;
+using upkeep::ExpectedPrice;
 using upkeep::FacilityVerdict;
 using upkeep::ResultRow;
 using upkeep::RowPrices;
@@ -44,6 +45,12 @@ public:
     // (which sorts after every value).
     static constexpr int SortRole = Qt::UserRole + 2;
 
+    // The column after the fifteen: "예상낙찰가(참고)", the expected price from the sale
+    // statistics (not a stored text). RawRole and SortRole: the price (a qlonglong) when
+    // there is one; ToolTipRole: the detail line with its basis, or why the lookup failed.
+    static constexpr int EXPECTED_PRICE_COLUMN = search::COLUMN_COUNT;
+    static constexpr const char* EXPECTED_PRICE_HEADING = "예상낙찰가(참고)";
+
     explicit ResultsModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -61,6 +68,7 @@ public:
     // A feature's findings on a row; nothing happens outside the table.
     void set_prices(int row, std::optional<RowPrices> prices);
     void set_facility(int row, std::optional<FacilityVerdict> verdict);
+    void set_expected(int row, std::optional<ExpectedPrice> expected);
 
     void clear();
     // The items' rows at the end, in order.

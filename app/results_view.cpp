@@ -92,6 +92,7 @@ ResultsView::ResultsView(ResultsModel* model, QWidget* parent, int rows)
     const int starting_widths[search::COLUMN_COUNT] = {110, 240, 80,  100, 100, 60,  90, 110,
                                                        70,  60,  110, 110, 110, 110, 80};
     for (int c = 0; c < search::COLUMN_COUNT; ++c) setColumnWidth(c, starting_widths[c]);
+    setColumnWidth(ResultsModel::EXPECTED_PRICE_COLUMN, 120);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit selection_changed(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -162,7 +163,7 @@ std::optional<QString> ResultsView::selected_value(Col col, const QString& empty
 
 void ResultsView::autofit_tree_columns() {
     const QFontMetrics fm(font());
-    for (int c = 0; c < search::COLUMN_COUNT; ++c) {
+    for (int c = 0; c < model_->columnCount(); ++c) {
         int width =
             fm.horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString()) + HEADING_PAD;
         for (int r = 0; r < model_->row_count(); ++r) {

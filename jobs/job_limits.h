@@ -43,6 +43,12 @@ inline constexpr JobTiming FACILITY{500, 700, 90.0};
 inline double facility_time_limit_s(int addresses) {
     return std::max(60.0, 60.0 * addresses) + 30.0;
 }
+// The expected-price check of n items: half a minute for the browser and the entry page,
+// three seconds an item (its six statistics answers are mostly shared with the others).
+inline constexpr JobTiming SALE_STATS{500, 500, 90.0};
+inline double sale_stats_time_limit_s(int items) {
+    return std::max(90.0, 30.0 + 3.0 * items);
+}
 // The Kakao link: the worker waits LINK_TIMEOUT_S (170 s) for the user's login itself.
 inline constexpr JobTiming KAKAO_LINK{500, 500, 190.0};
 

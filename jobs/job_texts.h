@@ -57,6 +57,13 @@ inline constexpr JobTexts KAKAO_LINK{
     "연동 중 오류가 발생했습니다.",
     "로그인 대기 시간이 초과되었습니다.",
 };
+// The expected-price check's status line in the window.
+inline constexpr JobTexts SALE_STATS{
+    "매각통계 조회 프로세스를 시작하지 못했습니다.",
+    "매각통계 조회 프로세스가 비정상 종료됐습니다.",
+    "매각통계 조회 결과 파일(out.json)을 읽을 수 없습니다.",
+    "매각통계 조회 시간 초과({limit})",
+};
 // The facility check's status line in the window.
 inline constexpr JobTexts FACILITY_WINDOW{
     "확인 실패",

@@ -462,6 +462,7 @@ void register_court_site(httplib::Server& server, Context& context) {
     });
 
     register_court_detail(server, context, st->catalog);
+    register_court_stats(server, context, st->catalog);
 
     server.Post(
         "/pgj/pgjsearch/searchControllerMain.on",

@@ -250,5 +250,8 @@ Detail item_detail(const Catalog& catalog, const Item& item);
 std::string detail_script();
 // The detail, the statement viewer and /__sim/court/details.
 void register_court_detail(httplib::Server& server, Context& context, const Catalog& catalog);
+// The sale statistics by usage and /__sim/court/stats (court_stats.cpp, whose header
+// comment holds their contract and switches).
+void register_court_stats(httplib::Server& server, Context& context, const Catalog& catalog);
 
 }  // namespace sim::court

@@ -183,7 +183,22 @@ ResultRow settled(ResultRow row) {
     }
     if (row.facility && row.facility->status == FacilityVerdict::Status::Checking)
         row.facility.reset();
+    if (row.expected && row.expected->status == ExpectedPrice::Status::Checking)
+        row.expected.reset();
     return row;
+}
+
+QString expected_price_text(const std::optional<ExpectedPrice>& expected) {
+    if (!expected) return DASH;
+    switch (expected->status) {
+        case ExpectedPrice::Status::Checking:
+            return CHECKING;
+        case ExpectedPrice::Status::Estimated:
+            return search::stats::cell_text(expected->estimate);
+        case ExpectedPrice::Status::Failed:
+            return QString::fromUtf8(search::stats::FAILED_TEXT);
+    }
+    return DASH;
 }
 
 QStringList stored_texts(const ResultRow& row) {

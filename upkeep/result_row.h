@@ -30,6 +30,7 @@
 #include "realprice/molit.h"
 #include "realprice/molit_stats.h"
 #include "search/auction_item.h"
+#include "search/sale_stats.h"
 
 namespace upkeep {
 
@@ -72,10 +73,34 @@ struct FacilityVerdict {
     bool operator==(const FacilityVerdict&) const = default;
 };
 
+// The expected winning price from the court's sale statistics (the 예상낙찰가(참고)
+// column and the detail window's line). Not one of the fifteen stored texts: a reference
+// figure of the day, looked up again when wanted.
+struct ExpectedPrice {
+    enum class Status {
+        Checking,   // "확인 중..."
+        Estimated,  // estimate holds the figure, or no figure for too few sales, with its basis
+        Failed,     // "조회실패"; reason says why
+    };
+    Status status = Status::Checking;
+    search::stats::Estimate estimate;
+    QString reason;
+
+    bool operator==(const ExpectedPrice&) const = default;
+    // The figure with its basis, when there is one (the distribution's default).
+    const search::stats::Estimate* figure() const {
+        return status == Status::Estimated && estimate.price ? &estimate : nullptr;
+    }
+};
+
+// The cell's text: "-" never checked, "확인 중...", the price or "매각사례부족", "조회실패".
+QString expected_price_text(const std::optional<ExpectedPrice>& expected);
+
 struct ResultRow {
     search::AuctionItem item;
     std::optional<RowPrices> prices;          // none: never checked ("-")
     std::optional<FacilityVerdict> facility;  // none: never checked ("-")
+    std::optional<ExpectedPrice> expected;    // none: never checked ("-")
     // Texts of a saved record that no typed value gives back, by column; such a column's
     // typed value is absent. A feature that sets the column's value drops its text.
     std::map<search::Col, QString> stored_only;

@@ -53,9 +53,11 @@ app::RowPrices found(long long count, long long min, long long avg, long long ma
 
 TEST(ResultsModel, AppendedRowsShowTheFifteenTextsAndHoldTheirItems) {
     app::ResultsModel model;
-    EXPECT_EQ(model.columnCount(), 15);
+    EXPECT_EQ(model.columnCount(), 16);
     EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), "물건종류");
     EXPECT_EQ(model.headerData(14, Qt::Horizontal).toString(), "면적");
+    EXPECT_EQ(model.headerData(15, Qt::Horizontal).toString(), "예상낙찰가(참고)");
+    EXPECT_FALSE(model.headerData(16, Qt::Horizontal).isValid());
 
     model.append({item("2024타경1", "가"), item("2024타경2", "나", 1500000000)});
     model.append({item("2024타경3", "다")});
@@ -309,8 +311,8 @@ TEST(ResultsView, SelectionHelpersFollowTableOrder) {
     EXPECT_TRUE(view.selected_rows().isEmpty());
     EXPECT_EQ(model.row_count(), 0);
     // Starting widths, in column order.
-    const int widths[] = {110, 240, 80, 100, 100, 60, 90, 110, 70, 60, 110, 110, 110, 110, 80};
-    for (int c = 0; c < 15; ++c) EXPECT_EQ(view.columnWidth(c), widths[c]) << c;
+    const int widths[] = {110, 240, 80, 100, 100, 60, 90, 110, 70, 60, 110, 110, 110, 110, 80, 120};
+    for (int c = 0; c < 16; ++c) EXPECT_EQ(view.columnWidth(c), widths[c]) << c;
 }
 
 }  // namespace
@@ -469,4 +471,52 @@ TEST(ResultsView, HeadingClicksSortAndTheSelectionStaysOnItsItem) {
     click_heading(Col::TradeMin);
     click_heading(Col::TradeMin);
     EXPECT_EQ(shown_cases(view), (QStringList{"2024타경1", "2024타경2", "2024타경3"}));
+}
+
+TEST(ResultsModel, TheExpectedPriceColumnShowsTheFigureItsBasisOrWhyNot) {
+    using Status = app::ExpectedPrice::Status;
+    app::ResultsModel model;
+    model.append({item("2024타경1", "가"), item("2024타경2", "나"), item("2024타경3", "다"),
+                  item("2024타경4", "라")});
+    const int col = app::ResultsModel::EXPECTED_PRICE_COLUMN;
+    const auto at = [&](int row, int role) { return model.data(model.index(row, col), role); };
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.set_expected(
+        0, app::ExpectedPrice{
+               Status::Estimated, {312000000, "서울중앙지방법원", "아파트", 12, 86.4, 132}, {}});
+    model.set_expected(
+        1, app::ExpectedPrice{Status::Estimated, {std::nullopt, "전국", "아파트", 36, 0, 7}, {}});
+    model.set_expected(
+        2, app::ExpectedPrice{Status::Failed, {}, "법원경매정보 매각통계를 읽지 못했습니다"});
+    model.set_expected(9, app::ExpectedPrice{});
+    EXPECT_EQ(changed.size(), 3);
+    struct Case {
+        int row;
+        const char* shown;
+        const char* tip;
+        QVariant raw;
+    };
+    const Case cases[] = {
+        {0, "3억 1,200만원",
+         "예상 낙찰가 3억 1,200만원 — 서울중앙지방법원 아파트 최근 12개월 매각가율 86.4% (매각 "
+         "132건)",
+         QVariant(qlonglong{312000000})},
+        {1, "매각사례부족",
+         "예상 낙찰가 없음 — 전국 아파트 최근 36개월 매각 7건으로 매각 사례가 부족합니다",
+         QVariant()},
+        {2, "조회실패", "법원경매정보 매각통계를 읽지 못했습니다", QVariant()},
+        {3, "-", "", QVariant()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(at(c.row, Qt::DisplayRole).toString(), QString::fromUtf8(c.shown)) << c.row;
+        EXPECT_EQ(at(c.row, Qt::ToolTipRole).toString(), QString::fromUtf8(c.tip)) << c.row;
+        EXPECT_EQ(at(c.row, app::ResultsModel::RawRole), c.raw) << c.row;
+        EXPECT_EQ(at(c.row, app::ResultsModel::SortRole), c.raw) << c.row;
+    }
+    // The fifteen stored texts stay as they were: the figure is the day's, not saved.
+    EXPECT_EQ(shown_row(model, 0),
+              upkeep::stored_texts(upkeep::ResultRow(item("2024타경1", "가"))));
+    model.set_expected(0, app::ExpectedPrice{});
+    EXPECT_EQ(at(0, Qt::DisplayRole).toString(), QStringLiteral("확인 중..."));
+    EXPECT_FALSE(upkeep::settled(model.row(0)).expected.has_value());
 }

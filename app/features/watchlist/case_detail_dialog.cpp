@@ -12,6 +12,7 @@
 #include "app/theme.h"
 #include "platform/debug_log.h"
 #include "search/auction_item.h"
+#include "search/sale_stats.h"
 #include "upkeep/watchlist.h"
 
 namespace app {
@@ -31,6 +32,22 @@ QPushButton* detail_button(const QString& text, const QString& name, QWidget* pa
     b->ensurePolished();
     b->setMinimumWidth(b->fontMetrics().horizontalAdvance(text) + 24);
     return b;
+}
+
+// The expected price with its basis; empty when the row was never looked up or is
+// being looked up.
+QString expected_line(const upkeep::ResultRow& row) {
+    if (!row.expected) return {};
+    switch (row.expected->status) {
+        case upkeep::ExpectedPrice::Status::Estimated:
+            return search::stats::detail_line(row.expected->estimate);
+        case upkeep::ExpectedPrice::Status::Failed:
+            return QStringLiteral("예상 낙찰가 %1 — %2")
+                .arg(QString::fromUtf8(search::stats::FAILED_TEXT), row.expected->reason);
+        case upkeep::ExpectedPrice::Status::Checking:
+            return {};
+    }
+    return {};
 }
 
 }  // namespace
@@ -90,6 +107,15 @@ CaseDetailDialog::CaseDetailDialog(QWidget* parent, upkeep::ResultRow row,
         grid->addWidget(value, i, 1, Qt::AlignTop);
     }
     grid->setColumnStretch(1, 1);
+    int next_line = lines;
+    if (const QString line = expected_line(row_); !line.isEmpty()) {
+        auto* expected = new QLabel(line, body);
+        expected->setObjectName(QStringLiteral("detail_expected_line"));
+        expected->setWordWrap(true);
+        expected->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        expected->setContentsMargins(0, 8, 0, 0);
+        grid->addWidget(expected, next_line++, 0, 1, 2);
+    }
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 10, 0, 0);
@@ -107,8 +133,8 @@ CaseDetailDialog::CaseDetailDialog(QWidget* parent, upkeep::ResultRow row,
     buttons->addWidget(tax);
     buttons->addWidget(close);
     buttons->addStretch(1);
-    grid->addLayout(buttons, lines, 0, 1, 2);
-    grid->setRowStretch(lines + 1, 1);
+    grid->addLayout(buttons, next_line, 0, 1, 2);
+    grid->setRowStretch(next_line + 1, 1);
 
     scroll->setWidget(body);
     outer->addWidget(scroll);

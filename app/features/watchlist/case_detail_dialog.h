@@ -21,7 +21,9 @@ class CaseDetailDialog : public QDialog {
 public:
     // `row`: the row shown, one line per column of WATCHLIST_COLS with the text the table
     // shows, or in its place the fuller form the table gives as a tooltip (the facility
-    // verdict's "조회실패: {why}"); the texts alone are saved. `on_saved`, when given, is
+    // verdict's "조회실패: {why}"), then the expected price with its basis when the row has
+    // one ("예상 낙찰가 … — {group} {usage} 최근 N개월 매각가율 …% (매각 N건)"); the texts
+    // alone are saved. `on_saved`, when given, is
     // called after a successful save. `open_tax`, when given, is what "취득세 계산" does;
     // without it the button does nothing.
     CaseDetailDialog(QWidget* parent, upkeep::ResultRow row, std::function<void()> on_saved = {},
