@@ -217,7 +217,8 @@ void ResultsModel::changed(int row, Col first, Col last) {
 void ResultsModel::set_prices(int row, std::optional<RowPrices> prices) {
     if (row < 0 || row >= row_count()) return;
     rows_[static_cast<size_t>(row)].row.set_prices(std::move(prices));
-    changed(row, Col::TradeMin, Col::MarketRatio);
+    changed(row, Col::TradeMin, Col::TradeMax);
+    changed(row, Col::MarketRatio, Col::MarketRatio);
 }
 
 void ResultsModel::set_facility(int row, std::optional<FacilityVerdict> verdict) {
