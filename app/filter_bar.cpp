@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "app/results_view.h"
 #include "platform/typed_input.h"
@@ -48,6 +49,7 @@ QToolButton* tag_button(QWidget* parent, const char* name) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromUtf8(name));
     button->setPopupMode(QToolButton::InstantPopup);
+    button->setFixedWidth(170);
     auto* menu = new QMenu(button);
     for (const QString& tag : search::all_risk_tags()) {
         QAction* a = menu->addAction(tag);
@@ -63,7 +65,7 @@ void show_tags(QToolButton* button, const char* label) {
     const QString text =
         QString::fromUtf8(label) + QStringLiteral(": ") +
         (tags.isEmpty() ? QStringLiteral("없음") : tags.join(QStringLiteral(", ")));
-    button->setText(text.size() > 18 ? text.left(17) + QStringLiteral("…") : text);
+    button->setText(text.size() > 16 ? text.left(15) + QStringLiteral("…") : text);
     button->setToolTip(text);
 }
 
@@ -97,21 +99,32 @@ FilterBar::FilterBar(ResultsView* view, QWidget* parent)
     reset_button->setObjectName(QStringLiteral("filter_reset"));
     reset_button->setAutoDefault(false);
 
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(14, 2, 14, 4);
-    layout->setSpacing(6);
-    layout->addWidget(text_);
-    layout->addWidget(fails_);
-    layout->addWidget(rate_);
-    layout->addWidget(price_from_);
-    layout->addWidget(new QLabel(QStringLiteral("~"), this));
-    layout->addWidget(price_to_);
-    layout->addWidget(include_);
-    layout->addWidget(exclude_);
-    layout->addWidget(ratio_);
-    layout->addWidget(reset_button);
-    layout->addWidget(count_, 1);
-    layout->addWidget(export_);
+    // Two rows, so that the bar fits the window's width: the values, then the tags, the
+    // count and the export. The count line never widens the window: a long refusal is cut
+    // and whole in its tooltip.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 0, 14, 2);
+    layout->setSpacing(2);
+    auto* values = new QHBoxLayout;
+    values->setSpacing(6);
+    values->addWidget(text_);
+    values->addWidget(fails_);
+    values->addWidget(rate_);
+    values->addWidget(price_from_);
+    values->addWidget(new QLabel(QStringLiteral("~"), this));
+    values->addWidget(price_to_);
+    values->addWidget(ratio_);
+    values->addStretch(1);
+    auto* tags = new QHBoxLayout;
+    tags->setSpacing(6);
+    tags->addWidget(include_);
+    tags->addWidget(exclude_);
+    tags->addWidget(reset_button);
+    tags->addWidget(count_, 1);
+    tags->addWidget(export_);
+    layout->addLayout(values);
+    layout->addLayout(tags);
+    count_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     for (QLineEdit* e : {text_, price_from_, price_to_})
         connect(e, &QLineEdit::textChanged, this, &FilterBar::apply);

@@ -22,7 +22,7 @@ QVariant cell(const ResultsModel& model, int row, search::Col column, CellKind k
         if (r.stored_only.count(column) == 0)
             if (const std::optional<double> rate = upkeep::min_rate_of(r)) return *rate;
     } else if (kind != CellKind::Text) {
-        const QVariant raw = model.data(at, ResultsModel::RawRole);
+        QVariant raw = model.data(at, ResultsModel::RawRole);
         const int type = raw.typeId();
         const bool fits = kind == CellKind::Date
                               ? type == QMetaType::QDate

@@ -154,6 +154,9 @@ void clear_column(ResultRow& row, Col c) {
         case Col::Area:
             i.면적.reset();
             break;
+        case Col::Tags:
+        case Col::MarketRatio:
+            break;  // shown only, never stored
     }
 }
 
