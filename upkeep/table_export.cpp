@@ -101,9 +101,10 @@ platform::Status write_export(const ExportTable& table, const QString& path) {
         }
         return platform::ok();
     }
-    if (!xlsx_export_available())
-        return platform::Failure{
-            QStringLiteral("이 버전에서는 엑셀 파일로 내보낼 수 없습니다. CSV로 저장하세요.")};
+#ifndef NURIGOM_HAS_XLSX
+    return platform::Failure{
+        QStringLiteral("이 버전에서는 엑셀 파일로 내보낼 수 없습니다. CSV로 저장하세요.")};
+#else
     // A name of our own in the target folder, which the workbook is written to and then
     // renamed from.
     QString temporary;
@@ -121,7 +122,11 @@ platform::Status write_export(const ExportTable& table, const QString& path) {
                                  QDir::toNativeSeparators(path) + QStringLiteral("\n(") +
                                  written.message() + u')'};
     }
-    // rename() replaces an existing target in one step.
+    // The reserved name was private to its owner; the export is an ordinary file.
+    QFile::setPermissions(temporary, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    // rename() replaces an existing target in one step (POSIX; the Windows build has no
+    // workbook writer yet).
     if (std::rename(QFile::encodeName(temporary).constData(),
                     QFile::encodeName(path).constData()) != 0) {
         QFile::remove(temporary);
@@ -131,6 +136,7 @@ platform::Status write_export(const ExportTable& table, const QString& path) {
             QDir::toNativeSeparators(path)};
     }
     return platform::ok();
+#endif
 }
 
 }  // namespace upkeep
