@@ -9,13 +9,17 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include "app/filter_bar.h"
+#include "app/results_export.h"
 
 #include "app/case_number_row.h"
 #include "app/condition_panel.h"
 #include "app/data_file_check.h"
 #include "app/dialogs.h"
+#include "app/filter_bar.h"
 #include "app/login_screen.h"
 #include "app/panel_parts.h"
+#include "app/results_export.h"
 #include "app/results_model.h"
 #include "app/results_view.h"
 #include "app/search_controller.h"
@@ -114,6 +118,8 @@ void App::build_ui() {
     left->addWidget(conditions_);
     left->addWidget(shortcuts_);
     left->addWidget(selected_item_);
+    filter_bar_ = new FilterBar(view_, main_frame_);
+    left->addWidget(filter_bar_);
     auto* table_box = new QVBoxLayout;
     table_box->setContentsMargins(14, 0, 14, 10);
     table_box->addWidget(view_);
@@ -230,6 +236,13 @@ void App::connect_searches() {
             });
     connect(s, &SearchController::case_no_timed_out, this, [this](const QString& message) {
         dialogs().error(this, QStringLiteral("시간 초과"), message);
+    });
+
+    connect(filter_bar_, &FilterBar::export_requested, this, [this, s] {
+        ConditionLines lines;
+        if (s->last_query()) lines = condition_lines(*s->last_query());
+        for (auto& line : filter_lines(view_->filter())) lines.push_back(std::move(line));
+        export_results(this, *view_, std::move(lines), s->last_started_at());
     });
 
     connect(view, &ResultsView::selection_changed, selected, [this] { refresh_selection(); });

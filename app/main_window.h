@@ -33,6 +33,7 @@ class ChangePasswordScreen;
 class ConditionPanel;
 class LoginScreen;
 class ResultsView;
+class FilterBar;
 class SearchController;
 class SelectedItemRow;
 class ShortcutRow;
@@ -63,6 +64,7 @@ public:
     ConditionPanel* condition_panel() const { return conditions_; }
     ResultsModel* results_model() const { return results_; }
     ResultsView* results_view() const { return view_; }
+    FilterBar* filter_bar() const { return filter_bar_; }
     SelectedItemRow* selected_item_row() const { return selected_item_; }
     ShortcutRow* shortcut_row() const { return shortcuts_; }
 
@@ -117,6 +119,7 @@ private:
     SelectedItemRow* selected_item_ = nullptr;
     ResultsModel* results_ = nullptr;
     ResultsView* view_ = nullptr;
+    FilterBar* filter_bar_ = nullptr;  // over the table
     ControlSlot top_strip_;
     ControlSlot side_;
 };

@@ -8,7 +8,29 @@ namespace app {
 namespace {
 
 bool valid_column(int c) {
-    return c >= 0 && c < search::COLUMN_COUNT;
+    return c >= 0 && c < search::TABLE_COLUMN_COUNT;
+}
+
+QString ratio_text(const std::optional<double>& ratio) {
+    if (!ratio) return QStringLiteral("-");
+    return QString::number(*ratio, 'f', 1) + u'%';
+}
+
+// The texts a row shows: its fifteen stored texts, then its tags and its market ratio.
+QStringList shown_texts(const ResultRow& row) {
+    QStringList texts = upkeep::stored_texts(row);
+    texts << upkeep::risk_tags(row).join(QStringLiteral(", "))
+          << ratio_text(upkeep::market_ratio(row));
+    return texts;
+}
+
+// The market ratio's tooltip: what it was computed from.
+QVariant ratio_tip(const ResultRow& r) {
+    if (!upkeep::market_ratio(r)) return {};
+    const realprice::Summary& s = *r.prices->figures;
+    return QStringLiteral("최저매각가 %1원 / 평균 실거래가 %2원 (거래 %3건)")
+        .arg(search::format_won(r.item.최저매각가.value_or(0)), search::format_won(s.avg),
+             QString::number(s.count));
 }
 
 QVariant text_value(const std::optional<QString>& t) {
@@ -78,6 +100,14 @@ QVariant raw_value(const ResultRow& r, Col c) {
             return figure(&realprice::Summary::max);
         case Col::Area:
             return i.면적 ? QVariant(*i.면적) : QVariant();
+        case Col::Tags: {
+            const QStringList tags = upkeep::risk_tags(r);
+            return tags.isEmpty() ? QVariant() : QVariant(tags);
+        }
+        case Col::MarketRatio: {
+            const std::optional<double> ratio = upkeep::market_ratio(r);
+            return ratio ? QVariant(*ratio) : QVariant();
+        }
     }
     return {};
 }
@@ -97,6 +127,8 @@ QVariant sort_value(const ResultRow& r, Col c) {
         }
         case Col::Address:
             return r.item.소재지.isEmpty() ? QVariant() : raw;
+        case Col::Tags:
+            return raw.isValid() ? QVariant(raw.toStringList().join(QStringLiteral(", "))) : raw;
         default:
             return raw;
     }
@@ -141,7 +173,7 @@ const ResultRow& empty_row() {
 ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 ResultsModel::Entry ResultsModel::entry_of(ResultRow row) {
-    QStringList texts = upkeep::stored_texts(row);
+    QStringList texts = shown_texts(row);
     return Entry{std::move(row), std::move(texts)};
 }
 
@@ -150,7 +182,7 @@ int ResultsModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ResultsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : search::COLUMN_COUNT + 1;
+    return parent.isValid() ? 0 : search::TABLE_COLUMN_COUNT;
 }
 
 QVariant ResultsModel::data(const QModelIndex& index, int role) const {
@@ -166,6 +198,11 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
             if (e.row.stored_only.count(col)) return {};
             if (col == Col::TradeMin || col == Col::TradeAvg || col == Col::TradeMax)
                 return price_tip(e.row);
+            if (col == Col::Tags) {
+                const QString remarks = upkeep::remarks_text(e.row);
+                return remarks.isEmpty() ? QVariant() : QVariant(remarks);
+            }
+            if (col == Col::MarketRatio) return ratio_tip(e.row);
             if (col != Col::Facility || !e.row.facility || e.row.facility->tip.isEmpty()) return {};
             return e.row.facility->tip;
         case RawRole:
@@ -178,13 +215,8 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal ||
-        !(valid_column(section) || section == EXPECTED_PRICE_COLUMN))
-        return {};
-    if (role == Qt::DisplayRole && section == EXPECTED_PRICE_COLUMN)
-        return QString::fromUtf8(EXPECTED_PRICE_HEADING);
-    if (role == Qt::DisplayRole)
-        return search::column_heading(search::WATCHLIST_COLS[static_cast<size_t>(section)]);
+    if (orientation != Qt::Horizontal || !valid_column(section)) return {};
+    if (role == Qt::DisplayRole) return search::table_heading(static_cast<Col>(section));
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     return {};
@@ -197,7 +229,7 @@ const ResultRow& ResultsModel::row(int row) const {
 
 void ResultsModel::changed(int row, Col first, Col last) {
     Entry& e = rows_[static_cast<size_t>(row)];
-    e.texts = upkeep::stored_texts(e.row);
+    e.texts = shown_texts(e.row);
     emit dataChanged(index(row, search::column_index(first)),
                      index(row, search::column_index(last)),
                      {Qt::DisplayRole, Qt::ToolTipRole, RawRole});
@@ -207,6 +239,7 @@ void ResultsModel::set_prices(int row, std::optional<RowPrices> prices) {
     if (row < 0 || row >= row_count()) return;
     rows_[static_cast<size_t>(row)].row.set_prices(std::move(prices));
     changed(row, Col::TradeMin, Col::TradeMax);
+    changed(row, Col::MarketRatio, Col::MarketRatio);
 }
 
 void ResultsModel::set_facility(int row, std::optional<FacilityVerdict> verdict) {
@@ -220,6 +253,12 @@ void ResultsModel::set_expected(int row, std::optional<ExpectedPrice> expected) 
     rows_[static_cast<size_t>(row)].row.expected = std::move(expected);
     emit dataChanged(index(row, EXPECTED_PRICE_COLUMN), index(row, EXPECTED_PRICE_COLUMN),
                      {Qt::DisplayRole, Qt::ToolTipRole, RawRole});
+}
+
+void ResultsModel::set_rights_remarks(int row, const QString& remarks) {
+    if (row < 0 || row >= row_count()) return;
+    rows_[static_cast<size_t>(row)].row.rights_remarks = remarks;
+    changed(row, Col::Tags, Col::Tags);
 }
 
 void ResultsModel::clear() {

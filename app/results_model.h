@@ -4,13 +4,18 @@
 // the case-number search and the watchlist put new rows on top, and the features set
 // their findings on a row (set_prices, set_facility).
 //
-// data() formats: DisplayRole gives the fifteen texts the row shows (upkeep::stored_texts,
-// the same texts the watchlist stores), ToolTipRole the facility verdict's tooltip and,
-// on the price cells of a row checked without figures or whose lookup failed, the
-// lookup's message, RawRole the typed value behind a cell (numbers as numbers, the sale
-// date as a QDate, texts as texts, nothing as an invalid QVariant), and SortRole what a
-// cell sorts by. Features and
-// windows read the record (item(row), row(row)), never a display text.
+// The table has the fifteen stored columns and two that are only shown (search::Col::Tags,
+// "특이사항": the risk tags, upkeep::risk_tags; search::Col::MarketRatio, "최저가/시세":
+// upkeep::market_ratio as "92.5%", "-" without one).
+//
+// data() formats: DisplayRole gives the texts the row shows (upkeep::stored_texts, the
+// same texts the watchlist stores, then the tags joined by ", " and the ratio),
+// ToolTipRole the facility verdict's tooltip, on the price cells of a row checked without
+// figures or whose lookup failed the lookup's message, on the tags the full remarks
+// (upkeep::remarks_text) and on the ratio the prices and the trade count, RawRole the typed value
+// behind a cell (numbers as numbers, the sale date as a QDate, texts as texts, nothing as an
+// invalid QVariant), and SortRole what a cell sorts by. Features and windows read the record
+// (item(row), row(row)), never a display text.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -36,7 +41,8 @@ public:
     // qlonglong; 최저가율 as the site sent it (a number or a QString); 매각기일 a QDate when
     // it is one (yyyy-MM-dd), else its QString; 면적 a double; 행위가능여부 the site's
     // answer (a QString) once one came. Invalid for what the row does not hold, and for
-    // a text kept from a saved record without a typed value.
+    // a text kept from a saved record without a typed value. 특이사항 a QStringList of the
+    // tags (invalid without any), 최저가/시세 a double (percent).
     static constexpr int RawRole = Qt::UserRole + 1;
     // What a cell sorts by: the typed value where the row holds one (amounts, 유찰횟수 and
     // prices a qlonglong, 최저가율 and 면적 a double, 매각기일 a QDate), a QString for the
@@ -45,11 +51,10 @@ public:
     // (which sorts after every value).
     static constexpr int SortRole = Qt::UserRole + 2;
 
-    // The column after the fifteen: "예상낙찰가(참고)", the expected price from the sale
+    // The last column, "예상낙찰가(참고)", the expected price from the sale
     // statistics (not a stored text). RawRole and SortRole: the price (a qlonglong) when
     // there is one; ToolTipRole: the detail line with its basis, or why the lookup failed.
-    static constexpr int EXPECTED_PRICE_COLUMN = search::COLUMN_COUNT;
-    static constexpr const char* EXPECTED_PRICE_HEADING = "예상낙찰가(참고)";
+    static constexpr int EXPECTED_PRICE_COLUMN = search::column_index(search::Col::ExpectedPrice);
 
     explicit ResultsModel(QObject* parent = nullptr);
 
@@ -69,6 +74,8 @@ public:
     void set_prices(int row, std::optional<RowPrices> prices);
     void set_facility(int row, std::optional<FacilityVerdict> verdict);
     void set_expected(int row, std::optional<ExpectedPrice> expected);
+    // The rights lookup's remarks on a row's item (their risk words join its tags).
+    void set_rights_remarks(int row, const QString& remarks);
 
     void clear();
     // The items' rows at the end, in order.

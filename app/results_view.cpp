@@ -68,10 +68,46 @@ private:
 
 }  // namespace
 
+// Hides the rows that fail the filter; the model keeps them.
+class ResultsFilterModel : public QSortFilterProxyModel {
+public:
+    ResultsFilterModel(ResultsModel* model, QObject* parent)
+        : QSortFilterProxyModel(parent), model_(model) {
+        setDynamicSortFilter(true);
+        setSourceModel(model);
+    }
+    const upkeep::RowFilter& filter() const { return filter_; }
+    void set_filter(const upkeep::RowFilter& filter) {
+        if (filter == filter_) return;
+        filter_ = filter;
+        invalidateRowsFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override {
+        if (source_parent.isValid()) return false;
+        return filter_.is_empty() || upkeep::row_passes(model_->row(source_row), filter_);
+    }
+
+private:
+    ResultsModel* model_;
+    upkeep::RowFilter filter_;
+};
+
 ResultsView::ResultsView(ResultsModel* model, QWidget* parent, int rows)
-    : QTreeView(parent), model_(model), sorted_(new ResultsSortModel(this)), rows_(rows) {
+    : QTreeView(parent),
+      model_(model),
+      filtered_(new ResultsFilterModel(model, this)),
+      sorted_(new ResultsSortModel(this)),
+      rows_(rows) {
     setObjectName(QStringLiteral("result_tree"));
-    sorted_->setSourceModel(model_);
+    sorted_->setSourceModel(filtered_);
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(filtered_, signal, this, [this] { emit shown_count_changed(); });
+    connect(filtered_, &QAbstractItemModel::modelReset, this,
+            [this] { emit shown_count_changed(); });
+    connect(filtered_, &QAbstractItemModel::layoutChanged, this,
+            [this] { emit shown_count_changed(); });
     setModel(sorted_);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
@@ -89,14 +125,13 @@ ResultsView::ResultsView(ResultsModel* model, QWidget* parent, int rows)
     header()->setSortIndicatorClearable(true);
     header()->setSortIndicator(-1, Qt::AscendingOrder);
     setSortingEnabled(true);
-    const int starting_widths[search::COLUMN_COUNT] = {110, 240, 80,  100, 100, 60,  90, 110,
-                                                       70,  60,  110, 110, 110, 110, 80};
-    for (int c = 0; c < search::COLUMN_COUNT; ++c) setColumnWidth(c, starting_widths[c]);
-    setColumnWidth(ResultsModel::EXPECTED_PRICE_COLUMN, 120);
+    const int starting_widths[search::TABLE_COLUMN_COUNT] = {
+        110, 240, 80, 100, 100, 60, 90, 110, 70, 60, 110, 110, 110, 110, 80, 120, 80, 120};
+    for (int c = 0; c < search::TABLE_COLUMN_COUNT; ++c) setColumnWidth(c, starting_widths[c]);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit selection_changed(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid()) emit row_activated(sorted_->mapToSource(index).row());
+        if (index.isValid()) emit row_activated(to_model(index).row());
     });
 }
 
@@ -117,12 +152,47 @@ QList<int> ResultsView::selected_rows() const {
 }
 
 QModelIndex ResultsView::view_index(int row, int column) const {
-    return sorted_->mapFromSource(model_->index(row, column));
+    return sorted_->mapFromSource(filtered_->mapFromSource(model_->index(row, column)));
+}
+
+QModelIndex ResultsView::to_model(const QModelIndex& shown) const {
+    return filtered_->mapToSource(sorted_->mapToSource(shown));
 }
 
 int ResultsView::row_at(int shown) const {
     const QModelIndex at = sorted_->index(shown, 0);
-    return at.isValid() ? sorted_->mapToSource(at).row() : -1;
+    return at.isValid() ? to_model(at).row() : -1;
+}
+
+void ResultsView::set_filter(const upkeep::RowFilter& filter) {
+    filtered_->set_filter(filter);
+    emit shown_count_changed();
+}
+
+const upkeep::RowFilter& ResultsView::filter() const {
+    return filtered_->filter();
+}
+
+int ResultsView::shown_row_count() const {
+    return sorted_->rowCount();
+}
+
+QList<int> ResultsView::shown_rows() const {
+    QList<int> out;
+    const int n = sorted_->rowCount();
+    out.reserve(n);
+    for (int at = 0; at < n; ++at) out << row_at(at);
+    return out;
+}
+
+QList<int> ResultsView::shown_columns() const {
+    QList<int> out;
+    const QHeaderView* h = header();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (logical >= 0 && !h->isSectionHidden(logical)) out << logical;
+    }
+    return out;
 }
 
 std::optional<int> ResultsView::first_selected_row() const {

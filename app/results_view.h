@@ -9,16 +9,25 @@
 // stay as they came. Every row this class takes or gives is a row of the ResultsModel
 // (so item(row), set_prices(row) and the rest apply as they are); the screen's order
 // shows only in the order of selected_rows() and in view_index().
+//
+// Between the model and the sorting lies the filter (set_filter, upkeep::row_passes): a
+// row that fails it is hidden from view but stays in the model, so the checks over the
+// rows still reach it. The filter is asked again whenever a row's data changes (a price
+// arriving can bring a row into view or take it out). shown_rows() and shown_columns()
+// give the table as it is on screen, for its export.
 #pragma once
 
 #include <QTreeView>
 #include <optional>
 
 #include "app/results_model.h"
+#include "upkeep/row_filter.h"
 
 class QSortFilterProxyModel;
 
 namespace app {
+
+class ResultsFilterModel;
 
 inline constexpr const char* DEFAULT_EMPTY_MSG = "이 물건은 정보가 없습니다.";
 
@@ -48,6 +57,16 @@ public:
     // Empties the table; the selection goes first, so its followers see no row selected.
     void clear_rows();
 
+    // Shows only the rows that pass the filter (an empty filter shows every row).
+    void set_filter(const upkeep::RowFilter& filter);
+    const upkeep::RowFilter& filter() const;
+    // How many rows are in view.
+    int shown_row_count() const;
+    // The model's rows in view, top to bottom.
+    QList<int> shown_rows() const;
+    // The model's columns in view, left to right (hidden columns left out).
+    QList<int> shown_columns() const;
+
     // The text of a text column (사건번호, 소재지) of the first selected row's item, or
     // absent after telling the user why (no row selected; the text absent, empty or "-").
     std::optional<QString> selected_value(
@@ -61,9 +80,14 @@ signals:
     void selection_changed();
     // A row of the model was double-clicked.
     void row_activated(int row);
+    // The rows in view changed in number (rows came or went, the filter changed).
+    void shown_count_changed();
 
 private:
+    QModelIndex to_model(const QModelIndex& shown) const;
+
     ResultsModel* model_;
+    ResultsFilterModel* filtered_;
     QSortFilterProxyModel* sorted_;
     int rows_;
 };

@@ -1,5 +1,6 @@
 #include "app/search_controller.h"
 
+#include "platform/clock.h"
 #include "platform/debug_log.h"
 #include "search/search_conditions.h"
 
@@ -27,6 +28,8 @@ SearchController::SearchController(QObject* parent)
 
 void SearchController::start_search(const search::SearchQuery& query) {
     search_.cancel();
+    last_query_ = query;
+    last_started_at_ = platform::now();
     emit search_started();
     try {
         search::save_config(search::config_of(query));

@@ -12,6 +12,7 @@
 // Nothing here ever waits for a worker.
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -56,6 +57,10 @@ public:
     // Starts a condition search; a running one is cancelled first. search_started
     // comes before anything else.
     void start_search(const search::SearchQuery& query);
+    // The last condition search started, and when (for the export's conditions sheet);
+    // none before the first.
+    const std::optional<search::SearchQuery>& last_query() const { return last_query_; }
+    const QDateTime& last_started_at() const { return last_started_at_; }
     // Cancels a running condition search; true when one was running (then
     // search_stopped was emitted).
     bool stop_search();
@@ -86,6 +91,8 @@ signals:
     void case_no_timed_out(const QString& message);
 
 private:
+    std::optional<search::SearchQuery> last_query_;
+    QDateTime last_started_at_;
     search::SearchClient search_;
     search::CaseNoClient case_no_;
 };

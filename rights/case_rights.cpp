@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "rights/case_rights.h"
 #include "rights/case_rights_p.h"
+#include "search/risk_tags.h"
 
 namespace rights {
 
@@ -111,10 +112,7 @@ std::vector<QDate> _extract_dates(const QString& text) {
 }
 
 QStringList _find_risk_keywords(const QString& text) {
-    QStringList out;
-    for (const char* word : RISK_KEYWORDS)
-        if (text.contains(QString::fromUtf8(word))) out << QString::fromUtf8(word);
-    return out;
+    return search::risk_words_in(text);
 }
 
 RightsInfo _rights_record(const Json& detail) {

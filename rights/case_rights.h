@@ -34,11 +34,6 @@ namespace rights {
 
 using platform::Json;
 
-// Words in the court's remarks that call for a closer look, in the order they are listed.
-inline constexpr std::array<const char*, 14> RISK_KEYWORDS{
-    "유치권", "법정지상권", "분묘기지권",   "별도등기", "지분매각",     "제시외", "위반건축물",
-    "무허가", "미준공",     "대지권미등기", "맹지",     "토지별도등기", "대항력", "인수"};
-
 inline constexpr const char* SALE_ITEM_STATEMENT = "매각물건명세서";
 inline constexpr std::array<const char*, 1> SUPPORTED_DOCUMENT_TYPES{SALE_ITEM_STATEMENT};
 
@@ -56,7 +51,7 @@ struct RightsInfo {
     std::optional<QDate> 선순위담보권_추정일;  // the earliest valid date in that text
     std::optional<QString> 배당요구종기;       // "YYYYMMDD", from the first deadline entry
     QString 물건특이사항;                      // trimmed, may be empty
-    QStringList 위험키워드;                    // in RISK_KEYWORDS order
+    QStringList 위험키워드;  // search::RISK_WORDS found in the remarks, in its order
 
     static RightsInfo failure(const QString& message,
                               platform::FailureKind kind = platform::FailureKind::Other);

@@ -56,7 +56,8 @@ std::optional<CaseNo> _parse_case_no(const QString& case_no);
 // year, then month and day of one or two digits, each after a "." or "-" with
 // optional blanks around it. Matches that are no calendar date are skipped.
 std::vector<QDate> _extract_dates(const QString& text);
-// The keywords of RISK_KEYWORDS that occur anywhere in the text, in that order.
+// The risk words of search::RISK_WORDS (search/risk_tags.h) that occur anywhere in the
+// text, in the table's order.
 QStringList _find_risk_keywords(const QString& text);
 
 // The facts of the detail answer's JSON; a missing or null level counts as empty.

@@ -57,6 +57,19 @@ QString column_heading(const char* key) {
     return QString::fromUtf8(key);
 }
 
+QString table_heading(Col c) {
+    switch (c) {
+        case Col::Tags:
+            return QStringLiteral("특이사항");
+        case Col::MarketRatio:
+            return QStringLiteral("최저가/시세");
+        case Col::ExpectedPrice:
+            return QStringLiteral("예상낙찰가(참고)");
+        default:
+            return column_heading(column_key(c));
+    }
+}
+
 std::optional<long long> _to_int(const Json& value) {
     if (value.is_number_integer()) return value.get<long long>();
     if (value.is_number_float()) {
@@ -115,6 +128,10 @@ AuctionItem parse_item(const Json& row) {
     item.유찰횟수 = _to_int(member(row, "yuchalCnt"));
     item.사건고유번호 = text_field(member(row, "docid"));
     item.면적 = _extract_area(row);
+    if (const std::optional<QString> remarks = text_field(member(row, "mulBigo"))) {
+        const QString trimmed = remarks->trimmed();
+        if (!trimmed.isEmpty()) item.비고 = trimmed;
+    }
     return item;
 }
 
@@ -154,9 +171,9 @@ QString _answer_shape_problem(const Json& body) {
     static const char* const NUMBERS[] = {"gamevalAmt", "minmaePrice", "yuchalCnt", "minArea",
                                           "maxArea"};
     static const char* const TEXTS[] = {
-        "srnSaNo",    "printSt",  "dspslUsgNm", "maeGiil",
-        "jiwonNm",    "jpDeptNm", "docid",      "notifyMinmaePriceRate1",
-        "pjbBuldList"};
+        "srnSaNo",     "printSt",  "dspslUsgNm", "maeGiil",
+        "jiwonNm",     "jpDeptNm", "docid",      "notifyMinmaePriceRate1",
+        "pjbBuldList", "mulBigo"};
     for (size_t i = 0; i < rows->size(); ++i) {
         const Json& row = (*rows)[i];
         if (!row.is_object()) return QStringLiteral("row %1 is not an object").arg(i + 1);
@@ -242,6 +259,7 @@ Json to_json(const AuctionItem& item) {
     j["유찰횟수"] = whole(item.유찰횟수);
     j["사건고유번호"] = text(item.사건고유번호);
     j["면적"] = item.면적 ? Json(*item.면적) : Json(nullptr);
+    if (item.비고) j["비고"] = item.비고->toStdString();
     return j;
 }
 
@@ -265,6 +283,7 @@ AuctionItem auction_item_from_json(const Json& j) {
     item.사건고유번호 = text("사건고유번호");
     const Json& area = member(j, "면적");
     if (area.is_number()) item.면적 = area.get<double>();
+    item.비고 = text("비고");
     return item;
 }
 
@@ -281,7 +300,7 @@ QString item_form_problem(const Json& j) {
     const auto is_number = [](const Json& v) { return v.is_number(); };
     const auto is_rate = [](const Json& v) { return v.is_number() || v.is_string(); };
     for (const char* key :
-         {"사건번호", "소재지", "용도", "매각기일", "법원", "담당계", "사건고유번호"})
+         {"사건번호", "소재지", "용도", "매각기일", "법원", "담당계", "사건고유번호", "비고"})
         if (bad(key, is_text)) return QString::fromUtf8(key);
     for (const char* key : {"감정가", "최저매각가", "유찰횟수"})
         if (bad(key, is_whole)) return QString::fromUtf8(key);

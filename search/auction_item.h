@@ -11,7 +11,9 @@
 // edges: the site's rows (parse_item) and the worker's out.json (to_json /
 // auction_item_from_json). The JSON form is fixed because the window reads it across
 // the process boundary: twelve keys in this order, null for absent, integers as
-// integers, the area as a number.
+// integers, the area as a number. The court's remarks of the row (비고) follow as a
+// thirteenth member only when the row has some: a form without it reads as an item
+// without remarks, so what older versions wrote still reads.
 #pragma once
 
 #include <QString>
@@ -43,21 +45,24 @@ struct AuctionItem {
     std::optional<long long> 유찰횟수;
     std::optional<QString> 사건고유번호;
     std::optional<double> 면적;
+    // The court's remarks beside the usage in the list row ("일괄매각, 지분매각"); absent
+    // when the row has none.
+    std::optional<QString> 비고;
 
     bool operator==(const AuctionItem&) const = default;
 };
 using AuctionItems = std::vector<AuctionItem>;
 
 // The JSON form across the worker boundary: the twelve keys in order, absent values
-// null, whole numbers as integers, the area as a number.
+// null, whole numbers as integers, the area as a number; then "비고" when present.
 Json to_json(const AuctionItem& item);
 // Reads the JSON form back; a text member of another type reads as its text.
 AuctionItem auction_item_from_json(const Json& item);
 // The first key of the JSON form whose value is of another type than to_json writes
 // (texts: a text or null; 감정가, 최저매각가, 유찰횟수: a whole number or null; 면적: a
-// number or null; 최저가율: a number, a text or null), "(item)" for a value that is not
-// an object, "" when the form holds. Readers across the worker boundary check it
-// first: a worker's output that breaks the form is a failed job, never rows.
+// number or null; 최저가율: a number, a text or null; 비고: a text, null or missing), "(item)" for
+// a value that is not an object, "" when the form holds. Readers across the worker boundary check
+// it first: a worker's output that breaks the form is a failed job, never rows.
 QString item_form_problem(const Json& item);
 
 inline constexpr std::array<const char*, 15> WATCHLIST_COLS = {
@@ -83,15 +88,29 @@ enum class Col : int {
     TradeAvg,
     TradeMax,
     Area,
+    // Shown by the results table after the fifteen, never stored: the risk tags of the
+    // item (search/risk_tags.h) and the minimum price over the average trade price.
+    Tags,
+    MarketRatio,
+    // The expected winning price of the sale statistics ("예상낙찰가(참고)").
+    ExpectedPrice,
 };
+// The stored columns (WATCHLIST_COLS).
 inline constexpr int COLUMN_COUNT = static_cast<int>(WATCHLIST_COLS.size());
+// The columns of the results table: the stored ones, then Tags, MarketRatio and
+// ExpectedPrice.
+inline constexpr int TABLE_COLUMN_COUNT = COLUMN_COUNT + 3;
 inline constexpr int column_index(Col c) {
     return static_cast<int>(c);
 }
-// The key of a column in WATCHLIST_COLS.
+// The key of a column in WATCHLIST_COLS; "" for the columns that are only shown.
 inline const char* column_key(Col c) {
-    return WATCHLIST_COLS[static_cast<size_t>(c)];
+    const auto at = static_cast<size_t>(c);
+    return at < WATCHLIST_COLS.size() ? WATCHLIST_COLS[at] : "";
 }
+// The heading of a column of the results table (column_heading of its key, or the
+// heading of a column that is only shown: "특이사항", "최저가/시세", "예상낙찰가(참고)").
+QString table_heading(Col c);
 
 // The heading of a column: the key, except 용도, shown as "물건종류".
 QString column_heading(const char* key);

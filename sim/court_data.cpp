@@ -641,6 +641,24 @@ struct Builder {
             value = area * base * shape.price * (0.85 + rng.unit() * 0.35);
             if (rng.chance(0.04)) remark = "제시외건물 포함";
         }
+        if (remark.empty()) {
+            // A few more items carry the remarks bidders watch for, chosen by the item
+            // alone: no draw of the generator, so the rest of the world stays as it is.
+            const uint64_t pick =
+                stable_hash("remark|" + court.code + "|" + std::to_string(c.year) + "|" +
+                            std::to_string(c.number) + "|" + std::to_string(number)) %
+                100;
+            if (pick < 3)
+                remark = "유치권 신고 있음";
+            else if (pick < 5)
+                remark = "선순위임차인 있음";
+            else if (pick < 6)
+                remark = "법정지상권 성립 여지 있음";
+            else if (pick < 7 && land)
+                remark = "공유지분 매각";
+            else if (pick < 8)
+                remark = "가처분 등기 있음";
+        }
         if (c.properties > 1) remark = remark.empty() ? "일괄매각" : "일괄매각, " + remark;
 
         item.appraisal = round_price(value);

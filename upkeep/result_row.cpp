@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <array>
+#include <cmath>
 
 namespace upkeep {
 
@@ -153,6 +154,9 @@ void clear_column(ResultRow& row, Col c) {
         case Col::Area:
             i.면적.reset();
             break;
+        case Col::Tags:
+        case Col::MarketRatio:
+            break;  // shown only, never stored
     }
 }
 
@@ -262,6 +266,29 @@ ResultRow row_from_stored_texts(const QStringList& given) {
         if (shown[c] != texts[c]) row.stored_only[static_cast<Col>(c)] = texts[c];
     }
     return row;
+}
+
+QStringList risk_tags(const ResultRow& row) {
+    return search::risk_tags(row.item, row.rights_remarks.value_or(QString()));
+}
+
+QString remarks_text(const ResultRow& row) {
+    QStringList lines;
+    if (row.item.비고 && !row.item.비고->isEmpty())
+        lines << QStringLiteral("비고: ") + *row.item.비고;
+    if (row.rights_remarks && !row.rights_remarks->trimmed().isEmpty())
+        lines << QStringLiteral("권리분석: ") + row.rights_remarks->trimmed();
+    return lines.join(u'\n');
+}
+
+std::optional<double> market_ratio(const ResultRow& row) {
+    if (!row.prices || row.prices->stage != RowPrices::Stage::Found || !row.prices->figures)
+        return std::nullopt;
+    const long long avg = row.prices->figures->avg;
+    const std::optional<long long>& minimum = row.item.최저매각가;
+    if (avg <= 0 || !minimum || *minimum <= 0) return std::nullopt;
+    const double percent = static_cast<double>(*minimum) * 100.0 / static_cast<double>(avg);
+    return std::round(percent * 10.0) / 10.0;
 }
 
 }  // namespace upkeep

@@ -31,6 +31,7 @@
 #include "realprice/molit_stats.h"
 #include "search/auction_item.h"
 #include "search/sale_stats.h"
+#include "search/risk_tags.h"
 
 namespace upkeep {
 
@@ -104,6 +105,9 @@ struct ResultRow {
     // Texts of a saved record that no typed value gives back, by column; such a column's
     // typed value is absent. A feature that sets the column's value drops its text.
     std::map<search::Col, QString> stored_only;
+    // The rights lookup's sale-item remarks on the item, once it ran: their risk words join
+    // the row's tags. Not kept in the stored texts.
+    std::optional<QString> rights_remarks;
 
     explicit ResultRow(search::AuctionItem i = {}) : item(std::move(i)) {}
     bool operator==(const ResultRow&) const = default;
@@ -126,6 +130,17 @@ QStringList stored_texts(const ResultRow& row);
 QString stored_text(const ResultRow& row, search::Col column);
 // The row of fifteen stored texts (missing texts read as empty); see above.
 ResultRow row_from_stored_texts(const QStringList& texts);
+
+// The risk tags of a row (search::risk_tags of its item and its rights remarks).
+QStringList risk_tags(const ResultRow& row);
+// The full remarks behind the tags, one line per source: "비고: …" (the list row's) and
+// "권리분석: …" (the rights lookup's); empty when there are none.
+QString remarks_text(const ResultRow& row);
+
+// The minimum price over the average trade price, in percent rounded to one decimal
+// (185,000,000 over 200,000,000: 92.5), once the price check found figures; none when
+// it found none, failed, runs or never ran, or either price is missing or zero.
+std::optional<double> market_ratio(const ResultRow& row);
 
 // The verdict a stored 행위가능여부 text stands for; none for "-" or an empty text.
 std::optional<FacilityVerdict> facility_from_text(const QString& text);

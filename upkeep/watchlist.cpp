@@ -100,13 +100,21 @@ int delete_from_watchlist(const std::vector<WatchKey>& keys) {
 }
 
 Json record_of(const ResultRow& row) {
-    return search::row_map(stored_texts(settled(row)));
+    Json record = search::row_map(stored_texts(settled(row)));
+    if (row.item.비고) record[REMARKS_KEY] = row.item.비고->toStdString();
+    return record;
 }
 
 ResultRow row_of(const Json& record) {
     QStringList texts;
     for (const char* key : search::WATCHLIST_COLS) texts << record_text(record, key);
-    return row_from_stored_texts(texts);
+    ResultRow row = row_from_stored_texts(texts);
+    if (record.is_object()) {
+        const auto remarks = record.find(REMARKS_KEY);
+        if (remarks != record.end() && remarks->is_string() && !remarks->get<std::string>().empty())
+            row.item.비고 = QString::fromStdString(remarks->get<std::string>());
+    }
+    return row;
 }
 
 WatchKey key_of(const ResultRow& row) {

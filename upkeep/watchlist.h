@@ -51,12 +51,18 @@ struct LoadedWatchlist {
 // Reads the file (see the contract above).
 LoadedWatchlist load_watchlist();
 
+// The member of a record that keeps the court's remarks of the item (its risk tags come
+// from them); records saved before it existed have none and read as items without remarks.
+inline constexpr const char* REMARKS_KEY = "비고";
+
 // The record of a row: search::row_map of the stored texts of the row as it is kept
-// (upkeep::settled: a check in progress leaves its last answer, or "-").
+// (upkeep::settled: a check in progress leaves its last answer, or "-"), then REMARKS_KEY
+// with the item's remarks when it has some.
 Json record_of(const ResultRow& row);
 // The row of a record: the texts of the fifteen keys (a string as is, another value as
-// its JSON text, "-" when missing or null), read by row_from_stored_texts; record_of(row_of(r)) ==
-// r for a record of the fifteen keys with text values.
+// its JSON text, "-" when missing or null), read by row_from_stored_texts, and the remarks
+// of REMARKS_KEY when it holds a text that is not empty; record_of(row_of(r)) == r for a
+// record of the fifteen keys with text values (and REMARKS_KEY with a text, if any).
 ResultRow row_of(const Json& record);
 
 // The identity of a record: (사건번호, 소재지), each as the record shows it ("-" for a

@@ -33,6 +33,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
@@ -62,6 +63,7 @@
 #include "app/features/watchlist/acquisition_tax_dialog.h"
 #include "app/features/watchlist/case_detail_dialog.h"
 #include "app/features/watchlist/watchlist_dialog.h"
+#include "app/filter_bar.h"
 #include "app/main_window.h"
 #include "app/qt_translation.h"
 #include "app/results_view.h"
@@ -598,6 +600,41 @@ void shoot_sorted_results(app::App& window, const QDir& out) {
     settle();
 }
 
+// The filter bar over the results after the price check: 유찰 at least once, then a tag
+// to include; then the table scrolled to its last columns (특이사항, 최저가/시세). Every
+// row is back in view afterwards.
+void shoot_filter_and_tags(app::App& window, const QDir& out) {
+    auto* tree = child<app::ResultsView>(&window, "result_tree");
+    app::FilterBar* bar = window.filter_bar();
+    if (!tree || !bar || tree->results()->row_count() == 0) return;
+    const int total = tree->results()->row_count();
+    bar->fail_count_field()->setValue(1);
+    settle();
+    if (tree->shown_row_count() >= total || tree->results()->row_count() != total)
+        fail(QStringLiteral("the filter bar hid no row, or took rows from the table"));
+    save(&window, out, "15_filter_bar.png");
+    bar->reset();
+    // The first tag any row carries.
+    QString tag;
+    for (int r = 0; r < total && tag.isEmpty(); ++r)
+        tag = upkeep::risk_tags(tree->results()->row(r)).value(0);
+    if (tag.isEmpty()) {
+        fail(QStringLiteral("no row of the search carries a risk tag"));
+    } else {
+        bar->set_tag(tag, true, true);
+        settle();
+        save(&window, out, "15_filter_bar_tag.png");
+        bar->reset();
+    }
+    tree->scrollTo(tree->view_index(0, search::column_index(app::Col::MarketRatio)));
+    tree->clearSelection();
+    save(&window, out, "15_tag_column.png");
+    if (window.size() != QSize(1220, 640))
+        fail(QStringLiteral("the filter bar changed the window's size"));
+    tree->scrollTo(tree->view_index(0, 0));
+    settle();
+}
+
 // A court site in maintenance: the search's error box as the real message box shows
 // what the window hands the dialog seam, closed and with "자세히" opened; and Qt's own
 // file dialog, whose labels and buttons are Korean.
@@ -864,6 +901,7 @@ int main(int argc, char** argv) {
         }
         price_shots(window, out);
         shoot_sorted_results(window, out);
+        shoot_filter_and_tags(window, out);
         price_outage_shots(window, sim, out);
         shoot_rights(window, tree, sim, dialogs, out);
         if (tree && tree->results()->row_count() > 0)

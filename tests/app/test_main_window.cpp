@@ -174,8 +174,7 @@ TEST_F(MainWindowTest, MenuStripRowsAndTableHaveTheirTexts) {
                            "오피스텔"}));
     EXPECT_EQ(value("manual_type_combo"), "아파트");
 
-    // The table: 15 headings and the expected price's, 용도 shown as 물건종류, the starting
-    // widths.
+    // The table: 18 headings, 용도 shown as 물건종류, the starting widths.
     app::ResultsView* tree = find<app::ResultsView>(QStringLiteral("result_tree"));
     ASSERT_NE(tree, nullptr);
     QStringList headings;
@@ -185,9 +184,11 @@ TEST_F(MainWindowTest, MenuStripRowsAndTableHaveTheirTexts) {
     EXPECT_EQ(headings,
               (QStringList{"사건번호", "소재지", "물건종류", "감정가", "최저매각가", "최저가율",
                            "매각기일", "법원", "담당계", "유찰횟수", "행위가능여부", "최저실거래가",
-                           "평균실거래가", "최고실거래가", "면적", "예상낙찰가(참고)"}));
-    const int widths[] = {110, 240, 80, 100, 100, 60, 90, 110, 70, 60, 110, 110, 110, 110, 80, 120};
-    for (int c = 0; c < 16; ++c) EXPECT_EQ(tree->columnWidth(c), widths[c]) << c;
+                           "평균실거래가", "최고실거래가", "면적", "특이사항", "최저가/시세",
+                           "예상낙찰가(참고)"}));
+    const int widths[] = {110, 240, 80,  100, 100, 60, 90,  110, 70,
+                          60,  110, 110, 110, 110, 80, 120, 80, 120};
+    for (int c = 0; c < 18; ++c) EXPECT_EQ(tree->columnWidth(c), widths[c]) << c;
     EXPECT_EQ(tree->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(tree->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }

@@ -53,11 +53,13 @@ app::RowPrices found(long long count, long long min, long long avg, long long ma
 
 TEST(ResultsModel, AppendedRowsShowTheFifteenTextsAndHoldTheirItems) {
     app::ResultsModel model;
-    EXPECT_EQ(model.columnCount(), 16);
+    EXPECT_EQ(model.columnCount(), 18);
     EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), "물건종류");
     EXPECT_EQ(model.headerData(14, Qt::Horizontal).toString(), "면적");
-    EXPECT_EQ(model.headerData(15, Qt::Horizontal).toString(), "예상낙찰가(참고)");
-    EXPECT_FALSE(model.headerData(16, Qt::Horizontal).isValid());
+    EXPECT_EQ(model.headerData(15, Qt::Horizontal).toString(), "특이사항");
+    EXPECT_EQ(model.headerData(16, Qt::Horizontal).toString(), "최저가/시세");
+    EXPECT_EQ(model.headerData(17, Qt::Horizontal).toString(), "예상낙찰가(참고)");
+    EXPECT_FALSE(model.headerData(18, Qt::Horizontal).isValid());
 
     model.append({item("2024타경1", "가"), item("2024타경2", "나", 1500000000)});
     model.append({item("2024타경3", "다")});
@@ -73,12 +75,16 @@ TEST(ResultsModel, AppendedRowsShowTheFifteenTextsAndHoldTheirItems) {
     EXPECT_FALSE(model.row(2).facility.has_value());
     EXPECT_EQ(model.case_numbers(), (QStringList{"2024타경1", "2024타경2", "2024타경3"}));
 
-    // Prices set on a row change its three price cells only and tell the view.
+    // Prices set on a row change its three price cells and its market ratio only, and
+    // tell the view.
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     model.set_prices(1, found(7, 310000000, 342500000, 371000000));
-    ASSERT_EQ(changed.size(), 1);
+    ASSERT_EQ(changed.size(), 2);
     EXPECT_EQ(changed[0][0].toModelIndex(), model.index(1, 11));
     EXPECT_EQ(changed[0][1].toModelIndex(), model.index(1, 13));
+    EXPECT_EQ(changed[1][0].toModelIndex(), model.index(1, 16));
+    EXPECT_EQ(changed[1][1].toModelIndex(), model.index(1, 16));
+    EXPECT_EQ(shown(model, 1, Col::MarketRatio), "61.3%");
     EXPECT_EQ(shown(model, 1, Col::TradeMin), "310,000,000");
     EXPECT_EQ(shown(model, 1, Col::TradeAvg), "342,500,000");
     EXPECT_EQ(shown(model, 1, Col::TradeMax), "371,000,000");
@@ -88,7 +94,7 @@ TEST(ResultsModel, AppendedRowsShowTheFifteenTextsAndHoldTheirItems) {
     // Outside the table nothing is read or written.
     model.set_prices(3, found(1, 1, 1, 1));
     model.set_facility(-1, upkeep::facility_from_text(QStringLiteral("가능")));
-    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.size(), 2);
     EXPECT_EQ(shown(model, 3, Col::Address), "");
     EXPECT_EQ(model.item(7), AuctionItem{});
     EXPECT_FALSE(raw(model, 7, Col::Address).isValid());

@@ -114,6 +114,11 @@ TEST_F(RightsWindowTest, TheButtonRunsTheJobForTheSelectedRowAndOpensTheWindow) 
                                   {"법원", "서울중앙지방법원"}}}));
     EXPECT_TRUE(find<QPushButton>(QStringLiteral("rights_button"))->isEnabled());
     EXPECT_TRUE(boxes().empty()) << boxes().front();
+    // The remarks' risk words join the row's tags, the remarks its tooltip.
+    const QModelIndex tags = model()->index(0, search::column_index(search::Col::Tags));
+    EXPECT_EQ(model()->data(tags).toString(), u("유치권, 인수"));
+    EXPECT_EQ(model()->data(tags, Qt::ToolTipRole).toString(),
+              u("권리분석: 유치권 신고 있음, 매수인이 인수할 수 있음"));
     app::RightsAnalysisDialog* d = dialog();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), u("권리분석 - 2024타경6625"));

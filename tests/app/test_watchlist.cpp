@@ -3,6 +3,8 @@
 // windows' table, deleting several rows, copying rows back to the results table, the
 // refresh after a save from a watchlist-opened detail, a damaged file.
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTreeView>
 
@@ -444,4 +446,30 @@ TEST_F(WatchlistTest, ATruncatedFileIsNamedByTheWindowAndKeptAsideByTheNextSave)
                              "이름으로 옮겨 두었습니다.\n") +
                   kept);
     EXPECT_EQ(saved(), Json::array({record(testsupport::shown_row(*model(), 0))}));
+}
+
+// "내보내기" of the watchlist window writes its rows as the results table does: here a
+// CSV, its saved texts and the remarks' tag included.
+TEST_F(WatchlistTest, TheWindowExportsItsRowsAsShown) {
+    Json with_remarks = record(texts("2024타경2", "B"));
+    with_remarks["비고"] = "유치권 신고 있음";
+    write_watchlist(Json::array({record(texts("2024타경1", "A")), with_remarks}));
+    open_with_results(Json::array());
+    app::WatchlistDialog* w = open_watchlist();
+    ASSERT_NE(w, nullptr);
+    for (int c = 0; c < search::TABLE_COLUMN_COUNT; ++c)
+        w->table()->header()->setSectionHidden(c, true);
+    for (search::Col c : {search::Col::CaseNo, search::Col::Address, search::Col::Tags})
+        w->table()->header()->setSectionHidden(search::column_index(c), false);
+    const QString out = folder_->file(QStringLiteral("관심.csv"));
+    fake_.file_answers = {out};
+    press(w, "watchlist_export_button");
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"info|내보내기|2건을 저장했습니다:\n" +
+                                                 QFileInfo(out).absoluteFilePath().toStdString()}));
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF") +
+                               QStringLiteral("사건번호,소재지,특이사항\r\n2024타경1,A,\r\n"
+                                              "2024타경2,B,유치권\r\n")
+                                   .toUtf8());
 }

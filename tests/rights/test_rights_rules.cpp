@@ -73,6 +73,9 @@ TEST(RiskWords, InTheListsOrderAnywhereInTheText) {
         {"매수인인수조건", {"인수"}},
         {"대항력 있는 임차인, 유치권 신고", {"유치권", "대항력"}},
         {"일괄매각", {}},
+        // Words the results table's tags know too: one list for both.
+        {"선순위임차인 있음, 가처분 등기, 예고등기", {"선순위임차인", "가처분", "예고등기"}},
+        {"공유지분 매각, 농지취득자격증명 필요", {"공유지분", "농지취득자격증명"}},
         {"", {}},
         {"맹지이며 무허가 건물, 법정지상권 성립 여지", {"법정지상권", "무허가", "맹지"}},
         // Every word, written in the reverse of the list: the answer keeps the list's

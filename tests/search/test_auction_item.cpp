@@ -191,6 +191,15 @@ TEST(AuctionItem, JsonFormRoundTrip) {
              "maxArea":85})",
          R"({"사건번호":null,"소재지":"부산광역시","용도":"","감정가":null,"최저매각가":null,"최저가율":64.5,)"
          R"("매각기일":null,"법원":null,"담당계":null,"유찰횟수":null,"사건고유번호":null,"면적":84.5})"},
+        // The row's remarks follow as a thirteenth member, trimmed; blank remarks are none.
+        {R"({"srnSaNo":"2024타경7","printSt":"경기도 양평군 1","mulBigo":"  일괄매각, 지분매각 "})",
+         R"({"사건번호":"2024타경7","소재지":"경기도 양평군 1","용도":null,"감정가":null,"최저매각가":null,)"
+         R"("최저가율":null,"매각기일":null,"법원":null,"담당계":null,"유찰횟수":null,"사건고유번호":null,)"
+         R"("면적":null,"비고":"일괄매각, 지분매각"})"},
+        {R"({"srnSaNo":"2024타경8","printSt":"경기도 양평군 2","mulBigo":"  "})",
+         R"({"사건번호":"2024타경8","소재지":"경기도 양평군 2","용도":null,"감정가":null,"최저매각가":null,)"
+         R"("최저가율":null,"매각기일":null,"법원":null,"담당계":null,"유찰횟수":null,"사건고유번호":null,)"
+         R"("면적":null})"},
     };
     for (const Case& c : cases) {
         const AuctionItem item = parse_item(Json::parse(c.row));

@@ -353,6 +353,7 @@ TEST(SearchJobReply, AReplyOfAnotherFormIsAFailureNamingTheMember) {
         {with("유찰횟수", 1.5), "results[1].유찰횟수"},
         {with("면적", "84.5"), "results[1].면적"},
         {with("최저가율", Json::object()), "results[1].최저가율"},
+        {with("비고", 7), "results[1].비고"},
         {Json{{"ok", true}, {"results", Json::array({12345})}}, "results[0].(item)"},
         {Json{{"ok", true}, {"results", Json::object()}}, "results"},
         {Json{{"ok", "true"}, {"results", Json::array()}}, "ok"},
@@ -371,6 +372,13 @@ TEST(SearchJobReply, AReplyOfAnotherFormIsAFailureNamingTheMember) {
     const Reply fine = reply_from_json(with("용도", nullptr));
     EXPECT_TRUE(fine.ok);
     EXPECT_EQ(fine.results.size(), 2u);
+    // The remarks cross as a member of the item; an item without the member (an older
+    // worker's) reads without remarks.
+    const Reply remarks = reply_from_json(with("비고", "유치권 신고 있음"));
+    ASSERT_TRUE(remarks.ok);
+    ASSERT_EQ(remarks.results.size(), 2u);
+    EXPECT_EQ(remarks.results[0].비고, std::nullopt);
+    EXPECT_EQ(remarks.results[1].비고, QStringLiteral("유치권 신고 있음"));
 }
 
 // A failure names its kind under "failure"; a reply without it (an older worker's) or

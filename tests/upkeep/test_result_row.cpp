@@ -256,3 +256,54 @@ TEST(ResultRow, AFailedLookupIsStoredAsSuchAndNoDealsAsADash) {
 }
 
 }  // namespace
+
+// The minimum price over the average trade price, once the check found figures.
+TEST(ResultRow, TheMarketRatioIsTheMinimumPriceOverTheAverageTradePrice) {
+    const auto found = [](long long avg) {
+        return RowPrices{RowPrices::Stage::Found, realprice::Summary{4, 1, avg, avg * 2}, {}};
+    };
+    struct Case {
+        const char* why;
+        std::optional<long long> minimum;
+        std::optional<RowPrices> prices;
+        std::optional<double> want;
+    };
+    const Case cases[] = {
+        {"found", 185000000, found(200000000), 92.5},
+        {"rounded to one decimal", 100000000, found(300000000), 33.3},
+        {"above the market", 330000000, found(300000000), 110.0},
+        {"never checked", 185000000, std::nullopt, std::nullopt},
+        {"checking", 185000000,
+         RowPrices{RowPrices::Stage::Checking, realprice::Summary{4, 1, 200000000, 3}, {}},
+         std::nullopt},
+        {"no deals", 185000000, RowPrices{RowPrices::Stage::NoDeals, std::nullopt, "없음"},
+         std::nullopt},
+        {"failed", 185000000, RowPrices{RowPrices::Stage::Failed, std::nullopt, "실패"},
+         std::nullopt},
+        {"no minimum price", std::nullopt, found(200000000), std::nullopt},
+        {"a zero average", 185000000, found(0), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        search::AuctionItem item;
+        item.최저매각가 = c.minimum;
+        ResultRow row(item);
+        row.set_prices(c.prices);
+        EXPECT_EQ(upkeep::market_ratio(row), c.want);
+    }
+}
+
+TEST(ResultRow, TheTagsAndRemarksOfARowJoinTheRightsLookup) {
+    search::AuctionItem item;
+    item.용도 = QStringLiteral("다세대");
+    item.비고 = QStringLiteral("일괄매각, 지분매각");
+    ResultRow row(item);
+    EXPECT_EQ(upkeep::risk_tags(row), (QStringList{QStringLiteral("지분")}));
+    EXPECT_EQ(upkeep::remarks_text(row), QStringLiteral("비고: 일괄매각, 지분매각"));
+    row.rights_remarks = QStringLiteral(" 유치권 신고 있음 ");
+    EXPECT_EQ(upkeep::risk_tags(row),
+              (QStringList{QStringLiteral("유치권"), QStringLiteral("지분")}));
+    EXPECT_EQ(upkeep::remarks_text(row),
+              QStringLiteral("비고: 일괄매각, 지분매각\n권리분석: 유치권 신고 있음"));
+    EXPECT_EQ(upkeep::remarks_text(ResultRow()), QString());
+}

@@ -245,3 +245,54 @@ TEST_F(WatchlistFile, AFileOfTheOldOneRecordPerCaseRuleReadsUnchanged) {
         bytes().startsWith(old.left(old.size() - 2) + ",\n  {\n    \"사건번호\": \"2024타경9\""))
         << bytes().toStdString();
 }
+
+// The remarks of an item (its risk tags come from them) are kept beside the fifteen
+// texts; a file saved before they were kept reads as items without remarks.
+TEST_F(WatchlistFile, TheRemarksAreKeptBesideTheTextsAndAnOldFileReadsWithout) {
+    const QByteArray old =
+        "[\n"
+        "  {\n"
+        "    \"사건번호\": \"2023타경501\",\n"
+        "    \"소재지\": \"경기도 양평군 양서면 목왕리 10\",\n"
+        "    \"용도\": \"답\",\n"
+        "    \"감정가\": \"90,000,000\",\n"
+        "    \"최저매각가\": \"63,000,000\",\n"
+        "    \"최저가율\": \"70%\",\n"
+        "    \"매각기일\": \"2023-06-12\",\n"
+        "    \"법원\": \"수원지방법원 여주지원\",\n"
+        "    \"담당계\": \"경매2계\",\n"
+        "    \"유찰횟수\": \"유찰 1회\",\n"
+        "    \"행위가능여부\": \"-\",\n"
+        "    \"최저실거래가\": \"-\",\n"
+        "    \"평균실거래가\": \"-\",\n"
+        "    \"최고실거래가\": \"-\",\n"
+        "    \"면적\": \"661.0㎡\"\n"
+        "  }\n"
+        "]";
+    write_bytes(old);
+    const wl::LoadedWatchlist list = wl::load_watchlist();
+    ASSERT_FALSE(list.damaged);
+    ASSERT_EQ(list.items.size(), 1u);
+    const upkeep::ResultRow read = wl::row_of(list.items.at(0));
+    EXPECT_EQ(read.item.비고, std::nullopt);
+    EXPECT_EQ(read.item.최저매각가, 63000000);
+    EXPECT_EQ(upkeep::risk_tags(read), (QStringList{QStringLiteral("농취증")}));
+    EXPECT_EQ(wl::record_of(read), list.items.at(0));
+
+    upkeep::ResultRow with = read;
+    with.item.사건번호 = QStringLiteral("2023타경502");
+    with.item.비고 = QStringLiteral("일괄매각, 지분매각");
+    const Json saved = wl::record_of(with);
+    EXPECT_EQ(saved.size(), 16u);
+    EXPECT_EQ(saved.back(), "일괄매각, 지분매각");
+    wl::add_to_watchlist(saved);
+    const Json items = wl::load_watchlist().items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items.at(1)["비고"], "일괄매각, 지분매각");
+    const upkeep::ResultRow back = wl::row_of(items.at(1));
+    EXPECT_EQ(back.item.비고, QStringLiteral("일괄매각, 지분매각"));
+    EXPECT_EQ(upkeep::risk_tags(back),
+              (QStringList{QStringLiteral("지분"), QStringLiteral("농취증")}));
+    // The old record is written back as it was, without the member.
+    EXPECT_FALSE(items.at(0).contains("비고"));
+}

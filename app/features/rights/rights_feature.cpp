@@ -111,6 +111,14 @@ void RightsController::show_rights(const rights::RightsInfo& info) {
         const QDate sale = QDate::fromString(*info.매각기일, QStringLiteral("yyyyMMdd"));
         if (sale.isValid()) figures.sale_date = sale;
     }
+    // The remarks' risk words join the tags of the item's rows (found again by case
+    // number and address: rows may have moved while the lookup ran).
+    for (int row = 0; row < results_->row_count(); ++row) {
+        const search::AuctionItem& shown = results_->item(row);
+        if (shown.사건번호.value_or(QString()).trimmed() == item_.사건번호 &&
+            trimmed_or_absent(shown.소재지) == item_.소재지)
+            results_->set_rights_remarks(row, info.물건특이사항);
+    }
     auto* dialog = new RightsAnalysisDialog(window_, item_, info, figures);
     dialog->show();
 }

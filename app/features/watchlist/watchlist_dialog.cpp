@@ -11,9 +11,11 @@
 
 #include "app/dialogs.h"
 #include "app/panel_parts.h"
+#include "app/results_export.h"
 #include "app/results_model.h"
 #include "app/results_view.h"
 #include "app/theme.h"
+#include "platform/clock.h"
 #include "platform/debug_log.h"
 #include "search/auction_item.h"
 #include "upkeep/watchlist.h"
@@ -58,14 +60,17 @@ WatchlistDialog::WatchlistDialog(QWidget* parent, ResultsModel* results, OpenTax
         make_button(QStringLiteral("선택 삭제"), QStringLiteral("watchlist_delete_button"), this);
     auto* to_main = make_button(QStringLiteral("결과 표로 가져오기"),
                                 QStringLiteral("watchlist_to_main_button"), this);
+    auto* export_button =
+        make_button(QStringLiteral("내보내기"), QStringLiteral("watchlist_export_button"), this);
     auto* hint = new QLabel(QString::fromUtf8(WATCHLIST_HINT), this);
     hint->setObjectName(QStringLiteral("watchlist_hint"));
     set_text_colour(hint, MUTED);
     auto* close =
         make_button(QStringLiteral("닫기"), QStringLiteral("watchlist_close_button"), this);
-    for (QPushButton* b : {remove, to_main, close}) b->setAutoDefault(false);
+    for (QPushButton* b : {remove, to_main, export_button, close}) b->setAutoDefault(false);
     buttons->addWidget(remove);
     buttons->addWidget(to_main);
+    buttons->addWidget(export_button);
     buttons->addSpacing(10);
     buttons->addWidget(hint);
     buttons->addStretch(1);
@@ -75,6 +80,14 @@ WatchlistDialog::WatchlistDialog(QWidget* parent, ResultsModel* results, OpenTax
     connect(remove, &QPushButton::clicked, this, &WatchlistDialog::delete_selected);
     connect(to_main, &QPushButton::clicked, this, &WatchlistDialog::add_to_main);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    // The saved items go out like the results table; the time is that of the export.
+    connect(export_button, &QPushButton::clicked, this, [this] {
+        export_results(
+            this, *table_,
+            {{QStringLiteral("목록"),
+              QStringLiteral("관심물건 (%1)").arg(QString::fromUtf8(upkeep::WATCHLIST_PATH))}},
+            platform::now());
+    });
     connect(table_, &ResultsView::row_activated, this, [this] { open_detail(); });
 
     if (!reload()) QTimer::singleShot(0, this, [this] { report_damaged_file(); });
