@@ -108,6 +108,8 @@ QVariant raw_value(const ResultRow& r, Col c) {
             const std::optional<double> ratio = upkeep::market_ratio(r);
             return ratio ? QVariant(*ratio) : QVariant();
         }
+        case Col::ExpectedPrice:
+            return {};  // expected_value answers every role of this column
     }
     return {};
 }

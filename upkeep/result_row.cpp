@@ -156,6 +156,7 @@ void clear_column(ResultRow& row, Col c) {
             break;
         case Col::Tags:
         case Col::MarketRatio:
+        case Col::ExpectedPrice:
             break;  // shown only, never stored
     }
 }
