@@ -11,7 +11,9 @@
 // edges: the site's rows (parse_item) and the worker's out.json (to_json /
 // auction_item_from_json). The JSON form is fixed because the window reads it across
 // the process boundary: twelve keys in this order, null for absent, integers as
-// integers, the area as a number.
+// integers, the area as a number; a thirteenth, 진행상태, only when the site gave a
+// status (the site's member mulStatNm), so an item in the ordinary course keeps the
+// twelve.
 #pragma once
 
 #include <QString>
@@ -43,20 +45,23 @@ struct AuctionItem {
     std::optional<long long> 유찰횟수;
     std::optional<QString> 사건고유번호;
     std::optional<double> 면적;
+    // The site's status of the item when it gives one that is not the ordinary course
+    // of the sale ("취하", "정지", "매각", …); absent while the sale goes on.
+    std::optional<QString> 진행상태;
 
     bool operator==(const AuctionItem&) const = default;
 };
 using AuctionItems = std::vector<AuctionItem>;
 
 // The JSON form across the worker boundary: the twelve keys in order, absent values
-// null, whole numbers as integers, the area as a number.
+// null, whole numbers as integers, the area as a number; 진행상태 after them when present.
 Json to_json(const AuctionItem& item);
 // Reads the JSON form back; a text member of another type reads as its text.
 AuctionItem auction_item_from_json(const Json& item);
 // The first key of the JSON form whose value is of another type than to_json writes
 // (texts: a text or null; 감정가, 최저매각가, 유찰횟수: a whole number or null; 면적: a
-// number or null; 최저가율: a number, a text or null), "(item)" for a value that is not
-// an object, "" when the form holds. Readers across the worker boundary check it
+// number or null; 최저가율: a number, a text or null; 진행상태: a text or null), "(item)" for a
+// value that is not an object, "" when the form holds. Readers across the worker boundary check it
 // first: a worker's output that breaks the form is a failed job, never rows.
 QString item_form_problem(const Json& item);
 
