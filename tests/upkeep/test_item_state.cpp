@@ -173,7 +173,9 @@ TEST(ItemState, EachCheckGivesTheLinesOfWhatChanged) {
         EXPECT_EQ(lines, std::vector<std::string>(c.lines.begin(), c.lines.end()));
         EXPECT_EQ(r.next.알림, c.reminded_after);
         EXPECT_EQ(r.next.확인시각, READ_AT);
-        if (!r.changes.empty()) EXPECT_EQ(r.changes.back().after, r.next);
+        if (!r.changes.empty()) {
+            EXPECT_EQ(r.changes.back().after, r.next);
+        }
     }
 }
 
