@@ -769,6 +769,7 @@ CaseAsk case_ask(const QString& case_no, const std::optional<QString>& court_nam
 std::vector<AuctionItem> search_case_list(
     const std::vector<std::pair<QString, std::optional<QString>>>& cases) {
     std::vector<CaseAsk> asks;
+    asks.reserve(cases.size());
     for (const auto& [case_no, court] : cases) asks.push_back(case_ask(case_no, court));
     std::stable_sort(asks.begin(), asks.end(),
                      [](const CaseAsk& a, const CaseAsk& b) { return a.court < b.court; });

@@ -109,7 +109,7 @@ protected:
     // The messages received since the last call.
     QStringList new_memos() {
         const QStringList all = memos();
-        const QStringList fresh = all.mid(seen_);
+        QStringList fresh = all.mid(seen_);
         seen_ = static_cast<int>(all.size());
         return fresh;
     }

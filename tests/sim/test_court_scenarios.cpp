@@ -262,6 +262,7 @@ Json chungdo(CourtSite& site) {
 // "srnSaNo maeGiil minmaePrice yuchalCnt status" of each row.
 std::vector<std::string> states_of(const std::vector<Json>& rows) {
     std::vector<std::string> out;
+    out.reserve(rows.size());
     for (const Json& r : rows)
         out.push_back(r["srnSaNo"].get<std::string>() + " " + r["maeGiil"].get<std::string>() +
                       " " + std::to_string(num(r["minmaePrice"])) + " " +

@@ -31,6 +31,7 @@ search::AuctionItem item(const char* sale_date, long long minimum, long long mis
     return i;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a fixture's state, written out in full
 ItemState state(const char* sale_date, long long minimum, long long misses, int reminded = 0,
                 const char* status = "") {
     ItemState s;
