@@ -44,6 +44,7 @@ int run_morning_role() {
     };
     parts.send = &kakao::send_to_me;
     parts.facility_check = &notify::check_facility_through_worker;
+    parts.case_search = &notify::cases_through_worker;
     return notify::morning_main(parts, platform::today());
 }
 

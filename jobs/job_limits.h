@@ -29,6 +29,11 @@ inline constexpr JobTiming SEARCH_WINDOW{200, 200, 240.0};
 inline constexpr double SEARCH_WINDOW_MAX_S = 3 * 60 * 60;
 // The case-number search in the window.
 inline constexpr JobTiming CASE_NO_SEARCH{500, 700, 45.0};
+// The case-number searches of the watched items in one browser (morning run and
+// watchlist window): 45 s for the browser and the first case, 15 s for each case.
+inline double case_list_time_limit_s(int cases) {
+    return 45.0 + 15.0 * std::max(0, cases);
+}
 // The morning run's condition search: the whole search's limit (the worker stops by
 // itself shortly before it), and the margin after which the job kills a worker that
 // hangs.

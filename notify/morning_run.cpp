@@ -318,7 +318,34 @@ std::vector<ConditionRequest> morning_requests(const QDate& today) {
     return out;
 }
 
+namespace {
+
+void check_watchlist(const MorningParts& parts, const QDate& today, MorningReport& report) {
+    if (!parts.case_search) return;
+    report.watch = check_watched_items(parts.case_search, parts.send, today);
+    report.sent << report.watch.sent;
+    log(QStringLiteral("watched items: %1 checked, %2 changes sent, %3 send failures%4")
+            .arg(report.watch.watched)
+            .arg(report.watch.changes)
+            .arg(report.watch.failed_sends)
+            .arg(report.watch.search_failed
+                     ? QStringLiteral(", search failed: %1").arg(report.watch.error)
+                     : QString()));
+}
+
+MorningReport run_new_items(const MorningParts& parts, const QDate& today);
+
+}  // namespace
+
 MorningReport run_morning(const MorningParts& parts, const QDate& today) {
+    MorningReport report = run_new_items(parts, today);
+    check_watchlist(parts, today, report);
+    return report;
+}
+
+namespace {
+
+MorningReport run_new_items(const MorningParts& parts, const QDate& today) {
     MorningReport report;
     report.conditions_problem = conditions_problem();
     if (!report.conditions_problem.isEmpty()) {
@@ -350,6 +377,8 @@ MorningReport run_morning(const MorningParts& parts, const QDate& today) {
             .arg(report.not_read));
     return report;
 }
+
+}  // namespace
 
 namespace {
 

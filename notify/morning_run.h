@@ -1,6 +1,9 @@
 // The morning run: `nurigom-auction --morning`, started by cron or the Windows task
 // scheduler once a day. It searches the court site, picks the items not seen before
-// (new_items.h) and sends one message per new item to the user's KakaoTalk.
+// (new_items.h) and sends one message per new item to the user's KakaoTalk. Then it
+// checks the watchlist's items (watch_check.h: one case-number search of every watched
+// case in one browser, one message per change, the D-3 and D-1 reminders); that check
+// runs also when the conditions cannot be read, and its failures make the run's too.
 //
 // What it searches:
 // - for each watch in force today (active_watches), the watch's province and districts
@@ -62,6 +65,7 @@
 
 #include "jobs/job_limits.h"
 #include "kakao/kakao_link.h"
+#include "notify/watch_check.h"
 #include "search/auction_item.h"
 #include "search/search_job.h"
 
@@ -107,6 +111,7 @@ struct MorningParts {
     Search search;                 // required
     Sender send;                   // required
     FacilityCheck facility_check;  // optional
+    CaseSearch case_search;        // optional: without it the watchlist is not checked
 };
 
 // What one run did, for the log and the tests.
@@ -127,10 +132,11 @@ struct MorningReport {
     bool record_damaged = false;
     QString record_moved_to;     // where the damaged record went
     QString conditions_problem;  // why 검색조건.json was not searched ("" when it was)
+    WatchCheckReport watch;      // the watched items' check (watch_check.h)
 
     bool failed() const {
         return failed_searches > 0 || failed_sends > 0 || failed_checks > 0 || record_unwritable ||
-               !conditions_problem.isEmpty();
+               !conditions_problem.isEmpty() || watch.failed();
     }
 };
 

@@ -1,6 +1,8 @@
 #include "platform/typed_input.h"
 
+#include <QLocale>
 #include <QRegularExpression>
+#include <QStringList>
 #include <optional>
 
 namespace platform {
@@ -238,6 +240,19 @@ QString site_date_text(const QString& text) {
     if (!m.hasMatch()) return text;
     const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : text;
+}
+
+QString korean_amount_text(long long won) {
+    if (won < 0) return QStringLiteral("-") + korean_amount_text(-won);
+    const auto grouped = [](long long n) { return QLocale(QLocale::English).toString(n); };
+    const long long eok = won / 100'000'000LL;
+    const long long man = won / 10'000LL % 10'000LL;
+    const long long rest = won % 10'000LL;
+    QStringList parts;
+    if (eok > 0) parts << grouped(eok) + QStringLiteral("억");
+    if (man > 0) parts << grouped(man) + QStringLiteral("만");
+    if (rest > 0 || parts.isEmpty()) parts << grouped(rest);
+    return parts.join(QLatin1Char(' ')) + QStringLiteral("원");
 }
 
 }  // namespace platform

@@ -46,6 +46,12 @@ Result<QDate> read_date(const QString& text);
 QString amount_refusal(const QString& field, const QString& typed, const QString& reason);
 QString date_refusal(const QString& field, const QString& typed, const QString& reason);
 
+// An amount in won as people read it, with 억 and 만 and thousands separators in each
+// part: 126,000,000 → "1억 2,600만원", 100,000,000 → "1억원", 5,000,000 → "500만원",
+// 123,456,789 → "1억 2,345만 6,789원", 9,500 → "9,500원", 0 → "0원"; a negative
+// amount gets "-" before it. Amounts of 조 and more stay in 억 ("12,000억원").
+QString korean_amount_text(long long won);
+
 // A date from the court site as shown to the user: eight digits that form a date
 // ("20261221") become "2026-12-21"; any other text comes back unchanged.
 QString site_date_text(const QString& text);

@@ -132,6 +132,9 @@ AuctionItem parse_item(const Json& row) {
         const QString trimmed = remarks->trimmed();
         if (!trimmed.isEmpty()) item.비고 = trimmed;
     }
+    if (const std::optional<QString> status = text_field(member(row, "mulStatNm"));
+        status && !status->trimmed().isEmpty())
+        item.진행상태 = status->trimmed();
     return item;
 }
 
@@ -260,6 +263,7 @@ Json to_json(const AuctionItem& item) {
     j["사건고유번호"] = text(item.사건고유번호);
     j["면적"] = item.면적 ? Json(*item.면적) : Json(nullptr);
     if (item.비고) j["비고"] = item.비고->toStdString();
+    if (item.진행상태) j["진행상태"] = item.진행상태->toStdString();
     return j;
 }
 
@@ -284,6 +288,7 @@ AuctionItem auction_item_from_json(const Json& j) {
     const Json& area = member(j, "면적");
     if (area.is_number()) item.면적 = area.get<double>();
     item.비고 = text("비고");
+    item.진행상태 = text("진행상태");
     return item;
 }
 
@@ -300,7 +305,8 @@ QString item_form_problem(const Json& j) {
     const auto is_number = [](const Json& v) { return v.is_number(); };
     const auto is_rate = [](const Json& v) { return v.is_number() || v.is_string(); };
     for (const char* key :
-         {"사건번호", "소재지", "용도", "매각기일", "법원", "담당계", "사건고유번호", "비고"})
+         {"사건번호", "소재지", "용도", "매각기일", "법원", "담당계", "사건고유번호", "비고",
+          "진행상태"})
         if (bad(key, is_text)) return QString::fromUtf8(key);
     for (const char* key : {"감정가", "최저매각가", "유찰횟수"})
         if (bad(key, is_whole)) return QString::fromUtf8(key);

@@ -11,9 +11,10 @@
 // edges: the site's rows (parse_item) and the worker's out.json (to_json /
 // auction_item_from_json). The JSON form is fixed because the window reads it across
 // the process boundary: twelve keys in this order, null for absent, integers as
-// integers, the area as a number. The court's remarks of the row (비고) follow as a
-// thirteenth member only when the row has some: a form without it reads as an item
-// without remarks, so what older versions wrote still reads.
+// integers, the area as a number. Two members follow only when present, so a form
+// without them reads as an item without them and what older versions wrote still reads:
+// the court's remarks of the row (비고), then the site's status when it is not the
+// ordinary course of the sale (진행상태, the site's member mulStatNm).
 #pragma once
 
 #include <QString>
@@ -48,21 +49,25 @@ struct AuctionItem {
     // The court's remarks beside the usage in the list row ("일괄매각, 지분매각"); absent
     // when the row has none.
     std::optional<QString> 비고;
+    // The site's status of the item when it gives one that is not the ordinary course
+    // of the sale ("취하", "정지", "매각", …); absent while the sale goes on.
+    std::optional<QString> 진행상태;
 
     bool operator==(const AuctionItem&) const = default;
 };
 using AuctionItems = std::vector<AuctionItem>;
 
 // The JSON form across the worker boundary: the twelve keys in order, absent values
-// null, whole numbers as integers, the area as a number; then "비고" when present.
+// null, whole numbers as integers, the area as a number; then "비고" and "진행상태" when
+// present.
 Json to_json(const AuctionItem& item);
 // Reads the JSON form back; a text member of another type reads as its text.
 AuctionItem auction_item_from_json(const Json& item);
 // The first key of the JSON form whose value is of another type than to_json writes
 // (texts: a text or null; 감정가, 최저매각가, 유찰횟수: a whole number or null; 면적: a
-// number or null; 최저가율: a number, a text or null; 비고: a text, null or missing), "(item)" for
-// a value that is not an object, "" when the form holds. Readers across the worker boundary check
-// it first: a worker's output that breaks the form is a failed job, never rows.
+// number or null; 최저가율: a number, a text or null; 비고 and 진행상태: a text, null or missing),
+// "(item)" for a value that is not an object, "" when the form holds. Readers across the worker
+// boundary check it first: a worker's output that breaks the form is a failed job, never rows.
 QString item_form_problem(const Json& item);
 
 inline constexpr std::array<const char*, 15> WATCHLIST_COLS = {

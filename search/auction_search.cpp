@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -746,8 +747,10 @@ SearchResult search_auctions(const SearchQuery& query, int max_items, const Sear
 }
 
 // The case-number search.
-std::vector<AuctionItem> search_by_case_no(const QString& case_no,
-                                           const std::optional<QString>& court_name) {
+namespace {
+
+// The court, year and number of a case-number search, or the SearchError of its form.
+CaseAsk case_ask(const QString& case_no, const std::optional<QString>& court_name) {
     static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{4})\\s*타경\\s*(\\d+)"));
     const QRegularExpressionMatch m = pattern.match(case_no);
     if (!m.hasMatch())
@@ -758,8 +761,31 @@ std::vector<AuctionItem> search_by_case_no(const QString& case_no,
         throw SearchError(QStringLiteral(
             "법원경매정보 사이트는 사건번호 검색 시 법원 지정을 요구합니다. 법원 이름(예: "
             "서울중앙지방법원, 천안지원)을 입력해주세요."));
-    const QString court = court_name->trimmed();
-    const Json rows = case_no_rows(court, m.captured(1), m.captured(2));
+    return {court_name->trimmed(), m.captured(1), m.captured(2)};
+}
+
+}  // namespace
+
+std::vector<AuctionItem> search_case_list(
+    const std::vector<std::pair<QString, std::optional<QString>>>& cases) {
+    std::vector<CaseAsk> asks;
+    asks.reserve(cases.size());
+    for (const auto& [case_no, court] : cases) asks.push_back(case_ask(case_no, court));
+    std::stable_sort(asks.begin(), asks.end(),
+                     [](const CaseAsk& a, const CaseAsk& b) { return a.court < b.court; });
+    std::vector<AuctionItem> items;
+    for (const Json& rows : case_list_rows(asks)) {
+        std::vector<AuctionItem> found = _parse_items(rows);
+        items.insert(items.end(), found.begin(), found.end());
+    }
+    return items;
+}
+
+std::vector<AuctionItem> search_by_case_no(const QString& case_no,
+                                           const std::optional<QString>& court_name) {
+    const CaseAsk ask = case_ask(case_no, court_name);
+    const QString& court = ask.court;
+    const Json rows = case_no_rows(court, ask.year, ask.number);
     if (rows.empty())
         throw SearchError(
             QStringLiteral("'%1' %2 사건을 찾을 수 없습니다. 사건번호를 확인해주세요.")

@@ -191,4 +191,12 @@ SearchResult search_auctions(const SearchQuery& query, int max_items = DEFAULT_M
 std::vector<AuctionItem> search_by_case_no(const QString& case_no,
                                            const std::optional<QString>& court_name);
 
+// The case-number searches of several (case number, court) pairs in one browser, the
+// cases of one court one after another: the items of every case found, in court order
+// and then in the order given. A case the site does not list gives no items; a
+// malformed case number or a missing court fails the whole search (SearchError) before
+// the browser starts, as a site failure does on its way.
+std::vector<AuctionItem> search_case_list(
+    const std::vector<std::pair<QString, std::optional<QString>>>& cases);
+
 }  // namespace search

@@ -208,45 +208,63 @@ void BrowserCourtSite::pause(int ms) {
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a court, a case number
 Json case_no_rows(const QString& court, const QString& year, const QString& number) {
+    return case_list_rows({{court, year, number}}).front();
+}
+
+std::vector<Json> case_list_rows(const std::vector<CaseAsk>& cases) {
+    std::vector<Json> out;
+    if (cases.empty()) return out;
     browser::Page* page = nullptr;
     std::unique_ptr<browser::Browser> b = open_court_page(page);
-    click_gdstl_search(*page);
-    at(*page, sel::CASE_NO).wait_for(browser::ElementState::Visible, T.case_field_timeout_ms);
+    struct Close {
+        browser::Browser& browser;
+        ~Close() {
+            try {
+                browser.close();
+            } catch (const std::exception&) {
+            }
+        }
+    } close{*b};
+    QString court_set;  // the court chosen on the open form
+    for (const CaseAsk& ask : cases) {
+        if (court_set.isEmpty() || ask.court != court_set) {
+            // The form opens afresh with its defaults: the court is chosen once per court.
+            click_gdstl_search(*page);
+            at(*page, sel::CASE_NO)
+                .wait_for(browser::ElementState::Visible, T.case_field_timeout_ms);
+            const browser::Locator courts = at(*page, sel::COURT);
+            if (!courts.option_texts().contains(ask.court)) {
+                throw SearchError(
+                    QStringLiteral("'%1'을(를) 법원 목록에서 찾지 못했습니다. 정확한 법원 "
+                                   "이름(예: 서울중앙지방법원, 천안지원)을 입력해주세요.")
+                        .arg(ask.court));
+            }
+            courts.select_option(ask.court);
+            court_set = ask.court;
+        }
+        at(*page, sel::CASE_YEAR).select_option(ask.year);
+        at(*page, sel::CASE_NO).fill(ask.number);
+        page->wait_for_timeout(T.case_no_typed_ms);
 
-    const browser::Locator courts = at(*page, sel::COURT);
-    if (!courts.option_texts().contains(court)) {
-        b->close();
-        throw SearchError(
-            QStringLiteral(
-                "'%1'을(를) 법원 목록에서 찾지 못했습니다. 정확한 법원 이름(예: 서울중앙지방법원, "
-                "천안지원)을 입력해주세요.")
-                .arg(court));
+        SiteAnswer answer;
+        try {
+            const browser::Response r = page->click_and_wait_for_response(
+                at(*page, sel::SEARCH_BUTTON), QString::fromUtf8(sel::SEARCH_RESPONSE),
+                T.case_response_timeout_ms);
+            answer = answer_of(r);
+        } catch (const browser::TimeoutError&) {
+            throw SearchError(
+                QStringLiteral("검색이 응답하지 않습니다. 잠시 후 다시 시도해주세요."));
+        }
+        if (const std::optional<QString> why = _site_refusal(answer)) {
+            platform::append_process_log(
+                "core", QStringLiteral("case-number search refused by the site: %1")
+                            .arg(_answer_for_log(answer)));
+            throw SearchError(*why, _refusal_kind(*why));
+        }
+        out.push_back(_result_rows(answer.body));
     }
-    courts.select_option(court);
-    at(*page, sel::CASE_YEAR).select_option(year);
-    at(*page, sel::CASE_NO).fill(number);
-    page->wait_for_timeout(T.case_no_typed_ms);
-
-    SiteAnswer answer;
-    try {
-        const browser::Response r = page->click_and_wait_for_response(
-            at(*page, sel::SEARCH_BUTTON), QString::fromUtf8(sel::SEARCH_RESPONSE),
-            T.case_response_timeout_ms);
-        answer = answer_of(r);
-    } catch (const browser::TimeoutError&) {
-        b->close();
-        throw SearchError(QStringLiteral("검색이 응답하지 않습니다. 잠시 후 다시 시도해주세요."));
-    }
-    if (const std::optional<QString> why = _site_refusal(answer)) {
-        platform::append_process_log("core",
-                                     QStringLiteral("case-number search refused by the site: %1")
-                                         .arg(_answer_for_log(answer)));
-        b->close();
-        throw SearchError(*why, _refusal_kind(*why));
-    }
-    Json rows = _result_rows(answer.body);
-    b->close();
-    return rows;
+    return out;
 }
 
 }  // namespace search

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "platform/json_file.h"
 #include "search/court_site.h"
@@ -78,5 +79,14 @@ private:
 // court is not in the site's list, the search does not answer, or the site blocks
 // this computer or refuses the request.
 platform::Json case_no_rows(const QString& court, const QString& year, const QString& number);
+
+// Several case-number searches in one browser: the rows of each case, in the order
+// asked. The form is opened and its court chosen once for each run of cases of one
+// court (the caller orders them by court); each case then sets its year and number and
+// searches. Throws as case_no_rows does, for the first case that fails.
+struct CaseAsk {
+    QString court, year, number;
+};
+std::vector<platform::Json> case_list_rows(const std::vector<CaseAsk>& cases);
 
 }  // namespace search

@@ -259,4 +259,17 @@ platform::Result<worker::Reply> search_blocking(const SearchQuery& query, double
     return platform::Failure{jobs::end_text(jobs::texts::SEARCH_MORNING, end)};
 }
 
+platform::Result<AuctionItems> case_list_blocking(const worker::CaseListRequest& request) {
+    jobs::WorkerJobKind kind = jobs::job_kind(worker::WORKER_NAME, jobs::limits::CASE_NO_SEARCH);
+    kind.time_limit_s =
+        jobs::limits::case_list_time_limit_s(static_cast<int>(request.cases.size()));
+    const JobEnd end = jobs::run_blocking(kind, worker::to_json(worker::Request(request)));
+    if (end.kind == JobEndKind::Finished) {
+        worker::Reply reply = worker::reply_from_json(end.output);
+        if (!reply.ok) return platform::Failure{jobs::failure_or_unknown(reply.error)};
+        return std::move(reply.results);
+    }
+    return platform::Failure{jobs::end_text(jobs::texts::SEARCH_MORNING, end)};
+}
+
 }  // namespace search

@@ -103,4 +103,10 @@ private:
 // when it had read nothing. Needs a QCoreApplication.
 platform::Result<worker::Reply> search_blocking(const SearchQuery& query, double time_limit_s);
 
+// The case-number searches of a list of cases in one worker job, waited for: the items
+// of the cases found, or the failure (a job that ended otherwise than finished gives
+// its end text; nothing of it counts). The job's limit:
+// jobs::limits::case_list_time_limit_s. Needs a QCoreApplication.
+platform::Result<AuctionItems> case_list_blocking(const worker::CaseListRequest& request);
+
 }  // namespace search

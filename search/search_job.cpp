@@ -195,6 +195,11 @@ struct RequestWriter {
         in["법원"] = text_or_null(r.법원);
         return in;
     }
+    Json operator()(const CaseListRequest& r) const {
+        Json cases = Json::array();
+        for (const CaseNoRequest& c : r.cases) cases.push_back((*this)(c));
+        return Json{{"사건목록", cases}};
+    }
 };
 
 }  // namespace
@@ -212,6 +217,25 @@ Json to_json(const Request& request) {
 RequestReading request_from_json(const Json& input) {
     if (!input.is_object())
         return unreadable(QStringLiteral("검색 조건을 읽을 수 없습니다(객체여야 함)."));
+    if (const auto list = input.find("사건목록"); list != input.end()) {
+        const QString bad = QStringLiteral(
+            "검색 조건 '사건목록'의 값이 올바르지 않습니다(사건번호와 법원의 목록이어야 함).");
+        if (!list->is_array()) return unreadable(bad);
+        CaseListRequest r;
+        for (const Json& entry : *list) {
+            if (!entry.is_object() || !entry.contains("사건번호") || !entry["사건번호"].is_string())
+                return unreadable(bad);
+            CaseNoRequest c;
+            c.사건번호 = QString::fromStdString(entry["사건번호"].get<std::string>());
+            const auto court = entry.find("법원");
+            if (court != entry.end() && !court->is_null()) {
+                if (!court->is_string()) return unreadable(bad);
+                c.법원 = QString::fromStdString(court->get<std::string>());
+            }
+            r.cases.push_back(std::move(c));
+        }
+        return RequestReading{Request(std::move(r)), {}};
+    }
     Reader reader(input);
     // 사건번호 is read as it is: an empty text means the condition search, a blank one
     // is a case number that the case-number search rejects with its own message.

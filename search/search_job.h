@@ -64,7 +64,18 @@ struct CaseNoRequest {
     bool operator==(const CaseNoRequest&) const = default;
 };
 
-using Request = std::variant<ConditionRequest, CaseNoRequest>;
+// The case-number searches of several cases in one browser (the watched items' check):
+// input {"사건목록": [{"사건번호", "법원"}…]}. The reply's results are the items of every
+// case found, each with its 사건번호 and 법원; a case the site does not list has no
+// items (no failure). A case without a court or with a malformed number, a court the
+// site does not list, and the site's refusals fail the whole search.
+struct CaseListRequest {
+    std::vector<CaseNoRequest> cases;
+
+    bool operator==(const CaseListRequest&) const = default;
+};
+
+using Request = std::variant<ConditionRequest, CaseNoRequest, CaseListRequest>;
 
 Json to_json(const Request& request);
 
@@ -76,7 +87,9 @@ struct RequestReading {
     explicit operator bool() const { return request.has_value(); }
 };
 
-// A case-number search when 사건번호 is a non-empty text, else a condition search.
+// A case list when 사건목록 is present (a list of maps whose 사건번호 and 법원 are
+// texts, else the message names 사건목록), a case-number search when 사건번호 is a
+// non-empty text, else a condition search.
 // A member of the chosen search that is present but not of its type (a text; for
 // sigungu a text or a list of texts; for time_limit_s a number above 0) gives no
 // request and the message "검색 조건 '<key>'의 값이 올바르지 않습니다(…)." for the first

@@ -114,6 +114,16 @@ int main(const QStringList& argv) {
                 QStringLiteral("search_by_case_no returned %1 results").arg(items.size()));
             const auto n = static_cast<long long>(items.size());
             reply = Reply::success(std::move(items), n);
+        } else if (const auto* list = std::get_if<CaseListRequest>(&*reading.request)) {
+            platform::append_process_log(
+                "worker", QStringLiteral("calling search_case_list with %1").arg(dump(input)));
+            std::vector<std::pair<QString, std::optional<QString>>> cases;
+            for (const CaseNoRequest& one : list->cases) cases.emplace_back(one.사건번호, one.법원);
+            std::vector<search::AuctionItem> items = search::search_case_list(cases);
+            platform::append_process_log(
+                "worker", QStringLiteral("search_case_list returned %1 results").arg(items.size()));
+            const auto n = static_cast<long long>(items.size());
+            reply = Reply::success(std::move(items), n);
         } else {
             const auto& q = std::get<ConditionRequest>(*reading.request);
             platform::append_process_log(

@@ -1055,4 +1055,103 @@ std::vector<Item> synthetic_items(const Catalog& catalog, const Query& q, int co
     return out;
 }
 
+namespace {
+
+struct Event {
+    QDate on;
+    std::string kind;
+    QDate to;
+};
+
+const char* status_code(const std::string& status) {
+    if (status == "취하") return "04";
+    if (status == "매각") return "03";
+    if (status == "정지") return "05";
+    return "01";
+}
+
+}  // namespace
+
+Item item_on(const Catalog& catalog, const Item& item, QDate day, const Json& named) {
+    if (!day.isValid() || item.synthetic) return item;
+    const std::string docid = item.row.value("docid", std::string());
+    const Court& court = catalog.courts[static_cast<size_t>(item.court)];
+    const int64_t factor = court.reduction < 0.75 ? 7 : 8;
+    QDate sale = item.sale;
+    int64_t minimum = item.minimum;
+    int64_t misses =
+        item.row.value("yuchalCnt", Json(0)).is_number() ? item.row["yuchalCnt"].get<int64_t>() : 0;
+    std::string status;
+    const auto fail = [&](QDate to) {
+        ++misses;
+        minimum = minimum * factor / 10;
+        sale = to.isValid() ? to : sale.addDays(28);
+    };
+
+    const Json* own = nullptr;
+    if (named.is_object() && named.contains(docid) && named[docid].is_array()) own = &named[docid];
+    if (own) {
+        std::vector<Event> events;
+        for (const Json& e : *own) {
+            if (!e.is_object()) continue;
+            const QString on = QString::fromStdString(e.value("on", std::string()));
+            const QString to = QString::fromStdString(e.value("to", std::string()));
+            events.push_back({QDate::fromString(on, Qt::ISODate), e.value("kind", std::string()),
+                              QDate::fromString(to, Qt::ISODate)});
+        }
+        std::stable_sort(events.begin(), events.end(),
+                         [](const Event& a, const Event& b) { return a.on < b.on; });
+        for (const Event& e : events) {
+            if (!e.on.isValid() || e.on > day) break;
+            if (e.kind == "postponed") sale = e.to.isValid() ? e.to : sale.addDays(28);
+            if (e.kind == "failed") fail(e.to);
+            if (e.kind == "withdrawn") status = "취하";
+            if (e.kind == "sold") status = "매각";
+            if (e.kind == "stopped") status = "정지";
+            if (e.kind == "resumed") status.clear();
+        }
+    } else {
+        // The world's course of the item, one sale date after another.
+        const QDate start = catalog.today;
+        for (int round = 0; round < 24 && status.empty(); ++round) {
+            const uint64_t h = stable_hash("court|fate|" + docid + "|" + std::to_string(round));
+            const int roll = static_cast<int>(h % 100);
+            const QDate before =
+                std::max(start.addDays(1), sale.addDays(-1 - static_cast<int>((h >> 8) % 4)));
+            if (roll < 6 && before < sale) {  // postponed before the sale date
+                if (before > day) break;
+                sale = sale.addDays(28);
+                continue;
+            }
+            if (roll < 9 && before < sale) {  // withdrawn before the sale date
+                if (before <= day) status = "취하";
+                break;
+            }
+            if (sale >= day) break;  // the sale date has not passed
+            if (roll < 30)
+                status = "매각";
+            else
+                fail({});
+        }
+    }
+
+    Item out = item;
+    out.sale = sale;
+    out.minimum = minimum;
+    out.row["maeGiil"] = sale.toString(QStringLiteral("yyyyMMdd")).toStdString();
+    out.row["minmaePrice"] = minimum;
+    out.row["notifyMinmaePrice1"] = minimum;
+    out.row["notifyMinmaePriceRate1"] =
+        static_cast<int>(std::llround(static_cast<double>(minimum) * 100.0 /
+                                      static_cast<double>(std::max<int64_t>(1, item.appraisal))));
+    out.row["yuchalCnt"] = misses;
+    out.row["mulStatcd"] = status_code(status);
+    if (!status.empty()) out.row["mulStatNm"] = status;
+    return out;
+}
+
+bool off_sale(const Item& item) {
+    return item.row.contains("mulStatNm");
+}
+
 }  // namespace sim::court

@@ -144,6 +144,8 @@ bool from_page_switch(const Json& v, int page, bool onwards) {
 }
 
 struct Forced {
+    std::shared_ptr<const std::vector<Item>>
+        items;  // the items of the site's day the list points into
     std::vector<Item> synthetic;
     std::vector<const Item*> list;
 };
@@ -187,6 +189,35 @@ struct State {
         if (searches.size() > 2000) searches.erase(searches.begin());
     }
 
+    // The site's day (court_today), the start date when unset or unreadable.
+    QDate site_today() const {
+        const Json v = ctx.scenario.get("court_today");
+        if (v.is_string()) {
+            const QDate d =
+                QDate::fromString(QString::fromStdString(v.get<std::string>()), Qt::ISODate);
+            if (d.isValid()) return d;
+        }
+        return ctx.today;
+    }
+
+    // The items as they stand on the site's day (item_on), made once per day and events.
+    std::shared_ptr<const std::vector<Item>> current_items() {
+        const QDate day = site_today();
+        const Json named = ctx.scenario.get("court_item_events");
+        const std::string key = day.toString(Qt::ISODate).toStdString() + "|" + named.dump();
+        std::lock_guard lock(mutex);
+        if (current && current_key == key) return current;
+        auto items = std::make_shared<std::vector<Item>>();
+        items->reserve(catalog.items.size());
+        for (const Item& item : catalog.items) items->push_back(item_on(catalog, item, day, named));
+        std::stable_sort(items->begin(), items->end(), site_order);
+        current = items;
+        current_key = key;
+        return current;
+    }
+    std::shared_ptr<const std::vector<Item>> current;
+    std::string current_key;
+
     std::set<std::pair<std::string, std::string>> missing_districts() const {
         std::set<std::pair<std::string, std::string>> out;
         Json v = ctx.scenario.get("court_missing_district");
@@ -207,10 +238,10 @@ struct State {
     Json page_config() const {
         const Scenario& s = ctx.scenario;
         Json cfg = Json::object();
-        cfg["today"] = ctx.today.toString(QStringLiteral("yyyy.MM.dd")).toStdString();
+        const QDate today = site_today();
+        cfg["today"] = today.toString(QStringLiteral("yyyy.MM.dd")).toStdString();
         cfg["defaultStart"] = cfg["today"];
-        cfg["defaultEnd"] =
-            ctx.today.addDays(13).toString(QStringLiteral("yyyy.MM.dd")).toStdString();
+        cfg["defaultEnd"] = today.addDays(13).toString(QStringLiteral("yyyy.MM.dd")).toStdString();
         cfg["periodLimitDays"] = int_switch(s, "court_period_limit_days", 14);
         cfg["popups"] = std::max(0, int_switch(s, "court_popups", 2));
         cfg["latePopups"] = std::max(0, int_switch(s, "court_late_popups", 1));
@@ -241,6 +272,11 @@ struct State {
         return cfg;
     }
 
+    std::string current_key_now() {
+        std::lock_guard lock(mutex);
+        return current_key;
+    }
+
     // The rows that answer a query, in the site's order.
     std::shared_ptr<Forced> result(const Query& q, const std::string& query_key) {
         auto out = std::make_shared<Forced>();
@@ -249,8 +285,11 @@ struct State {
             return hidden.is_array() && std::find(hidden.begin(), hidden.end(),
                                                   item.row.value("docid", Json())) != hidden.end();
         };
-        for (const auto& item : catalog.items)
-            if (matches(item, q, catalog) && !is_hidden(item)) out->list.push_back(&item);
+        out->items = current_items();
+        for (const auto& item : *out->items)
+            if (matches(item, q, catalog) && !is_hidden(item) &&
+                (!q.cs_no.empty() || !off_sale(item)))
+                out->list.push_back(&item);
         if (!q.cs_no.empty()) return out;
         const int forced_total = std::min(int_switch(ctx.scenario, "court_force_total", -1), 20000);
         const Usage* land = catalog.usage_by_labels("토지", "", "");
@@ -261,7 +300,7 @@ struct State {
                 : 0;
         if (forced_total < 0 && extra <= 0) return out;
         const uint64_t key = stable_hash(query_key + "#" + std::to_string(forced_total) + "#" +
-                                         std::to_string(extra));
+                                         std::to_string(extra) + "#" + current_key_now());
         {
             std::lock_guard lock(mutex);
             auto it = forced.find(key);
@@ -512,7 +551,8 @@ void register_court_site(httplib::Server& server, Context& context) {
                           docid = req.get_param_value("docid"), cs = req.get_param_value("case"),
                           court_name = req.get_param_value("court");
         Json rows = Json::array();
-        for (const auto& item : st->catalog.items) {
+        const auto items = st->current_items();  // as they stand on the site's day
+        for (const auto& item : *items) {
             if (!sido.empty() && item.district->sido != sido) continue;
             if (!sigungu.empty() && item.district->sigungu != sigungu) continue;
             if (!docid.empty() && item.row["docid"] != docid) continue;

@@ -21,7 +21,8 @@
 //                                      coming two weeks, by province, district, main,
 //                                      "main>middle" and sub category, several-property
 //                                      cases, merged cases
-//   GET  /__sim/court/items            the generated rows in the site's order, as the
+//   GET  /__sim/court/items            the generated rows as they stand on the site's day
+//                                      (court_today) in the site's order, as the
 //                                      search sends them (numbers as numbers); filters:
 //                                      sido, sigungu, docid, case (a srnSaNo part), court
 //   GET  /__sim/court/searches         the search bodies received: [{"seq","body"}…]
@@ -126,6 +127,16 @@
 //   court_hidden_docids          a list of docids: those rows are left out of every
 //                                search answer, as if not yet published (removing the
 //                                switch later lets them appear as new items).
+//   court_today                  "YYYY-MM-DD": the site's day, from which each item's state
+//                                follows (unset: the start date, every item as generated).
+//                                The items stay those generated for the start date; what
+//                                happens to them by the site's day follows from each one's
+//                                docid (item_on). The page's period check counts from it.
+//   court_item_events            {"docid": [{"on": "YYYY-MM-DD", "kind": "postponed" |
+//                                "failed" | "withdrawn" | "sold" | "stopped" | "resumed",
+//                                "to": "YYYY-MM-DD"}…]}: the named items follow these events
+//                                alone (from their "on" day; "to" is the new sale date of a
+//                                postponed or failed one, default 28 days later).
 //   court_detail_mode            "hang": the detail answer does not come until court_hang_ms
 //                                (default 60000) has passed or the switch is cleared, then
 //                                504; "odd": the detail answers with dspslGdsDxdyInfo as a
@@ -231,6 +242,20 @@ bool matches(const Item& item, const Query& q, const Catalog& catalog);
 // Rows made up for a query so that a forced total can be reached: count items that
 // satisfy q, deterministic for the query's key.
 std::vector<Item> synthetic_items(const Catalog& catalog, const Query& q, int count, uint64_t key);
+
+// The item as it stands on `day` (the catalogue was made on catalog.today). From the
+// start date on, an item's sale date either passes without a buyer (유찰: the minimum
+// times the court's factor, one more 유찰, the sale 28 days later, again and again) or
+// sells (status 매각), and a few are postponed (변경: the sale 28 days later) or
+// withdrawn (취하) a day to four days before a sale date; which, and when, follows from
+// the docid alone. An item named in `named` (court_item_events) follows those events
+// only. The row shows the state: maeGiil, minmaePrice, notifyMinmaePrice1,
+// notifyMinmaePriceRate1, yuchalCnt, and for an item whose sale ended or stopped
+// mulStatcd with the status in mulStatNm ("취하", "매각", "정지"). The condition search
+// leaves those out; the case-number search shows them.
+Item item_on(const Catalog& catalog, const Item& item, QDate day, const Json& named);
+// True when the row's item is no longer for sale (its mulStatNm is given).
+bool off_sale(const Item& item);
 
 // Site order: sale date, court, case year, case number, property number.
 bool site_order(const Item& a, const Item& b);

@@ -82,6 +82,7 @@
 //                             optional): tokens issued without a login, as a link
 //                             would leave them → {"access_token","refresh_token"}
 //   POST /__sim/kakao/clear   forget codes, tokens and memos
+//   GET  /__sim/kakao/held    {"held": N}: the messages held back by kakao_memo_hold_after
 //
 // Switches of the link and the send:
 //   kakao_consent                  "deny": the authorize page redirects with
@@ -95,12 +96,17 @@
 //   kakao_token_omit               array of members left out of token answers
 //                                  (e.g. ["expires_in"])
 //   kakao_refresh_revoked          true: every refresh token is refused (KOE322)
+//   kakao_memo_hold_after          N: a message beyond the first N recorded gets no answer
+//                                  until the switch is cleared or kakao_hang_ms (default
+//                                  60000) passed, then HTTP 503; it is never recorded (a
+//                                  test ends the sender meanwhile)
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -870,7 +876,32 @@ void token(const httplib::Request& req, httplib::Response& res, Context& ctx) {
     token_error(res, 400, "unsupported_grant_type", "grant_type is not supported", "KOE310");
 }
 
-void memo_send(const httplib::Request& req, httplib::Response& res) {
+// Messages held back by kakao_memo_hold_after, counted since the start.
+std::atomic<int> g_held{0};
+
+// kakao_memo_hold_after N: a message beyond the first N recorded is held: no answer until
+// the switch is cleared or kakao_hang_ms (default 60000) has passed, then HTTP 503, and
+// it is never recorded. True when the message was held.
+bool hold_memo(Context& ctx, httplib::Response& res) {
+    const Json after = ctx.scenario.get("kakao_memo_hold_after");
+    if (!after.is_number_integer()) return false;
+    {
+        OAuthState& st = oauth_state();
+        std::lock_guard lock(st.mutex);
+        if (static_cast<int64_t>(st.memos.size()) < after.get<int64_t>()) return false;
+    }
+    ++g_held;
+    const Json hang = ctx.scenario.get("kakao_hang_ms");
+    const int64_t limit = hang.is_number_integer() ? hang.get<int64_t>() : 60000;
+    for (int64_t waited = 0; waited < limit && ctx.scenario.get("kakao_memo_hold_after") == after;
+         waited += 100)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    send_json(res, 503, {{"msg", "service unavailable"}, {"code", -9798}});
+    return true;
+}
+
+void memo_send(const httplib::Request& req, httplib::Response& res, Context& ctx) {
+    if (hold_memo(ctx, res)) return;
     const std::string auth = req.get_header_value("Authorization");
     const std::string scheme = "Bearer ";
     const std::string tok = auth.rfind(scheme, 0) == 0 ? auth.substr(scheme.size()) : std::string();
@@ -894,8 +925,12 @@ void register_oauth(httplib::Server& server, Context& ctx) {
     server.Post("/oauth/token", [&ctx](const httplib::Request& req, httplib::Response& res) {
         token(req, res, ctx);
     });
-    server.Post("/v2/api/talk/memo/default/send",
-                [](const httplib::Request& req, httplib::Response& res) { memo_send(req, res); });
+    server.Post(
+        "/v2/api/talk/memo/default/send",
+        [&ctx](const httplib::Request& req, httplib::Response& res) { memo_send(req, res, ctx); });
+    server.Get("/__sim/kakao/held", [](const httplib::Request&, httplib::Response& res) {
+        send_json(res, 200, {{"held", g_held.load()}});
+    });
     server.Get("/__sim/kakao/memos", [](const httplib::Request&, httplib::Response& res) {
         OAuthState& st = oauth_state();
         std::lock_guard lock(st.mutex);

@@ -45,6 +45,27 @@ TEST(TypedAmount, ReadsWonWrittenWithUnitsAndSeparators) {
     }
 }
 
+TEST(AmountText, WritesWonIn억And만) {
+    const struct {
+        long long won;
+        const char* text;
+    } cases[] = {
+        {126'000'000, "1억 2,600만원"},
+        {100'000'000, "1억원"},
+        {5'000'000, "500만원"},
+        {123'456'789, "1억 2,345만 6,789원"},
+        {100'006'789, "1억 6,789원"},
+        {9'500, "9,500원"},
+        {0, "0원"},
+        {1'234'500'000'000, "12,345억원"},
+        {-35'000'000, "-3,500만원"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.won);
+        EXPECT_EQ(platform::korean_amount_text(c.won).toStdString(), c.text);
+    }
+}
+
 TEST(TypedAmount, RefusesWithAReason) {
     const struct {
         const char* text;

@@ -407,3 +407,34 @@ TEST(SearchJobReply, AFailureCarriesItsKindByName) {
         EXPECT_EQ(r.failure_kind, kind) << out.dump();
     }
 }
+
+namespace {
+
+// A list of cases for one browser: written and read back the same; an entry that is not
+// a case with a text number (and a text or null court) makes the whole list unreadable.
+TEST(SearchJobRequest, ACaseListReadsBackAndRefusesOddEntries) {
+    CaseListRequest list;
+    list.cases.push_back({QStringLiteral("2024타경14647"), QStringLiteral("대구지방법원")});
+    list.cases.push_back({QStringLiteral("2025타경41547"), std::nullopt});
+    const Json written = to_json(Request(list));
+    EXPECT_EQ(written,
+              Json::parse(R"({"사건목록": [{"사건번호": "2024타경14647", "법원": "대구지방법원"},
+                                                   {"사건번호": "2025타경41547", "법원": null}]})"));
+    const RequestReading again = request_from_json(written);
+    ASSERT_TRUE(again) << again.error.toStdString();
+    EXPECT_TRUE(*again.request == Request(list));
+
+    const QString refusal = QStringLiteral(
+        "검색 조건 '사건목록'의 값이 올바르지 않습니다(사건번호와 법원의 목록이어야 함).");
+    for (const char* input :
+         {R"({"사건목록": "2024타경1"})", R"({"사건목록": [3]})",
+          R"({"사건목록": [{"법원": "대구지방법원"}]})", R"({"사건목록": [{"사건번호": 7}]})",
+          R"({"사건목록": [{"사건번호": "2024타경1", "법원": 5}]})"}) {
+        SCOPED_TRACE(input);
+        const RequestReading r = request_from_json(Json::parse(input));
+        EXPECT_FALSE(r);
+        EXPECT_EQ(r.error, refusal);
+    }
+}
+
+}  // namespace

@@ -74,6 +74,16 @@ TEST_F(SearchWorkerEntry, TheCaseNumberChecksReplyWithTheirMessagesAndStatusOk) 
         {Json::parse(R"({"sido": 11, "sigungu": [1, null, {}], "date_start": 20250101,
                          "price_min": -5, "category_main": ["x"]})"),
          R"({"ok":false,"error":"검색 조건 'sido'의 값이 올바르지 않습니다(문자열이어야 함)."})"},
+        // A list of cases is checked whole before a browser starts.
+        {Json::parse(R"({"사건목록": [{"사건번호": "2024타경14647", "법원": "대구지방법원"},
+                                      {"사건번호": "2008-25092", "법원": "천안지원"}]})"),
+         R"j({"ok":false,"error":"사건번호 형식을 인식하지 못했습니다: '2008-25092' (예: 2008타경25092)"})j"},
+        {Json::parse(R"({"사건목록": [{"사건번호": "2024타경14647", "법원": "대구지방법원"},
+                                      {"사건번호": "2008타경25092", "법원": " "}]})"),
+         R"({"ok":false,"error":"법원경매정보 사이트는 사건번호 검색 시 법원 지정을 요구합니다. 법원 이름(예: )"
+         R"(서울중앙지방법원, 천안지원)을 입력해주세요."})"},
+        {Json::parse(R"({"사건목록": {"사건번호": "2024타경14647"}})"),
+         R"({"ok":false,"error":"검색 조건 '사건목록'의 값이 올바르지 않습니다(사건번호와 법원의 목록이어야 함)."})"},
         {Json{{"sido", "서울특별시"}, {"sigungu", Json::array({"강남구", 3})}},
          R"({"ok":false,"error":"검색 조건 'sigungu'의 값이 올바르지 않습니다(문자열 또는 문자열 목록이어야 함)."})"},
     };

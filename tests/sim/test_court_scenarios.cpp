@@ -248,3 +248,85 @@ TEST(CourtScenario, RefusedRequestsAndABlockThatStartsAtAPage) {
                   "해당 IP는 비정상적인 접속으로 보안정책에의하여 차단되었습니다.");
     }
 }
+
+namespace {
+
+Json chungdo(CourtSite& site) {
+    Json c = site.conditions();
+    c["cortStDvs"] = "2";
+    c["rprsAdongSdCd"] = site.province_code("경상북도");
+    c["rprsAdongSggCd"] = site.district_code("경상북도", "청도군");
+    return c;
+}
+
+// "srnSaNo maeGiil minmaePrice yuchalCnt status" of each row.
+std::vector<std::string> states_of(const std::vector<Json>& rows) {
+    std::vector<std::string> out;
+    out.reserve(rows.size());
+    for (const Json& r : rows)
+        out.push_back(r["srnSaNo"].get<std::string>() + " " + r["maeGiil"].get<std::string>() +
+                      " " + std::to_string(num(r["minmaePrice"])) + " " +
+                      std::to_string(num(r["yuchalCnt"])) + " " + r.value("mulStatNm", "-"));
+    return out;
+}
+
+}  // namespace
+
+// The site's day moves; the items made for the start date follow their course from the
+// world: a sale date that passed without a buyer comes back 28 days later at the lower
+// minimum, a sold item is left out of the condition search and shown with its status by
+// the case-number search. Named events override an item's course.
+TEST(CourtScenario, ItemsFollowTheirCourseAsTheSiteDayMoves) {
+    CourtSite site("2026-03-16", Json{{"court_dropdown_delay_ms", 0}});
+    const std::string chungdo_items = "sido=경상북도&sigungu=청도군";
+    EXPECT_EQ(states_of(site.items(chungdo_items)),
+              (std::vector<std::string>{
+                  "2024타경14647 20260317 1391000000 0 -", "2024타경31917 20260317 150000000 0 -",
+                  "2025타경41547 20260325 162680000 2 -", "2024타경2692 20260326 107000000 0 -",
+                  "2025타경40793 20260326 303000000 0 -"}));
+    site.sim().set_scenario({{"court_today", "2026-03-30"}});
+    EXPECT_EQ(states_of(site.items(chungdo_items)),
+              (std::vector<std::string>{
+                  "2025타경41547 20260325 162680000 2 매각", "2024타경14647 20260414 973700000 1 -",
+                  "2024타경31917 20260414 105000000 1 -", "2024타경2692 20260423 74900000 1 -",
+                  "2025타경40793 20260423 212100000 1 -"}));
+    Json period = chungdo(site);
+    period["bidBgngYmd"] = "20260330";
+    period["bidEndYmd"] = "20260412";
+    EXPECT_EQ(states_of(site.all_rows(period)),
+              (std::vector<std::string>{}));  // the sold item is no longer for sale
+    period["bidBgngYmd"] = "20260413";
+    period["bidEndYmd"] = "20260426";
+    EXPECT_EQ(states_of(site.all_rows(period)),
+              (std::vector<std::string>{
+                  "2024타경14647 20260414 973700000 1 -", "2024타경31917 20260414 105000000 1 -",
+                  "2024타경2692 20260423 74900000 1 -", "2025타경40793 20260423 212100000 1 -"}));
+    Json case_no = site.conditions();
+    case_no["cortOfcCd"] = site.court_code("대구지방법원");
+    case_no["csNo"] = "20250130041547";
+    EXPECT_EQ(states_of(site.all_rows(case_no)),
+              (std::vector<std::string>{"2025타경41547 20260325 162680000 2 매각"}));
+
+    // Named: postponed on the 18th, failed on the 22nd of April, then withdrawn.
+    site.sim().set_scenario(
+        {{"court_today", "2026-03-17"},
+         {"court_item_events",
+          {{"B0003102024013001464711",
+            Json::array({{{"on", "2026-03-18"}, {"kind", "postponed"}, {"to", "2026-04-21"}},
+                         {{"on", "2026-04-22"}, {"kind", "failed"}, {"to", "2026-05-19"}},
+                         {{"on", "2026-05-01"}, {"kind", "withdrawn"}}})}}}});
+    case_no["cortOfcCd"] = site.court_code("대구지방법원");
+    case_no["csNo"] = "20240130014647";
+    const struct {
+        const char* day;
+        const char* state;
+    } days[] = {{"2026-03-17", "2024타경14647 20260317 1391000000 0 -"},
+                {"2026-03-18", "2024타경14647 20260421 1391000000 0 -"},
+                {"2026-04-22", "2024타경14647 20260519 973700000 1 -"},
+                {"2026-05-01", "2024타경14647 20260519 973700000 1 취하"}};
+    for (const auto& d : days) {
+        SCOPED_TRACE(d.day);
+        site.sim().set_scenario({{"court_today", d.day}});
+        EXPECT_EQ(states_of(site.all_rows(case_no)), (std::vector<std::string>{d.state}));
+    }
+}
