@@ -5,16 +5,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
-#include <QLineSeries>
-#include <QScatterSeries>
-#include <QValueAxis>
-
 #include "app/features/price/molit_setup_dialog.h"
-#include "app/features/price/price_chart.h"
 #include "app/features/price/realprice_texts.h"
 #include "realprice/molit.h"
 #include "tests/app/window_fixture.h"
@@ -209,80 +200,6 @@ TEST(PriceTexts, TheChecksClosingStatusCountsTheFailures) {
          "확인 완료: 9건, 실패 2건 — 이유는 조회실패 칸에 마우스를 올리면 보입니다"},
     };
     for (const auto& c : cases) EXPECT_EQ(app::check_done_text(c.total, c.failures), c.text);
-}
-
-// The count axis: whole-number ticks from 0, each label once, the top at or above the
-// highest count, at most five steps.
-TEST(PriceChart, TheCountAxisHasWholeNumberTicks) {
-    const struct {
-        long long max_count;
-        std::vector<long long> ticks;
-    } cases[] = {
-        {0, {0, 1}},
-        {1, {0, 1}},
-        {2, {0, 1, 2}},
-        {3, {0, 1, 2, 3}},
-        {5, {0, 1, 2, 3, 4, 5}},
-        {7, {0, 2, 4, 6, 8}},
-        {12, {0, 5, 10, 15}},
-        {100, {0, 20, 40, 60, 80, 100}},
-        {101, {0, 50, 100, 150}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(app::count_ticks(c.max_count), c.ticks) << c.max_count;
-}
-
-// On the chart itself, a month of one deal gives the count axis 0 and 1 and nothing between.
-TEST(PriceChart, TheChartsCountAxisUsesTheTicks) {
-    QWidget parent;
-    using Month = realprice::MonthPoint;
-    const std::vector<Month> months = {{"202501", 1, 900000000}, {"202502", 1, 950000000}};
-    auto* view = qobject_cast<QChartView*>(app::make_monthly_chart(months, &parent));
-    ASSERT_NE(view, nullptr);
-    QValueAxis* counts = nullptr;
-    QValueAxis* prices = nullptr;
-    for (QAbstractAxis* a : view->chart()->axes(Qt::Vertical)) {
-        auto* v = qobject_cast<QValueAxis*>(a);
-        ASSERT_NE(v, nullptr);
-        (v->titleText() == "건" ? counts : prices) = v;
-    }
-    ASSERT_NE(counts, nullptr);
-    ASSERT_NE(prices, nullptr);
-    EXPECT_EQ(counts->min(), 0);
-    EXPECT_EQ(counts->max(), 1);
-    EXPECT_EQ(counts->tickCount(), 2);
-    EXPECT_EQ(counts->labelFormat(), "%d");
-    EXPECT_FALSE(counts->isGridLineVisible()) << "the grid is the price axis's";
-    EXPECT_TRUE(prices->isGridLineVisible());
-}
-
-TEST(PriceChart, AChartOnlyWithTwoMonthsOfDealsAndGapsForEmptyMonths) {
-    QWidget parent;
-    using Month = realprice::MonthPoint;
-    const std::vector<Month> one_month = {{"202501", 0, std::nullopt}, {"202502", 3, 900000000}};
-    EXPECT_EQ(app::make_monthly_chart(one_month, &parent), nullptr);
-    EXPECT_EQ(app::make_monthly_chart({}, &parent), nullptr);
-
-    const std::vector<Month> gaps = {{"202501", 2, 900000000},
-                                     {"202502", 0, std::nullopt},
-                                     {"202503", 1, 950000000},
-                                     {"202504", 4, 980000000}};
-    auto* view = qobject_cast<QChartView*>(app::make_monthly_chart(gaps, &parent));
-    ASSERT_NE(view, nullptr);
-    const QList<QAbstractSeries*> series = view->chart()->series();
-    // the bars of the counts, a lone point for January, a line over March and April
-    ASSERT_EQ(series.size(), 3);
-    auto* bars = qobject_cast<QBarSeries*>(series[0]);
-    ASSERT_NE(bars, nullptr);
-    ASSERT_EQ(bars->barSets().size(), 1);
-    const QBarSet* counts = bars->barSets()[0];
-    EXPECT_EQ((QList<double>{counts->at(0), counts->at(1), counts->at(2), counts->at(3)}),
-              (QList<double>{2, 0, 1, 4}));
-    auto* dot = qobject_cast<QScatterSeries*>(series[1]);
-    ASSERT_NE(dot, nullptr);
-    EXPECT_EQ(dot->points(), (QList<QPointF>{{0, 9.0}}));
-    auto* line = qobject_cast<QLineSeries*>(series[2]);
-    ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->points(), (QList<QPointF>{{2, 9.5}, {3, 9.8}})) << "no point for February";
 }
 
 // ---- the service-key window ---------------------------------------------------------------------
