@@ -1,8 +1,9 @@
 // bench_court_search [runs]: a one-district condition search (search::search_auctions)
 // against the simulated court site, several times; prints the median wall time, the
 // floor (the fixed waits on that path plus the 500 ms network-idle window), their ratio,
-// and the browser start time. Goals: the median within 1.5 s of the floor, the browser
-// started in under 1 s. Not a test: it prints figures and never fails on a slow machine.
+// the browser start time and the time of one 6 MB answer over the protocol pipe. Goals:
+// the median within 1.5 s of the floor, the browser started in under 1 s. Not a test: it prints
+// figures and never fails on a slow machine.
 #include <httplib.h>
 
 #include <QCoreApplication>
@@ -72,11 +73,16 @@ int main(int argc, char** argv) {
     const QString start = day.toString(QStringLiteral("yyyy.MM.dd"));
     const QString end = day.addDays(13).toString(QStringLiteral("yyyy.MM.dd"));
 
-    // Browser start alone.
-    std::vector<qint64> starts;
+    // Browser start alone, and one answer of 6 MB over the protocol pipe.
+    std::vector<qint64> starts, big_answers;
     for (int i = 0; i < runs; ++i) {
         auto b = browser::Browser::launch();
         starts.push_back(b->launch_ms());
+        browser::Page& page = b->new_page();
+        QElapsedTimer t;
+        t.start();
+        page.evaluate(QStringLiteral("'가나다ABC123'.repeat(400000)"));
+        big_answers.push_back(t.elapsed());
     }
 
     std::vector<qint64> walls;
@@ -113,6 +119,8 @@ int main(int argc, char** argv) {
         end.toUtf8().constData(), runs, total, items, expected);
     std::printf("browser start:     median %lld ms (runs: %s) goal < 1000 ms\n", median(starts),
                 list(starts).toUtf8().constData());
+    std::printf("6 MB answer:       median %lld ms (runs: %s)\n", median(big_answers),
+                list(big_answers).toUtf8().constData());
     std::printf("search wall time:  median %lld ms (runs: %s)\n", wall,
                 list(walls).toUtf8().constData());
     std::printf(

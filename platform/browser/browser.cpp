@@ -3,7 +3,6 @@
 #include "platform/browser/browser.h"
 
 #include <QElapsedTimer>
-#include <QUrl>
 
 #include "platform/browser/browser_impl_p.h"
 
@@ -19,8 +18,10 @@ BrowserImpl::BrowserImpl() {
         on_event(session, method, params);
     });
     cdp.on_disconnected([this] { on_disconnected(); });
+    // The browser's exit ends the connection at once (its pipe may be held open a little
+    // longer by a process it left behind).
     QObject::connect(&chrome.process(), &QProcess::finished, &chrome.process(),
-                     [this] { cdp.poke(); });
+                     [this] { cdp.browser_exited(); });
 }
 
 BrowserImpl::~BrowserImpl() {
@@ -30,45 +31,37 @@ BrowserImpl::~BrowserImpl() {
 void BrowserImpl::start(const LaunchOptions& options) {
     QElapsedTimer clock;
     clock.start();
-    chrome.start(options);
+    chrome.start(options, cdp.transport());
+    cdp.open();
 
+    // The first command doubles as the check that the browser runs and answers.
+    const QString api = QStringLiteral("browserType.launch");
     const Deadline dl(options.timeout_ms);
-    QString ws_url;
-    cdp.wait(
-        [&] {
-            if (!chrome.running()) return true;
-            ws_url = chrome.devtools_url();
-            return !ws_url.isEmpty();
-        },
-        dl.timer, 10);
-    if (ws_url.isEmpty()) {
-        if (!chrome.running())
+    const CallResult r = cdp.try_call(
+        QStringLiteral("Target.setAutoAttach"),
+        Json{{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}, QString(),
+        dl.timer);
+    switch (r.status) {
+        case CallResult::Ok:
+            break;
+        case CallResult::Closed:
+            // The pipe closed: the browser exited (or is about to; its exit code is wanted).
+            cdp.wait([&] { return !chrome.running(); }, QDeadlineTimer(2000), 10);
             throw LaunchError(
-                QStringLiteral(
-                    "browserType.launch: Failed to launch the browser process %1 (exit code %2)%3")
-                    .arg(chrome.executable())
-                    .arg(chrome.exit_code())
-                    .arg(chrome.output_tail())
-                    .toStdString());
-        throw LaunchError(timeout_message(QStringLiteral("browserType.launch"), dl.ms,
-                                          QStringLiteral("waiting for the DevTools endpoint of %1")
-                                              .arg(chrome.executable())) +
-                          chrome.output_tail());
+                QStringLiteral("%1: Failed to launch the browser process %2 (exit code %3)%4")
+                    .arg(api, chrome.executable())
+                    .arg(chrome.running() ? QStringLiteral("none, its pipe closed")
+                                          : QString::number(chrome.exit_code()))
+                    .arg(chrome.output_tail()));
+        case CallResult::Timeout:
+            throw LaunchError(timeout_message(api, dl.ms,
+                                              QStringLiteral("waiting for %1 to answer on its pipe")
+                                                  .arg(chrome.executable())) +
+                              chrome.output_tail());
+        case CallResult::ProtocolError:
+            throw LaunchError(
+                QStringLiteral("%1: Protocol error (Target.setAutoAttach): %2").arg(api, r.error));
     }
-    cdp.open(QUrl(ws_url));
-    cdp.wait(
-        [&] {
-            return cdp.connected() || cdp.socket_done() ||
-                   cdp.socket_state() == QAbstractSocket::UnconnectedState;
-        },
-        dl.timer, 10);
-    if (!cdp.connected())
-        throw LaunchError(QStringLiteral("browserType.launch: cannot connect to %1: %2")
-                              .arg(ws_url, cdp.error_string())
-                              .toStdString());
-    cdp.call(QStringLiteral("Target.setAutoAttach"),
-             Json{{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}},
-             QString(), dl, QStringLiteral("browserType.launch"));
     // The initial blank page becomes the first page handed out.
     cdp.wait([&] { return !pages.empty() && pages.front()->ready; },
              QDeadlineTimer(std::min<qint64>(dl.remaining(), 2000)));

@@ -4,15 +4,17 @@
 //
 // Model
 // -----
-// * Blocking, one thread. Every call sends its CDP commands over one QWebSocket and
-//   runs a local QEventLoop until the answer (or its own condition) arrives or its
-//   time-out passes. While a call waits, every incoming message is read and
-//   dispatched: events keep the driver's picture of the pages current (frames,
-//   documents, in-flight requests, execution contexts, new targets), and new targets
-//   are resumed at once. Nothing runs between calls; the next call catches up on what
-//   arrived meanwhile. Use it only on a thread with a Qt event dispatcher (a worker's
-//   main thread after QCoreApplication), never from a slot that an outer event loop
-//   runs, and never from several threads.
+// * Blocking, one thread. Every call sends its CDP commands over Chrome's pipe
+//   transport (--remote-debugging-pipe: one anonymous pipe each way, NUL-terminated
+//   JSON; no port, so no other program on the machine can connect to the browser; the
+//   same on Windows with inherited handles; cdp_pipe.h) and runs a local QEventLoop
+//   until the answer (or its own condition) arrives or its time-out passes. While a
+//   call waits, every incoming message is read and dispatched: events keep the driver's
+//   picture of the pages current (frames, documents, in-flight requests, execution
+//   contexts, new targets), and new targets are resumed at once. Nothing runs between calls; the
+//   next call catches up on what arrived meanwhile. Use it only on a thread with a Qt event
+//   dispatcher (a worker's main thread after QCoreApplication), never from a slot that an outer
+//   event loop runs, and never from several threads.
 // * Objects. `Browser::launch()` starts the installed Chrome/Chromium headless and
 //   owns it; `Browser` owns its `Page`s (references stay valid until the browser is
 //   destroyed; a closed page answers every call with an Error). `Locator` and
@@ -29,7 +31,9 @@
 //   Every other failure throws Error (a protocol error, a failed navigation, a closed
 //   page, a body that is not JSON); LaunchError when no browser can be started, with a
 //   message that names every place that was tried. Callers tell a time-out from other
-//   failures by catching TimeoutError first.
+//   failures by catching TimeoutError first. When the browser exits or its pipe closes,
+//   every call still waiting fails at once with the closed-browser Error (no waiting for
+//   its time-out), and so does every later call.
 // * Waiting semantics follow Playwright: navigate() waits for "network idle" computed
 //   as Playwright does (per frame, in-flight requests, 500 ms of silence, the whole
 //   frame subtree), not Chromium's own networkIdle event. Actions wait for their
@@ -74,9 +78,9 @@
 // Debugging: NURIGOM_CDP_TRACE=1 in the environment prints every protocol message (cut
 // to 400 characters) to standard error.
 //
-// Files of platform/browser/: cdp_connection (the protocol over the WebSocket, waits),
-// frame_tracker (frames and network idle), chrome_process (finding, starting and killing
-// Chrome), targets (pages, sessions, events), utility_world (the driver's isolated world
+// Files of platform/browser/: cdp_pipe (the transport), cdp_connection (the protocol
+// over it, waits), frame_tracker (frames and network idle), chrome_process (finding, starting and
+// killing Chrome), targets (pages, sessions, events), utility_world (the driver's isolated world
 // and page_script.js, compiled in as a resource), browser, page, locator, notices,
 // response (this API); browser_impl_p.h holds the state they share.
 #pragma once
@@ -140,7 +144,7 @@ ChromeSearch find_chrome();
 
 struct LaunchOptions {
     QString executable;      // empty: find_chrome()
-    int timeout_ms = 30000;  // until the DevTools endpoint answers
+    int timeout_ms = 30000;  // until the browser answers its first command
     QStringList extra_args;  // appended before the initial URL
 };
 
@@ -315,7 +319,7 @@ public:
     qint64 process_id() const;
     QString executable() const;
     QString profile_dir() const;
-    // Wall time of launch(): process start until the DevTools session was set up.
+    // Wall time of launch(): process start until the protocol session was set up.
     qint64 launch_ms() const;
 
 private:

@@ -2,9 +2,7 @@
 #include "platform/browser/cdp_connection.h"
 
 #include <QEventLoop>
-#include <QNetworkProxy>
 #include <QTimer>
-#include <QUrl>
 #include <cstdio>
 
 #include "platform/browser/browser.h"
@@ -41,28 +39,24 @@ QString closed_message(const QString& api) {
 // ---------------------------------------------------------------------------
 // Event loop
 
-CdpConnection::CdpConnection() : ws_(QString(), QWebSocketProtocol::VersionLatest) {
-    ws_.setProxy(QNetworkProxy::NoProxy);
-    ws_.setMaxAllowedIncomingMessageSize(static_cast<quint64>(MAX_CDP_MESSAGE_BYTES));
-    ws_.setMaxAllowedIncomingFrameSize(static_cast<quint64>(MAX_CDP_MESSAGE_BYTES));
-    QObject::connect(&ws_, &QWebSocket::textMessageReceived, &ws_,
-                     [this](const QString& m) { on_message(m); });
-    QObject::connect(&ws_, &QWebSocket::binaryMessageReceived, &ws_,
-                     [this](const QByteArray& m) { on_message(QString::fromUtf8(m)); });
-    QObject::connect(&ws_, &QWebSocket::connected, &ws_, [this] {
-        connected_ = true;
-        poke();
-    });
-    QObject::connect(&ws_, &QWebSocket::disconnected, &ws_, [this] { handle_disconnect(); });
+CdpConnection::CdpConnection() : pipe_(MAX_CDP_MESSAGE_BYTES) {
+    pipe_.on_message([this](const QByteArray& m) { on_message(m); });
+    pipe_.on_end([this] { handle_disconnect(); });
 }
 
-void CdpConnection::open(const QUrl& url) {
-    ws_.open(url);
+void CdpConnection::open() {
+    pipe_.start_reading();
+    connected_ = pipe_.is_open();
+}
+
+void CdpConnection::browser_exited() {
+    pipe_.peer_exited();
+    poke();
 }
 
 void CdpConnection::abort() {
-    ws_.abort();
-    connected_ = false;
+    pipe_.close();
+    if (connected_) handle_disconnect();
 }
 
 void CdpConnection::poke() {
@@ -134,10 +128,11 @@ int CdpConnection::send(const QString& method, const Json& params, const QString
         }
         return id;
     }
-    const QString text =
-        QString::fromStdString(m.dump(-1, ' ', false, Json::error_handler_t::replace));
-    trace(">>", text);
-    ws_.sendTextMessage(text);
+    // The protocol's text escapes every control character: no NUL inside a message.
+    const std::string text = m.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (trace_enabled())
+        trace(">>", QString::fromUtf8(text.data(), std::min<qsizetype>(text.size(), 1600)));
+    pipe_.write_message(text);
     return id;
 }
 
@@ -234,13 +229,14 @@ void CdpConnection::call_all(const QString& method, const std::vector<Json>& par
     if (failed) throw_failure(*failed, method, dl, api, QString());
 }
 
-void CdpConnection::on_message(const QString& text) {
-    trace("<<", text);
+void CdpConnection::on_message(const QByteArray& text) {
+    if (trace_enabled()) trace("<<", QString::fromUtf8(text.left(1600)));
     // Through the program's one reader: its depth limit stops a hostile nesting (a deep
     // response body arrives inside a string here, which the depth count skips); the
     // size limit is the protocol's own, since a message may carry a whole body.
-    const std::string bytes = text.toStdString();
-    const Json m = platform::parse_json(bytes, MAX_CDP_MESSAGE_BYTES);
+    const Json m =
+        platform::parse_json(std::string_view(text.constData(), static_cast<size_t>(text.size())),
+                             MAX_CDP_MESSAGE_BYTES);
     if (!m.is_object()) return;
     if (auto idit = m.find("id"); idit != m.end() && idit->is_number_integer()) {
         auto it = pending_.find(idit->get<int>());
@@ -273,7 +269,6 @@ void CdpConnection::on_message(const QString& text) {
 
 void CdpConnection::handle_disconnect() {
     connected_ = false;
-    socket_done_ = true;
     for (auto it = pending_.begin(); it != pending_.end();) {
         if (it->second.sync) {
             it->second.done = true;

@@ -1,13 +1,15 @@
-// The driver's connection to Chrome: one QWebSocket to the browser's DevTools endpoint
-// (flat sessions). A command is sent with send() (answer ignored or handed to a
-// callback) or try_call()/call() (a local QEventLoop runs until its answer, the deadline,
-// or the end of the connection). Every message read while any wait runs is dispatched at
-// once: answers to their callers, events to the event handler. Internal to the driver.
+// The driver's connection to Chrome: the DevTools protocol with flat sessions over
+// Chrome's pipe transport (cdp_pipe.h: two anonymous pipes, no port). A command is sent
+// with send() (answer ignored or handed to a callback) or try_call()/call() (a local
+// QEventLoop runs until its answer, the deadline, or the end of the connection). Every
+// message read while any wait runs is dispatched at once: answers to their callers,
+// events to the event handler. The connection ends when either pipe closes or the browser
+// process exits (browser_exited()); every call still waiting then fails at once as
+// Closed. Internal to the driver.
 #pragma once
 
 #include <QDeadlineTimer>
 #include <QString>
-#include <QWebSocket>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -15,17 +17,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/browser/cdp_pipe.h"
 #include "platform/json_file.h"
 
 class QEventLoop;
-class QUrl;
 
 namespace browser {
 
 using platform::Json;
 
-// The largest protocol message the connection takes, on the socket and in the JSON
-// reader alike. A message may carry a whole response body (Network.getResponseBody;
+// The largest protocol message the connection takes, on the pipe and in the JSON reader
+// alike. A message may carry a whole response body (Network.getResponseBody;
 // Chrome keeps up to 100 MiB per resource, which grows by base64 or escaping), so this
 // lies far above platform::MAX_JSON_BYTES, the limit of the bodies themselves.
 inline constexpr qsizetype MAX_CDP_MESSAGE_BYTES = qsizetype{1024} * 1024 * 1024;
@@ -68,17 +70,19 @@ public:
     CdpConnection& operator=(const CdpConnection&) = delete;
 
     void on_event(EventHandler handler) { event_handler_ = std::move(handler); }
-    // Runs after the socket closed and every waiting call was failed.
+    // Runs after the connection ended and every waiting call was failed.
     void on_disconnected(std::function<void()> handler) {
         disconnect_handler_ = std::move(handler);
     }
 
-    void open(const QUrl& url);
+    // The transport, handed to the launcher before Chrome starts (chrome_process.h).
+    CdpPipe& transport() { return pipe_; }
+    // Starts the connection once Chrome runs with the transport's child ends.
+    void open();
     bool connected() const { return connected_; }
-    // The socket has been closed (after it was open).
-    bool socket_done() const { return socket_done_; }
-    QAbstractSocket::SocketState socket_state() const { return ws_.state(); }
-    QString error_string() const { return ws_.errorString(); }
+    // Chrome's process has exited: what it wrote is read, then the connection ends.
+    void browser_exited();
+    // Ends the connection from this side (waiting calls fail as Closed).
     void abort();
 
     // Event loop: poke() ends the current waits early, so that they test their condition.
@@ -118,12 +122,11 @@ private:
     // The answer of a sent call, taken out of the pending ones (Timeout when it has
     // none yet).
     CallResult take(int id);
-    void on_message(const QString& text);
+    void on_message(const QByteArray& text);
     void handle_disconnect();
 
-    QWebSocket ws_;
+    CdpPipe pipe_;
     bool connected_ = false;
-    bool socket_done_ = false;
     int next_id_ = 1;
     std::map<int, Pending> pending_;
     std::vector<QEventLoop*> loops_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/browser/browser.h"
+#include "platform/browser/cdp_pipe.h"
 #include "platform/process_tree.h"
 #include "platform/service_addresses.h"
 
@@ -134,7 +135,7 @@ ChromeProcess::ChromeProcess() {
     });
 }
 
-void ChromeProcess::start(const LaunchOptions& options) {
+void ChromeProcess::start(const LaunchOptions& options, CdpPipe& pipe) {
     exe_ = options.executable;
     if (exe_.isEmpty()) {
         const ChromeSearch found = find_chrome();
@@ -166,9 +167,17 @@ void ChromeProcess::start(const LaunchOptions& options) {
         profile_ = dir.path();
     }
 
-    QStringList args = {
+    {
+        QString reason;
+        if (!pipe.create(&reason))
+            throw LaunchError(
+                QStringLiteral("browserType.launch: cannot create the browser's pipes: %1")
+                    .arg(reason));
+    }
+
+    QStringList args = pipe.arguments();
+    args << QStringList{
         QStringLiteral("--headless=new"),
-        QStringLiteral("--remote-debugging-port=0"),
         QStringLiteral("--user-data-dir=%1").arg(QDir::toNativeSeparators(profile_)),
         QStringLiteral("--no-first-run"),
         QStringLiteral("--no-default-browser-check"),
@@ -246,8 +255,10 @@ void ChromeProcess::start(const LaunchOptions& options) {
     // Everything the forked children need is prepared here: after fork only
     // async-signal-safe calls are made.
     const QByteArray profile_bytes = QFile::encodeName(profile_);
+    const int pipe_read = pipe.child_read_fd();
+    const int pipe_write = pipe.child_write_fd();
     static const char script[] = "read -r _; kill -s KILL -- -\"$1\" 2>/dev/null; rm -rf -- \"$2\"";
-    process_.setChildProcessModifier([wd_read, owner, profile_bytes] {
+    process_.setChildProcessModifier([wd_read, owner, profile_bytes, pipe_read, pipe_write] {
         ::setpgid(0, 0);
 #ifdef __linux__
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -255,10 +266,18 @@ void ChromeProcess::start(const LaunchOptions& options) {
 #else
         (void)owner;
 #endif
-        if (wd_read < 0) return;
+        // The protocol pipes go onto 3 and 4 after the watchdog is forked (it closes
+        // every descriptor above 2 and must keep its own pipe until then).
+        if (wd_read < 0) {
+            CdpPipe::install_in_child(pipe_read, pipe_write);
+            return;
+        }
         const pid_t group = ::getpid();
         const pid_t w = ::fork();
-        if (w != 0) return;  // Chrome's side (or fork failed): go on to exec Chrome
+        if (w != 0) {  // Chrome's side (or fork failed): go on to exec Chrome
+            CdpPipe::install_in_child(pipe_read, pipe_write);
+            return;
+        }
         // The watchdog: own process group, waits for the owner's end of the pipe to close.
         ::setpgid(0, 0);
         ::dup2(wd_read, 0);
@@ -287,8 +306,20 @@ void ChromeProcess::start(const LaunchOptions& options) {
     });
 #else
     platform::start_in_own_group(process_);
+    // Chrome's pipe handles are added to whatever the group start asks of CreateProcess.
+    {
+        const QProcess::CreateProcessArgumentModifier group_modifier =
+            process_.createProcessArgumentsModifier();
+        CdpPipe* const p = &pipe;
+        process_.setCreateProcessArgumentsModifier(
+            [group_modifier, p](QProcess::CreateProcessArguments* a) {
+                if (group_modifier) group_modifier(a);
+                p->attach_to(a);
+            });
+    }
 #endif
     process_.start();
+    pipe.child_started();  // Chrome holds its ends now (or never will)
 #ifndef _WIN32
     if (wd_read >= 0) ::close(wd_read);
 #endif
@@ -299,15 +330,6 @@ void ChromeProcess::start(const LaunchOptions& options) {
                 .toStdString());
     }
     pid_ = process_.processId();
-}
-
-QString ChromeProcess::devtools_url() const {
-    QFile f(QDir(profile_).filePath(QStringLiteral("DevToolsActivePort")));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    if (lines.size() < 2 || lines[0].trimmed().isEmpty() || !lines[1].startsWith('/')) return {};
-    return QStringLiteral("ws://127.0.0.1:%1%2")
-        .arg(QString::fromLatin1(lines[0].trimmed()), QString::fromLatin1(lines[1].trimmed()));
 }
 
 QString ChromeProcess::output_tail() {

@@ -1,5 +1,6 @@
 // Chrome's process: where it is found (find_chrome, declared in browser.h), its start in
-// a fresh profile directory with the flags of a quiet headless browser, and its end.
+// a fresh profile directory with the flags of a quiet headless browser and the protocol
+// pipes of a CdpPipe (descriptors 3 and 4, or inherited handles on Windows), and its end.
 //
 // POSIX: Chrome leads a process group of its own and gets PR_SET_PDEATHSIG(SIGKILL)
 // (Linux); a watchdog (/bin/sh, own group) forked in Chrome's pre-exec child waits on a
@@ -17,6 +18,7 @@
 namespace browser {
 
 struct LaunchOptions;
+class CdpPipe;
 
 class ChromeProcess {
 public:
@@ -24,13 +26,10 @@ public:
     ChromeProcess(const ChromeProcess&) = delete;
     ChromeProcess& operator=(const ChromeProcess&) = delete;
 
-    // Finds (or checks) the executable, makes the profile directory and starts Chrome
-    // headless on about:blank; throws LaunchError.
-    void start(const LaunchOptions& options);
-
-    // ws://127.0.0.1:<port>/devtools/browser/<id> once Chrome has written its
-    // DevToolsActivePort file; empty before.
-    QString devtools_url() const;
+    // Finds (or checks) the executable, makes the profile directory and the pipes of
+    // `pipe` (CdpPipe::create) and starts Chrome headless on about:blank with the pipe's
+    // child ends; throws LaunchError. The child ends are closed here afterwards.
+    void start(const LaunchOptions& options, CdpPipe& pipe);
     bool running() const { return process_.state() != QProcess::NotRunning; }
     int exit_code() const { return process_.exitCode(); }
     // What Chrome printed last, on a line of its own ("" when nothing), for messages.

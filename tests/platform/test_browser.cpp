@@ -196,6 +196,11 @@ public:
             const std::size_t depth = 100000;
             res.set_content(std::string(depth, '[') + std::string(depth, ']'), "application/json");
         });
+        // Counts its requests: a test waits for the page to have reached this point.
+        server_.Get("/api/hold", [this](const httplib::Request&, httplib::Response& res) {
+            ++holds_;
+            res.set_content("held", "text/plain");
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -207,8 +212,10 @@ public:
     QString url(const char* path) const {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(QLatin1String(path));
     }
+    int holds() const { return holds_.load(); }
 
 private:
+    std::atomic<int> holds_{0};
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;
@@ -675,6 +682,37 @@ TEST_F(BrowserDriver, EvaluateReturnsValuesAndReportsExceptions) {
     EXPECT_EQ(p.locator("#p").text_content(), "simple page");
 }
 
+// Messages of several megabytes cross the pipe whole, both ways, with multi-byte text
+// split across the pipe's chunks.
+TEST_F(BrowserDriver, MessagesOfSeveralMegabytesCrossThePipeWhole) {
+    Page& p = open("/simple");
+    // A command of 6,000,000 bytes: 400,000 units of "가나다ABC123" (15 bytes, 9 characters).
+    std::string text;
+    for (int i = 0; i < 400000; ++i) text += "가나다ABC123";
+    ASSERT_EQ(text.size(), 6000000u);
+    const platform::Json sent =
+        p.evaluate(QStringLiteral("(s => [s.length, s.split('가나다ABC123').length - 1])('%1')")
+                       .arg(QString::fromStdString(text)));
+    EXPECT_EQ(sent, (platform::Json{3600000, 400000}));
+
+    // An answer of 6,000,000 bytes: 400,000 units of "가나다" + 3 digits + "XYZ".
+    const platform::Json got = p.evaluate(
+        "Array.from({length: 400000}, (_, i) => '가나다' + String(i % 1000).padStart(3, '0') + "
+        "'XYZ').join('')");
+    ASSERT_TRUE(got.is_string());
+    const std::string s = got.get<std::string>();
+    ASSERT_EQ(s.size(), 6000000u);
+    EXPECT_EQ(s.substr(0, 30), "가나다000XYZ가나다001XYZ");
+    EXPECT_EQ(s.substr(123456u * 15, 15), "가나다456XYZ");
+    EXPECT_EQ(s.substr(s.size() - 15), "가나다999XYZ");
+    std::size_t units = 0;
+    for (std::size_t at = s.find("XYZ"); at != std::string::npos; at = s.find("XYZ", at + 3))
+        ++units;
+    EXPECT_EQ(units, 400000u);
+    // The connection goes on after them.
+    EXPECT_EQ(p.evaluate("1 + 2"), 3);
+}
+
 // ---------------------------------------------------------------------------
 // Process lifetime (each with a browser of its own)
 
@@ -699,6 +737,8 @@ TEST_F(BrowserLifetime, NoChromiumIsLeftAfterANormalClose) {
     const auto chrome = platform::descendant_pids(pid);
     EXPECT_GE(chrome.size(), 2u);  // zygotes, renderer, … (and the watchdog)
     EXPECT_FALSE(live_processes_with(profile).empty());
+    // The protocol runs over the pipe: no DevTools port was opened (Chrome names one here).
+    EXPECT_FALSE(QFileInfo::exists(QDir(profile).filePath(QStringLiteral("DevToolsActivePort"))));
     QElapsedTimer t;
     t.start();
     b->close();
@@ -730,6 +770,49 @@ TEST_F(BrowserLifetime, NoChromiumIsLeftAfterAnException) {
     ASSERT_FALSE(profile.isEmpty());
     EXPECT_TRUE(eventually(
         [&] { return live_processes_with(profile).empty() && none_alive(chrome); }, 3000));
+    EXPECT_FALSE(QFileInfo::exists(profile));
+}
+
+// Chrome's exit ends a call that waits for it at once with the closed-browser error (not
+// its time-out), and every later call too.
+TEST_F(BrowserLifetime, ChromesExitFailsAPendingCallAtOnce) {
+    auto b = Browser::launch();
+    const QString profile = b->profile_dir();
+    const qint64 pid = b->process_id();
+    Page& p = b->new_page();
+    p.navigate(site_.url("/simple"));
+    // Kills Chrome once the page, inside the call below, has asked for /api/hold.
+    std::thread killer([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (site_.holds() == 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        platform::kill_process_tree(pid);
+    });
+    std::string message;
+    try {
+        p.evaluate("fetch('/api/hold').then(() => new Promise(() => {}))", 60000);
+        ADD_FAILURE() << "the call returned";
+    } catch (const browser::TimeoutError& e) {
+        ADD_FAILURE() << "the call waited for its time-out: " << e.what();
+    } catch (const browser::Error& e) {
+        message = e.what();
+    }
+    killer.join();
+    EXPECT_EQ(site_.holds(), 1);
+    EXPECT_EQ(message, "page.evaluate: Target page, context or browser has been closed");
+    EXPECT_FALSE(b->is_connected());
+    try {
+        p.evaluate("1");
+        ADD_FAILURE() << "a call after the exit returned";
+    } catch (const browser::TimeoutError& e) {
+        ADD_FAILURE() << "a call after the exit waited for its time-out: " << e.what();
+    } catch (const browser::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("has been closed"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(b->new_page(), browser::Error);
+    b->close();
+    EXPECT_TRUE(eventually([&] { return live_processes_with(profile).empty(); }, 3000))
+        << live_processes_with(profile).size() << " processes left";
     EXPECT_FALSE(QFileInfo::exists(profile));
 }
 
