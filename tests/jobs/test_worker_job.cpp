@@ -209,6 +209,8 @@ TEST_F(WorkerJobTest, StartDoesNotWaitForTheProcessAndALateStartFailureIsReporte
         ASSERT_TRUE(job.start(Json::object()));
         ASSERT_TRUE(wait_until([&] { return finished.count() == 1; }, 20000));
     }
+#ifndef _WIN32
+    // (On Windows the system refuses such a file at once, inside start().)
     {
         // An executable that exists but cannot be run: the failure arrives later.
         QFile bad(scratch_.filePath("not-a-program"));
@@ -231,6 +233,7 @@ TEST_F(WorkerJobTest, StartDoesNotWaitForTheProcessAndALateStartFailureIsReporte
         wait_until([] { return false; }, 300);
         EXPECT_EQ(failed.count(), 1);
     }
+#endif
 }
 
 TEST(WorkerArgv, ExecutableThenWorkerThenArguments) {
