@@ -202,37 +202,35 @@ TEST_F(WorkerJobTest, AWorkerThatEndsSweepsWhatItLeftInItsGroupAndKeepsItsId) {
 }
 #endif
 
-TEST_F(WorkerJobTest, StartDoesNotWaitForTheProcessAndALateStartFailureIsReported) {
-    {
-        WorkerJob job(kind("finish"));
-        QSignalSpy finished(&job, &WorkerJob::finished);
-        ASSERT_TRUE(job.start(Json::object()));
-        ASSERT_TRUE(wait_until([&] { return finished.count() == 1; }, 20000));
-    }
+TEST_F(WorkerJobTest,
+       StartDoesNotWaitForTheProcessAndALateStartFailureIsReported){{WorkerJob job(kind("finish"));
+QSignalSpy finished(&job, &WorkerJob::finished);
+ASSERT_TRUE(job.start(Json::object()));
+ASSERT_TRUE(wait_until([&] { return finished.count() == 1; }, 20000));
+}
 #ifndef _WIN32
-    // (On Windows the system refuses such a file at once, inside start().)
-    {
-        // An executable that exists but cannot be run: the failure arrives later.
-        QFile bad(scratch_.filePath("not-a-program"));
-        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-        bad.write("just text");
-        bad.close();
-        bad.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                           QFileDevice::ExeOwner);
-        jobs::set_worker_executable(bad.fileName());
-        WorkerJob job(kind("finish"));
-        QSignalSpy failed(&job, &WorkerJob::failed);
-        // start() hands the start to the system and returns; the failure comes later,
-        // from the event loop, once, as an abnormal end.
-        ASSERT_TRUE(job.start(Json::object()));
-        EXPECT_FALSE(job.failed_to_start());
-        ASSERT_TRUE(wait_until([&] { return failed.count() == 1; }, 20000));
-        EXPECT_EQ(job.state(), WorkerJob::State::Failed);
-        EXPECT_TRUE(job.failed_to_start());
-        EXPECT_TRUE(job.directory().isEmpty());
-        wait_until([] { return false; }, 300);
-        EXPECT_EQ(failed.count(), 1);
-    }
+// (On Windows the system refuses such a file at once, inside start().)
+{
+    // An executable that exists but cannot be run: the failure arrives later.
+    QFile bad(scratch_.filePath("not-a-program"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("just text");
+    bad.close();
+    bad.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    jobs::set_worker_executable(bad.fileName());
+    WorkerJob job(kind("finish"));
+    QSignalSpy failed(&job, &WorkerJob::failed);
+    // start() hands the start to the system and returns; the failure comes later,
+    // from the event loop, once, as an abnormal end.
+    ASSERT_TRUE(job.start(Json::object()));
+    EXPECT_FALSE(job.failed_to_start());
+    ASSERT_TRUE(wait_until([&] { return failed.count() == 1; }, 20000));
+    EXPECT_EQ(job.state(), WorkerJob::State::Failed);
+    EXPECT_TRUE(job.failed_to_start());
+    EXPECT_TRUE(job.directory().isEmpty());
+    wait_until([] { return false; }, 300);
+    EXPECT_EQ(failed.count(), 1);
+}
 #endif
 }
 
