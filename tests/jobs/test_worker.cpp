@@ -11,8 +11,14 @@
 //   "hang": true          then wait to be killed
 //   "out": object         the output to write ("out_raw": text written as it is)
 //   "exit": n             the exit status (0 unless given)
+//
+// A copy named nurigom-auction (the update tests' program folder, where the replacement
+// script starts it without arguments) stands for one version of the program: it appends
+// "<version> <pid>" to started.txt beside itself, the version read from
+// _internal/version.txt there, and keeps running.
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <cstdio>
@@ -39,6 +45,20 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() >= 2 && a[1] == "--child") hang();  // the grandchild
+    if (QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() ==
+        QStringLiteral("nurigom-auction")) {
+        const QString dir = QCoreApplication::applicationDirPath();
+        QFile version(dir + QStringLiteral("/_internal/version.txt"));
+        const QByteArray name =
+            version.open(QIODevice::ReadOnly) ? version.readAll().trimmed() : QByteArray("unknown");
+        QFile started(dir + QStringLiteral("/started.txt"));
+        if (started.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            started.write(name + " " + QByteArray::number(QCoreApplication::applicationPid()) +
+                          "\n");
+            started.close();
+        }
+        hang();
+    }
     if (a.size() < 5 || a[1] != "--worker") return 3;
     const QString& mode = a[2];
     const QString &in = a[3], &out = a[4];

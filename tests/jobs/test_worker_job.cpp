@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <vector>
 
 #include "jobs/worker_job.h"
 #include "jobs/worker_job_p.h"
@@ -64,7 +65,10 @@ TEST_F(WorkerJobTest, FinishedJobShowsChangedProgressOnlyAndReadsOutput) {
     WorkerJob job(kind("finish", 30, true));
     QStringList shown;
     QObject::connect(&job, &WorkerJob::progress, [&](const QString& t) { shown << t; });
-    QSignalSpy finished(&job, &WorkerJob::finished);
+    // The outputs as the signal hands them over (not through QVariant, whose type
+    // registration of Json does not compile on Windows).
+    std::vector<Json> finished;
+    QObject::connect(&job, &WorkerJob::finished, [&](const Json& o) { finished.push_back(o); });
     const Json input{{"sido", "서울특별시"}, {"sigungu", Json::array({"강남구"})}};
     ASSERT_TRUE(job.start(input));
     const QString dir = job.directory();
@@ -75,8 +79,8 @@ TEST_F(WorkerJobTest, FinishedJobShowsChangedProgressOnlyAndReadsOutput) {
     EXPECT_EQ(in.readAll().toStdString(), R"({"sido":"서울특별시","sigungu":["강남구"]})");
     in.close();
 
-    ASSERT_TRUE(wait_until([&] { return finished.count() == 1; }, 20000));
-    const Json out = finished.at(0).at(0).value<Json>();
+    ASSERT_TRUE(wait_until([&] { return finished.size() == 1; }, 20000));
+    const Json out = finished.at(0);
     EXPECT_EQ(out["echo"], input);
     EXPECT_EQ(shown, (QStringList{"검색 중... (강남구)", "검색 중... (2페이지)"}));
     EXPECT_EQ(job.state(), WorkerJob::State::Finished);
@@ -119,11 +123,12 @@ TEST_F(WorkerJobTest, PartialOutputIsReadWhileTheWorkerRuns) {
     std::vector<int> seen;
     QObject::connect(&job, &WorkerJob::partial_output,
                      [&](const Json& o) { seen.push_back(o.value("n", 0)); });
-    QSignalSpy finished(&job, &WorkerJob::finished);
+    std::vector<Json> finished;
+    QObject::connect(&job, &WorkerJob::finished, [&](const Json& o) { finished.push_back(o); });
     ASSERT_TRUE(job.start(Json::object()));
-    ASSERT_TRUE(wait_until([&] { return finished.count() == 1; }, 20000));
+    ASSERT_TRUE(wait_until([&] { return finished.size() == 1; }, 20000));
     EXPECT_FALSE(seen.empty());
-    EXPECT_EQ(finished.at(0).at(0).value<Json>()["n"], 4);
+    EXPECT_EQ(finished.at(0)["n"], 4);
 }
 
 TEST_F(WorkerJobTest, TimeOutKillsWorkerAndGrandchildAndRemovesDirectory) {
@@ -197,35 +202,36 @@ TEST_F(WorkerJobTest, AWorkerThatEndsSweepsWhatItLeftInItsGroupAndKeepsItsId) {
 }
 #endif
 
-TEST_F(WorkerJobTest, StartDoesNotWaitForTheProcessAndALateStartFailureIsReported) {
-    {
-        WorkerJob job(kind("finish"));
-        QSignalSpy finished(&job, &WorkerJob::finished);
-        ASSERT_TRUE(job.start(Json::object()));
-        ASSERT_TRUE(wait_until([&] { return finished.count() == 1; }, 20000));
-    }
-    {
-        // An executable that exists but cannot be run: the failure arrives later.
-        QFile bad(scratch_.filePath("not-a-program"));
-        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-        bad.write("just text");
-        bad.close();
-        bad.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                           QFileDevice::ExeOwner);
-        jobs::set_worker_executable(bad.fileName());
-        WorkerJob job(kind("finish"));
-        QSignalSpy failed(&job, &WorkerJob::failed);
-        // start() hands the start to the system and returns; the failure comes later,
-        // from the event loop, once, as an abnormal end.
-        ASSERT_TRUE(job.start(Json::object()));
-        EXPECT_FALSE(job.failed_to_start());
-        ASSERT_TRUE(wait_until([&] { return failed.count() == 1; }, 20000));
-        EXPECT_EQ(job.state(), WorkerJob::State::Failed);
-        EXPECT_TRUE(job.failed_to_start());
-        EXPECT_TRUE(job.directory().isEmpty());
-        wait_until([] { return false; }, 300);
-        EXPECT_EQ(failed.count(), 1);
-    }
+TEST_F(WorkerJobTest,
+       StartDoesNotWaitForTheProcessAndALateStartFailureIsReported){{WorkerJob job(kind("finish"));
+QSignalSpy finished(&job, &WorkerJob::finished);
+ASSERT_TRUE(job.start(Json::object()));
+ASSERT_TRUE(wait_until([&] { return finished.count() == 1; }, 20000));
+}
+#ifndef _WIN32
+// (On Windows the system refuses such a file at once, inside start().)
+{
+    // An executable that exists but cannot be run: the failure arrives later.
+    QFile bad(scratch_.filePath("not-a-program"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("just text");
+    bad.close();
+    bad.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    jobs::set_worker_executable(bad.fileName());
+    WorkerJob job(kind("finish"));
+    QSignalSpy failed(&job, &WorkerJob::failed);
+    // start() hands the start to the system and returns; the failure comes later,
+    // from the event loop, once, as an abnormal end.
+    ASSERT_TRUE(job.start(Json::object()));
+    EXPECT_FALSE(job.failed_to_start());
+    ASSERT_TRUE(wait_until([&] { return failed.count() == 1; }, 20000));
+    EXPECT_EQ(job.state(), WorkerJob::State::Failed);
+    EXPECT_TRUE(job.failed_to_start());
+    EXPECT_TRUE(job.directory().isEmpty());
+    wait_until([] { return false; }, 300);
+    EXPECT_EQ(failed.count(), 1);
+}
+#endif
 }
 
 TEST(WorkerArgv, ExecutableThenWorkerThenArguments) {

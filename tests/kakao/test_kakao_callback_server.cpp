@@ -3,11 +3,17 @@
 // their deadline, nor hold up the real callback, nor delay stop().
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <winsock2.h>
+// after winsock2.h, which it needs
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -25,6 +31,35 @@ namespace {
 
 using kakaotest::free_port;
 
+#ifdef _WIN32
+using Socket = SOCKET;
+constexpr Socket NO_SOCKET = INVALID_SOCKET;
+constexpr int SEND_FLAGS = 0;
+void close_socket(Socket s) {
+    ::closesocket(s);
+}
+int poll_sockets(WSAPOLLFD* p, ULONG n) {
+    return ::WSAPoll(p, n, 0);
+}
+using PollFd = WSAPOLLFD;
+// Winsock is started once for the whole program.
+const bool WINSOCK_STARTED = [] {
+    WSADATA data;
+    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}();
+#else
+using Socket = int;
+constexpr Socket NO_SOCKET = -1;
+constexpr int SEND_FLAGS = MSG_NOSIGNAL;
+void close_socket(Socket s) {
+    ::close(s);
+}
+int poll_sockets(pollfd* p, nfds_t n) {
+    return ::poll(p, n, 0);
+}
+using PollFd = pollfd;
+#endif
+
 // A plain TCP connection to 127.0.0.1:port that the test writes byte by byte.
 class RawClient {
 public:
@@ -36,26 +71,27 @@ public:
         a.sin_port = htons(static_cast<std::uint16_t>(port));
         connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
     }
-    ~RawClient() { ::close(fd_); }
+    ~RawClient() { close_socket(fd_); }
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;
     bool connected() const { return connected_; }
     // Sends one byte; false once the server has closed the connection.
     bool send_byte(char c) {
         if (closed()) return false;
-        return ::send(fd_, &c, 1, MSG_NOSIGNAL) == 1;
+        return ::send(fd_, &c, 1, SEND_FLAGS) == 1;
     }
     // True when the server closed the connection (an end of stream or a reset is waiting).
     bool closed() {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 0) <= 0) return false;
+        PollFd p{fd_, POLLIN, 0};
+        if (poll_sockets(&p, 1) <= 0) return false;
+        // Readable: the read returns at once.
         char buffer[512];
-        const auto n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+        const auto n = ::recv(fd_, buffer, sizeof buffer, 0);
         return n <= 0;
     }
 
 private:
-    int fd_ = -1;
+    Socket fd_ = NO_SOCKET;
     bool connected_ = false;
 };
 
@@ -79,7 +115,8 @@ protected:
 }  // namespace
 
 // The exclusive bind: a second server on the port fails with CallbackPortInUse, also when
-// the first listener asked for a shared port (SO_REUSEPORT, as HTTP libraries set it).
+// the first listener asked for a shared port (SO_REUSEPORT and SO_REUSEADDR as HTTP
+// libraries set them; Windows has SO_REUSEADDR only).
 TEST_F(CallbackServerTest, ThePortIsOursAlone) {
     kakao::CallbackServer first(port_, "state-1", holder_);
     first.start();
@@ -87,10 +124,13 @@ TEST_F(CallbackServerTest, ThePortIsOursAlone) {
     EXPECT_THROW(second.start(), kakao::CallbackPortInUse);
     first.stop();
 
-    const int shared = ::socket(AF_INET, SOCK_STREAM, 0);
+    const Socket shared = ::socket(AF_INET, SOCK_STREAM, 0);
     const int on = 1;
-    ASSERT_EQ(::setsockopt(shared, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on), 0);
-    ASSERT_EQ(::setsockopt(shared, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on), 0);
+    const auto* option = reinterpret_cast<const char*>(&on);
+#ifdef SO_REUSEPORT
+    ASSERT_EQ(::setsockopt(shared, SOL_SOCKET, SO_REUSEPORT, option, sizeof on), 0);
+#endif
+    ASSERT_EQ(::setsockopt(shared, SOL_SOCKET, SO_REUSEADDR, option, sizeof on), 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -104,7 +144,7 @@ TEST_F(CallbackServerTest, ThePortIsOursAlone) {
     } catch (const kakao::CallbackPortInUse& e) {
         EXPECT_EQ(e.port, port_);
     }
-    ::close(shared);
+    close_socket(shared);
     // Free again: it binds.
     kakao::CallbackServer fourth(port_, "state-4", holder_);
     EXPECT_NO_THROW(fourth.start());

@@ -47,10 +47,9 @@ TEST_F(KakaoLink, ALinkStoresBothTokensWithTheirExpiryAndKeepsTheOtherKeys) {
     EXPECT_NEAR(cfg.value("access_token_expires_at", 0.0), after + 21599, 5);
     EXPECT_NEAR(cfg.value("refresh_token_expires_at", 0.0), after + 5183999, 5);
     // The file holds the tokens: its owner alone reads it.
-    EXPECT_EQ(QFile::permissions(shared_file()) & 0x0077, QFileDevice::Permissions());
-    EXPECT_TRUE(QFile::permissions(shared_file()) & QFileDevice::ReadOwner);
+    EXPECT_TRUE(testsupport::owner_only(shared_file()));
     // And its folder, made with the common mode 0755 before the link, is the owner's alone.
-    EXPECT_EQ(QFile::permissions(shared_dir()) & 0x0077, QFileDevice::Permissions());
+    EXPECT_TRUE(testsupport::owner_only(shared_dir()));
 
     // What the authorize page was asked, in order and percent-encoded.
     const std::string port = std::to_string(port_);

@@ -298,7 +298,7 @@ TEST(KakaoLinkWorker, AWorkerRunAloneWritesTheLinksOutcome) {
     ASSERT_TRUE(worker.waitForStarted());
     const QString url_file = folder.file(QStringLiteral("authorize_url.txt"));
     ASSERT_TRUE(wait_until([&] { return QFileInfo::exists(url_file); }, 20000));
-    EXPECT_EQ(QFile::permissions(url_file) & 0x0077, QFileDevice::Permissions());
+    EXPECT_TRUE(testsupport::owner_only(url_file));
     const auto visit =
         kakaotest::browse(folder.read_text(QStringLiteral("authorize_url.txt")).toStdString());
     EXPECT_EQ(visit.callback_status, 200);

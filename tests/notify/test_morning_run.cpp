@@ -418,6 +418,9 @@ TEST_F(MorningRunTest, ADamagedRecordIsKeptAsideAndTheRunRecordsQuietly) {
 // The role owns its children: told to end (SIGTERM, SIGINT) it ends its worker's tree,
 // and killed outright it still leaves no worker or browser behind.
 TEST_F(MorningRunTest, TheMorningRoleLeavesNoChildrenWhenItIsEnded) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX signals and /proc; on Windows the children go with the job object";
+#else
     sim_->set_scenario(Json{{"court_search_delay_ms", 120000}});
     for (const int sig : {SIGTERM, SIGINT, SIGKILL}) {
         SCOPED_TRACE(sig);
@@ -457,6 +460,7 @@ TEST_F(MorningRunTest, TheMorningRoleLeavesNoChildrenWhenItIsEnded) {
                 << child;
         QFile::remove(folder_->file(QString::fromUtf8(MORNING_LOCK_PATH)));
     }
+#endif
 }
 
 // The role of the executable: one run at a time, a lock left by a killed run is taken

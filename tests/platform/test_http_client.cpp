@@ -642,9 +642,9 @@ TEST_F(HttpClientTest, SameOriginRedirectsStayOnTheServer) {
     });
     HttpOptions strict;
     strict.same_origin_redirects = true;
-    const HttpResponse near = platform::http_get(local_.url("/near"), {}, {}, strict);
-    ASSERT_TRUE(near.ok) << near.error;
-    EXPECT_EQ(near.body, "here");
+    const HttpResponse nearby = platform::http_get(local_.url("/near"), {}, {}, strict);
+    ASSERT_TRUE(nearby.ok) << nearby.error;
+    EXPECT_EQ(nearby.body, "here");
 
     const HttpResponse away = platform::http_get(local_.url("/away"), {}, {}, strict);
     EXPECT_FALSE(away.ok);

@@ -9,6 +9,14 @@
 
 #include <filesystem>
 
+#ifdef _WIN32
+#include <windows.h>
+// after windows.h, which they need
+#include <aclapi.h>
+#include <sddl.h>
+#include <QRegularExpression>
+#endif
+
 #include "platform/process_tree.h"
 
 namespace testsupport {
@@ -17,8 +25,42 @@ QString bin_dir() {
     return QString::fromUtf8(NURIGOM_BIN_DIR);
 }
 
+QString executable_name(const QString& name) {
+#ifdef _WIN32
+    return name.endsWith(QStringLiteral(".exe")) ? name : name + QStringLiteral(".exe");
+#else
+    return name;
+#endif
+}
+
+bool owner_only(const QString& path) {
+#ifdef _WIN32
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetNamedSecurityInfoW(native.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &sd) != ERROR_SUCCESS)
+        return false;
+    LPWSTR text = nullptr;
+    const bool converted = ConvertSecurityDescriptorToStringSecurityDescriptorW(
+        sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr);
+    LocalFree(sd);
+    if (!converted) return false;
+    const QString dacl = QString::fromWCharArray(text);
+    LocalFree(text);
+    // "D:P" and one or more entries "(A;flags;rights;;;OW)".
+    static const QRegularExpression owners(QStringLiteral("^D:P(\\(A;[A-Z]*;[A-Z0-9]+;;;OW\\))+$"));
+    return owners.match(dacl).hasMatch();
+#else
+    const QFileDevice::Permissions p = QFile::permissions(path);
+    return (p & QFileDevice::ReadOwner) &&
+           (p & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                 QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther)) ==
+               QFileDevice::Permissions();
+#endif
+}
+
 QString built_executable(const QString& name) {
-    return QDir(bin_dir()).filePath(name);
+    return QDir(bin_dir()).filePath(executable_name(name));
 }
 
 ProgramFolder::ProgramFolder(bool with_data_files) {
@@ -37,17 +79,18 @@ QString ProgramFolder::file(const QString& name) const {
 }
 
 QString ProgramFolder::executable() const {
-    return file(QStringLiteral("nurigom-auction"));
+    return file(executable_name(QStringLiteral("nurigom-auction")));
 }
 
 QString ProgramFolder::add_program(const QString& name) {
     namespace fs = std::filesystem;
     const fs::path from = fs::u8path(built_executable(name).toStdString());
-    const fs::path to = fs::u8path(file(name).toStdString());
+    const QString target = file(executable_name(name));
+    const fs::path to = fs::u8path(target.toStdString());
     std::error_code ec;
     fs::create_hard_link(from, to, ec);
     if (ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    return file(name);
+    return target;
 }
 
 void ProgramFolder::write_json(const QString& name, const platform::Json& value) const {

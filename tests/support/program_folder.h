@@ -16,7 +16,15 @@
 namespace testsupport {
 
 QString bin_dir();  // the build's program folder
+// A program's file name as built here: `name`, with ".exe" on Windows.
+QString executable_name(const QString& name);
+// A built program by its name without the system's suffix.
 QString built_executable(const QString& name = QStringLiteral("nurigom-auction"));
+
+// Only its owner may read or write the file or folder: on POSIX no permission bit of the
+// group or of others; on Windows a protected access list (nothing inherited) whose every
+// entry is for the owner (OWNER RIGHTS), as the program writes its private files there.
+bool owner_only(const QString& path);
 
 class ProgramFolder {
 public:
@@ -24,7 +32,8 @@ public:
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const;
     QString executable() const;
-    // Adds another built program (e.g. the simulator) to the folder.
+    // Adds another built program (e.g. the simulator) to the folder, named as built
+    // (with ".exe" on Windows); returns its path.
     QString add_program(const QString& name);
     void write_json(const QString& name, const platform::Json& value) const;
     void write_text(const QString& name, const QByteArray& bytes) const;

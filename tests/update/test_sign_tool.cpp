@@ -39,9 +39,7 @@ TEST(SignTool, KeygenSignAndVerify) {
     ASSERT_EQ(keygen.exit_code, 0) << keygen.err.toStdString();
     const std::string public_key = keygen.out.trimmed().toStdString();
     EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(public_key)).size(), 32);
-    EXPECT_EQ(QFile(dir.filePath("maker.pem")).permissions() &
-                  (QFileDevice::ReadGroup | QFileDevice::ReadOther),
-              QFileDevice::Permissions());
+    EXPECT_TRUE(testsupport::owner_only(dir.filePath("maker.pem")));
 
     write(dir.filePath("package.zip"), "abc");
     write(dir.filePath("versions.json"),
