@@ -304,9 +304,8 @@ QString item_form_problem(const Json& j) {
     };
     const auto is_number = [](const Json& v) { return v.is_number(); };
     const auto is_rate = [](const Json& v) { return v.is_number() || v.is_string(); };
-    for (const char* key :
-         {"사건번호", "소재지", "용도", "매각기일", "법원", "담당계", "사건고유번호", "비고",
-          "진행상태"})
+    for (const char* key : {"사건번호", "소재지", "용도", "매각기일", "법원", "담당계",
+                            "사건고유번호", "비고", "진행상태"})
         if (bad(key, is_text)) return QString::fromUtf8(key);
     for (const char* key : {"감정가", "최저매각가", "유찰횟수"})
         if (bad(key, is_whole)) return QString::fromUtf8(key);

@@ -30,8 +30,8 @@
 #include "realprice/molit.h"
 #include "realprice/molit_stats.h"
 #include "search/auction_item.h"
-#include "search/sale_stats.h"
 #include "search/risk_tags.h"
+#include "search/sale_stats.h"
 
 namespace upkeep {
 

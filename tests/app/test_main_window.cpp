@@ -181,13 +181,12 @@ TEST_F(MainWindowTest, MenuStripRowsAndTableHaveTheirTexts) {
     for (int c = 0; c < tree->model()->columnCount(); ++c) {
         headings << tree->model()->headerData(c, Qt::Horizontal).toString();
     }
-    EXPECT_EQ(headings,
-              (QStringList{"사건번호", "소재지", "물건종류", "감정가", "최저매각가", "최저가율",
-                           "매각기일", "법원", "담당계", "유찰횟수", "행위가능여부", "최저실거래가",
-                           "평균실거래가", "최고실거래가", "면적", "특이사항", "최저가/시세",
-                           "예상낙찰가(참고)"}));
+    EXPECT_EQ(headings, (QStringList{"사건번호", "소재지", "물건종류", "감정가", "최저매각가",
+                                     "최저가율", "매각기일", "법원", "담당계", "유찰횟수",
+                                     "행위가능여부", "최저실거래가", "평균실거래가", "최고실거래가",
+                                     "면적", "특이사항", "최저가/시세", "예상낙찰가(참고)"}));
     const int widths[] = {110, 240, 80,  100, 100, 60, 90,  110, 70,
-                          60,  110, 110, 110, 110, 80, 120, 80, 120};
+                          60,  110, 110, 110, 110, 80, 120, 80,  120};
     for (int c = 0; c < 18; ++c) EXPECT_EQ(tree->columnWidth(c), widths[c]) << c;
     EXPECT_EQ(tree->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(tree->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);

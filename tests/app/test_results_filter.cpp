@@ -165,7 +165,7 @@ TEST_F(ResultsFilter, TheTagColumnShowsShortTagsWithTheFullRemarksAsItsTooltip) 
     EXPECT_EQ(model_.headerData(tags, Qt::Horizontal).toString(), u("특이사항"));
     EXPECT_EQ(model_.headerData(search::column_index(Col::MarketRatio), Qt::Horizontal).toString(),
               u("최저가/시세"));
-    EXPECT_EQ(model_.columnCount(), 17);
+    EXPECT_EQ(model_.columnCount(), 18);
     EXPECT_EQ(model_.data(model_.index(0, tags)).toString(), u("지분"));
     EXPECT_EQ(model_.data(model_.index(0, tags), Qt::ToolTipRole).toString(),
               u("비고: 일괄매각, 지분매각"));
