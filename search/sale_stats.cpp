@@ -1,5 +1,7 @@
 #include "search/sale_stats.h"
 
+#include "platform/typed_input.h"
+
 #include <cmath>
 
 namespace search::stats {
@@ -121,12 +123,7 @@ Estimate expected_price(long long appraisal, const QString& usage,
 }
 
 QString amount_text(long long won) {
-    const long long man = std::llround(static_cast<double>(won) / 10000.0);
-    const long long eok = man / 10000;
-    const long long rest = man % 10000;
-    if (eok > 0 && rest == 0) return QStringLiteral("%1억원").arg(thousands(eok));
-    if (eok > 0) return QStringLiteral("%1억 %2만원").arg(thousands(eok), thousands(rest));
-    return QStringLiteral("%1만원").arg(thousands(rest));
+    return platform::korean_amount_text(std::llround(static_cast<double>(won) / 10000.0) * 10000);
 }
 
 QString cell_text(const Estimate& e) {

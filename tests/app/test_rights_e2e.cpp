@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <set>
 
 #include "app/features/rights/rights_dialog.h"
@@ -81,6 +82,17 @@ TEST_F(RightsEndToEndTest, TheButtonOpensTheFactsAndTheShortcutTheViewer) {
     testsupport::append_texts(
         *model(), {{u(case_no), u(chosen["printSt"]).trimmed(), "아파트", "-", "-", "-", "-",
                     u(chosen["jiwonNm"]), "-", "-", "-", "-", "-", "-", "-"}});
+    // The sale statistics' expected price of the row becomes the distribution's starting
+    // sale price, with its basis.
+    upkeep::ExpectedPrice expected;
+    expected.status = upkeep::ExpectedPrice::Status::Estimated;
+    expected.estimate = {.price = 312000000,
+                         .group = u("서울중앙지방법원"),
+                         .usage = u("아파트"),
+                         .months = 12,
+                         .rate = 86.4,
+                         .sales = 132};
+    model()->set_expected(0, expected);
     tree()->set_row_selected(0, true);
     click(QStringLiteral("rights_button"));
     auto* controller = app_->findChild<app::RightsController*>(QStringLiteral("rights_controller"));
@@ -100,6 +112,14 @@ TEST_F(RightsEndToEndTest, TheButtonOpensTheFactsAndTheShortcutTheViewer) {
     ASSERT_NE(risk, nullptr);
     EXPECT_EQ(risk->text(),
               QStringLiteral("⚠ 위 특이사항에서 감지된 위험 키워드: 별도등기, 토지별도등기"));
+
+    auto* price = d->findChild<QLineEdit*>(QStringLiteral("expected_price"));
+    auto* basis = d->findChild<QLabel*>(QStringLiteral("expected_price_basis"));
+    ASSERT_NE(price, nullptr);
+    ASSERT_NE(basis, nullptr);
+    EXPECT_EQ(price->text(), u("312,000,000"));
+    EXPECT_EQ(basis->text(), u("기본값: 예상 낙찰가 3억 1,200만원 — 서울중앙지방법원 아파트 최근 "
+                               "12개월 매각가율 86.4% (매각 132건)"));
 
     QTest::mouseClick(d->document_button(), Qt::LeftButton);
     ASSERT_TRUE(wait_until(

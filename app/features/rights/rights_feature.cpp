@@ -11,6 +11,7 @@
 #include "rights/rights_client.h"
 #include "rights/rights_job.h"
 #include "search/auction_item.h"
+#include "search/sale_stats.h"
 
 namespace app {
 
@@ -85,6 +86,13 @@ void RightsController::open_rights_analysis() {
     if (const auto& prices = results_->row(*row).prices;
         prices && prices->stage == upkeep::RowPrices::Stage::Found && prices->figures)
         figures_.market = prices->figures;
+    // The sale statistics' expected price, when the check found one, is the distribution's
+    // starting sale price.
+    if (const auto& expected = results_->row(*row).expected) {
+        if (const search::stats::Estimate* e = expected->figure())
+            figures_.expected_price = CaseFigures::Expected{
+                *e->price, QStringLiteral("기본값: ") + search::stats::detail_line(*e)};
+    }
 
     if (button_) button_->setEnabled(false);
     fetch_window_ = new BusyWindow(
