@@ -85,7 +85,7 @@ QString ProgramFolder::executable() const {
 QString ProgramFolder::add_program(const QString& name) {
     namespace fs = std::filesystem;
     const fs::path from = fs::u8path(built_executable(name).toStdString());
-    const QString target = file(executable_name(name));
+    QString target = file(executable_name(name));
     const fs::path to = fs::u8path(target.toStdString());
     std::error_code ec;
     fs::create_hard_link(from, to, ec);
