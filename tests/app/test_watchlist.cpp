@@ -62,9 +62,16 @@ protected:
 
     void double_click_result(int row) {
         settle();
-        const QRect rect = tree()->visualRect(tree()->view_index(row, 0));
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        // The row is scrolled into view first, as a user would, and again after the
+        // click: the table may show only a few rows at the test window's size, and
+        // selecting a row changes the texts above it, which can move it.
+        const auto row_center = [&] {
+            tree()->scrollTo(tree()->view_index(row, 0));
+            settle();
+            return tree()->visualRect(tree()->view_index(row, 0)).center();
+        };
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, row_center());
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, row_center());
         settle();
     }
     std::vector<app::CaseDetailDialog*> details() const {
