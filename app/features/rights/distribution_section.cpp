@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <iterator>
 #include <span>
 
 #include "analysis/acquisition_tax.h"
@@ -130,6 +131,7 @@ constexpr RowShape ROW_SHAPES[] = {
      WAGE_FIELDS},
     {"가압류", "attachment", "가압류", ATTACHMENT_FIELDS},
 };
+static_assert(std::size(ROW_SHAPES) == static_cast<std::size_t>(RowKind::Attachment) + 1);
 
 constexpr RowKind ROW_KINDS[] = {RowKind::Right, RowKind::Tax, RowKind::Wage, RowKind::Attachment};
 
@@ -137,24 +139,13 @@ const RowShape& shape_of(RowKind kind) {
     return ROW_SHAPES[static_cast<std::size_t>(kind)];
 }
 
+// The words of the entries' object names, in the order of Entry.
+constexpr const char* ENTRY_WORDS[] = {"kind",        "name",     "date", "amount",
+                                       "on_property", "priority", "other"};
+static_assert(std::size(ENTRY_WORDS) == static_cast<std::size_t>(Entry::Other) + 1);
+
 const char* entry_word(Entry e) {
-    switch (e) {
-        case Entry::Kind:
-            return "kind";
-        case Entry::Name:
-            return "name";
-        case Entry::Date:
-            return "date";
-        case Entry::Amount:
-            return "amount";
-        case Entry::OnProperty:
-            return "on_property";
-        case Entry::Priority:
-            return "priority";
-        case Entry::Other:
-            break;
-    }
-    return "other";
+    return ENTRY_WORDS[static_cast<std::size_t>(e)];
 }
 
 // Makes the widget of one entry of the row and keeps it in its member.
