@@ -260,6 +260,46 @@ void clear_layout(QVBoxLayout* layout) {
     }
 }
 
+// The amount typed in an entry, or none after a warning that names the field.
+std::optional<qint64> typed_amount(QWidget* parent, const QLineEdit* entry, const QString& field) {
+    const platform::Result<long long> r = platform::read_amount(entry->text());
+    if (!r) {
+        dialogs().warning(parent, QStringLiteral("입력 오류"),
+                          platform::amount_refusal(field, entry->text(), r.message()));
+        return std::nullopt;
+    }
+    return *r;
+}
+
+// The body of a section: its title and the note that its figures are estimates.
+QVBoxLayout* section_body(QWidget* section, const QString& title) {
+    auto* body = new QVBoxLayout(section);
+    body->setContentsMargins(0, 6, 0, 0);
+    body->setSpacing(6);
+    body->addWidget(make_label(title, section, 11));
+    body->addWidget(text_label(QString::fromUtf8(ESTIMATE_NOTE), section, false, "#a83232"));
+    return body;
+}
+
+// The column of result lines that closes a section's body.
+QVBoxLayout* lines_column(QWidget* section, QVBoxLayout* body, const QString& name) {
+    auto* lines = new QWidget(section);
+    lines->setObjectName(name);
+    auto* column = new QVBoxLayout(lines);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    body->addWidget(lines);
+    return column;
+}
+
+// The texts of the labels in a column, top to bottom.
+QStringList label_texts(const QVBoxLayout* column) {
+    QStringList out;
+    for (int i = 0; i < column->count(); ++i)
+        if (auto* l = qobject_cast<QLabel*>(column->itemAt(i)->widget())) out << l->text();
+    return out;
+}
+
 QHBoxLayout* row_layout(QWidget* row) {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
@@ -272,11 +312,7 @@ DistributionSection::DistributionSection(QWidget* parent, const CaseFigures& fig
                                          TenantReader read_tenants)
     : QWidget(parent), figures_(figures), read_tenants_(std::move(read_tenants)) {
     setObjectName(QStringLiteral("distribution_section"));
-    auto* body = new QVBoxLayout(this);
-    body->setContentsMargins(0, 6, 0, 0);
-    body->setSpacing(6);
-    body->addWidget(make_label(QStringLiteral("배당 시뮬레이션"), this, 11));
-    body->addWidget(text_label(QString::fromUtf8(ESTIMATE_NOTE), this, false, "#a83232"));
+    QVBoxLayout* body = section_body(this, QStringLiteral("배당 시뮬레이션"));
 
     auto* price_row = new QHBoxLayout;
     price_row->addWidget(make_label(QStringLiteral("예상 매각가:"), this));
@@ -396,12 +432,7 @@ DistributionSection::DistributionSection(QWidget* parent, const CaseFigures& fig
     table_->setWordWrap(true);
     table_->hide();
     body->addWidget(table_);
-    auto* results = new QWidget(this);
-    results->setObjectName(QStringLiteral("distribution_results"));
-    results_layout_ = new QVBoxLayout(results);
-    results_layout_->setContentsMargins(0, 0, 0, 0);
-    results_layout_->setSpacing(3);
-    body->addWidget(results);
+    results_layout_ = lines_column(this, body, QStringLiteral("distribution_results"));
 }
 
 DistributionSection::ClaimRow& DistributionSection::add_row(RowKind kind) {
@@ -439,13 +470,7 @@ std::optional<qint64> DistributionSection::amount_of(QLineEdit* entry, const QSt
                           QStringLiteral("%1을 입력해주세요.").arg(field));
         return std::nullopt;
     }
-    const platform::Result<long long> r = platform::read_amount(entry->text());
-    if (!r) {
-        dialogs().warning(this, QStringLiteral("입력 오류"),
-                          platform::amount_refusal(field, entry->text(), r.message()));
-        return std::nullopt;
-    }
-    return *r;
+    return typed_amount(this, entry, field);
 }
 
 std::optional<RegionClass> DistributionSection::region_class(const Case& c) {
@@ -640,21 +665,14 @@ void DistributionSection::show(const Case& c, const Distribution& d) {
 }
 
 QStringList DistributionSection::result_texts() const {
-    QStringList out;
-    for (int i = 0; i < results_layout_->count(); ++i)
-        if (auto* l = qobject_cast<QLabel*>(results_layout_->itemAt(i)->widget())) out << l->text();
-    return out;
+    return label_texts(results_layout_);
 }
 
 BidReviewSection::BidReviewSection(QWidget* parent, const CaseFigures& figures,
                                    const DistributionSection* distribution)
     : QWidget(parent), figures_(figures), distribution_(distribution) {
     setObjectName(QStringLiteral("bid_review_section"));
-    auto* body = new QVBoxLayout(this);
-    body->setContentsMargins(0, 6, 0, 0);
-    body->setSpacing(6);
-    body->addWidget(make_label(QStringLiteral("입찰가 검토"), this, 11));
-    body->addWidget(text_label(QString::fromUtf8(ESTIMATE_NOTE), this, false, "#a83232"));
+    QVBoxLayout* body = section_body(this, QStringLiteral("입찰가 검토"));
     auto* row = new QHBoxLayout;
     row->addWidget(make_label(QStringLiteral("입찰가:"), this));
     bid_ = amount_entry(this, "bid_amount", 20);
@@ -681,25 +699,11 @@ BidReviewSection::BidReviewSection(QWidget* parent, const CaseFigures& figures,
     row2->addWidget(review_);
     row2->addStretch(1);
     body->addLayout(row2);
-    auto* lines = new QWidget(this);
-    lines->setObjectName(QStringLiteral("bid_review_lines"));
-    lines_layout_ = new QVBoxLayout(lines);
-    lines_layout_->setContentsMargins(0, 0, 0, 0);
-    lines_layout_->setSpacing(3);
-    body->addWidget(lines);
+    lines_layout_ = lines_column(this, body, QStringLiteral("bid_review_lines"));
     connect(review_, &QPushButton::clicked, this, &BidReviewSection::review);
 }
 
 void BidReviewSection::review() {
-    const auto read = [this](QLineEdit* entry, const QString& field) -> std::optional<qint64> {
-        const platform::Result<long long> r = platform::read_amount(entry->text());
-        if (!r) {
-            dialogs().warning(this, QStringLiteral("입력 오류"),
-                              platform::amount_refusal(field, entry->text(), r.message()));
-            return std::nullopt;
-        }
-        return *r;
-    };
     qint64 bid = 0;
     QString bid_basis = QStringLiteral("직접 입력");
     if (bid_->text().trimmed().isEmpty()) {
@@ -712,13 +716,14 @@ void BidReviewSection::review() {
         bid = *expected;
         bid_basis = QStringLiteral("배당 시뮬레이션의 예상 매각가");
     } else {
-        const std::optional<qint64> typed = read(bid_, QStringLiteral("입찰가"));
+        const std::optional<qint64> typed = typed_amount(this, bid_, QStringLiteral("입찰가"));
         if (!typed) return;
         bid = *typed;
     }
     qint64 allowance = 0;
     if (!allowance_->text().trimmed().isEmpty()) {
-        const std::optional<qint64> typed = read(allowance_, QStringLiteral("명도비·수수료"));
+        const std::optional<qint64> typed =
+            typed_amount(this, allowance_, QStringLiteral("명도비·수수료"));
         if (!typed) return;
         allowance = *typed;
     }
@@ -772,10 +777,7 @@ void BidReviewSection::review() {
 }
 
 QStringList BidReviewSection::lines() const {
-    QStringList out;
-    for (int i = 0; i < lines_layout_->count(); ++i)
-        if (auto* l = qobject_cast<QLabel*>(lines_layout_->itemAt(i)->widget())) out << l->text();
-    return out;
+    return label_texts(lines_layout_);
 }
 
 }  // namespace app
