@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 #include "app/dialogs.h"
 #include "app/password.h"
@@ -55,18 +56,53 @@ void add_row(QGridLayout* grid, int row, QLabel* label, QLineEdit* entry) {
     grid->addWidget(entry, row, 1);
 }
 
-// The message for a new password that is too short or not confirmed; empty when it is fine.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the two entries, then the two messages
-QString new_password_problem(const QString& password, const QString& confirmation,
-                             const QString& too_short, const QString& mismatch) {
-    if (password.toUcs4().size() < MIN_PASSWORD_LENGTH) return too_short;
-    if (password != confirmation) return mismatch;
-    return {};
+// The column a screen is laid out in: its margins, the stretch above and the title.
+QVBoxLayout* screen_column(QWidget* screen, const QString& title) {
+    auto* layout = new QVBoxLayout(screen);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(10);
+    layout->addStretch(1);
+    layout->addWidget(title_label(title, screen));
+    return layout;
 }
 
-// Saves the password; a failure leaves the screen as it is (the login does not go on)
-// and is only logged.
-bool save_password_or_log(const QString& password) {
+// The grid of labels and entries, centred across the column.
+QGridLayout* centred_grid(QVBoxLayout* column) {
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+    auto* grid_row = new QHBoxLayout;
+    grid_row->addStretch(1);
+    grid_row->addLayout(grid);
+    grid_row->addStretch(1);
+    column->addLayout(grid_row);
+    return grid;
+}
+
+// The buttons centred in a row, and the stretch below them that closes the column.
+void add_buttons(QVBoxLayout* column, std::initializer_list<QPushButton*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton* b : buttons) row->addWidget(b);
+    row->addStretch(1);
+    column->addLayout(row);
+    column->addStretch(1);
+}
+
+// Saves a new password once it is long enough and confirmed; otherwise `error` tells why.
+// A file that cannot be written leaves the screen as it is (the screen does not go on)
+// and is only logged. True when the password was saved.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the two entries, then the two messages
+bool save_new_password(QLabel* error, const QString& password, const QString& confirmation,
+                       const QString& too_short, const QString& mismatch) {
+    if (password.toUcs4().size() < MIN_PASSWORD_LENGTH) {
+        error->setText(too_short);
+        return false;
+    }
+    if (password != confirmation) {
+        error->setText(mismatch);
+        return false;
+    }
     try {
         save_password(password);
         return true;
@@ -86,12 +122,8 @@ LoginScreen::LoginScreen(QWidget* parent) : QFrame(parent) {
     setup_mode_ = state == PasswordFile::Absent;
     damaged_ = state == PasswordFile::Damaged;
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(10);
-    layout->addStretch(1);
-    layout->addWidget(title_label(
-        setup_mode_ ? QStringLiteral("비밀번호 설정") : QStringLiteral("비밀번호 입력"), this));
+    QVBoxLayout* layout = screen_column(
+        this, setup_mode_ ? QStringLiteral("비밀번호 설정") : QStringLiteral("비밀번호 입력"));
     auto* intro = new QLabel(
         setup_mode_
             ? QStringLiteral("처음 실행합니다. 이 프로그램에서 사용할 비밀번호를 설정해주세요.")
@@ -103,23 +135,15 @@ LoginScreen::LoginScreen(QWidget* parent) : QFrame(parent) {
     intro->setMinimumHeight(intro->fontMetrics().height());
     layout->addWidget(intro);
 
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
+    QGridLayout* grid = centred_grid(layout);
+    first_ = password_entry(QStringLiteral("password_entry"), this);
     if (setup_mode_) {
-        first_ = password_entry(QStringLiteral("password_entry"), this);
         confirm_ = password_entry(QStringLiteral("password_confirm_entry"), this);
         add_row(grid, 0, row_label(QStringLiteral("새 비밀번호:"), 14, this), first_);
         add_row(grid, 1, row_label(QStringLiteral("비밀번호 확인:"), 14, this), confirm_);
     } else {
-        first_ = password_entry(QStringLiteral("password_entry"), this);
         add_row(grid, 0, row_label(QStringLiteral("비밀번호:"), 14, this), first_);
     }
-    auto* grid_row = new QHBoxLayout;
-    grid_row->addStretch(1);
-    grid_row->addLayout(grid);
-    grid_row->addStretch(1);
-    layout->addLayout(grid_row);
 
     error_ = error_label(this);
     if (damaged_) error_->setText(QString::fromUtf8(PASSWORD_FILE_DAMAGED));
@@ -128,12 +152,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QFrame(parent) {
     button_ = new QPushButton(
         setup_mode_ ? QStringLiteral("설정하고 시작") : QStringLiteral("확인"), this);
     button_->setObjectName(QStringLiteral("login_button"));
-    auto* button_row = new QHBoxLayout;
-    button_row->addStretch(1);
-    button_row->addWidget(button_);
-    button_row->addStretch(1);
-    layout->addLayout(button_row);
-    layout->addStretch(1);
+    add_buttons(layout, {button_});
 
     connect(button_, &QPushButton::clicked, this, &LoginScreen::submit);
     connect(first_, &QLineEdit::returnPressed, this, &LoginScreen::submit);
@@ -151,15 +170,10 @@ void LoginScreen::submit() {
 }
 
 void LoginScreen::set_first_password() {
-    const QString password = first_->text();
-    const QString problem = new_password_problem(
-        password, confirm_->text(), QStringLiteral("비밀번호는 4자 이상으로 설정하세요."),
-        QStringLiteral("두 비밀번호가 일치하지 않습니다."));
-    if (!problem.isEmpty()) {
-        error_->setText(problem);
+    if (!save_new_password(error_, first_->text(), confirm_->text(),
+                           QStringLiteral("비밀번호는 4자 이상으로 설정하세요."),
+                           QStringLiteral("두 비밀번호가 일치하지 않습니다.")))
         return;
-    }
-    if (!save_password_or_log(password)) return;
     done_ = true;
     emit unlocked();
 }
@@ -193,26 +207,15 @@ void LoginScreen::log_in() {
 ChangePasswordScreen::ChangePasswordScreen(QWidget* parent, std::function<void(bool)> on_done)
     : QFrame(parent), on_done_(std::move(on_done)) {
     setObjectName(QStringLiteral("change_password_screen"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(10);
-    layout->addStretch(1);
-    layout->addWidget(title_label(QStringLiteral("비밀번호 변경"), this));
+    QVBoxLayout* layout = screen_column(this, QStringLiteral("비밀번호 변경"));
 
     current_ = password_entry(QStringLiteral("current_password_entry"), this);
     new_ = password_entry(QStringLiteral("new_password_entry"), this);
     confirm_ = password_entry(QStringLiteral("new_password_confirm_entry"), this);
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
+    QGridLayout* grid = centred_grid(layout);
     add_row(grid, 0, row_label(QStringLiteral("현재 비밀번호:"), 16, this), current_);
     add_row(grid, 1, row_label(QStringLiteral("새 비밀번호:"), 16, this), new_);
     add_row(grid, 2, row_label(QStringLiteral("새 비밀번호 확인:"), 16, this), confirm_);
-    auto* grid_row = new QHBoxLayout;
-    grid_row->addStretch(1);
-    grid_row->addLayout(grid);
-    grid_row->addStretch(1);
-    layout->addLayout(grid_row);
 
     error_ = error_label(this);
     layout->addWidget(error_);
@@ -221,13 +224,7 @@ ChangePasswordScreen::ChangePasswordScreen(QWidget* parent, std::function<void(b
     change->setObjectName(QStringLiteral("change_button"));
     auto* cancel = new QPushButton(QStringLiteral("취소"), this);
     cancel->setObjectName(QStringLiteral("cancel_button"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(change);
-    buttons->addWidget(cancel);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
-    layout->addStretch(1);
+    add_buttons(layout, {change, cancel});
 
     connect(change, &QPushButton::clicked, this, &ChangePasswordScreen::change);
     connect(cancel, &QPushButton::clicked, this, &ChangePasswordScreen::cancel);
@@ -245,15 +242,10 @@ void ChangePasswordScreen::change() {
                             : QStringLiteral("현재 비밀번호가 올바르지 않습니다."));
         return;
     }
-    const QString password = new_->text();
-    const QString problem = new_password_problem(
-        password, confirm_->text(), QStringLiteral("새 비밀번호는 4자 이상으로 설정하세요."),
-        QStringLiteral("새 비밀번호가 일치하지 않습니다."));
-    if (!problem.isEmpty()) {
-        error_->setText(problem);
+    if (!save_new_password(error_, new_->text(), confirm_->text(),
+                           QStringLiteral("새 비밀번호는 4자 이상으로 설정하세요."),
+                           QStringLiteral("새 비밀번호가 일치하지 않습니다.")))
         return;
-    }
-    if (!save_password_or_log(password)) return;
     done_ = true;
     dialogs().info(window(), QStringLiteral("완료"), QStringLiteral("비밀번호가 변경되었습니다."));
     if (on_done_) on_done_(true);

@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <QDate>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <algorithm>
 
@@ -135,10 +136,25 @@ ResultsView::ResultsView(ResultsModel* model, QWidget* parent, int rows)
     });
 }
 
+namespace {
+
+// A row of the table as tall as its font makes it.
+int font_row_height(const QTreeView& view) {
+    return view.fontMetrics().height() + 4;
+}
+
+}  // namespace
+
 QSize ResultsView::sizeHint() const {
     const QSize base = QTreeView::sizeHint();
-    const int row_height = fontMetrics().height() + 4;
-    return {base.width(), header()->sizeHint().height() + rows_ * row_height + 2 * frameWidth()};
+    return {base.width(),
+            header()->sizeHint().height() + rows_ * font_row_height(*this) + 2 * frameWidth()};
+}
+
+QSize ResultsView::minimumSizeHint() const {
+    const QSize base = QTreeView::minimumSizeHint();
+    return {base.width(), header()->sizeHint().height() + MIN_SHOWN_ROWS * font_row_height(*this) +
+                              horizontalScrollBar()->sizeHint().height() + 2 * frameWidth()};
 }
 
 QList<int> ResultsView::selected_rows() const {

@@ -1,6 +1,9 @@
 // The results table on screen: a tree view without branches over the ResultsModel,
 // 20 rows high, both scroll bars always shown, several rows selectable. Its columns
-// start at fixed widths and are fitted to their texts after every search.
+// start at fixed widths and are fitted to their texts after every search. However short
+// the window, the layout leaves it MIN_SHOWN_ROWS rows in view under its headings and
+// above its scroll bar (counted from the font's row height): the window's minimum height
+// grows instead.
 //
 // A click on a column's heading sorts the table by that column (again: the other way,
 // a third time: back to the model's order), by the model's SortRole, so amounts, rates,
@@ -36,6 +39,8 @@ inline constexpr int HEADING_PAD = 24;
 inline constexpr int CELL_PAD = 20;
 inline constexpr int MIN_COLUMN_WIDTH = 50;
 inline constexpr int MAX_COLUMN_WIDTH = 320;
+// The rows the table keeps in view at the least.
+inline constexpr int MIN_SHOWN_ROWS = 5;
 
 class ResultsView : public QTreeView {
     Q_OBJECT
@@ -44,6 +49,7 @@ public:
 
     ResultsModel* results() const { return model_; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // The selected rows (rows of the model) in the order the table shows them.
     QList<int> selected_rows() const;

@@ -1,6 +1,7 @@
 #include "jobs/dispatch.h"
 
 #include <cstdio>
+#include <exception>
 
 #include "jobs/exit_status.h"
 #include "platform/debug_log.h"
@@ -38,6 +39,20 @@ std::variant<WorkerFiles, ExitStatus> read_worker_files(const QStringList& argv,
         return ExitStatus::InputUnreadable;
     }
     return files;
+}
+
+ExitStatus write_worker_reply(const QString& out_path, const platform::Json& reply,
+                              const char* log_tag, const QString& finished) {
+    try {
+        platform::write_json_file(out_path, reply, platform::JsonStyle::Job);
+    } catch (const std::exception& e) {
+        platform::append_process_log(
+            log_tag,
+            QStringLiteral("cannot write %1: %2").arg(out_path, QString::fromUtf8(e.what())));
+        return ExitStatus::OutputUnwritable;
+    }
+    platform::append_process_log(log_tag, QStringLiteral("%1, wrote %2").arg(finished, out_path));
+    return ExitStatus::Ok;
 }
 
 }  // namespace jobs

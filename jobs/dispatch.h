@@ -41,4 +41,10 @@ struct WorkerFiles {
 std::variant<WorkerFiles, ExitStatus> read_worker_files(const QStringList& argv,
                                                         const char* log_tag);
 
+// Writes the reply of such a worker to out.json, the end of its run: Ok, with the line
+// "<finished>, wrote <out.json>" in the debug log under log_tag, or OutputUnwritable when
+// the file cannot be written, with why in the log.
+ExitStatus write_worker_reply(const QString& out_path, const platform::Json& reply,
+                              const char* log_tag, const QString& finished);
+
 }  // namespace jobs

@@ -37,17 +37,8 @@ int main(const QStringList& argv) {
     } catch (...) {
         result = to_json(rights::RightsInfo::failure(QStringLiteral("알 수 없는 오류")));
     }
-    try {
-        platform::write_json_file(out_path, output(result), platform::JsonStyle::Job);
-    } catch (const std::exception& e) {
-        platform::append_process_log(
-            "worker",
-            QStringLiteral("cannot write %1: %2").arg(out_path, QString::fromUtf8(e.what())));
-        return jobs::exit_code(jobs::ExitStatus::OutputUnwritable);
-    }
-    platform::append_process_log("worker",
-                                 QStringLiteral("rights worker finished, wrote %1").arg(out_path));
-    return jobs::exit_code(jobs::ExitStatus::Ok);
+    return jobs::exit_code(jobs::write_worker_reply(out_path, output(result), "worker",
+                                                    QStringLiteral("rights worker finished")));
 }
 
 }  // namespace rights::worker

@@ -162,17 +162,8 @@ int main(const QStringList& argv) {
         reply = Reply::failure(QStringLiteral("알 수 없는 오류"));
     }
 
-    try {
-        platform::write_json_file(out_path, to_json(reply), platform::JsonStyle::Job);
-    } catch (const std::exception& e) {
-        platform::append_process_log(
-            "worker",
-            QStringLiteral("cannot write %1: %2").arg(out_path, QString::fromUtf8(e.what())));
-        return jobs::exit_code(jobs::ExitStatus::OutputUnwritable);
-    }
-    platform::append_process_log("worker",
-                                 QStringLiteral("worker main() finished, wrote %1").arg(out_path));
-    return jobs::exit_code(jobs::ExitStatus::Ok);
+    return jobs::exit_code(jobs::write_worker_reply(out_path, to_json(reply), "worker",
+                                                    QStringLiteral("worker main() finished")));
 }
 
 }  // namespace search::worker

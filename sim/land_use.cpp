@@ -125,32 +125,6 @@ int int_switch(const Scenario& s, const std::string& key, int def) {
     return v.is_number_integer() ? v.get<int>() : def;
 }
 
-std::string html_escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 bool ends_with(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -405,8 +379,8 @@ std::string result_page(const Context& ctx, const httplib::Request& req) {
         return html;
     }
     std::string zones;
-    for (const auto& z : zones_of(ctx, p)) zones += (zones.empty() ? "" : ", ") + html_escape(z);
-    html += "<table class=\"land-info\"><tr><th>소재지</th><td>" + html_escape(p.key) +
+    for (const auto& z : zones_of(ctx, p)) zones += (zones.empty() ? "" : ", ") + markup_escape(z);
+    html += "<table class=\"land-info\"><tr><th>소재지</th><td>" + markup_escape(p.key) +
             "</td></tr><tr><th rowspan=\"2\">지역지구등 지정여부</th><td><span>「국토의 계획 및 "
             "이용에 관한 법률」에 따른 지역ㆍ지구등</span></td><td>" +
             zones +
@@ -428,7 +402,7 @@ std::string permission_fragment(const Context& ctx, const httplib::Request& req)
         return "<p class=\"loading\">자료를 불러오는 중입니다. 잠시만 기다려 주세요.</p>";
     const std::vector<std::string> zones = zones_of(ctx, p);
     std::string html = "<table id=\"resultTb\"><thead><tr><th>시설</th>";
-    for (const auto& z : zones) html += "<th>" + html_escape(z) + "</th>";
+    for (const auto& z : zones) html += "<th>" + markup_escape(z) + "</th>";
     html += "</tr></thead><tbody><tr><th colspan=\"" + std::to_string(zones.size() + 1) +
             "\">건축물의 용도</th></tr>";
     for (const FacilityMarks& f : FACILITIES) {
@@ -453,7 +427,8 @@ void register_land_use(httplib::Server& server, Context& context) {
         sleep_ms(int_switch(ctx->scenario, "land_use_page_delay_ms", 0));
         std::string options;
         for (const auto& s : provinces(ctx->world))
-            options += "<option value=\"" + html_escape(s) + "\">" + html_escape(s) + "</option>";
+            options +=
+                "<option value=\"" + markup_escape(s) + "\">" + markup_escape(s) + "</option>";
         res.set_content(replace_all(replace_all(HOME_PAGE, "%SIDO%", options), "%NOTICES%",
                                     notice_script(ctx->scenario)),
                         "text/html; charset=utf-8");

@@ -601,33 +601,6 @@ std::vector<Row> month_rows(const District& d, Op op, const MonthCtx& m) {
 
 // ---- envelopes -----------------------------------------------------------------------------
 
-std::string xml_escape(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char ch : s) {
-        switch (ch) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                out += ch;
-        }
-    }
-    return out;
-}
-
 const char* XML_DECL = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
 
 std::string gateway_error(const char* auth_msg, const char* reason) {
@@ -643,8 +616,8 @@ std::string success_body(const std::vector<Row>& rows, int page, int per_page,
     std::string x = XML_DECL;
     x += "<response>";
     if (with_header)
-        x += "<header><resultCode>" + xml_escape(code) + "</resultCode><resultMsg>" +
-             xml_escape(msg) + "</resultMsg></header>";
+        x += "<header><resultCode>" + markup_escape(code) + "</resultCode><resultMsg>" +
+             markup_escape(msg) + "</resultMsg></header>";
     x += "<body>";
     const size_t from = static_cast<size_t>(page - 1) * static_cast<size_t>(per_page);
     const size_t to = std::min(rows.size(), from + static_cast<size_t>(per_page));
@@ -658,7 +631,7 @@ std::string success_body(const std::vector<Row>& rows, int page, int per_page,
                 x += '<';
                 x += name;
                 x += '>';
-                x += xml_escape(value);
+                x += markup_escape(value);
                 x += "</";
                 x += name;
                 x += '>';

@@ -61,6 +61,10 @@ struct Context {
     std::string base_url;  // "http://127.0.0.1:PORT"
 };
 
+// The text with the five characters that mark up HTML and XML written as entities
+// ("&amp;", "&lt;", "&gt;", "&quot;", "&apos;"), for the pages and the envelopes.
+std::string markup_escape(const std::string& text);
+
 // One registrar per service; each lives in its own file.
 void register_court_site(httplib::Server& server, Context& context);
 void register_molit_api(httplib::Server& server, Context& context);

@@ -65,30 +65,85 @@ qint64 poll_budget(qint64 remaining) {
     return std::clamp<qint64>(std::min<qint64>(1000, remaining * 2 / 3), 1, 1000);
 }
 
+// The time-out of a wait for an element, with the last reason why it was not ready.
+TimeoutError wait_timeout(const QString& api, const Deadline& dl, const QString& desc,
+                          const QString& reason) {
+    return TimeoutError(timeout_message(api, dl.ms, QStringLiteral("waiting for ") + desc, reason));
+}
+
+// The time one more round of a wait for an element has, on a page still open; the wait's
+// time-out when none is left.
+qint64 round_time(BrowserImpl* b, PageState* s, const Deadline& dl, const QString& api,
+                  const QString& desc, const QString& reason) {
+    b->ensure_open(s, api);
+    const qint64 rem = dl.remaining();
+    if (rem <= 0) throw wait_timeout(api, dl, desc, reason);
+    return rem;
+}
+
+// A short pause before the next round while the page's context is being replaced.
+void context_pause(BrowserImpl* b, const Deadline& dl) {
+    b->cdp.sleep_ms(std::min<qint64>(20, dl.remaining()));
+}
+
+// An answer of the page's library that names an error ("error:…") ends the call with it.
+void throw_page_error(const QString& api, const QString& answer) {
+    if (answer.startsWith(QLatin1String("error:")))
+        throw Error(QStringLiteral("%1: %2").arg(api, answer.mid(6)));
+}
+
+// The object an evaluation of an element's round answered, or none when the round goes
+// again: the context is being replaced (after a short pause), or the element is not ready
+// yet (`reason` says why). An error the page names ends the call with it.
+std::optional<Json> round_answer(BrowserImpl* b, const std::optional<Json>& r, const Deadline& dl,
+                                 const QString& api, QString& reason) {
+    Json v = r ? r->value("value", Json()) : Json();
+    if (!v.is_object()) {
+        context_pause(b, dl);
+        return std::nullopt;
+    }
+    if (auto e = v.find("error"); e != v.end())
+        throw Error(
+            QStringLiteral("%1: %2").arg(api, QString::fromStdString(platform::json_string(*e))));
+    if (auto w = v.find("wait"); w != v.end()) {
+        reason = QString::fromStdString(platform::json_string(*w));
+        return std::nullopt;
+    }
+    return v;
+}
+
+// Evaluates a read of the page that waits for nothing, again until the page answers; a
+// time-out after the default one names what was being done.
+Json read_page(BrowserImpl* b, PageState* s, const QString& api, const QString& expr,
+               const QString& doing) {
+    const Deadline dl(DEFAULT_TIMEOUT_MS);
+    for (;;) {
+        const auto r = b->util_eval(s, expr, true, dl.timer, api);
+        if (r) return *r;
+        b->cdp.sleep_ms(20);
+        if (dl.expired()) throw TimeoutError(timeout_message(api, dl.ms, doing));
+    }
+}
+
 // Waits (polling inside the page, one animation frame at a time) for the element of the
 // locator in the given states. Returns its object id, or "" for hidden/detached reached.
 QString resolve(BrowserImpl* b, PageState* s, const Json& spec, const Json& need,
                 const Deadline& dl, const QString& api, const QString& desc, QString& reason) {
     for (;;) {
-        b->ensure_open(s, api);
-        const qint64 rem = dl.remaining();
-        if (rem <= 0)
-            throw TimeoutError(
-                timeout_message(api, dl.ms, QStringLiteral("waiting for ") + desc, reason));
+        const qint64 rem = round_time(b, s, dl, api, desc, reason);
         const QString expr = QStringLiteral("globalThis.__nurigom.waitFor(%1, %2, %3)")
                                  .arg(dumpq(spec), dumpq(need))
                                  .arg(poll_budget(rem));
         const std::optional<Json> r = b->util_eval(s, expr, false, QDeadlineTimer(rem), api);
         if (!r) {
-            b->cdp.sleep_ms(std::min<qint64>(20, dl.remaining()));  // the context is being replaced
+            context_pause(b, dl);
             continue;
         }
         const QString type = json_qstring(*r, "type");
         const QString subtype = json_qstring(*r, "subtype");
         if (type == QLatin1String("string")) {
             const QString v = json_qstring(*r, "value");
-            if (v.startsWith(QLatin1String("error:")))
-                throw Error(QStringLiteral("%1: %2").arg(api, v.mid(6)).toStdString());
+            throw_page_error(api, v);
             if (v.startsWith(QLatin1String("wait:"))) reason = v.mid(5);
             continue;
         }
@@ -106,11 +161,7 @@ Json act_on(BrowserImpl* b, PageState* s, const Json& spec, const Json& need, co
             const Json& arg, const Deadline& dl, const QString& api, const QString& desc,
             QString& reason) {
     for (;;) {
-        b->ensure_open(s, api);
-        const qint64 rem = dl.remaining();
-        if (rem <= 0)
-            throw TimeoutError(
-                timeout_message(api, dl.ms, QStringLiteral("waiting for ") + desc, reason));
+        const qint64 rem = round_time(b, s, dl, api, desc, reason);
         const QString expr =
             QStringLiteral(
                 "globalThis.__nurigom.withElement(%1, %2, %3, function(a) { const L = "
@@ -118,21 +169,10 @@ Json act_on(BrowserImpl* b, PageState* s, const Json& spec, const Json& need, co
                 .arg(dumpq(spec), dumpq(need))
                 .arg(poll_budget(rem))
                 .arg(body, dumpq(arg));
-        const std::optional<Json> r = b->util_eval(s, expr, true, QDeadlineTimer(rem), api);
-        const Json v = r ? r->value("value", Json()) : Json();
-        if (!v.is_object()) {
-            b->cdp.sleep_ms(std::min<qint64>(20, dl.remaining()));  // the context is being replaced
-            continue;
-        }
-        if (auto e = v.find("error"); e != v.end())
-            throw Error(QStringLiteral("%1: %2")
-                            .arg(api, QString::fromStdString(platform::json_string(*e)))
-                            .toStdString());
-        if (auto w = v.find("wait"); w != v.end()) {
-            reason = QString::fromStdString(platform::json_string(*w));
-            continue;
-        }
-        if (auto value = v.find("value"); value != v.end()) return *value;
+        const std::optional<Json> v =
+            round_answer(b, b->util_eval(s, expr, true, QDeadlineTimer(rem), api), dl, api, reason);
+        if (!v) continue;
+        if (auto value = v->find("value"); value != v->end()) return *value;
     }
 }
 
@@ -152,40 +192,19 @@ void backoff_wait(BrowserImpl* b, int& attempt, const Deadline& dl) {
 }  // namespace
 
 int Locator::count() const {
-    BrowserImpl* b = page_->b_;
-    PageState* s = page_->s_;
-    const QString api = QStringLiteral("locator.count");
-    const Deadline dl(DEFAULT_TIMEOUT_MS);
-    for (;;) {
-        const auto r = b->util_eval(
-            s, QStringLiteral("globalThis.__nurigom.query(%1).length").arg(dumpq(spec())), true,
-            dl.timer, api);
-        if (r) return r->value("value", 0);
-        b->cdp.sleep_ms(20);
-        if (dl.expired())
-            throw TimeoutError(
-                timeout_message(api, dl.ms, QStringLiteral("counting ") + description()));
-    }
+    return read_page(page_->b_, page_->s_, QStringLiteral("locator.count"),
+                     QStringLiteral("globalThis.__nurigom.query(%1).length").arg(dumpq(spec())),
+                     QStringLiteral("counting ") + description())
+        .value("value", 0);
 }
 
 bool Locator::is_visible() const {
-    BrowserImpl* b = page_->b_;
-    PageState* s = page_->s_;
-    const QString api = QStringLiteral("locator.is_visible");
-    const Deadline dl(DEFAULT_TIMEOUT_MS);
-    for (;;) {
-        const auto r =
-            b->util_eval(s,
-                         QStringLiteral("(() => { const L = globalThis.__nurigom; const e = "
-                                        "L.pick(%1); return !!e && L.visible(e); })()")
-                             .arg(dumpq(spec())),
-                         true, dl.timer, api);
-        if (r) return r->value("value", false);
-        b->cdp.sleep_ms(20);
-        if (dl.expired())
-            throw TimeoutError(
-                timeout_message(api, dl.ms, QStringLiteral("checking ") + description()));
-    }
+    return read_page(page_->b_, page_->s_, QStringLiteral("locator.is_visible"),
+                     QStringLiteral("(() => { const L = globalThis.__nurigom; const e = "
+                                    "L.pick(%1); return !!e && L.visible(e); })()")
+                         .arg(dumpq(spec())),
+                     QStringLiteral("checking ") + description())
+        .value("value", false);
 }
 
 void Locator::wait_for(ElementState state, int timeout_ms) const {
@@ -253,16 +272,10 @@ void click_element(BrowserImpl* b, PageState* s, const Locator& loc, const Json&
     // controls comes with the first preparation of the click; only when one is visible
     // are the notices closed before the click goes on.
     for (;;) {
-        b->ensure_open(s, api);
-        const qint64 rem = dl.remaining();
-        if (rem <= 0)
-            throw TimeoutError(
-                timeout_message(api, dl.ms, QStringLiteral("waiting for ") + desc, reason));
+        const qint64 rem = round_time(b, s, dl, api, desc, reason);
         auto retry = [&](const QString& why) {
             reason = why;
-            if (dl.expired())
-                throw TimeoutError(
-                    timeout_message(api, dl.ms, QStringLiteral("waiting for ") + desc, reason));
+            if (dl.expired()) throw wait_timeout(api, dl, desc, reason);
             // Covered: a notice that opened since is closed, and the click is tried
             // again at once; without one the usual back-off.
             if (intercepted(why) && s->page && s->page->close_notices() > 0) {
@@ -276,31 +289,20 @@ void click_element(BrowserImpl* b, PageState* s, const Locator& loc, const Json&
                 .arg(dumpq(spec), dumpq(need))
                 .arg(poll_budget(rem))
                 .arg(dumpq(notices), force ? QLatin1String("false") : QLatin1String("true"));
-        const std::optional<Json> r = b->util_eval(s, expr, true, QDeadlineTimer(rem), api);
-        const Json v = r ? r->value("value", Json()) : Json();
-        if (!v.is_object()) {
-            b->cdp.sleep_ms(std::min<qint64>(20, dl.remaining()));  // the context is being replaced
-            continue;
-        }
-        if (v.contains("notices")) {
+        const std::optional<Json> v =
+            round_answer(b, b->util_eval(s, expr, true, QDeadlineTimer(rem), api), dl, api, reason);
+        if (!v) continue;
+        if (v->contains("notices")) {
             notices = Json();
             s->page->close_notices();
             continue;
         }
-        if (auto e = v.find("error"); e != v.end())
-            throw Error(QStringLiteral("%1: %2")
-                            .arg(api, QString::fromStdString(platform::json_string(*e)))
-                            .toStdString());
-        if (auto w = v.find("wait"); w != v.end()) {
-            reason = QString::fromStdString(platform::json_string(*w));
-            continue;
-        }
-        if (auto p = v.find("problem"); p != v.end()) {
+        if (auto p = v->find("problem"); p != v->end()) {
             retry(QString::fromStdString(platform::json_string(*p)));
             continue;
         }
         notices = Json();
-        const double x = v.value("x", 0.0), y = v.value("y", 0.0);
+        const double x = v->value("x", 0.0), y = v->value("y", 0.0);
         // Sent at once: the browser handles them in order, each after the one before.
         const Deadline input(std::max<qint64>(dl.remaining(), 10000));
         b->cdp.call_all(QStringLiteral("Input.dispatchMouseEvent"),
@@ -362,8 +364,7 @@ void Locator::fill(const QString& value, int timeout_ms) const {
                           QStringLiteral("return L.fillPrep(this, a);"), Json(u8(value)), dl, api,
                           description(), reason);
     const QString v = QString::fromStdString(platform::json_string(r));
-    if (v.startsWith(QLatin1String("error:")))
-        throw Error(QStringLiteral("%1: %2").arg(api, v.mid(6)).toStdString());
+    throw_page_error(api, v);
     if (v == QLatin1String("type")) {
         const Deadline input(std::max<qint64>(dl.remaining(), 10000));
         if (value.isEmpty())
@@ -402,13 +403,10 @@ void Locator::select_option(const QString& label, int timeout_ms) const {
                               QStringLiteral("return L.selectByLabel(this, a);"), Json(u8(label)),
                               dl, api, desc, reason);
         const QString v = QString::fromStdString(platform::json_string(r));
-        if (v.startsWith(QLatin1String("error:")))
-            throw Error(QStringLiteral("%1: %2").arg(api, v.mid(6)).toStdString());
+        throw_page_error(api, v);
         if (v.isEmpty()) return;
         if (v.startsWith(QLatin1String("wait:"))) reason = v.mid(5);
-        if (dl.expired())
-            throw TimeoutError(
-                timeout_message(api, dl.ms, QStringLiteral("waiting for ") + desc, reason));
+        if (dl.expired()) throw wait_timeout(api, dl, desc, reason);
         backoff_wait(b, attempt, dl);
     }
 }

@@ -1,13 +1,13 @@
 // nurigom_screenshots <out_dir>: drives the real window against the simulator and
 // saves what a user sees as PNG files: the login screen, the main window with a
-// filled table, the case detail window, the watchlist window, the district checklist
-// popup, the change-password screen, the acquisition-tax window of the first
-// result row, the watch window with the summary line it gives, the land-use check
-// filling its column, the rights window of a row whose court facts carry a
-// baseline estimate and risk words, with a judged tenant list, the settings backup's
-// completion box and restore question, the service popup, and the waits: the rights
-// fetch's window, the statement shortcut's indicator, the Kakao link's countdown and the
-// update's progress bar.
+// filled table (at its first size and made short), the case detail window, the
+// watchlist window, the district checklist popup, the change-password screen, the
+// acquisition-tax window of the first result row, the watch window with the summary
+// line it gives, the land-use check filling its column, the rights window of a row
+// whose court facts carry a baseline estimate and risk words, with a judged tenant
+// list, the settings backup's completion box and restore question, the service popup,
+// and the waits: the rights fetch's window, the statement shortcut's indicator, the
+// Kakao link's countdown and the update's progress bar.
 // Run it under a display (scripts/screenshots uses xvfb-run). It starts the
 // simulator, a throw-away program folder pointed at it (the real executable in it
 // runs the search worker) and a per-user folder of its own, and exits non-zero when
@@ -838,6 +838,16 @@ int main(int argc, char** argv) {
                      .arg(window.width())
                      .arg(window.height()));
         }
+        // A short window keeps five rows of the table in view: the window stops growing
+        // shorter instead.
+        window.resize(1220, 240);
+        settle();
+        if (tree && tree->results()->row_count() >= 5 &&
+            !tree->viewport()->rect().contains(tree->visualRect(tree->model()->index(4, 0))))
+            fail(QStringLiteral("a short window squeezes the table below five rows"));
+        save(&window, out, "3a_main_results_short.png");
+        window.resize(1220, 640);
+        settle();
 
         // A double-click on the first row opens its detail; saving it fills the watchlist.
         if (tree && tree->results()->row_count() > 0) {

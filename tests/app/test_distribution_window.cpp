@@ -1,8 +1,8 @@
 // The rights window's "배당 시뮬레이션" and "입찰가 검토" through the real widgets: one
 // worked case typed in and computed end to end (the prefilled price, costs and first
 // right's date, the ranked table, the 인수금액, the tenant judgement made whole, the cost
-// of a bid beside the market), an address whose region class the user must pick, and a
-// damaged small-tenant file shown in the window.
+// of a bid beside the market), every kind of claim row added and read, an address whose
+// region class the user must pick, and a damaged small-tenant file shown in the window.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -160,6 +160,112 @@ TEST_F(DistributionWindowTest, AWorkedCaseTypedInAndComputed) {
     EXPECT_EQ(lines[5],
               u("시세 대비: -390,250,000원 (-55.8%) — 평균 실거래가 700,000,000원 기준 (최저 "
                 "600,000,000원 ~ 최고 800,000,000원, 거래 12건, 실거래가 조회 결과)"));
+    d->close();
+}
+
+// Each "+ 추가" adds a row of its kind with its own entries; the filled rows go into the
+// distribution under their typed names or their kind's word and number, a blank row is
+// left out, and a refused amount is named by its row.
+TEST_F(DistributionWindowTest, EveryKindOfRowIsAddedByItsButtonAndItsFilledRowsAreDistributed) {
+    using Kind = app::DistributionSection::RowKind;
+    app::RightsAnalysisDialog* d = open_dialog("서울특별시 강남구 역삼동 1");
+    app::DistributionSection* s = d->distribution_section();
+    for (const char* button :
+         {"add_tax_button", "add_wage_button", "add_attachment_button", "add_right_button"}) {
+        auto* b = s->findChild<QPushButton*>(QString::fromUtf8(button));
+        ASSERT_NE(b, nullptr) << button;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    settle();
+    struct Shape {
+        Kind kind;
+        std::size_t rows;
+        const char* row_name;
+        QStringList entries;       // object names, left to right
+        QStringList placeholders;  // of the line entries among them, in order
+    };
+    const Shape shapes[] = {
+        {Kind::Right,
+         2,
+         "right_row",
+         {"right_kind", "right_name", "right_date", "right_amount"},
+         {"권리자", "채권최고액 등"}},
+        {Kind::Tax,
+         1,
+         "tax_row",
+         {"tax_name", "tax_date", "tax_amount", "tax_on_property"},
+         {"세목", "예: 1억 2천만"}},
+        {Kind::Wage,
+         1,
+         "wage_row",
+         {"wage_name", "wage_priority", "wage_other"},
+         {"근로자", "최우선분", "나머지"}},
+        {Kind::Attachment,
+         1,
+         "attachment_row",
+         {"attachment_name", "attachment_date", "attachment_amount"},
+         {"채권자", "예: 1억 2천만"}},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.row_name);
+        const auto& rows = s->rows(shape.kind);
+        ASSERT_EQ(rows.size(), shape.rows);
+        const QWidget* row = rows.back().row;
+        EXPECT_EQ(row->objectName(), u(shape.row_name));
+        QStringList names;
+        QStringList placeholders;
+        for (const QWidget* w :
+             row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            names << w->objectName();
+            if (const auto* e = qobject_cast<const QLineEdit*>(w))
+                placeholders << e->placeholderText();
+        }
+        EXPECT_EQ(names, shape.entries);
+        EXPECT_EQ(placeholders, shape.placeholders);
+    }
+
+    s->price_entry()->setText(u("10억"));
+    s->rows(Kind::Right)[1].amount->setText(u("1억"));  // the first right stays blank
+    const auto& tax = s->rows(Kind::Tax)[0];
+    tax.amount->setText(u("500만"));
+    tax.on_property->setChecked(true);
+    const auto& wage = s->rows(Kind::Wage)[0];
+    wage.name->setText(u("을"));
+    wage.priority->setText(u("300만"));
+    wage.other->setText(u("200만"));
+    const auto& attachment = s->rows(Kind::Attachment)[0];
+    attachment.name->setText(u("병 캐피탈"));
+    attachment.date->setDate(QDate(2023, 1, 2));
+    attachment.amount->setText(u("오천"));
+    QTest::mouseClick(s->compute_button(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(QString::fromStdString(boxes().front())
+                    .startsWith(u("warning|입력 오류|'병 캐피탈' 금액을 금액으로 읽을 수 "
+                                  "없습니다: 오천 — 예: ")))
+        << boxes().front();
+    EXPECT_FALSE(s->last());
+
+    fake_.shown.clear();
+    attachment.amount->setText(u("5천만"));
+    QTest::mouseClick(s->compute_button(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(boxes().empty()) << boxes().front();
+    ASSERT_TRUE(s->last());
+    QStringList lines;
+    for (const distribution::Allotment& a : s->last()->allotments) {
+        lines << QStringLiteral("%1 %2").arg(a.name).arg(a.claimed);
+        if (a.name == u("조세 1")) {
+            EXPECT_EQ(a.rule, distribution::Rule::PropertyTax);
+        }
+        if (a.name == u("병 캐피탈")) {
+            EXPECT_EQ(a.date, QDate(2023, 1, 2));
+        }
+    }
+    lines.sort();
+    EXPECT_EQ(lines,
+              (QStringList{u("근저당권 2 100000000"), u("병 캐피탈 50000000"), u("을 2000000"),
+                           u("을 3000000"), u("조세 1 5000000"), u("집행비용 10000000")}));
     d->close();
 }
 

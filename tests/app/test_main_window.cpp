@@ -587,6 +587,35 @@ TEST_F(MainWindowTest, AFeatureAddsItsControlsThroughItsContextAndIsReachedThrou
     EXPECT_EQ(fake_.file_dialogs.size(), 1u);
 }
 
+// However short the window is made, the table keeps five rows in view under its headings:
+// the window stops shrinking before the layout would squeeze the table.
+TEST_F(MainWindowTest, AShortWindowKeepsFiveRowsOfTheTableInView) {
+    Json items = Json::array();
+    for (int i = 1; i <= 8; ++i)
+        items.push_back(item("2024타경10" + std::to_string(i), "서울특별시 강남구 역삼동 1",
+                             "d" + std::to_string(i)));
+    write_script(Json{{"out", {{"ok", true}, {"results", items}, {"total", 8}}}});
+    app::App& w = open_main();
+    click(QStringLiteral("search_button"));
+    ASSERT_TRUE(
+        testsupport::wait_until([&] { return app_->searches().search_job() == nullptr; }, 30000));
+    ASSERT_EQ(row_count(), 8);
+    app::ResultsView* table = tree();
+    const auto in_view = [table](int shown) {
+        return table->viewport()->rect().contains(
+            table->visualRect(table->model()->index(shown, 0)));
+    };
+    EXPECT_EQ(w.size(), QSize(1220, 640));
+    EXPECT_TRUE(in_view(4));
+
+    w.resize(1220, 200);
+    settle();
+    EXPECT_GT(w.height(), 200);
+    EXPECT_TRUE(in_view(0));
+    EXPECT_TRUE(in_view(4));
+    EXPECT_FALSE(in_view(7));
+}
+
 TEST_F(MainWindowTest, OnlyAnAddressOnThisMachineCountsAsSimulated) {
     const std::pair<const char*, bool> cases[] = {
         {"http://127.0.0.1:18080", true},   {"http://localhost:9000", true},

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <iterator>
+#include <span>
 
 #include "analysis/acquisition_tax.h"
 #include "app/date_edit.h"
@@ -92,6 +94,107 @@ constexpr SecurityKind SECURITY_KINDS[] = {
     SecurityKind::RootMortgage, SecurityKind::Mortgage, SecurityKind::Jeonse,
     SecurityKind::SecurityProvisionalRegistration, SecurityKind::LeaseRegistration};
 
+using ClaimRow = DistributionSection::ClaimRow;
+using RowKind = DistributionSection::RowKind;
+
+// The entries a claim row can have; each names its widget "<prefix>_<word>".
+enum class Entry { Kind, Name, Date, Amount, OnProperty, Priority, Other };
+
+struct Field {
+    Entry entry = Entry::Name;
+    const char* placeholder = nullptr;  // null: the amount entry's own
+};
+
+// A row kind: its block's title, the prefix of its object names ("<prefix>_row",
+// "add_<prefix>_button", …), the word an unnamed row is called by with its number (null:
+// the chosen kind of right), and its entries left to right.
+struct RowShape {
+    const char* title;
+    const char* prefix;
+    const char* unnamed;
+    std::span<const Field> fields;
+};
+
+constexpr Field RIGHT_FIELDS[] = {
+    {Entry::Kind}, {Entry::Name, "권리자"}, {Entry::Date}, {Entry::Amount, "채권최고액 등"}};
+constexpr Field TAX_FIELDS[] = {
+    {Entry::Name, "세목"}, {Entry::Date}, {Entry::Amount}, {Entry::OnProperty}};
+constexpr Field WAGE_FIELDS[] = {
+    {Entry::Name, "근로자"}, {Entry::Priority, "최우선분"}, {Entry::Other, "나머지"}};
+constexpr Field ATTACHMENT_FIELDS[] = {{Entry::Name, "채권자"}, {Entry::Date}, {Entry::Amount}};
+
+// In the order of RowKind.
+constexpr RowShape ROW_SHAPES[] = {
+    {"담보권 (근저당권·저당권·전세권·담보가등기·임차권등기)", "right", nullptr, RIGHT_FIELDS},
+    {"조세 (법정기일, 당해세 여부)", "tax", "조세", TAX_FIELDS},
+    {"임금채권 (최우선: 최종 3개월 임금·3년 퇴직금·재해보상 / 나머지)", "wage", "임금채권",
+     WAGE_FIELDS},
+    {"가압류", "attachment", "가압류", ATTACHMENT_FIELDS},
+};
+static_assert(std::size(ROW_SHAPES) == static_cast<std::size_t>(RowKind::Attachment) + 1);
+
+constexpr RowKind ROW_KINDS[] = {RowKind::Right, RowKind::Tax, RowKind::Wage, RowKind::Attachment};
+
+const RowShape& shape_of(RowKind kind) {
+    return ROW_SHAPES[static_cast<std::size_t>(kind)];
+}
+
+// The words of the entries' object names, in the order of Entry.
+constexpr const char* ENTRY_WORDS[] = {"kind",        "name",     "date", "amount",
+                                       "on_property", "priority", "other"};
+static_assert(std::size(ENTRY_WORDS) == static_cast<std::size_t>(Entry::Other) + 1);
+
+const char* entry_word(Entry e) {
+    return ENTRY_WORDS[static_cast<std::size_t>(e)];
+}
+
+// Makes the widget of one entry of the row and keeps it in its member.
+QWidget* make_entry(ClaimRow& r, const Field& field, const char* name) {
+    const auto amount = [&](QLineEdit*& member) {
+        member = amount_entry(r.row, name);
+        if (field.placeholder) member->setPlaceholderText(QString::fromUtf8(field.placeholder));
+        return member;
+    };
+    switch (field.entry) {
+        case Entry::Kind:
+            r.kind = new QComboBox(r.row);
+            r.kind->setObjectName(QString::fromUtf8(name));
+            for (SecurityKind k : SECURITY_KINDS)
+                r.kind->addItem(kind_word(k), static_cast<int>(k));
+            return r.kind;
+        case Entry::Name:
+            r.name = name_entry(r.row, name, field.placeholder);
+            return r.name;
+        case Entry::Date:
+            r.date = date_edit(r.row, name, platform::today());
+            return r.date;
+        case Entry::Amount:
+            return amount(r.amount);
+        case Entry::OnProperty:
+            r.on_property = new QCheckBox(QStringLiteral("당해세"), r.row);
+            r.on_property->setObjectName(QString::fromUtf8(name));
+            return r.on_property;
+        case Entry::Priority:
+            return amount(r.priority);
+        case Entry::Other:
+            break;
+    }
+    return amount(r.other);
+}
+
+bool blank(const QLineEdit* entry) {
+    return entry->text().trimmed().isEmpty();
+}
+
+// A row's name in the distribution: as typed, else its kind's word and its number.
+QString row_name(const ClaimRow& r, RowKind kind, std::size_t index) {
+    if (!blank(r.name)) return r.name->text().trimmed();
+    const char* word = shape_of(kind).unnamed;
+    return QStringLiteral("%1 %2")
+        .arg(word ? QString::fromUtf8(word) : r.kind->currentText())
+        .arg(index + 1);
+}
+
 QString table_row_text(const TableRef& r) {
     return QStringLiteral("%1 %2 시행 기준 %3: 보증금 %4 이하, 최우선변제금 %5")
         .arg(r.kind == PropertyKind::Housing ? QStringLiteral("주택") : QStringLiteral("상가"),
@@ -157,6 +260,46 @@ void clear_layout(QVBoxLayout* layout) {
     }
 }
 
+// The amount typed in an entry, or none after a warning that names the field.
+std::optional<qint64> typed_amount(QWidget* parent, const QLineEdit* entry, const QString& field) {
+    const platform::Result<long long> r = platform::read_amount(entry->text());
+    if (!r) {
+        dialogs().warning(parent, QStringLiteral("입력 오류"),
+                          platform::amount_refusal(field, entry->text(), r.message()));
+        return std::nullopt;
+    }
+    return *r;
+}
+
+// The body of a section: its title and the note that its figures are estimates.
+QVBoxLayout* section_body(QWidget* section, const QString& title) {
+    auto* body = new QVBoxLayout(section);
+    body->setContentsMargins(0, 6, 0, 0);
+    body->setSpacing(6);
+    body->addWidget(make_label(title, section, 11));
+    body->addWidget(text_label(QString::fromUtf8(ESTIMATE_NOTE), section, false, "#a83232"));
+    return body;
+}
+
+// The column of result lines that closes a section's body.
+QVBoxLayout* lines_column(QWidget* section, QVBoxLayout* body, const QString& name) {
+    auto* lines = new QWidget(section);
+    lines->setObjectName(name);
+    auto* column = new QVBoxLayout(lines);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    body->addWidget(lines);
+    return column;
+}
+
+// The texts of the labels in a column, top to bottom.
+QStringList label_texts(const QVBoxLayout* column) {
+    QStringList out;
+    for (int i = 0; i < column->count(); ++i)
+        if (auto* l = qobject_cast<QLabel*>(column->itemAt(i)->widget())) out << l->text();
+    return out;
+}
+
 QHBoxLayout* row_layout(QWidget* row) {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
@@ -169,11 +312,7 @@ DistributionSection::DistributionSection(QWidget* parent, const CaseFigures& fig
                                          TenantReader read_tenants)
     : QWidget(parent), figures_(figures), read_tenants_(std::move(read_tenants)) {
     setObjectName(QStringLiteral("distribution_section"));
-    auto* body = new QVBoxLayout(this);
-    body->setContentsMargins(0, 6, 0, 0);
-    body->setSpacing(6);
-    body->addWidget(make_label(QStringLiteral("배당 시뮬레이션"), this, 11));
-    body->addWidget(text_label(QString::fromUtf8(ESTIMATE_NOTE), this, false, "#a83232"));
+    QVBoxLayout* body = section_body(this, QStringLiteral("배당 시뮬레이션"));
 
     auto* price_row = new QHBoxLayout;
     price_row->addWidget(make_label(QStringLiteral("예상 매각가:"), this));
@@ -235,29 +374,26 @@ DistributionSection::DistributionSection(QWidget* parent, const CaseFigures& fig
     region_note_->setWordWrap(true);
     body->addWidget(region_note_);
 
-    const auto block = [&](const QString& title, const char* button_name, QVBoxLayout*& layout,
-                           const std::function<void()>& add) {
+    for (RowKind kind : ROW_KINDS) {
+        const RowShape& shape = shape_of(kind);
         auto* head = new QHBoxLayout;
-        head->addWidget(make_label(title, this, 10));
-        auto* button = make_button(QStringLiteral("+ 추가"), QString::fromUtf8(button_name), this);
+        head->addWidget(make_label(QString::fromUtf8(shape.title), this, 10));
+        auto* button =
+            make_button(QStringLiteral("+ 추가"),
+                        QStringLiteral("add_%1_button").arg(QLatin1String(shape.prefix)), this);
         head->addWidget(button);
         head->addStretch(1);
         body->addLayout(head);
+        QVBoxLayout*& layout = row_layouts_.at(static_cast<std::size_t>(kind));
         layout = new QVBoxLayout;
         layout->setSpacing(3);
         body->addLayout(layout);
-        connect(button, &QPushButton::clicked, this, add);
-    };
-    block(QStringLiteral("담보권 (근저당권·저당권·전세권·담보가등기·임차권등기)"),
-          "add_right_button", rights_layout_, [this] { add_right_row(); });
-    RightRow& first = add_right_row();
-    if (figures_.senior_right_date) first.date->setDate(*figures_.senior_right_date);
-    block(QStringLiteral("조세 (법정기일, 당해세 여부)"), "add_tax_button", taxes_layout_,
-          [this] { add_tax_row(); });
-    block(QStringLiteral("임금채권 (최우선: 최종 3개월 임금·3년 퇴직금·재해보상 / 나머지)"),
-          "add_wage_button", wages_layout_, [this] { add_wage_row(); });
-    block(QStringLiteral("가압류"), "add_attachment_button", attachments_layout_,
-          [this] { add_attachment_row(); });
+        connect(button, &QPushButton::clicked, this, [this, kind] { add_row(kind); });
+        if (kind == RowKind::Right) {
+            ClaimRow& first = add_row(kind);
+            if (figures_.senior_right_date) first.date->setDate(*figures_.senior_right_date);
+        }
+    }
     body->addWidget(grey_label(
         QStringLiteral("임차인은 위 임차인 정보(전입일자·확정일자·배당요구·보증금·월세)를 "
                        "사용합니다. 빈 줄은 계산에서 빠집니다."),
@@ -296,90 +432,23 @@ DistributionSection::DistributionSection(QWidget* parent, const CaseFigures& fig
     table_->setWordWrap(true);
     table_->hide();
     body->addWidget(table_);
-    auto* results = new QWidget(this);
-    results->setObjectName(QStringLiteral("distribution_results"));
-    results_layout_ = new QVBoxLayout(results);
-    results_layout_->setContentsMargins(0, 0, 0, 0);
-    results_layout_->setSpacing(3);
-    body->addWidget(results);
+    results_layout_ = lines_column(this, body, QStringLiteral("distribution_results"));
 }
 
-DistributionSection::RightRow& DistributionSection::add_right_row() {
-    RightRow r;
+DistributionSection::ClaimRow& DistributionSection::add_row(RowKind kind) {
+    const RowShape& shape = shape_of(kind);
+    const QByteArray prefix = QByteArray(shape.prefix) + '_';
+    ClaimRow r;
     r.row = new QWidget(this);
-    r.row->setObjectName(QStringLiteral("right_row"));
+    r.row->setObjectName(QString::fromUtf8(prefix + "row"));
     QHBoxLayout* h = row_layout(r.row);
-    r.kind = new QComboBox(r.row);
-    r.kind->setObjectName(QStringLiteral("right_kind"));
-    for (SecurityKind k : SECURITY_KINDS) r.kind->addItem(kind_word(k), static_cast<int>(k));
-    r.name = name_entry(r.row, "right_name", "권리자");
-    r.date = date_edit(r.row, "right_date", platform::today());
-    r.amount = amount_entry(r.row, "right_amount");
-    r.amount->setPlaceholderText(QStringLiteral("채권최고액 등"));
-    h->addWidget(r.kind);
-    h->addWidget(r.name);
-    h->addWidget(r.date);
-    h->addWidget(r.amount);
+    for (const Field& field : shape.fields)
+        h->addWidget(make_entry(r, field, (prefix + entry_word(field.entry)).constData()));
     h->addStretch(1);
-    rights_layout_->addWidget(r.row);
-    rights_.push_back(r);
-    return rights_.back();
-}
-
-DistributionSection::TaxRow& DistributionSection::add_tax_row() {
-    TaxRow r;
-    r.row = new QWidget(this);
-    r.row->setObjectName(QStringLiteral("tax_row"));
-    QHBoxLayout* h = row_layout(r.row);
-    r.name = name_entry(r.row, "tax_name", "세목");
-    r.date = date_edit(r.row, "tax_date", platform::today());
-    r.amount = amount_entry(r.row, "tax_amount");
-    r.on_property = new QCheckBox(QStringLiteral("당해세"), r.row);
-    r.on_property->setObjectName(QStringLiteral("tax_on_property"));
-    h->addWidget(r.name);
-    h->addWidget(r.date);
-    h->addWidget(r.amount);
-    h->addWidget(r.on_property);
-    h->addStretch(1);
-    taxes_layout_->addWidget(r.row);
-    taxes_.push_back(r);
-    return taxes_.back();
-}
-
-DistributionSection::WageRow& DistributionSection::add_wage_row() {
-    WageRow r;
-    r.row = new QWidget(this);
-    r.row->setObjectName(QStringLiteral("wage_row"));
-    QHBoxLayout* h = row_layout(r.row);
-    r.name = name_entry(r.row, "wage_name", "근로자");
-    r.priority = amount_entry(r.row, "wage_priority");
-    r.priority->setPlaceholderText(QStringLiteral("최우선분"));
-    r.other = amount_entry(r.row, "wage_other");
-    r.other->setPlaceholderText(QStringLiteral("나머지"));
-    h->addWidget(r.name);
-    h->addWidget(r.priority);
-    h->addWidget(r.other);
-    h->addStretch(1);
-    wages_layout_->addWidget(r.row);
-    wages_.push_back(r);
-    return wages_.back();
-}
-
-DistributionSection::AttachmentRow& DistributionSection::add_attachment_row() {
-    AttachmentRow r;
-    r.row = new QWidget(this);
-    r.row->setObjectName(QStringLiteral("attachment_row"));
-    QHBoxLayout* h = row_layout(r.row);
-    r.name = name_entry(r.row, "attachment_name", "채권자");
-    r.date = date_edit(r.row, "attachment_date", platform::today());
-    r.amount = amount_entry(r.row, "attachment_amount");
-    h->addWidget(r.name);
-    h->addWidget(r.date);
-    h->addWidget(r.amount);
-    h->addStretch(1);
-    attachments_layout_->addWidget(r.row);
-    attachments_.push_back(r);
-    return attachments_.back();
+    const auto at = static_cast<std::size_t>(kind);
+    row_layouts_.at(at)->addWidget(r.row);
+    rows_.at(at).push_back(r);
+    return rows_.at(at).back();
 }
 
 std::optional<qint64> DistributionSection::expected_price() const {
@@ -401,13 +470,7 @@ std::optional<qint64> DistributionSection::amount_of(QLineEdit* entry, const QSt
                           QStringLiteral("%1을 입력해주세요.").arg(field));
         return std::nullopt;
     }
-    const platform::Result<long long> r = platform::read_amount(entry->text());
-    if (!r) {
-        dialogs().warning(this, QStringLiteral("입력 오류"),
-                          platform::amount_refusal(field, entry->text(), r.message()));
-        return std::nullopt;
-    }
-    return *r;
+    return typed_amount(this, entry, field);
 }
 
 std::optional<RegionClass> DistributionSection::region_class(const Case& c) {
@@ -480,35 +543,38 @@ void DistributionSection::compute() {
     c.kind = property_kind();
     c.sale_date = sale_date_->date();
     c.as_of = platform::today();
-    for (std::size_t i = 0; i < rights_.size(); ++i) {
-        const RightRow& r = rights_[i];
-        if (r.amount->text().trimmed().isEmpty() && r.name->text().trimmed().isEmpty()) continue;
-        const QString name = r.name->text().trimmed().isEmpty()
-                                 ? QStringLiteral("%1 %2").arg(r.kind->currentText()).arg(i + 1)
-                                 : r.name->text().trimmed();
-        const std::optional<qint64> amount =
-            amount_of(r.amount, QStringLiteral("'%1' 금액").arg(name), true);
-        if (!amount) return;
-        c.rights.push_back({name, static_cast<SecurityKind>(r.kind->currentData().toInt()),
-                            r.date->date(), *amount});
-    }
-    for (std::size_t i = 0; i < taxes_.size(); ++i) {
-        const TaxRow& r = taxes_[i];
-        if (r.amount->text().trimmed().isEmpty() && r.name->text().trimmed().isEmpty()) continue;
-        const QString name = r.name->text().trimmed().isEmpty()
-                                 ? QStringLiteral("조세 %1").arg(i + 1)
-                                 : r.name->text().trimmed();
-        const std::optional<qint64> amount =
-            amount_of(r.amount, QStringLiteral("'%1' 금액").arg(name), true);
-        if (!amount) return;
-        c.taxes.push_back({name, r.date->date(), *amount, r.on_property->isChecked()});
-    }
-    for (std::size_t i = 0; i < wages_.size(); ++i) {
-        const WageRow& r = wages_[i];
-        if (r.priority->text().trimmed().isEmpty() && r.other->text().trimmed().isEmpty()) continue;
-        const QString name = r.name->text().trimmed().isEmpty()
-                                 ? QStringLiteral("임금채권 %1").arg(i + 1)
-                                 : r.name->text().trimmed();
+    // The filled rows of a kind with one amount, each given to `take` with its name and
+    // amount; false after a refused amount (warned). A row without name and amount is
+    // left out.
+    const auto read_rows = [this](RowKind kind, const auto& take) {
+        const std::vector<ClaimRow>& filled = rows(kind);
+        for (std::size_t i = 0; i < filled.size(); ++i) {
+            const ClaimRow& r = filled[i];
+            if (blank(r.amount) && blank(r.name)) continue;
+            const QString name = row_name(r, kind, i);
+            const std::optional<qint64> amount =
+                amount_of(r.amount, QStringLiteral("'%1' 금액").arg(name), true);
+            if (!amount) return false;
+            take(r, name, *amount);
+        }
+        return true;
+    };
+    const bool rights_read =
+        read_rows(RowKind::Right, [&c](const ClaimRow& r, const QString& name, qint64 amount) {
+            c.rights.push_back({name, static_cast<SecurityKind>(r.kind->currentData().toInt()),
+                                r.date->date(), amount});
+        });
+    if (!rights_read) return;
+    const bool taxes_read =
+        read_rows(RowKind::Tax, [&c](const ClaimRow& r, const QString& name, qint64 amount) {
+            c.taxes.push_back({name, r.date->date(), amount, r.on_property->isChecked()});
+        });
+    if (!taxes_read) return;
+    const std::vector<ClaimRow>& wages = rows(RowKind::Wage);
+    for (std::size_t i = 0; i < wages.size(); ++i) {
+        const ClaimRow& r = wages[i];
+        if (blank(r.priority) && blank(r.other)) continue;
+        const QString name = row_name(r, RowKind::Wage, i);
         const std::optional<qint64> first =
             amount_of(r.priority, QStringLiteral("'%1' 최우선분").arg(name), false);
         if (!first) return;
@@ -517,17 +583,11 @@ void DistributionSection::compute() {
         if (!rest) return;
         c.wages.push_back({name, *first, *rest});
     }
-    for (std::size_t i = 0; i < attachments_.size(); ++i) {
-        const AttachmentRow& r = attachments_[i];
-        if (r.amount->text().trimmed().isEmpty() && r.name->text().trimmed().isEmpty()) continue;
-        const QString name = r.name->text().trimmed().isEmpty()
-                                 ? QStringLiteral("가압류 %1").arg(i + 1)
-                                 : r.name->text().trimmed();
-        const std::optional<qint64> amount =
-            amount_of(r.amount, QStringLiteral("'%1' 금액").arg(name), true);
-        if (!amount) return;
-        c.attachments.push_back({name, r.date->date(), *amount});
-    }
+    const bool attachments_read =
+        read_rows(RowKind::Attachment, [&c](const ClaimRow& r, const QString& name, qint64 amount) {
+            c.attachments.push_back({name, r.date->date(), amount});
+        });
+    if (!attachments_read) return;
     const std::optional<std::vector<Tenant>> tenants = read_tenants_();
     if (!tenants) return;
     c.tenants = *tenants;
@@ -605,21 +665,14 @@ void DistributionSection::show(const Case& c, const Distribution& d) {
 }
 
 QStringList DistributionSection::result_texts() const {
-    QStringList out;
-    for (int i = 0; i < results_layout_->count(); ++i)
-        if (auto* l = qobject_cast<QLabel*>(results_layout_->itemAt(i)->widget())) out << l->text();
-    return out;
+    return label_texts(results_layout_);
 }
 
 BidReviewSection::BidReviewSection(QWidget* parent, const CaseFigures& figures,
                                    const DistributionSection* distribution)
     : QWidget(parent), figures_(figures), distribution_(distribution) {
     setObjectName(QStringLiteral("bid_review_section"));
-    auto* body = new QVBoxLayout(this);
-    body->setContentsMargins(0, 6, 0, 0);
-    body->setSpacing(6);
-    body->addWidget(make_label(QStringLiteral("입찰가 검토"), this, 11));
-    body->addWidget(text_label(QString::fromUtf8(ESTIMATE_NOTE), this, false, "#a83232"));
+    QVBoxLayout* body = section_body(this, QStringLiteral("입찰가 검토"));
     auto* row = new QHBoxLayout;
     row->addWidget(make_label(QStringLiteral("입찰가:"), this));
     bid_ = amount_entry(this, "bid_amount", 20);
@@ -646,25 +699,11 @@ BidReviewSection::BidReviewSection(QWidget* parent, const CaseFigures& figures,
     row2->addWidget(review_);
     row2->addStretch(1);
     body->addLayout(row2);
-    auto* lines = new QWidget(this);
-    lines->setObjectName(QStringLiteral("bid_review_lines"));
-    lines_layout_ = new QVBoxLayout(lines);
-    lines_layout_->setContentsMargins(0, 0, 0, 0);
-    lines_layout_->setSpacing(3);
-    body->addWidget(lines);
+    lines_layout_ = lines_column(this, body, QStringLiteral("bid_review_lines"));
     connect(review_, &QPushButton::clicked, this, &BidReviewSection::review);
 }
 
 void BidReviewSection::review() {
-    const auto read = [this](QLineEdit* entry, const QString& field) -> std::optional<qint64> {
-        const platform::Result<long long> r = platform::read_amount(entry->text());
-        if (!r) {
-            dialogs().warning(this, QStringLiteral("입력 오류"),
-                              platform::amount_refusal(field, entry->text(), r.message()));
-            return std::nullopt;
-        }
-        return *r;
-    };
     qint64 bid = 0;
     QString bid_basis = QStringLiteral("직접 입력");
     if (bid_->text().trimmed().isEmpty()) {
@@ -677,13 +716,14 @@ void BidReviewSection::review() {
         bid = *expected;
         bid_basis = QStringLiteral("배당 시뮬레이션의 예상 매각가");
     } else {
-        const std::optional<qint64> typed = read(bid_, QStringLiteral("입찰가"));
+        const std::optional<qint64> typed = typed_amount(this, bid_, QStringLiteral("입찰가"));
         if (!typed) return;
         bid = *typed;
     }
     qint64 allowance = 0;
     if (!allowance_->text().trimmed().isEmpty()) {
-        const std::optional<qint64> typed = read(allowance_, QStringLiteral("명도비·수수료"));
+        const std::optional<qint64> typed =
+            typed_amount(this, allowance_, QStringLiteral("명도비·수수료"));
         if (!typed) return;
         allowance = *typed;
     }
@@ -737,10 +777,7 @@ void BidReviewSection::review() {
 }
 
 QStringList BidReviewSection::lines() const {
-    QStringList out;
-    for (int i = 0; i < lines_layout_->count(); ++i)
-        if (auto* l = qobject_cast<QLabel*>(lines_layout_->itemAt(i)->widget())) out << l->text();
-    return out;
+    return label_texts(lines_layout_);
 }
 
 }  // namespace app

@@ -26,6 +26,7 @@
 #include <QDate>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -72,31 +73,18 @@ public:
     using TenantReader = std::function<std::optional<std::vector<distribution::Tenant>>()>;
     DistributionSection(QWidget* parent, const CaseFigures& figures, TenantReader read_tenants);
 
-    struct RightRow {
+    // The kinds of claim row, each with its own "+ 추가" and its own columns.
+    enum class RowKind { Right, Tax, Wage, Attachment };
+    // A claim row: the entries of its kind, null where the kind has none.
+    struct ClaimRow {
         QWidget* row = nullptr;
-        QComboBox* kind = nullptr;
-        QLineEdit* name = nullptr;
-        DateEdit* date = nullptr;
-        QLineEdit* amount = nullptr;
-    };
-    struct TaxRow {
-        QWidget* row = nullptr;
-        QLineEdit* name = nullptr;
-        DateEdit* date = nullptr;
-        QLineEdit* amount = nullptr;
-        QCheckBox* on_property = nullptr;
-    };
-    struct WageRow {
-        QWidget* row = nullptr;
-        QLineEdit* name = nullptr;
-        QLineEdit* priority = nullptr;
-        QLineEdit* other = nullptr;
-    };
-    struct AttachmentRow {
-        QWidget* row = nullptr;
-        QLineEdit* name = nullptr;
-        DateEdit* date = nullptr;
-        QLineEdit* amount = nullptr;
+        QComboBox* kind = nullptr;         // 담보권: the kind of right
+        QLineEdit* name = nullptr;         // every kind
+        DateEdit* date = nullptr;          // 담보권, 조세, 가압류
+        QLineEdit* amount = nullptr;       // 담보권, 조세, 가압류
+        QCheckBox* on_property = nullptr;  // 조세: 당해세
+        QLineEdit* priority = nullptr;     // 임금채권: 최우선분
+        QLineEdit* other = nullptr;        // 임금채권: 나머지
     };
 
     QLineEdit* price_entry() const { return price_; }
@@ -108,14 +96,11 @@ public:
     QPushButton* compute_button() const { return compute_; }
     QTableWidget* table() const { return table_; }
     QLabel* file_problem() const { return file_problem_; }
-    const std::vector<RightRow>& right_rows() const { return rights_; }
-    const std::vector<TaxRow>& tax_rows() const { return taxes_; }
-    const std::vector<WageRow>& wage_rows() const { return wages_; }
-    const std::vector<AttachmentRow>& attachment_rows() const { return attachments_; }
-    RightRow& add_right_row();
-    TaxRow& add_tax_row();
-    WageRow& add_wage_row();
-    AttachmentRow& add_attachment_row();
+    const std::vector<ClaimRow>& rows(RowKind kind) const {
+        return rows_.at(static_cast<std::size_t>(kind));
+    }
+    const std::vector<ClaimRow>& right_rows() const { return rows(RowKind::Right); }
+    ClaimRow& add_row(RowKind kind);
     // The texts below the table (summary and per tenant), in order.
     QStringList result_texts() const;
     const std::optional<distribution::Distribution>& last() const { return last_; }
@@ -144,14 +129,9 @@ private:
     QComboBox* region_ = nullptr;
     QLabel* region_note_ = nullptr;
     DateEdit* sale_date_ = nullptr;
-    QVBoxLayout* rights_layout_ = nullptr;
-    QVBoxLayout* taxes_layout_ = nullptr;
-    QVBoxLayout* wages_layout_ = nullptr;
-    QVBoxLayout* attachments_layout_ = nullptr;
-    std::vector<RightRow> rights_;
-    std::vector<TaxRow> taxes_;
-    std::vector<WageRow> wages_;
-    std::vector<AttachmentRow> attachments_;
+    // Per row kind, in the order of RowKind.
+    std::array<QVBoxLayout*, 4> row_layouts_{};
+    std::array<std::vector<ClaimRow>, 4> rows_;
     QPushButton* compute_ = nullptr;
     QLabel* file_problem_ = nullptr;
     QTableWidget* table_ = nullptr;
