@@ -159,12 +159,7 @@ TEST_F(SearchEndToEndTest, CaseWithSeveralPropertiesGoesToTheTopInReverseOrder) 
     press_enter(QStringLiteral("case_no_entry"));  // ignored while the first runs
     ASSERT_NE(app_->searches().case_no_job(), nullptr);
     EXPECT_FALSE(find<QPushButton>(QStringLiteral("case_no_button"))->isEnabled());
-    ASSERT_TRUE(wait_until(
-        [&] {
-            note_processes(app_->searches().case_no_job());
-            return app_->searches().case_no_job() == nullptr;
-        },
-        SEARCH_WAIT_MS));
+    ASSERT_TRUE(follow_case_no_search());
     EXPECT_EQ(boxes(), (std::vector<std::string>{
                            QStringLiteral("info|찾기 완료|%1건을 결과 표 맨 위에 추가했습니다.")
                                .arg(rows.size())
@@ -182,12 +177,7 @@ TEST_F(SearchEndToEndTest, CaseWithSeveralPropertiesGoesToTheTopInReverseOrder) 
     // Searched again: already there.
     fake_.shown.clear();
     click(QStringLiteral("case_no_button"));
-    ASSERT_TRUE(wait_until(
-        [&] {
-            note_processes(app_->searches().case_no_job());
-            return app_->searches().case_no_job() == nullptr;
-        },
-        SEARCH_WAIT_MS));
+    ASSERT_TRUE(follow_case_no_search());
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|이미 결과 표에 있는 사건입니다."}));
     EXPECT_EQ(static_cast<size_t>(row_count()), rows.size());
 }
@@ -200,10 +190,7 @@ TEST_F(SearchEndToEndTest, CaseWithSeveralPropertiesGoesToTheTopInReverseOrder) 
 TEST_F(SearchEndToEndTest, AShortTimeLimitKeepsTheFinishedDistrictsAndNamesTheRest) {
     const QStringList districts{"수원시 장안구", "수원시 권선구", "수원시 팔달구", "수원시 영통구",
                                 "성남시 수정구"};
-    Json list = Json::array();
-    for (const QString& d : districts) list.push_back(d.toStdString());
-    folder_->write_json(QStringLiteral("검색조건.json"),
-                        Json{{"sido", "경기도"}, {"sigungu", list}});
+    save_conditions("경기도", districts);
     open_main();
     ASSERT_EQ(app_->condition_panel()->sigungu_list(), districts);
     app_->searches().set_fixed_search_limit(32.0);
@@ -418,12 +405,7 @@ TEST_F(SearchEndToEndTest, TheWindowKeepsStillThroughSearchesAndRowChanges) {
     ASSERT_NE(app_->searches().case_no_job(), nullptr);
     EXPECT_EQ(find<QLabel>(QStringLiteral("case_no_status_lbl"))->text(), "찾는 중...");
     EXPECT_EQ(layout(), before);
-    ASSERT_TRUE(wait_until(
-        [&] {
-            note_processes(app_->searches().case_no_job());
-            return app_->searches().case_no_job() == nullptr;
-        },
-        SEARCH_WAIT_MS));
+    ASSERT_TRUE(follow_case_no_search());
     EXPECT_EQ(layout(), before);
 
     // The condition search: its texts in the status label, its rows fitting the columns.
@@ -504,12 +486,7 @@ TEST_F(SearchEndToEndTest, AMaintenancePageOfTheSiteIsToldInWordsWithTheDetailsB
     choose("year_combo", QStringLiteral("2024"));
     type_into(QStringLiteral("case_no_entry"), QStringLiteral("1234"));
     click(QStringLiteral("case_no_button"));
-    ASSERT_TRUE(wait_until(
-        [&] {
-            note_processes(app_->searches().case_no_job());
-            return app_->searches().case_no_job() == nullptr;
-        },
-        SEARCH_WAIT_MS));
+    ASSERT_TRUE(follow_case_no_search());
     ASSERT_EQ(fake_.shown.size(), 1u) << testing::PrintToString(boxes());
     EXPECT_EQ(boxes(), (std::vector<std::string>{("error|찾기 실패|" + sentence).toStdString()}));
     EXPECT_TRUE(fake_.shown[0].details.startsWith(QStringLiteral("Response body is not JSON: ")))
