@@ -15,9 +15,8 @@
 #include "app/features/watchlist/case_detail_dialog.h"
 #include "platform/process_tree.h"
 #include "sim/world.h"
-#include "tests/app/window_fixture.h"
+#include "tests/app/sim_window_fixture.h"
 #include "tests/landuse/window_rows.h"
-#include "tests/support/sim_process.h"
 
 using namespace windowtest;
 using landusetest::row_with;
@@ -50,19 +49,15 @@ const sim::District& gangnam() {
     return *d;
 }
 
-class FacilityWindowEndToEndTest : public WindowTest {
+class FacilityWindowEndToEndTest : public SimWindowTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        sim_ = std::make_unique<testsupport::SimProcess>();
-        sim_->point(*folder_);
-        jobs::set_worker_executable(folder_->executable());
+        SimWindowTest::SetUp();
         open_main();
     }
     void TearDown() override {
         app::_set_facility_time_limit_override(std::nullopt);
-        WindowTest::TearDown();
-        sim_.reset();
+        SimWindowTest::TearDown();
     }
     QString facility_status() const {
         return find<QLabel>(QStringLiteral("facility_status_lbl"))->text();
@@ -87,8 +82,6 @@ protected:
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, row_center());
         QCoreApplication::processEvents();
     }
-
-    std::unique_ptr<testsupport::SimProcess> sim_;
 };
 
 TEST_F(FacilityWindowEndToEndTest, TheColumnFillsRowByRowWhileTheWorkerRuns) {
