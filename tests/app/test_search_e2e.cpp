@@ -69,8 +69,7 @@ TEST_F(SearchEndToEndTest, ConditionSearchThroughWorkerBrowserAndSite) {
 }
 
 TEST_F(SearchEndToEndTest, SearchingAgainKillsTheFirstWorkerAndBrowser) {
-    folder_->write_json(QStringLiteral("검색조건.json"),
-                        Json{{"sido", "서울특별시"}, {"sigungu", {"은평구"}}});
+    save_conditions("서울특별시", {"은평구"});
     open_main();
     jobs::WorkerJob* first = start_search_and_wait_for_progress();
     ASSERT_NE(first, nullptr) << "the first search ended before it could be replaced";
@@ -109,8 +108,7 @@ TEST_F(SearchEndToEndTest, SearchingAgainKillsTheFirstWorkerAndBrowser) {
 }
 
 TEST_F(SearchEndToEndTest, StopEndsWorkerAndBrowser) {
-    folder_->write_json(QStringLiteral("검색조건.json"),
-                        Json{{"sido", "서울특별시"}, {"sigungu", {"은평구"}}});
+    save_conditions("서울특별시", {"은평구"});
     open_main();
     jobs::WorkerJob* job = start_search_and_wait_for_progress();
     ASSERT_NE(job, nullptr);
@@ -268,8 +266,7 @@ TEST_F(SearchEndToEndTest, AShortTimeLimitKeepsTheFinishedDistrictsAndNamesTheRe
 // 강남구 with all categories counts more than one search shows: its period is halved
 // until every branch fits, and every item of the site comes, once.
 TEST_F(SearchEndToEndTest, ALargeDistrictReadsEveryItemTheSiteCounts) {
-    folder_->write_json(QStringLiteral("검색조건.json"),
-                        Json{{"sido", "서울특별시"}, {"sigungu", {"강남구"}}});
+    save_conditions("서울특별시", {"강남구"});
     open_main();
     const long long held = items_in_period("서울특별시", "강남구");
     ASSERT_GT(held, 100) << "the simulator's 강남구 must need a split";
@@ -290,8 +287,7 @@ TEST_F(SearchEndToEndTest, ALargeDistrictReadsEveryItemTheSiteCounts) {
 // of fixed waits, and a branch needs 9.1 s before the limit less 15 s), the district is
 // read as far as one search shows and the status names it with the items not read.
 TEST_F(SearchEndToEndTest, TooLittleTimeSaysHowManyItemsOfWhichBranchWereNotRead) {
-    folder_->write_json(QStringLiteral("검색조건.json"),
-                        Json{{"sido", "서울특별시"}, {"sigungu", {"강남구"}}});
+    save_conditions("서울특별시", {"강남구"});
     open_main();
     app_->searches().set_fixed_search_limit(28.0);
     const long long held = items_in_period("서울특별시", "강남구");
@@ -325,8 +321,7 @@ TEST_F(SearchEndToEndTest, AProvinceWithoutADistrictReadsEveryItemWithinTheWindo
 
 // 중지 in the middle of a split keeps what the worker had read and written by then.
 TEST_F(SearchEndToEndTest, StoppingASplitSearchKeepsWhatWasRead) {
-    folder_->write_json(QStringLiteral("검색조건.json"),
-                        Json{{"sido", "서울특별시"}, {"sigungu", {"강남구"}}});
+    save_conditions("서울특별시", {"강남구"});
     open_main();
     click(QStringLiteral("search_button"));
     ASSERT_TRUE(wait_until(
@@ -372,8 +367,7 @@ TEST_F(SearchEndToEndTest, TheWindowKeepsStillThroughSearchesAndRowChanges) {
     ASSERT_FALSE(items.empty());
     const std::string court = items[0]["jiwonNm"].get<std::string>();
     const std::string case_no = items[0]["srnSaNo"].get<std::string>();
-    folder_->write_json(QStringLiteral("검색조건.json"),
-                        Json{{"sido", "서울특별시"}, {"sigungu", {"동작구"}}});
+    save_conditions("서울특별시", {"동작구"});
     open_main();
     app_->show();
     settle();
@@ -461,8 +455,7 @@ TEST_F(SearchEndToEndTest, TheWindowKeepsStillThroughSearchesAndRowChanges) {
 // The court site answers with its maintenance page instead of the data: both searches
 // say so in words, the reader's English text only behind "자세히" and in the debug log.
 TEST_F(SearchEndToEndTest, AMaintenancePageOfTheSiteIsToldInWordsWithTheDetailsBehind) {
-    folder_->write_json(QStringLiteral("검색조건.json"),
-                        Json{{"sido", "서울특별시"}, {"sigungu", {"은평구"}}});
+    save_conditions("서울특별시", {"은평구"});
     sim_->set_scenario(Json{{"court_non_json", true}});
     open_main();
     search_and_follow();
