@@ -24,22 +24,24 @@ using testsupport::wait_until;
 
 namespace {
 
-// This test's facility workers still alive: other tests running beside it have their own.
-std::vector<qint64> own_workers() {
+// This test's live processes whose command line holds the needle: other tests running
+// beside it have their own.
+std::vector<qint64> own_processes_with(const QString& needle) {
     const std::vector<qint64> mine = platform::descendant_pids(QCoreApplication::applicationPid());
     std::vector<qint64> out;
-    for (qint64 pid : testsupport::live_processes_with(QStringLiteral("토지이용계획_워커")))
+    for (qint64 pid : testsupport::live_processes_with(needle))
         if (std::find(mine.begin(), mine.end(), pid) != mine.end()) out.push_back(pid);
     return out;
 }
 
+// This test's facility workers still alive.
+std::vector<qint64> own_workers() {
+    return own_processes_with(QStringLiteral("토지이용계획_워커"));
+}
+
 // The Chromium processes of this test's workers (their profiles are nurigom-chrome-…).
 std::vector<qint64> own_chromium() {
-    const std::vector<qint64> mine = platform::descendant_pids(QCoreApplication::applicationPid());
-    std::vector<qint64> out;
-    for (qint64 pid : testsupport::live_processes_with(QStringLiteral("nurigom-chrome-")))
-        if (std::find(mine.begin(), mine.end(), pid) != mine.end()) out.push_back(pid);
-    return out;
+    return own_processes_with(QStringLiteral("nurigom-chrome-"));
 }
 
 const sim::District& gangnam() {
