@@ -81,91 +81,53 @@ TEST(StandardHousingRate, BandsAndTheLineBetweenThem) {
 // Every row of the rate table at 500,000,000 won (standard rate 1 %), with the area
 // left empty (counts as over 85 ㎡) and at 84 ㎡ (not over).
 TEST(CalcAcquisitionTax, EveryRowOfTheHousingRateTable) {
+    // The amounts of a rate over 85 ㎡ and at 84 ㎡ (no rural tax).
+    struct Amounts {
+        Expected over_85;
+        Expected at_84;
+    };
+    // standard 1 %: 500,000,000 × 1 % = 5,000,000; education 10 % of it = 500,000;
+    // rural 500,000,000 × 0.2 % = 1,000,000 over 85 ㎡.
+    const Amounts standard{{5'000'000, 500'000, 1'000'000, 6'500'000},
+                           {5'000'000, 500'000, 0, 5'500'000}};
+    // heavy 8 %: 40,000,000; education 0.4 % = 2,000,000; rural 0.6 % = 3,000,000.
+    const Amounts heavy_8{{40'000'000, 2'000'000, 3'000'000, 45'000'000},
+                          {40'000'000, 2'000'000, 0, 42'000'000}};
+    // heavy 12 %: 60,000,000; education 0.4 % = 2,000,000; rural 1.0 % = 5,000,000.
+    const Amounts heavy_12{{60'000'000, 2'000'000, 5'000'000, 67'000'000},
+                           {60'000'000, 2'000'000, 0, 62'000'000}};
+    const char* const one_house = "1주택(표준세율) — 취득가액 구간별 1.0%";
+    const char* const four_houses = "4주택 이상(또는 법인) — 중과세율 12% (지역 무관)";
     const struct {
         int houses;
         bool adjusted;
         double rate;
         const char* basis;
-        Expected over_85;
-        Expected at_84;
+        const Amounts& amounts;
     } rows[] = {
-        // standard 1 %: 500,000,000 × 1 % = 5,000,000; education 10 % of it = 500,000;
-        // rural 500,000,000 × 0.2 % = 1,000,000 over 85 ㎡.
-        {1,
-         false,
-         0.01,
-         "1주택(표준세율) — 취득가액 구간별 1.0%",
-         {5'000'000, 500'000, 1'000'000, 6'500'000},
-         {5'000'000, 500'000, 0, 5'500'000}},
-        {1,
-         true,
-         0.01,
-         "1주택(표준세율) — 취득가액 구간별 1.0%",
-         {5'000'000, 500'000, 1'000'000, 6'500'000},
-         {5'000'000, 500'000, 0, 5'500'000}},
-        {0,
-         false,
-         0.01,
-         "1주택(표준세율) — 취득가액 구간별 1.0%",
-         {5'000'000, 500'000, 1'000'000, 6'500'000},
-         {5'000'000, 500'000, 0, 5'500'000}},
-        // heavy 8 %: 40,000,000; education 0.4 % = 2,000,000; rural 0.6 % = 3,000,000.
-        {2,
-         true,
-         0.08,
-         "조정대상지역 2주택 — 중과세율 8%",
-         {40'000'000, 2'000'000, 3'000'000, 45'000'000},
-         {40'000'000, 2'000'000, 0, 42'000'000}},
+        {1, false, 0.01, one_house, standard},
+        {1, true, 0.01, one_house, standard},
+        {0, false, 0.01, one_house, standard},
+        {2, true, 0.08, "조정대상지역 2주택 — 중과세율 8%", heavy_8},
         // standard as for one house.
-        {2,
-         false,
-         0.01,
-         "비조정대상지역 2주택(표준세율) — 1.0%",
-         {5'000'000, 500'000, 1'000'000, 6'500'000},
-         {5'000'000, 500'000, 0, 5'500'000}},
-        // heavy 12 %: 60,000,000; education 0.4 % = 2,000,000; rural 1.0 % = 5,000,000.
-        {3,
-         true,
-         0.12,
-         "조정대상지역 3주택 — 중과세율 12%",
-         {60'000'000, 2'000'000, 5'000'000, 67'000'000},
-         {60'000'000, 2'000'000, 0, 62'000'000}},
+        {2, false, 0.01, "비조정대상지역 2주택(표준세율) — 1.0%", standard},
+        {3, true, 0.12, "조정대상지역 3주택 — 중과세율 12%", heavy_12},
         // heavy 8 % as for two houses in an adjusted area.
-        {3,
-         false,
-         0.08,
-         "비조정대상지역 3주택 — 중과세율 8%",
-         {40'000'000, 2'000'000, 3'000'000, 45'000'000},
-         {40'000'000, 2'000'000, 0, 42'000'000}},
+        {3, false, 0.08, "비조정대상지역 3주택 — 중과세율 8%", heavy_8},
         // heavy 12 % whatever the area status, as for three houses in an adjusted area.
-        {4,
-         false,
-         0.12,
-         "4주택 이상(또는 법인) — 중과세율 12% (지역 무관)",
-         {60'000'000, 2'000'000, 5'000'000, 67'000'000},
-         {60'000'000, 2'000'000, 0, 62'000'000}},
-        {4,
-         true,
-         0.12,
-         "4주택 이상(또는 법인) — 중과세율 12% (지역 무관)",
-         {60'000'000, 2'000'000, 5'000'000, 67'000'000},
-         {60'000'000, 2'000'000, 0, 62'000'000}},
-        {5,
-         true,
-         0.12,
-         "4주택 이상(또는 법인) — 중과세율 12% (지역 무관)",
-         {60'000'000, 2'000'000, 5'000'000, 67'000'000},
-         {60'000'000, 2'000'000, 0, 62'000'000}},
+        {4, false, 0.12, four_houses, heavy_12},
+        {4, true, 0.12, four_houses, heavy_12},
+        {5, true, 0.12, four_houses, heavy_12},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.houses << " houses, adjusted " << r.adjusted);
         const auto over = tax::calc_acquisition_tax(500'000'000, true, r.houses, r.adjusted);
         EXPECT_DOUBLE_EQ(over.acq_rate, r.rate);
         EXPECT_EQ(over.basis, QString::fromUtf8(r.basis));
-        expect_amounts(over, r.over_85);
+        expect_amounts(over, r.amounts.over_85);
         const auto small = tax::calc_acquisition_tax(500'000'000, true, r.houses, r.adjusted, 84.0);
         EXPECT_EQ(small.basis, QString::fromUtf8(r.basis));
-        expect_amounts(small, r.at_84);
+        expect_amounts(small, r.amounts.at_84);
     }
 }
 

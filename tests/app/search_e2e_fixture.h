@@ -1,15 +1,11 @@
-// The fixture of the window's searches end to end: the real executable as the search
-// worker, headless Chromium, real HTTP over loopback to the simulated court site; no
-// worker or browser outlives a test.
+// The fixtures of the window's work end to end: the real executable as its workers,
+// headless Chromium, real HTTP over loopback to the simulated court site on the fixed
+// day; no worker or browser outlives a test.
 #pragma once
-
-#include <httplib.h>
 
 #include <set>
 
-#include "platform/process_tree.h"
-#include "tests/app/window_fixture.h"
-#include "tests/support/sim_process.h"
+#include "tests/app/sim_window_fixture.h"
 
 namespace windowtest {
 
@@ -17,42 +13,26 @@ using testsupport::wait_until;
 
 constexpr int SEARCH_WAIT_MS = 250000;
 
-class SearchEndToEndTest : public WindowTest {
+// The window and its workers on the fixed day (NURIGOM_TODAY), against the simulator
+// of that day.
+class EndToEndWindowTest : public SimWindowTest {
 protected:
+    EndToEndWindowTest() : SimWindowTest(TODAY.toString(Qt::ISODate)) {}
+
     void SetUp() override {
-        WindowTest::SetUp();
-        sim_ = std::make_unique<testsupport::SimProcess>(TODAY.toString(Qt::ISODate));
-        sim_->point(*folder_);
+        SimWindowTest::SetUp();
         qputenv("NURIGOM_TODAY", TODAY.toString(Qt::ISODate).toUtf8());
-        jobs::set_worker_executable(folder_->executable());
     }
 
     void TearDown() override {
-        WindowTest::TearDown();
-        for (qint64 pid : seen_pids_) {
-            EXPECT_TRUE(wait_until([&] { return !platform::process_alive(pid); }, 10000))
-                << "process " << pid << " outlived the test";
-            platform::kill_process_tree(pid);
-        }
+        SimWindowTest::TearDown();
         qunsetenv("NURIGOM_TODAY");
-        sim_.reset();
     }
+};
 
-    // Remembers the worker of a job and everything below it (the browser).
-    void note_processes(jobs::WorkerJob* job) {
-        if (!job || job->pid() <= 0) return;
-        seen_pids_.insert(job->pid());
-        for (qint64 pid : platform::descendant_pids(job->pid())) seen_pids_.insert(pid);
-    }
-
-    // GET of a control path of the simulator; non-ASCII in the query is percent-encoded.
-    Json sim_get(const std::string& path) const {
-        httplib::Client client("127.0.0.1", sim_->port());
-        const QByteArray encoded = QByteArray::fromStdString(path).toPercentEncoding("/?&=");
-        auto res = client.Get(encoded.toStdString());
-        return res && res->status == 200 ? platform::parse_json(res->body) : Json();
-    }
-
+// The searches of the window: its condition search and its case-number search.
+class SearchEndToEndTest : public EndToEndWindowTest {
+protected:
     // Presses "지금 검색" and follows the search until it ends, noting every status text
     // and the processes of the job.
     QStringList search_and_follow(int wait_ms = SEARCH_WAIT_MS) {
@@ -66,6 +46,26 @@ protected:
             },
             wait_ms));
         return seen;
+    }
+
+    // Follows the case-number search under way until it ends, noting the processes of
+    // its job; false if it did not end in time.
+    bool follow_case_no_search() {
+        return wait_until(
+            [&] {
+                note_processes(app_->searches().case_no_job());
+                return app_->searches().case_no_job() == nullptr;
+            },
+            SEARCH_WAIT_MS);
+    }
+
+    // Saves the search conditions of a province and its districts (검색조건.json), which
+    // the window reads when it opens.
+    void save_conditions(const std::string& sido, const QStringList& districts) const {
+        Json list = Json::array();
+        for (const QString& d : districts) list.push_back(d.toStdString());
+        folder_->write_json(QStringLiteral("검색조건.json"),
+                            Json{{"sido", sido}, {"sigungu", list}});
     }
 
     // Presses "지금 검색" and returns once the worker has reported progress (its browser runs).
@@ -117,9 +117,6 @@ protected:
             out.insert(testsupport::shown(*model(), r, app::Col::CaseNo));
         return out;
     }
-
-    std::unique_ptr<testsupport::SimProcess> sim_;
-    std::set<qint64> seen_pids_;
 };
 
 // The case numbers that the simulated site holds for a district.

@@ -5,18 +5,13 @@
 // test reads the same group's published figures from the simulator (/__sim/court/stats),
 // so a world that moved shows as such and not as a fault of the check. No worker or
 // browser outlives a test.
-#include <httplib.h>
-
 #include <QLabel>
-#include <set>
 
 #include "app/features/salestats/expected_price_feature.h"
 #include "app/features/watchlist/case_detail_dialog.h"
-#include "platform/process_tree.h"
 #include "search/sale_stats_client.h"
-#include "tests/app/window_fixture.h"
+#include "tests/app/search_e2e_fixture.h"
 #include "tests/support/results_cells.h"
-#include "tests/support/sim_process.h"
 
 using namespace windowtest;
 using testsupport::wait_until;
@@ -26,42 +21,8 @@ namespace {
 constexpr int CHECK_WAIT_MS = 120000;
 constexpr int EXPECTED = app::ResultsModel::EXPECTED_PRICE_COLUMN;
 
-class ExpectedPriceEndToEndTest : public WindowTest {
+class ExpectedPriceEndToEndTest : public EndToEndWindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        sim_ = std::make_unique<testsupport::SimProcess>(TODAY.toString(Qt::ISODate));
-        sim_->point(*folder_);
-        qputenv("NURIGOM_TODAY", TODAY.toString(Qt::ISODate).toUtf8());
-        jobs::set_worker_executable(folder_->executable());
-    }
-    void TearDown() override {
-        WindowTest::TearDown();
-        for (qint64 pid : seen_pids_) {
-            EXPECT_TRUE(wait_until([&] { return !platform::process_alive(pid); }, 10000))
-                << "process " << pid << " outlived the test";
-            platform::kill_process_tree(pid);
-        }
-        qunsetenv("NURIGOM_TODAY");
-        sim_.reset();
-    }
-    void note_processes(jobs::WorkerJob* job) {
-        if (!job || job->pid() <= 0) return;
-        seen_pids_.insert(job->pid());
-        for (qint64 pid : platform::descendant_pids(job->pid())) seen_pids_.insert(pid);
-    }
-    Json sim_get(const std::string& path) const {
-        httplib::Client client("127.0.0.1", sim_->port());
-        client.set_read_timeout(30, 0);
-        const QByteArray encoded = QByteArray::fromStdString(path).toPercentEncoding("/?&=");
-        auto res = client.Get(encoded.toStdString());
-        return res && res->status == 200 ? platform::parse_json(res->body) : Json();
-    }
-    void scenario(const Json& switches) const {
-        httplib::Client client("127.0.0.1", sim_->port());
-        auto res = client.Post("/__sim/scenario", switches.dump(), "application/json");
-        ASSERT_TRUE(res && res->status == 200);
-    }
     // The published row of a usage in a group over the period.
     Json published(const std::string& group_query, const char* start, const std::string& usage) {
         const Json answer = sim_get("/__sim/court/stats?" + group_query + "&startDate=" + start +
@@ -110,9 +71,6 @@ protected:
         const auto* line = d.findChild<QLabel*>(QStringLiteral("detail_expected_line"));
         return line ? line->text().toStdString() : std::string("(no line)");
     }
-
-    std::unique_ptr<testsupport::SimProcess> sim_;
-    std::set<qint64> seen_pids_;
 };
 
 QStringList texts(const char* case_no, const char* address, const char* usage,
@@ -139,58 +97,52 @@ TEST_F(ExpectedPriceEndToEndTest,
     // The groups narrowed by the simulator's switches: the court's 다세대주택 sold 14 in
     // the month 18 months back only (the court's three years), its 오피스텔 4 (the
     // province), 위락시설 too few everywhere; the court's 연립주택 rows come malformed.
-    scenario({{"court_stats_few_sales",
-               {{"서울중앙지방법원 다세대주택", 14},
-                {"서울중앙지방법원 오피스텔", 4},
-                {"서울중앙지방법원 위락시설", 2},
-                {"서울특별시 위락시설", 3},
-                {"전국 위락시설", 5}}},
-              {"court_stats_malformed", "연립주택"}});
+    sim_->set_scenario({{"court_stats_few_sales",
+                         {{"서울중앙지방법원 다세대주택", 14},
+                          {"서울중앙지방법원 오피스텔", 4},
+                          {"서울중앙지방법원 위락시설", 2},
+                          {"서울특별시 위락시설", 3},
+                          {"전국 위락시설", 5}}},
+                        {"court_stats_malformed", "연립주택"}});
+    // Rows of 서울중앙지방법원: the case, the address, the usage and the appraisal.
     struct Case {
-        QStringList row;
+        const char* case_no;
+        const char* address;
+        const char* usage;
+        const char* appraisal;
         const char* cell;
         const char* line;
-        // The group's published figures the line rests on: the simulator's query, the
-        // period's first month, the usage, the rate and the sales.
+        // The group's published figures the line rests on (for the row's usage): the
+        // simulator's query, the period's first month, the rate and the sales.
         std::string group;
         const char* start;
-        std::string usage;
         double rate;
         long long sales;
     };
     const std::vector<Case> cases = {
-        {texts("2024타경101", "서울특별시 강남구 역삼동 1", "아파트", "500,000,000",
-               "서울중앙지방법원"),
-         "4억 3,600만원",
+        {"2024타경101", "서울특별시 강남구 역삼동 1", "아파트", "500,000,000", "4억 3,600만원",
          "예상 낙찰가 4억 3,600만원 — 서울중앙지방법원 아파트 최근 12개월 매각가율 87.2% (매각 "
          "1,392건)",
-         "cortOfcCd=B000210", "202403", "아파트", 87.2, 1392},
-        {texts("2024타경102", "서울특별시 서초구 서초동 2", "다세대주택", "300,000,000",
-               "서울중앙지방법원"),
-         "2억 2,890만원",
+         "cortOfcCd=B000210", "202403", 87.2, 1392},
+        {"2024타경102", "서울특별시 서초구 서초동 2", "다세대주택", "300,000,000", "2억 2,890만원",
          "예상 낙찰가 2억 2,890만원 — 서울중앙지방법원 다세대주택 최근 36개월 매각가율 76.3% (매각 "
          "14건)",
-         "cortOfcCd=B000210", "202203", "다세대주택", 76.3, 14},
-        {texts("2024타경103", "서울특별시 강남구 대치동 3", "오피스텔", "200,000,000",
-               "서울중앙지방법원"),
-         "1억 4,820만원",
+         "cortOfcCd=B000210", "202203", 76.3, 14},
+        {"2024타경103", "서울특별시 강남구 대치동 3", "오피스텔", "200,000,000", "1억 4,820만원",
          "예상 낙찰가 1억 4,820만원 — 서울특별시 오피스텔 최근 12개월 매각가율 74.1% (매각 413건)",
-         "adongSdCd=11", "202403", "오피스텔", 74.1, 413},
-        {texts("2024타경104", "서울특별시 관악구 봉천동 4", "연립주택", "250,000,000",
-               "서울중앙지방법원"),
-         "1억 8,075만원",
+         "adongSdCd=11", "202403", 74.1, 413},
+        {"2024타경104", "서울특별시 관악구 봉천동 4", "연립주택", "250,000,000", "1억 8,075만원",
          "예상 낙찰가 1억 8,075만원 — 서울특별시 연립주택 최근 12개월 매각가율 72.3% (매각 339건)",
-         "adongSdCd=11", "202403", "연립주택", 72.3, 339},
-        {texts("2024타경105", "서울특별시 강남구 논현동 5", "위락시설", "900,000,000",
-               "서울중앙지방법원"),
-         "매각사례부족",
+         "adongSdCd=11", "202403", 72.3, 339},
+        {"2024타경105", "서울특별시 강남구 논현동 5", "위락시설", "900,000,000", "매각사례부족",
          "예상 낙찰가 없음 — 전국 위락시설 최근 36개월 매각 5건으로 매각 사례가 부족합니다", "", "",
-         "", 0, 0},
+         0, 0},
     };
     open_main();
     std::vector<QStringList> rows;
     rows.reserve(cases.size());
-    for (const Case& c : cases) rows.push_back(c.row);
+    for (const Case& c : cases)
+        rows.push_back(texts(c.case_no, c.address, c.usage, c.appraisal, "서울중앙지방법원"));
     testsupport::append_texts(*model(), rows);
     for (int r = 0; r < row_count(); ++r) EXPECT_EQ(cell(r), std::string("-"));
 
@@ -229,7 +181,7 @@ TEST_F(ExpectedPriceEndToEndTest,
 }
 
 TEST_F(ExpectedPriceEndToEndTest, AnOutageShowsLookupFailedAndNoFigure) {
-    scenario({{"court_stats_outage", true}});
+    sim_->set_scenario({{"court_stats_outage", true}});
     open_main();
     testsupport::append_texts(*model(), {texts("2024타경101", "서울특별시 강남구 역삼동 1",
                                                "아파트", "500,000,000", "서울중앙지방법원"),
@@ -249,14 +201,14 @@ TEST_F(ExpectedPriceEndToEndTest, AnOutageShowsLookupFailedAndNoFigure) {
               std::string("예상낙찰가 확인 완료: 계산 0 · 사례부족 0 · 실패 2 (2건) · 통계 조회 "
                           "2회, 저장분 0회"));
     // Nothing failed went into the cache: with the site back, the figures come.
-    scenario({{"court_stats_outage", nullptr}});
+    sim_->set_scenario({{"court_stats_outage", nullptr}});
     run_check();
     EXPECT_EQ(cell(0), std::string("4억 3,600만원"));
 }
 
 TEST_F(ExpectedPriceEndToEndTest, StopKeepsTheAnswersSoFarAndGivesTheOtherRowsBackWhatTheyShowed) {
     // Three seconds an answer: the first row needs six, each later one two or four more.
-    scenario({{"court_stats_delay_ms", 3000}});
+    sim_->set_scenario({{"court_stats_delay_ms", 3000}});
     open_main();
     testsupport::append_texts(*model(), {texts("2024타경101", "서울특별시 강남구 역삼동 1",
                                                "아파트", "500,000,000", "서울중앙지방법원"),

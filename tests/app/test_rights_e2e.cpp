@@ -3,17 +3,12 @@
 // item is pressed through "권리분석"; the window opens with the item's facts and the
 // baseline prefilled, and its statement shortcut hands the viewer's address to the
 // browser seam. No worker or browser outlives the test.
-#include <httplib.h>
-
 #include <QLabel>
 #include <QLineEdit>
-#include <set>
 
 #include "app/features/rights/rights_dialog.h"
 #include "app/features/rights/rights_feature.h"
-#include "platform/process_tree.h"
-#include "tests/app/window_fixture.h"
-#include "tests/support/sim_process.h"
+#include "tests/app/search_e2e_fixture.h"
 
 using namespace windowtest;
 using testsupport::wait_until;
@@ -24,41 +19,7 @@ QString u(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-class RightsEndToEndTest : public WindowTest {
-protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        sim_ = std::make_unique<testsupport::SimProcess>(TODAY.toString(Qt::ISODate));
-        sim_->point(*folder_);
-        qputenv("NURIGOM_TODAY", TODAY.toString(Qt::ISODate).toUtf8());
-        jobs::set_worker_executable(folder_->executable());
-    }
-    void TearDown() override {
-        WindowTest::TearDown();
-        for (qint64 pid : seen_pids_) {
-            EXPECT_TRUE(wait_until([&] { return !platform::process_alive(pid); }, 10000))
-                << "process " << pid << " outlived the test";
-            platform::kill_process_tree(pid);
-        }
-        qunsetenv("NURIGOM_TODAY");
-        sim_.reset();
-    }
-    void note_processes(jobs::WorkerJob* job) {
-        if (!job || job->pid() <= 0) return;
-        seen_pids_.insert(job->pid());
-        for (qint64 pid : platform::descendant_pids(job->pid())) seen_pids_.insert(pid);
-    }
-    Json sim_get(const std::string& path) const {
-        httplib::Client client("127.0.0.1", sim_->port());
-        client.set_read_timeout(30, 0);
-        const QByteArray encoded = QByteArray::fromStdString(path).toPercentEncoding("/?&=");
-        auto res = client.Get(encoded.toStdString());
-        return res && res->status == 200 ? platform::parse_json(res->body) : Json();
-    }
-
-    std::unique_ptr<testsupport::SimProcess> sim_;
-    std::set<qint64> seen_pids_;
-};
+class RightsEndToEndTest : public EndToEndWindowTest {};
 
 TEST_F(RightsEndToEndTest, TheButtonOpensTheFactsAndTheShortcutTheViewer) {
     // The estimate each senior-rights form gives, worked out by hand.

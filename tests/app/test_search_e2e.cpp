@@ -69,8 +69,7 @@ TEST_F(SearchEndToEndTest, ConditionSearchThroughWorkerBrowserAndSite) {
 }
 
 TEST_F(SearchEndToEndTest, SearchingAgainKillsTheFirstWorkerAndBrowser) {
-    folder_->write_json(QStringLiteral("검색조건.json"),
-                        Json{{"sido", "서울특별시"}, {"sigungu", {"은평구"}}});
+    save_conditions("서울특별시", {"은평구"});
     open_main();
     jobs::WorkerJob* first = start_search_and_wait_for_progress();
     ASSERT_NE(first, nullptr) << "the first search ended before it could be replaced";
@@ -109,8 +108,7 @@ TEST_F(SearchEndToEndTest, SearchingAgainKillsTheFirstWorkerAndBrowser) {
 }
 
 TEST_F(SearchEndToEndTest, StopEndsWorkerAndBrowser) {
-    folder_->write_json(QStringLiteral("검색조건.json"),
-                        Json{{"sido", "서울특별시"}, {"sigungu", {"은평구"}}});
+    save_conditions("서울특별시", {"은평구"});
     open_main();
     jobs::WorkerJob* job = start_search_and_wait_for_progress();
     ASSERT_NE(job, nullptr);
@@ -159,12 +157,7 @@ TEST_F(SearchEndToEndTest, CaseWithSeveralPropertiesGoesToTheTopInReverseOrder) 
     press_enter(QStringLiteral("case_no_entry"));  // ignored while the first runs
     ASSERT_NE(app_->searches().case_no_job(), nullptr);
     EXPECT_FALSE(find<QPushButton>(QStringLiteral("case_no_button"))->isEnabled());
-    ASSERT_TRUE(wait_until(
-        [&] {
-            note_processes(app_->searches().case_no_job());
-            return app_->searches().case_no_job() == nullptr;
-        },
-        SEARCH_WAIT_MS));
+    ASSERT_TRUE(follow_case_no_search());
     EXPECT_EQ(boxes(), (std::vector<std::string>{
                            QStringLiteral("info|찾기 완료|%1건을 결과 표 맨 위에 추가했습니다.")
                                .arg(rows.size())
@@ -182,12 +175,7 @@ TEST_F(SearchEndToEndTest, CaseWithSeveralPropertiesGoesToTheTopInReverseOrder) 
     // Searched again: already there.
     fake_.shown.clear();
     click(QStringLiteral("case_no_button"));
-    ASSERT_TRUE(wait_until(
-        [&] {
-            note_processes(app_->searches().case_no_job());
-            return app_->searches().case_no_job() == nullptr;
-        },
-        SEARCH_WAIT_MS));
+    ASSERT_TRUE(follow_case_no_search());
     EXPECT_EQ(boxes(), (std::vector<std::string>{"info|안내|이미 결과 표에 있는 사건입니다."}));
     EXPECT_EQ(static_cast<size_t>(row_count()), rows.size());
 }
@@ -200,10 +188,7 @@ TEST_F(SearchEndToEndTest, CaseWithSeveralPropertiesGoesToTheTopInReverseOrder) 
 TEST_F(SearchEndToEndTest, AShortTimeLimitKeepsTheFinishedDistrictsAndNamesTheRest) {
     const QStringList districts{"수원시 장안구", "수원시 권선구", "수원시 팔달구", "수원시 영통구",
                                 "성남시 수정구"};
-    Json list = Json::array();
-    for (const QString& d : districts) list.push_back(d.toStdString());
-    folder_->write_json(QStringLiteral("검색조건.json"),
-                        Json{{"sido", "경기도"}, {"sigungu", list}});
+    save_conditions("경기도", districts);
     open_main();
     ASSERT_EQ(app_->condition_panel()->sigungu_list(), districts);
     app_->searches().set_fixed_search_limit(32.0);
@@ -281,8 +266,7 @@ TEST_F(SearchEndToEndTest, AShortTimeLimitKeepsTheFinishedDistrictsAndNamesTheRe
 // 강남구 with all categories counts more than one search shows: its period is halved
 // until every branch fits, and every item of the site comes, once.
 TEST_F(SearchEndToEndTest, ALargeDistrictReadsEveryItemTheSiteCounts) {
-    folder_->write_json(QStringLiteral("검색조건.json"),
-                        Json{{"sido", "서울특별시"}, {"sigungu", {"강남구"}}});
+    save_conditions("서울특별시", {"강남구"});
     open_main();
     const long long held = items_in_period("서울특별시", "강남구");
     ASSERT_GT(held, 100) << "the simulator's 강남구 must need a split";
@@ -303,8 +287,7 @@ TEST_F(SearchEndToEndTest, ALargeDistrictReadsEveryItemTheSiteCounts) {
 // of fixed waits, and a branch needs 9.1 s before the limit less 15 s), the district is
 // read as far as one search shows and the status names it with the items not read.
 TEST_F(SearchEndToEndTest, TooLittleTimeSaysHowManyItemsOfWhichBranchWereNotRead) {
-    folder_->write_json(QStringLiteral("검색조건.json"),
-                        Json{{"sido", "서울특별시"}, {"sigungu", {"강남구"}}});
+    save_conditions("서울특별시", {"강남구"});
     open_main();
     app_->searches().set_fixed_search_limit(28.0);
     const long long held = items_in_period("서울특별시", "강남구");
@@ -338,8 +321,7 @@ TEST_F(SearchEndToEndTest, AProvinceWithoutADistrictReadsEveryItemWithinTheWindo
 
 // 중지 in the middle of a split keeps what the worker had read and written by then.
 TEST_F(SearchEndToEndTest, StoppingASplitSearchKeepsWhatWasRead) {
-    folder_->write_json(QStringLiteral("검색조건.json"),
-                        Json{{"sido", "서울특별시"}, {"sigungu", {"강남구"}}});
+    save_conditions("서울특별시", {"강남구"});
     open_main();
     click(QStringLiteral("search_button"));
     ASSERT_TRUE(wait_until(
@@ -385,8 +367,7 @@ TEST_F(SearchEndToEndTest, TheWindowKeepsStillThroughSearchesAndRowChanges) {
     ASSERT_FALSE(items.empty());
     const std::string court = items[0]["jiwonNm"].get<std::string>();
     const std::string case_no = items[0]["srnSaNo"].get<std::string>();
-    folder_->write_json(QStringLiteral("검색조건.json"),
-                        Json{{"sido", "서울특별시"}, {"sigungu", {"동작구"}}});
+    save_conditions("서울특별시", {"동작구"});
     open_main();
     app_->show();
     settle();
@@ -418,12 +399,7 @@ TEST_F(SearchEndToEndTest, TheWindowKeepsStillThroughSearchesAndRowChanges) {
     ASSERT_NE(app_->searches().case_no_job(), nullptr);
     EXPECT_EQ(find<QLabel>(QStringLiteral("case_no_status_lbl"))->text(), "찾는 중...");
     EXPECT_EQ(layout(), before);
-    ASSERT_TRUE(wait_until(
-        [&] {
-            note_processes(app_->searches().case_no_job());
-            return app_->searches().case_no_job() == nullptr;
-        },
-        SEARCH_WAIT_MS));
+    ASSERT_TRUE(follow_case_no_search());
     EXPECT_EQ(layout(), before);
 
     // The condition search: its texts in the status label, its rows fitting the columns.
@@ -479,8 +455,7 @@ TEST_F(SearchEndToEndTest, TheWindowKeepsStillThroughSearchesAndRowChanges) {
 // The court site answers with its maintenance page instead of the data: both searches
 // say so in words, the reader's English text only behind "자세히" and in the debug log.
 TEST_F(SearchEndToEndTest, AMaintenancePageOfTheSiteIsToldInWordsWithTheDetailsBehind) {
-    folder_->write_json(QStringLiteral("검색조건.json"),
-                        Json{{"sido", "서울특별시"}, {"sigungu", {"은평구"}}});
+    save_conditions("서울특별시", {"은평구"});
     sim_->set_scenario(Json{{"court_non_json", true}});
     open_main();
     search_and_follow();
@@ -504,12 +479,7 @@ TEST_F(SearchEndToEndTest, AMaintenancePageOfTheSiteIsToldInWordsWithTheDetailsB
     choose("year_combo", QStringLiteral("2024"));
     type_into(QStringLiteral("case_no_entry"), QStringLiteral("1234"));
     click(QStringLiteral("case_no_button"));
-    ASSERT_TRUE(wait_until(
-        [&] {
-            note_processes(app_->searches().case_no_job());
-            return app_->searches().case_no_job() == nullptr;
-        },
-        SEARCH_WAIT_MS));
+    ASSERT_TRUE(follow_case_no_search());
     ASSERT_EQ(fake_.shown.size(), 1u) << testing::PrintToString(boxes());
     EXPECT_EQ(boxes(), (std::vector<std::string>{("error|찾기 실패|" + sentence).toStdString()}));
     EXPECT_TRUE(fake_.shown[0].details.startsWith(QStringLiteral("Response body is not JSON: ")))

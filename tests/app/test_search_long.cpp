@@ -13,10 +13,7 @@ TEST_F(SearchEndToEndTest, AllDistrictsOfAProvinceReadEveryItemThroughTheWindow)
     const QStringList districts =
         search::option_districts(search::load_options(), QStringLiteral("경기도"));
     ASSERT_EQ(districts.size(), 44);
-    Json list = Json::array();
-    for (const QString& d : districts) list.push_back(d.toStdString());
-    folder_->write_json(QStringLiteral("검색조건.json"),
-                        Json{{"sido", "경기도"}, {"sigungu", list}});
+    save_conditions("경기도", districts);
     open_main();
     ASSERT_EQ(app_->condition_panel()->sigungu_list(), districts);
     std::multiset<QString> cases;

@@ -11,7 +11,7 @@
 #include "app/features/kakao/kakao_feature.h"
 #include "app/features/kakao/kakao_feature_p.h"
 #include "platform/process_tree.h"
-#include "tests/app/window_fixture.h"
+#include "tests/app/sim_window_fixture.h"
 #include "tests/kakao/kakao_link_fixture.h"
 
 namespace {
@@ -21,26 +21,17 @@ using testsupport::wait_until;
 
 constexpr int LINK_WAIT_MS = 60000;
 
-class KakaoWindow : public WindowTest {
+class KakaoWindow : public SimWindowTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        sim_ = std::make_unique<testsupport::SimProcess>();
-        sim_->point(*folder_);
-        jobs::set_worker_executable(folder_->executable());
+        SimWindowTest::SetUp();
         port_ = kakaotest::free_port();
         ASSERT_GT(port_, 0);
         qputenv(kakao::CALLBACK_PORT_ENV, QByteArray::number(port_));
     }
     void TearDown() override {
-        WindowTest::TearDown();
-        for (qint64 pid : pids_) {
-            EXPECT_TRUE(wait_until([&] { return !platform::process_alive(pid); }, 10000))
-                << "worker " << pid << " outlived the test";
-            platform::kill_process_tree(pid);
-        }
+        SimWindowTest::TearDown();
         qunsetenv(kakao::CALLBACK_PORT_ENV);
-        sim_.reset();
     }
 
     QString settings_file() const {
@@ -61,7 +52,7 @@ protected:
             if (a->text() == QStringLiteral("카카오톡 알림 연동")) entry = a;
         ASSERT_NE(entry, nullptr);
         entry->trigger();
-        if (setup() && setup()->job()) pids_.push_back(setup()->job()->pid());
+        if (setup() && setup()->job()) note_process(setup()->job()->pid());
     }
     // Waits until the window opened an address, and plays the browser on it.
     kakaotest::BrowserVisit play_browser() {
@@ -73,9 +64,7 @@ protected:
         return wait_until([&] { return s->job() == nullptr; }, LINK_WAIT_MS);
     }
 
-    std::unique_ptr<testsupport::SimProcess> sim_;
     int port_ = 0;
-    std::vector<qint64> pids_;
 };
 
 const std::string ANNOUNCE =
@@ -254,7 +243,7 @@ TEST_F(KakaoWindow, AWorkerStillWaitingAtTheLimitIsKilled) {
     setup_.run_kakao_setup();
     ASSERT_NE(setup_.job(), nullptr);
     const qint64 pid = setup_.job()->pid();
-    pids_.push_back(pid);
+    note_process(pid);
     ASSERT_TRUE(wait_for_end(&setup_));
     EXPECT_EQ(boxes(), (std::vector<std::string>{ANNOUNCE,
                                                  "error|실패|로그인 대기 시간이 초과되었습니다."}));

@@ -15,9 +15,8 @@
 #include "app/features/watchlist/case_detail_dialog.h"
 #include "platform/process_tree.h"
 #include "sim/world.h"
-#include "tests/app/window_fixture.h"
+#include "tests/app/sim_window_fixture.h"
 #include "tests/landuse/window_rows.h"
-#include "tests/support/sim_process.h"
 
 using namespace windowtest;
 using landusetest::row_with;
@@ -25,22 +24,24 @@ using testsupport::wait_until;
 
 namespace {
 
-// This test's facility workers still alive: other tests running beside it have their own.
-std::vector<qint64> own_workers() {
+// This test's live processes whose command line holds the needle: other tests running
+// beside it have their own.
+std::vector<qint64> own_processes_with(const QString& needle) {
     const std::vector<qint64> mine = platform::descendant_pids(QCoreApplication::applicationPid());
     std::vector<qint64> out;
-    for (qint64 pid : testsupport::live_processes_with(QStringLiteral("토지이용계획_워커")))
+    for (qint64 pid : testsupport::live_processes_with(needle))
         if (std::find(mine.begin(), mine.end(), pid) != mine.end()) out.push_back(pid);
     return out;
 }
 
+// This test's facility workers still alive.
+std::vector<qint64> own_workers() {
+    return own_processes_with(QStringLiteral("토지이용계획_워커"));
+}
+
 // The Chromium processes of this test's workers (their profiles are nurigom-chrome-…).
 std::vector<qint64> own_chromium() {
-    const std::vector<qint64> mine = platform::descendant_pids(QCoreApplication::applicationPid());
-    std::vector<qint64> out;
-    for (qint64 pid : testsupport::live_processes_with(QStringLiteral("nurigom-chrome-")))
-        if (std::find(mine.begin(), mine.end(), pid) != mine.end()) out.push_back(pid);
-    return out;
+    return own_processes_with(QStringLiteral("nurigom-chrome-"));
 }
 
 const sim::District& gangnam() {
@@ -50,19 +51,15 @@ const sim::District& gangnam() {
     return *d;
 }
 
-class FacilityWindowEndToEndTest : public WindowTest {
+class FacilityWindowEndToEndTest : public SimWindowTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        sim_ = std::make_unique<testsupport::SimProcess>();
-        sim_->point(*folder_);
-        jobs::set_worker_executable(folder_->executable());
+        SimWindowTest::SetUp();
         open_main();
     }
     void TearDown() override {
         app::_set_facility_time_limit_override(std::nullopt);
-        WindowTest::TearDown();
-        sim_.reset();
+        SimWindowTest::TearDown();
     }
     QString facility_status() const {
         return find<QLabel>(QStringLiteral("facility_status_lbl"))->text();
@@ -87,8 +84,6 @@ protected:
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, row_center());
         QCoreApplication::processEvents();
     }
-
-    std::unique_ptr<testsupport::SimProcess> sim_;
 };
 
 TEST_F(FacilityWindowEndToEndTest, TheColumnFillsRowByRowWhileTheWorkerRuns) {

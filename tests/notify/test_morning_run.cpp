@@ -5,9 +5,7 @@
 // 경상북도 청도군 has five items, all with a sale date in the two weeks from then; the
 // switch court_hidden_docids keeps some of them back so that they appear as new later.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -23,17 +21,15 @@
 #include "platform/paths.h"
 #include "platform/process_tree.h"
 #include "search/search_conditions.h"
+#include "tests/notify/morning_fixture.h"
 #include "tests/support/program_folder.h"
-#include "tests/support/sim_process.h"
 
 namespace {
 
 using namespace notify;
 using platform::Json;
-using testsupport::ProgramFolder;
-using testsupport::SimProcess;
 
-const QDate TODAY(2026, 3, 16);
+const QDate TODAY = morningtest::SIM_DAY;
 
 // The five items of 경상북도 청도군 (document ids).
 const QString A = QStringLiteral("B0003102024013001464711");   // 2024타경14647
@@ -62,25 +58,17 @@ struct RecordingSender {
     }
 };
 
-class MorningRunTest : public ::testing::Test {
+class MorningRunTest : public morningtest::MorningFixture {
 protected:
     void SetUp() override {
-        folder_ = std::make_unique<ProgramFolder>();
-        sim_ = std::make_unique<SimProcess>(TODAY.toString(Qt::ISODate));
-        sim_->point(*folder_);
-        previous_ = platform::program_dir();
-        platform::override_program_dir(folder_->path());
+        MorningFixture::SetUp();
         jobs::set_worker_executable(folder_->executable());
         qputenv("NURIGOM_TODAY", TODAY.toString(Qt::ISODate).toUtf8());
         qputenv("LOCALAPPDATA", folder_->local_app_data().toUtf8());
-        search::SearchQuery c;
-        c.sido = QStringLiteral("경상북도");
-        c.sigungu = QStringList{QStringLiteral("청도군")};
-        search::save_config(search::config_of(c));
     }
 
     void TearDown() override {
-        platform::override_program_dir(previous_);
+        MorningFixture::TearDown();
         jobs::set_worker_executable({});
         qunsetenv("NURIGOM_TODAY");
     }
@@ -98,10 +86,6 @@ protected:
     QString auction1_line() const {
         return QStringLiteral("옥션원 검색: %1/auction/ca_title.php").arg(sim_->base_url());
     }
-
-    std::unique_ptr<ProgramFolder> folder_;
-    std::unique_ptr<SimProcess> sim_;
-    QString previous_;
 };
 
 TEST_F(MorningRunTest, FirstRunIsQuietThenOnlyNewItemsAreSentAndAFailedSendIsRetried) {
@@ -282,11 +266,7 @@ TEST_F(MorningRunTest, TheFacilityCheckAsksRoadNameAddressesByTheirLotAddress) {
         QStringLiteral("도로명 주소는 카카오 키가 있어야 지번으로 바꿔 조회할 수 있습니다")))
         << without_key.error.toStdString();
 
-    const QString shared = QDir(folder_->local_app_data()).filePath(QStringLiteral("누리곰랩"));
-    QDir().mkpath(shared);
-    platform::write_json_file(QDir(shared).filePath(QStringLiteral("카카오_설정.json")),
-                              Json{{"rest_api_key", "test-rest-key"}},
-                              platform::JsonStyle::Settings);
+    write_kakao_settings(Json{{"rest_api_key", "test-rest-key"}});
     const FacilityCheckOutcome with_key =
         check_facility_through_worker(found.items, QStringLiteral("주차장"));
     ASSERT_TRUE(with_key.ok) << with_key.error.toStdString();
@@ -425,9 +405,7 @@ TEST_F(MorningRunTest, TheMorningRoleLeavesNoChildrenWhenItIsEnded) {
     for (const int sig : {SIGTERM, SIGINT, SIGKILL}) {
         SCOPED_TRACE(sig);
         QProcess morning;
-        morning.setProcessEnvironment(folder_->environment());
-        morning.setWorkingDirectory(folder_->path());
-        morning.start(folder_->executable(), {QStringLiteral("--morning")});
+        start_morning_role(morning, folder_->environment());
         ASSERT_TRUE(morning.waitForStarted());
         const qint64 pid = morning.processId();
         // Wait for the browser: the worker and Chrome's processes below it, and those of
@@ -470,17 +448,13 @@ TEST_F(MorningRunTest, TheMorningRoleHoldsALockThatSurvivesACrash) {
     // A run whose search hangs holds the lock.
     sim_->set_scenario(Json{{"court_search_delay_ms", 120000}});
     QProcess hanging;
-    hanging.setProcessEnvironment(folder_->environment());
-    hanging.setWorkingDirectory(folder_->path());
-    hanging.start(folder_->executable(), {QStringLiteral("--morning")});
+    start_morning_role(hanging, folder_->environment());
     ASSERT_TRUE(hanging.waitForStarted());
     const qint64 pid = hanging.processId();
     ASSERT_TRUE(testsupport::wait_until([&] { return QFile::exists(lock_path); }, 30000));
 
     // A second run ends at once.
-    const testsupport::RunResult second =
-        testsupport::run_program(folder_->executable(), {QStringLiteral("--morning")},
-                                 folder_->environment(), folder_->path(), 60000);
+    const testsupport::RunResult second = run_morning_role(folder_->environment(), 60000);
     EXPECT_EQ(second.exit_code, MORNING_ALREADY_RUNNING);
 
     // The first one dies with its worker and browser; its lock file stays behind.
@@ -496,18 +470,14 @@ TEST_F(MorningRunTest, TheMorningRoleHoldsALockThatSurvivesACrash) {
                             {"court_hidden_docids", Json::array({H1.toStdString()})}});
 
     // The next run takes the lock over: a first run, quiet, everything recorded.
-    const testsupport::RunResult third =
-        testsupport::run_program(folder_->executable(), {QStringLiteral("--morning")},
-                                 folder_->environment(), folder_->path(), 300000);
+    const testsupport::RunResult third = run_morning_role(folder_->environment());
     EXPECT_EQ(third.exit_code, MORNING_OK);
     EXPECT_EQ(load_seen_ids(), (SeenIds{A, B, H2, H3}));
     EXPECT_FALSE(QFile::exists(lock_path));
 
     // H1 appears; without a Kakao link its send fails and it stays unrecorded.
     sim_->set_scenario(Json{{"court_hidden_docids", nullptr}});
-    const testsupport::RunResult fourth =
-        testsupport::run_program(folder_->executable(), {QStringLiteral("--morning")},
-                                 folder_->environment(), folder_->path(), 300000);
+    const testsupport::RunResult fourth = run_morning_role(folder_->environment());
     EXPECT_EQ(fourth.exit_code, MORNING_FAILED);
     EXPECT_EQ(load_seen_ids(), (SeenIds{A, B, H2, H3}));
     const QByteArray log = folder_->read_text(QStringLiteral("_debug.log"));
@@ -518,26 +488,11 @@ TEST_F(MorningRunTest, TheMorningRoleHoldsALockThatSurvivesACrash) {
 
     // Linked (tokens as a link leaves them, issued by the simulated Kakao): the next run
     // sends H1 to the simulated memo endpoint and records it.
-    httplib::Client kakao("127.0.0.1", sim_->port());
-    const auto issued = kakao.Post("/__sim/kakao/issue", "{}", "application/json");
-    ASSERT_TRUE(issued && issued->status == 200);
-    const Json tokens = Json::parse(issued->body);
-    const double now = static_cast<double>(QDateTime::currentSecsSinceEpoch());
-    const QString shared = QDir(folder_->local_app_data()).filePath(QStringLiteral("누리곰랩"));
-    QDir().mkpath(shared);
-    platform::write_json_file(QDir(shared).filePath(QStringLiteral("카카오_설정.json")),
-                              Json{{"rest_api_key", "morning-rest-key"},
-                                   {"access_token", tokens.at("access_token")},
-                                   {"refresh_token", tokens.at("refresh_token")},
-                                   {"access_token_expires_at", now + 21599},
-                                   {"refresh_token_expires_at", now + 5183999}},
-                              platform::JsonStyle::Settings);
-    const testsupport::RunResult fifth =
-        testsupport::run_program(folder_->executable(), {QStringLiteral("--morning")},
-                                 folder_->environment(), folder_->path(), 300000);
+    ASSERT_NO_FATAL_FAILURE(link_kakao("morning-rest-key"));
+    const testsupport::RunResult fifth = run_morning_role(folder_->environment());
     EXPECT_EQ(fifth.exit_code, MORNING_OK);
     EXPECT_EQ(load_seen_ids(), (SeenIds{A, B, H1, H2, H3}));
-    const auto memos = kakao.Get("/__sim/kakao/memos");
+    const auto memos = http().Get("/__sim/kakao/memos");
     ASSERT_TRUE(memos && memos->status == 200);
     const Json sent = Json::parse(memos->body);
     ASSERT_EQ(sent.size(), 1u) << sent.dump();

@@ -7,27 +7,19 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 
 #include "notify/morning_run.h"
-#include "platform/json_file.h"
-#include "platform/paths.h"
 #include "platform/process_tree.h"
 #include "search/auction_item.h"
-#include "search/search_conditions.h"
-#include "tests/support/program_folder.h"
-#include "tests/support/sim_process.h"
+#include "tests/notify/morning_fixture.h"
 #include "upkeep/item_state.h"
 #include "upkeep/watchlist.h"
 
 namespace {
 
 using platform::Json;
-using testsupport::ProgramFolder;
-using testsupport::SimProcess;
 
 const char* const A = "B0003102024013001464711";   // 2024타경14647, sale 2026-03-17
 const char* const B = "B0003102024013003191711";   // 2024타경31917, sale 2026-03-17
@@ -36,40 +28,12 @@ const char* const H1 = "B0003102024013000269211";  // 2024타경2692, sale 2026-
 // 대구지방법원 (× 0.7 each)
 const char* const H2 = "B0003102025013004154711";
 
-class WatchMorningTest : public ::testing::Test {
+class WatchMorningTest : public morningtest::MorningFixture {
 protected:
     void SetUp() override {
-        folder_ = std::make_unique<ProgramFolder>();
-        sim_ = std::make_unique<SimProcess>(QStringLiteral("2026-03-16"));
-        sim_->point(*folder_);
-        previous_ = platform::program_dir();
-        platform::override_program_dir(folder_->path());
-        search::SearchQuery c;
-        c.sido = QStringLiteral("경상북도");
-        c.sigungu = QStringList{QStringLiteral("청도군")};
-        search::save_config(search::config_of(c));
-        link_kakao();
+        MorningFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(link_kakao("watch-rest-key"));
     }
-    void TearDown() override { platform::override_program_dir(previous_); }
-
-    // Tokens as a link leaves them, issued by the simulated Kakao.
-    void link_kakao() {
-        const auto issued = http().Post("/__sim/kakao/issue", "{}", "application/json");
-        ASSERT_TRUE(issued && issued->status == 200);
-        const Json tokens = Json::parse(issued->body);
-        const double now = static_cast<double>(QDateTime::currentSecsSinceEpoch());
-        const QString shared = QDir(folder_->local_app_data()).filePath(QStringLiteral("누리곰랩"));
-        QDir().mkpath(shared);
-        platform::write_json_file(QDir(shared).filePath(QStringLiteral("카카오_설정.json")),
-                                  Json{{"rest_api_key", "watch-rest-key"},
-                                       {"access_token", tokens.at("access_token")},
-                                       {"refresh_token", tokens.at("refresh_token")},
-                                       {"access_token_expires_at", now + 21599},
-                                       {"refresh_token_expires_at", now + 5183999}},
-                                  platform::JsonStyle::Settings);
-    }
-
-    httplib::Client http() const { return httplib::Client("127.0.0.1", sim_->port()); }
 
     // Saves the item as the detail window does: its results row.
     void watch(const char* docid) {
@@ -90,10 +54,7 @@ protected:
     // One morning run on the day (the simulated site's day moved with it).
     int run_on(const QString& day) {
         sim_->set_scenario(Json{{"court_today", day.toStdString()}});
-        const testsupport::RunResult r =
-            testsupport::run_program(folder_->executable(), {QStringLiteral("--morning")},
-                                     environment(day), folder_->path(), 300000);
-        return r.exit_code;
+        return run_morning_role(environment(day)).exit_code;
     }
 
     // Every message the memo endpoint received, oldest first.
@@ -114,9 +75,6 @@ protected:
         return fresh;
     }
 
-    std::unique_ptr<ProgramFolder> folder_;
-    std::unique_ptr<SimProcess> sim_;
-    QString previous_;
     int seen_ = 0;
 };
 
@@ -181,9 +139,7 @@ TEST_F(WatchMorningTest, AKilledRunResendsNothingAndMissesNothing) {
     // The first message gets through, the second is held until the run is killed.
     sim_->set_scenario(Json{{"court_today", "2026-03-17"}, {"kakao_memo_hold_after", 1}});
     QProcess morning;
-    morning.setProcessEnvironment(environment(QStringLiteral("2026-03-17")));
-    morning.setWorkingDirectory(folder_->path());
-    morning.start(folder_->executable(), {QStringLiteral("--morning")});
+    start_morning_role(morning, environment(QStringLiteral("2026-03-17")));
     ASSERT_TRUE(morning.waitForStarted());
     const qint64 pid = morning.processId();
     ASSERT_TRUE(testsupport::wait_until(

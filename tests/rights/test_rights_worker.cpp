@@ -15,12 +15,11 @@
 #include "platform/json_file.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/simulated_suite.h"
 
 namespace {
 
 using platform::Json;
-using testsupport::ProgramFolder;
-using testsupport::SimProcess;
 
 const char* const SIM_TODAY = "2026-03-16";
 
@@ -63,12 +62,10 @@ const std::map<std::string, Remark>& remark_forms() {
     return m;
 }
 
-class RightsThroughWorker : public ::testing::Test {
+class RightsThroughWorker : public testsupport::SimulatedSuite<RightsThroughWorker> {
 protected:
     static void SetUpTestSuite() {
-        sim_ = std::make_unique<SimProcess>(QString::fromLatin1(SIM_TODAY));
-        folder_ = std::make_unique<ProgramFolder>();
-        sim_->point(*folder_);
+        start_suite(QString::fromLatin1(SIM_TODAY));
         httplib::Params params{{"sido", "서울특별시"}, {"sigungu", "강남구"}};
         items_ = new Json(
             get("/__sim/court/details?" + httplib::detail::params_to_query_str(params))["items"]);
@@ -76,21 +73,12 @@ protected:
     static void TearDownTestSuite() {
         delete items_;
         items_ = nullptr;
-        folder_.reset();
-        sim_.reset();
+        SimulatedSuite::TearDownTestSuite();
     }
     void SetUp() override {
-        sim_->reset();
+        SimulatedSuite::SetUp();
         ASSERT_TRUE(items_->is_array());
         ASSERT_GT(items_->size(), 100u);
-    }
-
-    static Json get(const std::string& path) {
-        httplib::Client c("127.0.0.1", sim_->port());
-        c.set_read_timeout(30, 0);
-        auto res = c.Get(path.c_str());
-        if (!res || res->status != 200) return Json();
-        return platform::parse_json(res->body);
     }
 
     static Json run(const Json& input) {
@@ -130,14 +118,8 @@ protected:
         return in;
     }
 
-    static std::unique_ptr<SimProcess> sim_;
-    static std::unique_ptr<ProgramFolder> folder_;
-    static Json* items_;
+    inline static Json* items_ = nullptr;
 };
-
-std::unique_ptr<SimProcess> RightsThroughWorker::sim_;
-std::unique_ptr<ProgramFolder> RightsThroughWorker::folder_;
-Json* RightsThroughWorker::items_ = nullptr;
 
 // The record field by field, for one item of every senior-rights form and enough
 // others that every remark form and every kind of deadline list is met.

@@ -27,6 +27,7 @@
 #include "search/auction_search.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/simulated_suite.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -44,7 +45,6 @@ namespace {
 using platform::Json;
 using testsupport::live_processes_with;
 using testsupport::ProgramFolder;
-using testsupport::SimProcess;
 
 const char* const SIM_TODAY = "2026-03-16";
 
@@ -156,26 +156,10 @@ QByteArray cmdline(qint64 pid) {
 }
 #endif
 
-class CourtSearchThroughWorker : public ::testing::Test {
+class CourtSearchThroughWorker : public testsupport::SimulatedSuite<CourtSearchThroughWorker> {
 protected:
-    static void SetUpTestSuite() {
-        sim_ = std::make_unique<SimProcess>(QString::fromLatin1(SIM_TODAY));
-        folder_ = std::make_unique<ProgramFolder>();
-        sim_->point(*folder_);
-    }
-    static void TearDownTestSuite() {
-        folder_.reset();
-        sim_.reset();
-    }
-    void SetUp() override { sim_->reset(); }
+    static void SetUpTestSuite() { start_suite(QString::fromLatin1(SIM_TODAY)); }
 
-    static Json get(const std::string& path) {
-        httplib::Client c("127.0.0.1", sim_->port());
-        c.set_read_timeout(30, 0);
-        auto res = c.Get(path.c_str());
-        if (!res || res->status != 200) return Json();
-        return platform::parse_json(res->body);
-    }
     // The simulator's rows of a district (sale date within the two weeks of the tests).
     static std::vector<Json> rows_of(const std::string& sido, const std::string& sigungu) {
         httplib::Params params{{"sido", sido}, {"sigungu", sigungu}};
@@ -219,12 +203,7 @@ protected:
             if (std::get<2>(d).size() > 10 && std::get<2>(d).size() <= 100) return d;
         return {};
     }
-
-    static std::unique_ptr<SimProcess> sim_;
-    static std::unique_ptr<ProgramFolder> folder_;
 };
-std::unique_ptr<SimProcess> CourtSearchThroughWorker::sim_;
-std::unique_ptr<ProgramFolder> CourtSearchThroughWorker::folder_;
 
 }  // namespace
 
