@@ -15,9 +15,7 @@
 #include <QTemporaryDir>
 #include <vector>
 
-#include "platform/json_file.h"
 #include "platform/process_tree.h"
-#include "platform/service_addresses.h"
 #include "tests/support/program_folder.h"
 #include "tests/update/update_fixture.h"
 #include "update/update_p.h"
@@ -123,16 +121,7 @@ protected:
         // random bytes brings it over.
         QFile::remove(package_path());
         testsupport::make_package(package_path(), folder_members(newer), 31 * 1024 * 1024);
-        // The server by its name: Schannel matches the host against the certificate's DNS
-        // names only, so an address would fail its check.
-        const platform::Json addresses{
-            {"update_server",
-             QStringLiteral("https://localhost:%1").arg(update_port_).toStdString()},
-            {"ca_bundle", server_dir_->filePath("cert.pem").toStdString()},
-            {"update_public_key", public_key()}};
-        platform::write_json_file(
-            QDir(old_).filePath(QString::fromUtf8(platform::SERVICE_ADDRESSES_FILE)), addresses,
-            platform::JsonStyle::Settings);
+        point_update_server(old_);
         platform::override_program_dir(old_);
         // The started program's own folders go to a throw-away LOCALAPPDATA.
         ASSERT_TRUE(local_app_data_.isValid());
