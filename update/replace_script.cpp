@@ -8,11 +8,16 @@
 //   3. leftover "_internal_bak" removed, old _internal -> "_internal_bak"; failed: rollback.
 //   4. new _internal -> old path, which must then hold the runtime marker; else rollback.
 //   5. the new version started: still running about three seconds later (or, on POSIX,
-//      ended by itself with status 0); else rollback.
+//      ended by itself with status 0); else rollback. On Windows a second cmd starts it
+//      from its folder and waits for it, removing a flag file when it ends: the flag
+//      still there is the check, with nothing but cmd's own commands (Wine's tasklist
+//      lists nothing, its find knows no switches, and its && and || run either way).
 //   6. success: only now both backups are removed.
 //   7. rollback: whatever stands at the old paths removed, the backups renamed back, the
 //      old version started.
-//   8. clean-up: _update_extracted and the script itself removed.
+//   8. clean-up: _update_extracted and the script itself removed (on Windows by a second
+//      cmd a second after the script has ended; Wine's cmd does not run the usual
+//      "(goto) & del" of a batch file removing itself).
 // The old executable and support folder thus exist, under their own names or as the
 // backups, at every moment until the new version runs.
 #include <QDir>
@@ -50,6 +55,8 @@ QByteArray windows_script() {
         QStringLiteral("for %%F in (\"%OLD_EXE%\") do set \"EXE_NAME=%%~nxF\""),
         QStringLiteral("for %%F in (\"%OLD_EXE%\") do set \"EXE_BAK_NAME=%%~nxF.bak\""),
         QStringLiteral("for %%F in (\"%OLD_INT%\") do set \"INT_NAME=%%~nxF\""),
+        QStringLiteral("for %%F in (\"%OLD_EXE%\") do cd /d \"%%~dpF\""),
+        QStringLiteral("set \"RUNNING=_update_running_%RANDOM%.tmp\""),
         QStringLiteral("set \"INT_MOVED=0\""),
         // 1. The old executable becomes its backup; nothing has changed when this fails.
         QStringLiteral("if exist \"%EXE_BAK%\" del /f /q \"%EXE_BAK%\" >nul 2>&1"),
@@ -98,12 +105,14 @@ QByteArray windows_script() {
         QStringLiteral(":check_internal"),
         QStringLiteral("if not exist \"%OLD_INT%\\%MARKER%\" goto rollback"),
         // 5. The new version starts and is still running about three seconds later.
-        QStringLiteral("start \"\" \"%OLD_EXE%\""),
-        QStringLiteral("if errorlevel 1 goto rollback"),
+        // A second cmd runs it and waits for it; the flag file goes when it ends.
+        QStringLiteral("type nul >%RUNNING%"),
+        QStringLiteral("if not exist %RUNNING% goto rollback"),
+        QStringLiteral("start \"\" /b cmd /c call \".\\%EXE_NAME%\" ^& del /f /q %RUNNING% "
+                       "^>nul 2^>^&1"),
         QStringLiteral("ping -n 4 127.0.0.1 >nul 2>&1"),
-        QStringLiteral("tasklist /nh /fi \"IMAGENAME eq %EXE_NAME%\" 2>nul | find /i "
-                       "\"%EXE_NAME%\" >nul 2>&1"),
-        QStringLiteral("if errorlevel 1 goto rollback"),
+        QStringLiteral("if not exist %RUNNING% goto rollback"),
+        QStringLiteral("del /f /q %RUNNING% >nul 2>&1"),
         // 6. Success: only now the backups go.
         QStringLiteral(":success"),
         QStringLiteral("del /f /q \"%EXE_BAK%\" >nul 2>&1"),
@@ -136,7 +145,9 @@ QByteArray windows_script() {
         // 8. Clean-up.
         QStringLiteral(":cleanup"),
         QStringLiteral("if exist \"%EXTRACTED%\" rmdir /s /q \"%EXTRACTED%\" >nul 2>&1"),
-        QStringLiteral("(goto) 2>nul & del /f /q \"%~f0\""),
+        // A second cmd removes the script a second after this one has ended.
+        QStringLiteral("start \"\" /b cmd /c ping -n 2 127.0.0.1 ^>nul ^& del /f /q \"%~f0\" "
+                       "^>nul 2^>^&1"),
     };
     return lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n";
 }

@@ -15,7 +15,8 @@
 // A copy named nurigom-auction (the update tests' program folder, where the replacement
 // script starts it without arguments) stands for one version of the program: it appends
 // "<version> <pid>" to started.txt beside itself, the version read from
-// _internal/version.txt there, and keeps running.
+// _internal/version.txt there, and keeps running (or, when _internal/ends_at_once is
+// there, a version that fails at its start, ends at once with status 3).
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
                           "\n");
             started.close();
         }
+        if (QFileInfo::exists(dir + QStringLiteral("/_internal/ends_at_once"))) return 3;
         hang();
     }
     if (a.size() < 5 || a[1] != "--worker") return 3;

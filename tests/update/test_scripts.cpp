@@ -45,9 +45,14 @@ TEST(WindowsScript, EveryLineReviewed) {
         {"set \"EXE_BAK=%~1.bak\"", "the executable backup: its name followed by .bak"},
         {"set \"INT_BAK=%~3_bak\"", "the support-folder backup: _internal_bak"},
         {"set \"MARKER=Qt6Core.dll\"", "the runtime library that marks a complete _internal"},
-        {"for %%F in (\"%OLD_EXE%\") do set \"EXE_NAME=%%~nxF\"", "file name, for tasklist"},
+        {"for %%F in (\"%OLD_EXE%\") do set \"EXE_NAME=%%~nxF\"",
+         "file name, started from its folder"},
         {"for %%F in (\"%OLD_EXE%\") do set \"EXE_BAK_NAME=%%~nxF.bak\"", "ren takes a bare name"},
         {"for %%F in (\"%OLD_INT%\") do set \"INT_NAME=%%~nxF\"", ""},
+        {"for %%F in (\"%OLD_EXE%\") do cd /d \"%%~dpF\"", "into the program's folder"},
+        {"set \"RUNNING=_update_running_%RANDOM%.tmp\"",
+         "the flag of a running new version, a "
+         "name of this run's own (a watcher of an earlier run may still remove its own)"},
         {"set \"INT_MOVED=0\"", "a leftover _internal_bak is never taken for ours"},
         // 1. old executable -> backup; failure: clean up only, nothing was changed
         {"if exist \"%EXE_BAK%\" del /f /q \"%EXE_BAK%\" >nul 2>&1", "a leftover backup goes"},
@@ -98,12 +103,13 @@ TEST(WindowsScript, EveryLineReviewed) {
         {":check_internal", ""},
         {"if not exist \"%OLD_INT%\\%MARKER%\" goto rollback", "an incomplete folder"},
         // 5. the new version starts and keeps running; failure: rollback
-        {"start \"\" \"%OLD_EXE%\"", "the new version, at the old path"},
-        {"if errorlevel 1 goto rollback", "it could not be started"},
+        {"type nul >%RUNNING%", "the flag, empty"},
+        {"if not exist %RUNNING% goto rollback", "no flag, no check: the old version back"},
+        {"start \"\" /b cmd /c call \".\\%EXE_NAME%\" ^& del /f /q %RUNNING% ^>nul 2^>^&1",
+         "the new version at the old path, run by a cmd that waits for it, then drops the flag"},
         {"ping -n 4 127.0.0.1 >nul 2>&1", "about three seconds"},
-        {"tasklist /nh /fi \"IMAGENAME eq %EXE_NAME%\" 2>nul | find /i \"%EXE_NAME%\" >nul 2>&1",
-         "is it still running?"},
-        {"if errorlevel 1 goto rollback", "it ended at once"},
+        {"if not exist %RUNNING% goto rollback", "it has ended (or never started)"},
+        {"del /f /q %RUNNING% >nul 2>&1", "it runs: the flag goes"},
         // 6. success: only now the backups go
         {":success", ""},
         {"del /f /q \"%EXE_BAK%\" >nul 2>&1", ""},
@@ -137,7 +143,8 @@ TEST(WindowsScript, EveryLineReviewed) {
         // 8. clean-up
         {":cleanup", ""},
         {"if exist \"%EXTRACTED%\" rmdir /s /q \"%EXTRACTED%\" >nul 2>&1", ""},
-        {"(goto) 2>nul & del /f /q \"%~f0\"", "the script deletes itself as it ends"},
+        {"start \"\" /b cmd /c ping -n 2 127.0.0.1 ^>nul ^& del /f /q \"%~f0\" ^>nul 2^>^&1",
+         "the script removed by a second cmd, a second after it has ended"},
         {"", "the text ends with CR LF"},
     };
     const int n = static_cast<int>(std::size(review));
@@ -164,8 +171,7 @@ TEST(WindowsScript, JumpsLandAndEveryMoveIsChecked) {
         }
         const bool prints = line.startsWith("ren ") || line.startsWith("move ") ||
                             line.contains(" ren ") || line.contains("rmdir ") ||
-                            line.contains("del ") || line.startsWith("ping ") ||
-                            line.startsWith("tasklist ");
+                            line.contains("del ") || line.startsWith("ping ");
         if (prints) {
             EXPECT_TRUE(line.contains(">nul")) << line.toStdString();
         }

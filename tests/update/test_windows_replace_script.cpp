@@ -2,12 +2,14 @@
 // program folder, started as the program starts it: one swap that succeeds and one whose
 // new support folder lacks its runtime library, which must leave the old version in place
 // and running. The program versions are copies of the test worker named nurigom-auction.exe,
-// which record "<version> <pid>" in started.txt beside themselves.
+// which record "<version> <pid>" in started.txt beside themselves. The folder's name has a
+// space and Hangul in it, as a user's folder may.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "platform/process_tree.h"
@@ -36,7 +38,7 @@ class WindowsReplaceScript : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(work_.isValid());
-        app_ = QDir(work_.path()).filePath("app");
+        app_ = QDir(work_.path()).filePath(QStringLiteral("누리곰 경매"));
         paths_ = u::update_paths(QDir(app_).filePath("nurigom-auction.exe"));
         const QString worker = testsupport::built_executable("nurigom_test_worker");
         ASSERT_TRUE(QDir().mkpath(app_));
@@ -62,6 +64,10 @@ protected:
     }
 
     QString started() const { return QDir(app_).filePath("started.txt"); }
+    // The flag files of the script's start check left in the program folder.
+    QStringList flags_left() const {
+        return QDir(app_).entryList({QStringLiteral("_update_running_*")}, QDir::Files);
+    }
 
     // Writes and starts the script as the program does; true once it has removed itself
     // and a version has recorded its start.
@@ -98,6 +104,7 @@ TEST_F(WindowsReplaceScript, ASwapThatSucceedsStartsTheNewVersionAndRemovesTheBa
     const QByteArray runs = read(started());
     EXPECT_TRUE(runs.startsWith("new ")) << runs.toStdString();
     EXPECT_FALSE(runs.contains("old ")) << runs.toStdString();
+    EXPECT_EQ(flags_left(), QStringList());
 }
 
 // The new support folder has lost its runtime library: the swap is undone, the old
@@ -115,4 +122,26 @@ TEST_F(WindowsReplaceScript, ASwapThatFailsLeavesTheOldVersionInPlaceAndRunning)
     const QByteArray runs = read(started());
     EXPECT_TRUE(runs.startsWith("old ")) << runs.toStdString();
     EXPECT_FALSE(runs.contains("new ")) << runs.toStdString();
+    EXPECT_EQ(flags_left(), QStringList());
+}
+
+// The new version is whole but ends as soon as it starts: the start check sees it gone,
+// the swap is undone and the old version runs again.
+TEST_F(WindowsReplaceScript, ANewVersionThatEndsAtOnceIsReplacedByTheOldOne) {
+    ASSERT_TRUE(write(QDir(paths_.new_internal).filePath("ends_at_once"), "yes"));
+    ASSERT_TRUE(run_script());
+    ASSERT_TRUE(testsupport::wait_until([&] { return read(started()).contains("old "); }, 240000))
+        << read(started()).toStdString();
+    EXPECT_EQ(read(paths_.exe_path), old_exe_bytes_);
+    EXPECT_EQ(read(QDir(paths_.old_internal).filePath("version.txt")), "old");
+    EXPECT_EQ(read(QDir(paths_.old_internal).filePath("old_only.txt")), "old");
+    EXPECT_FALSE(QFileInfo::exists(QDir(paths_.old_internal).filePath("ends_at_once")));
+    EXPECT_FALSE(QFileInfo::exists(paths_.exe_path + ".bak"));
+    EXPECT_FALSE(QFileInfo::exists(paths_.old_internal + "_bak"));
+    EXPECT_FALSE(QFileInfo::exists(paths_.extracted_dir));
+    const QList<QByteArray> runs = read(started()).trimmed().split('\n');
+    ASSERT_EQ(runs.size(), 2) << read(started()).toStdString();
+    EXPECT_TRUE(runs[0].startsWith("new ")) << runs[0].toStdString();
+    EXPECT_TRUE(runs[1].startsWith("old ")) << runs[1].toStdString();
+    EXPECT_EQ(flags_left(), QStringList());
 }

@@ -107,7 +107,12 @@ QString UpdateSimTest::package_path() {
     return server_dir_->filePath("package.zip");
 }
 QString UpdateSimTest::update_base() {
+#ifdef _WIN32
+    // By its name: Schannel matches the host against the certificate's DNS names only.
+    return QStringLiteral("https://localhost:%1").arg(update_port_);
+#else
     return QStringLiteral("https://127.0.0.1:%1").arg(update_port_);
+#endif
 }
 std::string UpdateSimTest::public_key() {
     return public_key_;

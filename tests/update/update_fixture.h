@@ -40,7 +40,7 @@ protected:
     void point_update_server(const QString& folder = {}) const;
     void set_scenario(const platform::Json& switches) const { sim_->set_scenario(switches); }
     static QString package_path();  // the package the simulator serves
-    static QString update_base();   // https://127.0.0.1:PORT
+    static QString update_base();   // https://127.0.0.1:PORT (Windows: https://localhost:PORT)
     static std::string public_key();
     static std::string private_key_pem();
 
