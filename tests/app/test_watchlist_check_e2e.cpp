@@ -120,6 +120,7 @@ protected:
     static std::vector<std::vector<std::string>> watch_columns(app::WatchlistDialog* w) {
         const QAbstractItemModel* m = w->table()->results();
         std::vector<std::vector<std::string>> out;
+        out.reserve(static_cast<size_t>(w->row_count()));
         for (int r = 0; r < w->row_count(); ++r)
             out.push_back(
                 {w->row(r).value(0).toStdString(),
