@@ -82,7 +82,13 @@ upkeep::ExportTable export_table(const ResultsView& view, ConditionLines conditi
     const ResultsModel& model = *view.results();
     upkeep::ExportTable table;
     const QList<int> columns = view.shown_columns();
-    for (int c : columns) table.columns.push_back(export_column(static_cast<search::Col>(c)));
+    // A window's own columns after the results table's go out as the texts they show.
+    for (int c : columns)
+        table.columns.push_back(
+            c < search::TABLE_COLUMN_COUNT
+                ? export_column(static_cast<search::Col>(c))
+                : upkeep::ExportColumn{model.headerData(c, Qt::Horizontal).toString(),
+                                       CellKind::Text});
     for (int row : view.shown_rows()) {
         std::vector<QVariant> cells;
         cells.reserve(static_cast<size_t>(columns.size()));

@@ -52,13 +52,9 @@ search::worker::CaseListRequest case_list_of(const std::vector<upkeep::WatchKey>
     return request;
 }
 
-WatchCheckReport check_watched_items(const CaseSearch& search, const WatchSender& send,
-                                     const QDate& today,
-                                     const std::vector<upkeep::WatchKey>& only) {
-    WatchCheckReport report;
+WatchTargets watch_targets(const std::vector<upkeep::WatchKey>& only) {
+    WatchTargets targets;
     const upkeep::LoadedWatchlist list = upkeep::load_watchlist();
-    std::vector<upkeep::WatchKey> keys;
-    QStringList courts;
     for (const platform::Json& record : list.items) {
         const upkeep::WatchKey key = upkeep::key_of(record);
         if (!only.empty() && std::find(only.begin(), only.end(), key) == only.end()) continue;
@@ -68,17 +64,48 @@ WatchCheckReport check_watched_items(const CaseSearch& search, const WatchSender
                     .arg(key.first, key.second));
             continue;
         }
-        keys.push_back(key);
-        courts << court;
+        targets.keys.push_back(key);
+        targets.courts << court;
     }
-    if (keys.empty()) return report;
+    return targets;
+}
 
-    const CaseSearchOutcome found = run_search(search, case_list_of(keys, courts));
+std::vector<ItemCheck> compare_watched(const WatchTargets& targets,
+                                       const std::vector<search::AuctionItem>& found,
+                                       const upkeep::ItemStates& states, const QDate& today,
+                                       const QDateTime& read_at) {
+    std::vector<ItemCheck> out;
+    out.reserve(targets.keys.size());
+    for (size_t i = 0; i < targets.keys.size(); ++i) {
+        const upkeep::WatchKey& key = targets.keys[i];
+        const QString court = targets.courts.value(static_cast<qsizetype>(i));
+        std::vector<search::AuctionItem> of_case;
+        for (const search::AuctionItem& item : found)
+            if (item.사건번호.value_or(QString()) == key.first &&
+                item.법원.value_or(QString()) == court)
+                of_case.push_back(item);
+        const auto old_it = states.find(key);
+        const std::optional<upkeep::ItemState> old =
+            old_it == states.end() ? std::nullopt : std::optional(old_it->second);
+        out.push_back({key, upkeep::compare_state(old, upkeep::item_of_record(of_case, key), today,
+                                                  read_at)});
+    }
+    return out;
+}
+
+WatchCheckReport check_watched_items(const CaseSearch& search, const WatchSender& send,
+                                     const QDate& today,
+                                     const std::vector<upkeep::WatchKey>& only) {
+    WatchCheckReport report;
+    const WatchTargets targets = watch_targets(only);
+    if (targets.empty()) return report;
+
+    const CaseSearchOutcome found = run_search(search, targets.request());
     if (!found.ok) {
         report.search_failed = true;
         report.error = found.error;
         log(QStringLiteral("case search of %1 watched items failed: %2")
-                .arg(keys.size())
+                .arg(targets.keys.size())
                 .arg(found.error));
         return report;
     }
@@ -100,19 +127,11 @@ WatchCheckReport check_watched_items(const CaseSearch& search, const WatchSender
         }
     };
 
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const upkeep::WatchKey& key = keys[i];
-        const QString& court = courts[static_cast<qsizetype>(i)];
-        std::vector<search::AuctionItem> of_case;
-        for (const search::AuctionItem& item : found.items)
-            if (item.사건번호.value_or(QString()) == key.first &&
-                item.법원.value_or(QString()) == court)
-                of_case.push_back(item);
-        const auto old_it = states.find(key);
-        const std::optional<upkeep::ItemState> old =
-            old_it == states.end() ? std::nullopt : std::optional(old_it->second);
-        const upkeep::Comparison cmp =
-            upkeep::compare_state(old, upkeep::item_of_record(of_case, key), today, read_at);
+    // Each record's key is its own (the watchlist keeps a key once), so comparing them
+    // all first reads the same old states as comparing each just before its sends.
+    for (const ItemCheck& check : compare_watched(targets, found.items, states, today, read_at)) {
+        const upkeep::WatchKey& key = check.key;
+        const upkeep::Comparison& cmp = check.comparison;
         ++report.watched;
         if (cmp.changes.empty()) {
             states[key] = cmp.next;

@@ -19,9 +19,15 @@
 //   the check before the next send (logged), so nothing is sent whose state cannot be
 //   kept. A damaged state file is logged, read as no states and moved aside at the
 //   first save.
+//
+// The watchlist window's "지금 확인" runs the same search (watch_targets, through its own
+// asynchronous client) and the same comparison (compare_watched), but records nothing:
+// a state is kept only once its lines went out by message, so what the window shows
+// stays for the morning run to send (app/features/watchlist/watchlist_dialog.h).
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -30,6 +36,7 @@
 #include "kakao/kakao_link.h"
 #include "search/auction_item.h"
 #include "search/search_job.h"
+#include "upkeep/item_state.h"
 #include "upkeep/watchlist.h"
 
 namespace notify {
@@ -58,6 +65,30 @@ struct WatchCheckReport {
 // The cases to search for the records, each pair once, ordered by court.
 search::worker::CaseListRequest case_list_of(const std::vector<upkeep::WatchKey>& keys,
                                              const QStringList& courts);
+
+// The records a check covers: the watchlist's records (only those of `only` when it is
+// not empty) with a case number and a court, in the watchlist's order; the others are
+// logged and left out.
+struct WatchTargets {
+    std::vector<upkeep::WatchKey> keys;
+    QStringList courts;  // each key's 법원
+
+    bool empty() const { return keys.empty(); }
+    search::worker::CaseListRequest request() const { return case_list_of(keys, courts); }
+};
+WatchTargets watch_targets(const std::vector<upkeep::WatchKey>& only = {});
+
+// One record's comparison.
+struct ItemCheck {
+    upkeep::WatchKey key;
+    upkeep::Comparison comparison;
+};
+// Per target, in order: compare_state of its state in `states` (none: a first check)
+// with its item among `found` (the items of its case at its court, item_of_record).
+std::vector<ItemCheck> compare_watched(const WatchTargets& targets,
+                                       const std::vector<search::AuctionItem>& found,
+                                       const upkeep::ItemStates& states, const QDate& today,
+                                       const QDateTime& read_at);
 
 // Checks the watchlist's records (only those of `only` when it is not empty) as above,
 // logging to _debug.log with the tag "watch".

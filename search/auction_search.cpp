@@ -767,14 +767,15 @@ CaseAsk case_ask(const QString& case_no, const std::optional<QString>& court_nam
 }  // namespace
 
 std::vector<AuctionItem> search_case_list(
-    const std::vector<std::pair<QString, std::optional<QString>>>& cases) {
+    const std::vector<std::pair<QString, std::optional<QString>>>& cases,
+    const ProgressCb& progress) {
     std::vector<CaseAsk> asks;
     asks.reserve(cases.size());
     for (const auto& [case_no, court] : cases) asks.push_back(case_ask(case_no, court));
     std::stable_sort(asks.begin(), asks.end(),
                      [](const CaseAsk& a, const CaseAsk& b) { return a.court < b.court; });
     std::vector<AuctionItem> items;
-    for (const Json& rows : case_list_rows(asks)) {
+    for (const Json& rows : case_list_rows(asks, progress)) {
         std::vector<AuctionItem> found = _parse_items(rows);
         items.insert(items.end(), found.begin(), found.end());
     }

@@ -195,8 +195,10 @@ std::vector<AuctionItem> search_by_case_no(const QString& case_no,
 // cases of one court one after another: the items of every case found, in court order
 // and then in the order given. A case the site does not list gives no items; a
 // malformed case number or a missing court fails the whole search (SearchError) before
-// the browser starts, as a site failure does on its way.
+// the browser starts, as a site failure does on its way. `progress` hears which case
+// the search is at (search/browser_court_site.h: case_list_rows).
 std::vector<AuctionItem> search_case_list(
-    const std::vector<std::pair<QString, std::optional<QString>>>& cases);
+    const std::vector<std::pair<QString, std::optional<QString>>>& cases,
+    const ProgressCb& progress = {});
 
 }  // namespace search

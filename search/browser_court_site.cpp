@@ -211,7 +211,8 @@ Json case_no_rows(const QString& court, const QString& year, const QString& numb
     return case_list_rows({{court, year, number}}).front();
 }
 
-std::vector<Json> case_list_rows(const std::vector<CaseAsk>& cases) {
+std::vector<Json> case_list_rows(const std::vector<CaseAsk>& cases,
+                                 const std::function<void(const QString&)>& progress) {
     std::vector<Json> out;
     if (cases.empty()) return out;
     browser::Page* page = nullptr;
@@ -227,6 +228,11 @@ std::vector<Json> case_list_rows(const std::vector<CaseAsk>& cases) {
     } close{*b};
     QString court_set;  // the court chosen on the open form
     for (const CaseAsk& ask : cases) {
+        if (progress)
+            progress(QStringLiteral("%1/%2건 조회 중: %3 %4타경%5")
+                         .arg(out.size() + 1)
+                         .arg(cases.size())
+                         .arg(ask.court, ask.year, ask.number));
         if (court_set.isEmpty() || ask.court != court_set) {
             // The form opens afresh with its defaults: the court is chosen once per court.
             click_gdstl_search(*page);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -83,10 +84,13 @@ platform::Json case_no_rows(const QString& court, const QString& year, const QSt
 // Several case-number searches in one browser: the rows of each case, in the order
 // asked. The form is opened and its court chosen once for each run of cases of one
 // court (the caller orders them by court); each case then sets its year and number and
-// searches. Throws as case_no_rows does, for the first case that fails.
+// searches. Throws as case_no_rows does, for the first case that fails. `progress`, when
+// given, hears before each case which one it is: "2/5건 조회 중: 대구지방법원
+// 2025타경41547".
 struct CaseAsk {
     QString court, year, number;
 };
-std::vector<platform::Json> case_list_rows(const std::vector<CaseAsk>& cases);
+std::vector<platform::Json> case_list_rows(
+    const std::vector<CaseAsk>& cases, const std::function<void(const QString&)>& progress = {});
 
 }  // namespace search

@@ -226,6 +226,61 @@ bool CaseNoClient::start(const worker::CaseNoRequest& request) {
 }
 
 // ---------------------------------------------------------------------------------
+// The watched items' case list.
+
+CaseListClient::CaseListClient(QObject* parent)
+    : QObject(parent),
+      client_(jobs::job_kind(worker::WORKER_NAME, jobs::limits::CASE_NO_SEARCH), this) {
+    client_.kind().has_progress = true;
+    connect(&client_, &jobs::WorkerClient::progress, this, &CaseListClient::progress);
+    connect(&client_, &jobs::WorkerClient::ended, this, [this](const JobEnd& end) {
+        emit running_changed(false);
+        switch (end.kind) {
+            case JobEndKind::Finished: {
+                const worker::Reply reply = worker::reply_from_json(end.output);
+                if (!reply.ok) {
+                    log(QStringLiteral("case-list worker reported failure (%1): %2")
+                            .arg(platform::failure_kind_name(reply.failure_kind), reply.error));
+                    const jobs::FailureText text = failure_text_of(reply);
+                    emit failed(text.text, text.details);
+                } else {
+                    emit succeeded(reply.results);
+                }
+                return;
+            }
+            case JobEndKind::Cancelled:
+                return;
+            case JobEndKind::FailedToStart:
+                log(QStringLiteral("cannot start case-list worker: %1").arg(end.reason));
+                emit failed(jobs::end_text(jobs::texts::CASE_NO_SEARCH, end));
+                return;
+            case JobEndKind::TimedOut:
+            case JobEndKind::Failed:
+            case JobEndKind::OutputUnreadable:
+                emit failed(jobs::end_text(jobs::texts::CASE_NO_SEARCH, end));
+                return;
+        }
+    });
+}
+
+bool CaseListClient::start(const worker::CaseListRequest& request) {
+    if (client_.running()) return false;
+    client_.kind().time_limit_s =
+        jobs::limits::case_list_time_limit_s(static_cast<int>(request.cases.size()));
+    emit running_changed(true);
+    client_.start(worker::to_json(worker::Request(request)));
+    return true;
+}
+
+bool CaseListClient::stop() {
+    if (!client_.cancel()) return false;
+    log(QStringLiteral("case-list search stopped by user"));
+    emit running_changed(false);
+    emit stopped();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------
 // The morning run's search.
 
 platform::Result<worker::Reply> search_blocking(const SearchQuery& query, double time_limit_s) {

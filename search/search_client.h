@@ -96,6 +96,37 @@ private:
     jobs::WorkerClient client_;
 };
 
+// The case-number searches of the watched items in one worker job, for the watchlist
+// window: the request of case_list_blocking with its limit
+// (jobs::limits::case_list_time_limit_s of the cases asked), the worker's progress
+// (which case it is at), nothing waited for. A job that ended otherwise than with the
+// worker's reply gives its end text as the failure; a stopped job gives nothing of it.
+class CaseListClient : public QObject {
+    Q_OBJECT
+public:
+    explicit CaseListClient(QObject* parent = nullptr);
+
+    bool running() const { return client_.running(); }
+    jobs::WorkerJob* job() const { return client_.job(); }
+
+    // Starts the searches unless a job is running (then false, nothing happens).
+    bool start(const worker::CaseListRequest& request);
+    // Cancels the running job; true when one was running (then stopped).
+    bool stop();
+
+signals:
+    void running_changed(bool running);
+    void progress(const QString& text);
+    // The items of every case found (a case the site does not list has none).
+    void succeeded(const search::AuctionItems& items);
+    // As SearchClient::failed.
+    void failed(const QString& message, const QString& details = QString());
+    void stopped();
+
+private:
+    jobs::WorkerClient client_;
+};
+
 // The morning run's condition search, waited for: the reply (also an incomplete one),
 // or the failure for the log. The job's limit is the search's plus
 // jobs::limits::SEARCH_MORNING_MARGIN_S. A job killed at its limit gives what the

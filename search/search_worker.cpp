@@ -119,7 +119,7 @@ int main(const QStringList& argv) {
                 "worker", QStringLiteral("calling search_case_list with %1").arg(dump(input)));
             std::vector<std::pair<QString, std::optional<QString>>> cases;
             for (const CaseNoRequest& one : list->cases) cases.emplace_back(one.사건번호, one.법원);
-            std::vector<search::AuctionItem> items = search::search_case_list(cases);
+            std::vector<search::AuctionItem> items = search::search_case_list(cases, &_progress_cb);
             platform::append_process_log(
                 "worker", QStringLiteral("search_case_list returned %1 results").arg(items.size()));
             const auto n = static_cast<long long>(items.size());

@@ -1,6 +1,7 @@
 #include "upkeep/item_state.h"
 
 #include <QFile>
+#include <QStringList>
 #include <cmath>
 #include <set>
 
@@ -272,6 +273,39 @@ QString d_day_text(const QString& sale_date, const QDate& today) {
     if (left == 0) return QStringLiteral("오늘");
     if (left < 0) return QStringLiteral("지남");
     return QStringLiteral("D-%1").arg(left);
+}
+
+WatchCells watch_cells(const QString& record_sale_date, const std::optional<ItemState>& recorded,
+                       const std::optional<Comparison>& checked, const QDate& today) {
+    WatchCells cells;
+    // A window check that a later recorded check has overtaken says nothing more.
+    const bool use_check = checked && (!recorded || recorded->확인시각 <= checked->next.확인시각);
+    const std::optional<ItemState> known = use_check ? std::optional(checked->next) : recorded;
+    const QString sale_date =
+        known && !known->매각기일.isEmpty() ? known->매각기일 : record_sale_date;
+    if (!known || known->상태.isEmpty()) {
+        cells.d_day = d_day_text(sale_date, today);
+        if (!cells.d_day.isEmpty()) cells.sale_day = QDate::fromString(sale_date, Qt::ISODate);
+    }
+    if (!known) return cells;
+    QStringList unsent;
+    if (use_check)
+        for (const Change& change : checked->changes)
+            if (change.kind != ChangeKind::Reminder) unsent << change.line;
+    if (!unsent.isEmpty()) {
+        cells.change =
+            QStringLiteral("%1 %2 (미발송)")
+                .arg(known->최근변경일.toString(Qt::ISODate), unsent.join(QStringLiteral(" / ")));
+    } else if (!known->최근변경.isEmpty()) {
+        cells.change =
+            QStringLiteral("%1 %2").arg(known->최근변경일.toString(Qt::ISODate), known->최근변경);
+    } else {
+        return cells;
+    }
+    cells.change_tip =
+        QStringLiteral("%1\n확인시각: %2")
+            .arg(cells.change, known->확인시각.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    return cells;
 }
 
 std::optional<search::AuctionItem> item_of_record(const std::vector<search::AuctionItem>& items,

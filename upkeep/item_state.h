@@ -113,6 +113,28 @@ QString message_text(const QString& case_no, const QString& line);
 // day), "" when the date is not a date.
 QString d_day_text(const QString& sale_date, const QDate& today);
 
+// What the watchlist window shows of a record beside its saved texts, from the record's
+// own 매각기일, its state as last recorded (none: never checked) and the comparison of
+// a check made in the window and not recorded (none: no such check):
+// - The item as last known: the window check's state when there is one (and no state
+//   was recorded after it, as a morning run does meanwhile), else the recorded one. Its 매각기일
+//   (else the record's) is the D-day's date; an item whose sale ended or stopped (the known state
+//   has a status) has no D-day.
+// - The change: the window check's lines other than the reminders, joined by " / ",
+//   as "{day} {lines} (미발송)" (they go out with the next morning run); else the known
+//   state's 최근변경 as "{최근변경일} {최근변경}"; else nothing. Its tooltip is the full
+//   line and "확인시각: {yyyy-MM-dd HH:mm}" of the known state (nothing without a line).
+struct WatchCells {
+    QDate sale_day;  // what the D-day sorts by (invalid without a D-day)
+    QString d_day;
+    QString change;
+    QString change_tip;
+
+    bool operator==(const WatchCells&) const = default;
+};
+WatchCells watch_cells(const QString& record_sale_date, const std::optional<ItemState>& recorded,
+                       const std::optional<Comparison>& checked, const QDate& today);
+
 // The item of a case's search results that a watchlist record stands for: the one with
 // the record's 소재지 as the results table shows it, else the only item of the case.
 std::optional<search::AuctionItem> item_of_record(const std::vector<search::AuctionItem>& items,

@@ -1,13 +1,14 @@
 // nurigom_screenshots <out_dir>: drives the real window against the simulator and
 // saves what a user sees as PNG files: the login screen, the main window with a
 // filled table (at its first size and made short), the case detail window, the
-// watchlist window, the district checklist popup, the change-password screen, the
-// acquisition-tax window of the first result row, the watch window with the summary
-// line it gives, the land-use check filling its column, the rights window of a row
-// whose court facts carry a baseline estimate and risk words, with a judged tenant
-// list, the settings backup's completion box and restore question, the service popup,
-// and the waits: the rights fetch's window, the statement shortcut's indicator, the
-// Kakao link's countdown and the update's progress bar.
+// watchlist window (and its columns after a check of the watched items), the district
+// checklist popup, the change-password screen, the acquisition-tax window of the first
+// result row, the watch window with the summary line it gives, the land-use check
+// filling its column, the rights window of a row whose court facts carry a baseline
+// estimate and risk words, with a judged tenant list, the settings backup's completion
+// box and restore question, the service popup, and the waits: the rights fetch's
+// window, the statement shortcut's indicator, the Kakao link's countdown and the
+// update's progress bar.
 // Run it under a display (scripts/screenshots uses xvfb-run). It starts the
 // simulator, a throw-away program folder pointed at it (the real executable in it
 // runs the search worker) and a per-user folder of its own, and exits non-zero when
@@ -73,6 +74,7 @@
 #include "jobs/worker_job.h"
 #include "kakao/kakao_link_p.h"
 #include "kakao/kakao_settings.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "realprice/molit.h"
 #include "realprice/molit_p.h"
@@ -80,6 +82,8 @@
 #include "tests/support/program_folder.h"
 #include "tests/support/results_cells.h"
 #include "tests/support/sim_process.h"
+#include "upkeep/item_state.h"
+#include "upkeep/watchlist.h"
 
 namespace {
 
@@ -638,6 +642,62 @@ void shoot_filter_and_tags(app::App& window, const QDir& out) {
 // A court site in maintenance: the search's error box as the real message box shows
 // what the window hands the dialog seam, closed and with "자세히" opened; and Qt's own
 // file dialog, whose labels and buttons are Korean.
+// The watchlist window after "지금 확인": three more items of 강남구 watched and first
+// checked as the site shows them, then postponed, withdrawn and failed on the site's
+// day; the D-day and 변경 columns show it. The items, their states and the site's events
+// are taken away afterwards.
+void shoot_watchlist_check(app::App& window, testsupport::SimProcess& sim, const QDir& out) {
+    httplib::Client http("127.0.0.1", sim.port());
+    const QByteArray query =
+        QByteArray("/__sim/court/items?sido=서울특별시&sigungu=강남구").toPercentEncoding("/?&=");
+    const auto got = http.Get(query.toStdString());
+    if (!got || got->status != 200) {
+        fail(QStringLiteral("the simulator lists no items of 강남구"));
+        return;
+    }
+    const platform::Json rows = platform::parse_json(got->body)["items"];
+    const QDate today = platform::today();
+    const char* const kinds[] = {"postponed", "withdrawn", "failed"};
+    platform::Json events = platform::Json::object();
+    std::vector<upkeep::WatchKey> added;
+    upkeep::ItemStates states = upkeep::load_item_states().states;
+    for (const platform::Json& row : rows) {
+        if (added.size() == std::size(kinds)) break;
+        const search::AuctionItem item = search::parse_item(row);
+        const upkeep::ResultRow result(item);
+        const upkeep::WatchKey key = upkeep::key_of(result);
+        if (upkeep::add_to_watchlist(upkeep::record_of(result)).outcome !=
+            upkeep::AddOutcome::Added)
+            continue;
+        states[key] = upkeep::observed_state(item, platform::now().addDays(-1));
+        events[row["docid"].get<std::string>()] = platform::Json::array(
+            {{{"on", today.toString(Qt::ISODate).toStdString()}, {"kind", kinds[added.size()]}}});
+        added.push_back(key);
+    }
+    upkeep::save_item_states(states);
+    sim.set_scenario(platform::Json{{"court_today", today.toString(Qt::ISODate).toStdString()},
+                                    {"court_item_events", events}});
+
+    click(child<QPushButton>(&window, "watchlist_button"));
+    settle();
+    auto* watchlist = window.findChild<app::WatchlistDialog*>();
+    if (!watchlist) {
+        fail(QStringLiteral("관심물건 보기 did not open the watchlist window"));
+    } else {
+        click(child<QPushButton>(watchlist, "watchlist_check_button"));
+        if (!wait_until([&] { return watchlist->check_job() == nullptr; }, 250000))
+            fail(QStringLiteral("the watchlist check did not end"));
+        if (!watchlist->status().startsWith(QStringLiteral("확인 완료: 4건, 변경 3건")))
+            fail(QStringLiteral("the watchlist check says %1").arg(watchlist->status()));
+        save(watchlist, out, "7_watchlist_check.png");
+        watchlist->close();
+    }
+    settle();
+    sim.set_scenario(platform::Json{{"court_today", nullptr}, {"court_item_events", nullptr}});
+    upkeep::delete_from_watchlist(added);
+    QFile::remove(upkeep::item_state_path());
+}
+
 void shoot_failures_in_words(app::App& window, testsupport::FakeDialogs& dialogs,
                              testsupport::SimProcess& sim, const QDir& out) {
     dialogs.shown.clear();
@@ -876,6 +936,7 @@ int main(int argc, char** argv) {
             watchlist->close();
         }
         settle();
+        shoot_watchlist_check(window, sim, out);
 
         click(child<QPushButton>(&window, "sigungu_button"));
         settle();

@@ -464,7 +464,7 @@ TEST_F(WatchlistTest, TheWindowExportsItsRowsAsShown) {
     open_with_results(Json::array());
     app::WatchlistDialog* w = open_watchlist();
     ASSERT_NE(w, nullptr);
-    for (int c = 0; c < search::TABLE_COLUMN_COUNT; ++c)
+    for (int c = 0; c < w->table()->header()->count(); ++c)
         w->table()->header()->setSectionHidden(c, true);
     for (search::Col c : {search::Col::CaseNo, search::Col::Address, search::Col::Tags})
         w->table()->header()->setSectionHidden(search::column_index(c), false);

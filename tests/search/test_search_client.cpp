@@ -218,6 +218,65 @@ TEST_F(SearchClientTest, ACaseNumberSearchEndsInOneOfItsSignals) {
     }
 }
 
+// The watched items' case list in the window: the request as the worker reads it, the
+// limit of case_list_blocking for the cases asked, each end as one signal, and a stop.
+TEST_F(SearchClientTest, ACaseListEndsInOneOfItsSignalsOrIsStopped) {
+    search::worker::CaseListRequest request;
+    for (const char* no : {"2024타경1", "2024타경2", "2024타경3"})
+        request.cases.push_back({QString::fromUtf8(no), QStringLiteral("대구지방법원")});
+    struct Case {
+        const char* what;
+        Json script;
+        QString event;
+    };
+    const Case cases[] = {
+        {"items", Json{{"out", {{"ok", true}, {"results", TWO_ITEMS}}}}, "succeeded 2"},
+        {"the worker's failure", Json{{"out", {{"ok", false}, {"error", "사건 없음"}}}},
+         "failed 사건 없음"},
+        {"an abnormal end", Json{{"exit", 1}}, "failed 조회 프로세스가 비정상 종료됐습니다."},
+        {"stopped",
+         Json{{"steps", {{{"progress", "1/3건 조회 중: 대구지방법원 2024타경1"}}}}, {"hang", true}},
+         "progress 1/3건 조회 중: 대구지방법원 2024타경1|stopped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json script = c.script;
+        script["record_input"] = path("inputs.jsonl").toStdString();
+        write_script(script);
+        QFile::remove(path("inputs.jsonl"));
+        search::CaseListClient client;
+        QStringList events;
+        QObject::connect(&client, &search::CaseListClient::succeeded,
+                         [&](const search::AuctionItems& items) {
+                             events << QStringLiteral("succeeded %1").arg(items.size());
+                         });
+        QObject::connect(&client, &search::CaseListClient::failed,
+                         [&](const QString& m) { events << QStringLiteral("failed ") + m; });
+        QObject::connect(&client, &search::CaseListClient::stopped,
+                         [&] { events << QStringLiteral("stopped"); });
+        QObject::connect(&client, &search::CaseListClient::progress,
+                         [&](const QString& t) { events << QStringLiteral("progress ") + t; });
+        EXPECT_TRUE(client.start(request));
+        EXPECT_FALSE(client.start(request)) << "one at a time";
+        ASSERT_NE(client.job(), nullptr);
+        EXPECT_EQ(client.job()->kind().time_limit_s, 90.0);  // 45 s and 15 s a case
+        if (c.script.contains("hang")) {
+            ASSERT_TRUE(wait_until([&] { return !events.isEmpty(); }, 30000));
+            EXPECT_TRUE(client.stop());
+            EXPECT_FALSE(client.stop()) << "nothing runs any more";
+        }
+        ASSERT_TRUE(wait_until([&] { return !events.isEmpty() && !client.running(); }, 30000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(events.join('|'), c.event);
+        EXPECT_FALSE(client.running());
+        ASSERT_EQ(recorded_inputs().size(), 1u);
+        EXPECT_EQ(recorded_inputs()[0],
+                  Json::parse(R"({"사건목록": [{"사건번호": "2024타경1", "법원": "대구지방법원"},
+                                               {"사건번호": "2024타경2", "법원": "대구지방법원"},
+                                               {"사건번호": "2024타경3", "법원": "대구지방법원"}]})"));
+    }
+}
+
 // The morning run's form: the reply (an incomplete one too) or the failure for its log.
 TEST_F(SearchClientTest, TheBlockingFormGivesTheReplyOrTheFailure) {
     write_script(Json{{"record_input", path("inputs.jsonl").toStdString()},

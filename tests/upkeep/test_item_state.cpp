@@ -202,6 +202,65 @@ TEST(ItemState, MessagesAndDDays) {
         EXPECT_EQ(d_day_text(QString::fromUtf8(c.date), today).toStdString(), c.text) << c.date;
 }
 
+// The watchlist window's two cells: the D-day of the latest known sale date (none once
+// the sale ended), the recorded change with its day, a window check's unsent lines
+// (reminders left to the D-day), and a window check overtaken by a recorded one.
+TEST(ItemState, TheWindowsCellsShowTheLatestKnownFacts) {
+    const QDate today(2027, 1, 2);
+    ItemState told = state("2027-02-02", 126'000'000, 2);
+    told.최근변경 = QStringLiteral("유찰 → 최저가 1억 2,600만원 (64%)");
+    told.최근변경일 = QDate(2027, 1, 1);
+    const Comparison postponed = compare_state(state("2027-01-05", 157'500'000, 1, 3),
+                                               item("2027-02-09", 157'500'000, 1), today, READ_AT);
+    const Comparison withdrawn =
+        compare_state(state("2027-01-05", 157'500'000, 1, 3),
+                      item("2027-01-05", 157'500'000, 1, "취하"), today, READ_AT);
+    const Comparison reminder_only = compare_state(
+        state("2027-01-05", 157'500'000, 1), item("2027-01-05", 157'500'000, 1), today, READ_AT);
+    ItemState later = state("2027-02-09", 157'500'000, 1);
+    later.확인시각 = READ_AT.addSecs(3600);
+    struct Case {
+        const char* why;
+        const char* record_date;
+        std::optional<ItemState> recorded;
+        std::optional<Comparison> checked;
+        const char* d_day;
+        QDate sale_day;
+        const char* change;
+        const char* tip;
+    };
+    const Case cases[] = {
+        {"never checked: the record's date", "2027-01-05", std::nullopt, std::nullopt, "D-3",
+         QDate(2027, 1, 5), "", ""},
+        {"never checked, no date", "-", std::nullopt, std::nullopt, "", QDate(), "", ""},
+        {"recorded change", "2026-12-29", told, std::nullopt, "D-31", QDate(2027, 2, 2),
+         "2027-01-01 유찰 → 최저가 1억 2,600만원 (64%)",
+         "2027-01-01 유찰 → 최저가 1억 2,600만원 (64%)\n확인시각: 2027-01-01 07:30"},
+        {"window check: postponed, unsent", "2027-01-05", state("2027-01-05", 157'500'000, 1, 3),
+         postponed, "D-38", QDate(2027, 2, 9),
+         "2027-01-02 매각기일 변경: 2027-01-05 → 2027-02-09 (미발송)",
+         "2027-01-02 매각기일 변경: 2027-01-05 → 2027-02-09 (미발송)\n확인시각: 2027-01-02 "
+         "07:30"},
+        {"window check: withdrawn, no D-day", "2027-01-05", state("2027-01-05", 157'500'000, 1, 3),
+         withdrawn, "", QDate(), "2027-01-02 취하됨 (미발송)",
+         "2027-01-02 취하됨 (미발송)\n확인시각: 2027-01-02 07:30"},
+        {"window check: only a reminder", "2027-01-05", state("2027-01-05", 157'500'000, 1),
+         reminder_only, "D-3", QDate(2027, 1, 5), "", ""},
+        {"window check overtaken by a recorded one", "2027-01-05", later, postponed, "D-38",
+         QDate(2027, 2, 9), "", ""},
+        {"sale day passed", "2026-12-29", state("2026-12-29", 157'500'000, 1), std::nullopt, "지남",
+         QDate(2026, 12, 29), "", ""},
+    };
+    for (const Case& c : cases) {
+        const WatchCells cells =
+            watch_cells(QString::fromUtf8(c.record_date), c.recorded, c.checked, today);
+        EXPECT_EQ(cells.d_day.toStdString(), c.d_day) << c.why;
+        EXPECT_EQ(cells.sale_day, c.sale_day) << c.why;
+        EXPECT_EQ(cells.change.toStdString(), c.change) << c.why;
+        EXPECT_EQ(cells.change_tip.toStdString(), c.tip) << c.why;
+    }
+}
+
 TEST(ItemState, TheItemOfARecordIsFoundByItsAddress) {
     search::AuctionItem first = item("2027-01-05", 1, 0);
     search::AuctionItem second = item("2027-01-05", 2, 0);

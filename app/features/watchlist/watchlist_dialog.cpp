@@ -7,9 +7,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <set>
 
 #include "app/dialogs.h"
+#include "app/features/watchlist/watchlist_model.h"
 #include "app/panel_parts.h"
 #include "app/results_export.h"
 #include "app/results_model.h"
@@ -18,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/debug_log.h"
 #include "search/auction_item.h"
+#include "search/search_client.h"
 #include "upkeep/watchlist.h"
 
 namespace app {
@@ -32,6 +35,16 @@ constexpr int WATCHLIST_ROWS = 15;
 QString added_text(int added, int present) {
     if (present == 0) return QStringLiteral("%1건을 결과 표에 추가했습니다.").arg(added);
     return QStringLiteral("%1건 추가, %2건은 이미 표에 있습니다").arg(added).arg(present);
+}
+
+void log(const QString& message) {
+    platform::append_debug_log(QStringLiteral("watchlist"), message);
+}
+
+bool has_news(const upkeep::Comparison& cmp) {
+    return std::any_of(cmp.changes.begin(), cmp.changes.end(), [](const upkeep::Change& c) {
+        return c.kind != upkeep::ChangeKind::Reminder;
+    });
 }
 
 }  // namespace
@@ -49,10 +62,55 @@ WatchlistDialog::WatchlistDialog(QWidget* parent, ResultsModel* results, OpenTax
 
     // The saved rows in a table of the results table's own kind, 15 rows high, its
     // columns fitted to their texts whenever the list is read.
-    model_ = new ResultsModel(this);
+    model_ = new WatchlistModel(this);
     table_ = new ResultsView(model_, this, WATCHLIST_ROWS);
     table_->setObjectName(QStringLiteral("watchlist_tree"));
+    // The watch's columns stand right after 소재지.
+    const int after_address = search::column_index(Col::Address) + 1;
+    table_->header()->moveSection(WatchlistModel::D_DAY_COLUMN, after_address);
+    table_->header()->moveSection(WatchlistModel::CHANGE_COLUMN, after_address + 1);
     layout->addWidget(table_, 1);
+
+    auto* checks = new QHBoxLayout;
+    checks->setSpacing(6);
+    check_button_ =
+        make_button(QStringLiteral("지금 확인"), QStringLiteral("watchlist_check_button"), this);
+    check_button_->setToolTip(QString::fromUtf8(WATCH_CHECK_TIP));
+    stop_button_ =
+        make_button(QStringLiteral("중지"), QStringLiteral("watchlist_stop_button"), this);
+    stop_button_->setEnabled(false);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("watchlist_status_lbl"));
+    status_->setTextFormat(Qt::PlainText);
+    for (QPushButton* b : {check_button_, stop_button_}) b->setAutoDefault(false);
+    checks->addWidget(check_button_);
+    checks->addWidget(stop_button_);
+    checks->addSpacing(10);
+    checks->addWidget(status_, 1);
+    layout->addLayout(checks);
+
+    check_ = new search::CaseListClient(this);
+    connect(check_button_, &QPushButton::clicked, this, &WatchlistDialog::check_now);
+    connect(stop_button_, &QPushButton::clicked, this, &WatchlistDialog::stop_check);
+    connect(check_, &search::CaseListClient::running_changed, this, [this](bool running) {
+        check_button_->setEnabled(!running);
+        stop_button_->setEnabled(running);
+    });
+    connect(check_, &search::CaseListClient::progress, this, [this](const QString& text) {
+        status_->setText(QStringLiteral("관심물건 확인 중… %1").arg(text));
+    });
+    connect(check_, &search::CaseListClient::succeeded, this, &WatchlistDialog::on_checked);
+    connect(check_, &search::CaseListClient::stopped, this,
+            [this] { status_->setText(QStringLiteral("확인 중지됨 — 바뀐 것은 없습니다.")); });
+    connect(check_, &search::CaseListClient::failed, this,
+            [this](const QString& message, const QString& details) {
+                log(QStringLiteral("watch check failed: %1").arg(message));
+                status_->setText(QStringLiteral("확인 실패: %1").arg(message));
+                dialogs().error_with_details(
+                    this, QStringLiteral("확인 실패"),
+                    QStringLiteral("관심물건 확인 중 오류가 발생했습니다:\n%1").arg(message),
+                    details);
+            });
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
@@ -113,8 +171,69 @@ bool WatchlistDialog::reload() {
     rows.reserve(list.items.size());
     for (const platform::Json& record : list.items) rows.push_back(upkeep::row_of(record));
     model_->append_rows(std::move(rows));
-    table_->autofit_tree_columns();
+    show_watch_cells(upkeep::load_item_states().states);
     return !list.damaged;
+}
+
+void WatchlistDialog::show_watch_cells(const upkeep::ItemStates& states) {
+    const QDate today = platform::today();
+    std::vector<upkeep::WatchCells> cells;
+    cells.reserve(static_cast<size_t>(model_->row_count()));
+    for (int r = 0; r < model_->row_count(); ++r) {
+        const upkeep::WatchKey key = upkeep::key_of(model_->row(r));
+        const auto recorded = states.find(key);
+        const auto checked = checked_.find(key);
+        cells.push_back(upkeep::watch_cells(
+            model_->item(r).매각기일.value_or(QString()),
+            recorded == states.end() ? std::nullopt : std::optional(recorded->second),
+            checked == checked_.end() ? std::nullopt : std::optional(checked->second), today));
+    }
+    model_->set_watch_cells(std::move(cells));
+    table_->autofit_tree_columns();
+}
+
+void WatchlistDialog::check_now() {
+    if (check_->running()) return;
+    std::vector<upkeep::WatchKey> only;
+    for (int r : selected_rows()) only.push_back(upkeep::key_of(model_->row(r)));
+    checking_ = notify::watch_targets(only);
+    if (checking_.empty()) {
+        status_->setText(
+            QStringLiteral("확인할 물건이 없습니다 (사건번호와 법원이 있는 물건만 확인합니다)."));
+        return;
+    }
+    log(QStringLiteral("checking %1 watched items").arg(checking_.keys.size()));
+    status_->setText(QStringLiteral("관심물건 확인 중…"));
+    check_->start(checking_.request());
+}
+
+void WatchlistDialog::stop_check() {
+    check_->stop();
+}
+
+jobs::WorkerJob* WatchlistDialog::check_job() const {
+    return check_->running() ? check_->job() : nullptr;
+}
+
+QString WatchlistDialog::status() const {
+    return status_->text();
+}
+
+void WatchlistDialog::on_checked(const search::AuctionItems& items) {
+    const upkeep::ItemStates states = upkeep::load_item_states().states;
+    int changed = 0;
+    for (notify::ItemCheck& check :
+         notify::compare_watched(checking_, items, states, platform::today(), platform::now())) {
+        if (has_news(check.comparison)) ++changed;
+        checked_[check.key] = std::move(check.comparison);
+    }
+    log(QStringLiteral("watch check done: %1 items, %2 changed")
+            .arg(checking_.keys.size())
+            .arg(changed));
+    status_->setText(QStringLiteral("확인 완료: %1건, 변경 %2건")
+                         .arg(static_cast<qsizetype>(checking_.keys.size()))
+                         .arg(changed));
+    show_watch_cells(states);
 }
 
 void WatchlistDialog::report_damaged_file() {
