@@ -9,8 +9,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include "app/filter_bar.h"
-#include "app/results_export.h"
 
 #include "app/case_number_row.h"
 #include "app/condition_panel.h"

@@ -1,7 +1,12 @@
 #pragma once
+// The zip archives' conventions every module that reads or writes one shares.
+//
 // The Unix file types a zip member made on Unix carries in the high 16 bits of its external
 // attributes. They are the zip format's values, the same on every system: the Windows
 // build reads and writes them too, where <sys/stat.h> has no symbolic links.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
 #include <cstdint>
 
 namespace platform::zip_mode {
@@ -20,3 +25,18 @@ inline constexpr std::uint32_t type_of(std::uint32_t external_attributes) {
 }
 
 }  // namespace platform::zip_mode
+
+namespace platform {
+
+// The name of an archive file as libzip's zip_open takes it: UTF-8 on Windows, where
+// libzip opens the file through the wide API (the system's code page would lose Hangul
+// folder and file names), the file system's bytes elsewhere.
+inline QByteArray zip_file_name(const QString& path) {
+#ifdef _WIN32
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
+}  // namespace platform

@@ -86,15 +86,8 @@ void cleanup_download_artifacts(const UpdatePaths& paths) {
 std::optional<QString> unpack_archive(const QString& zip_path, const QString& dest,
                                       std::uint64_t max_bytes) {
     int err = 0;
-    // libzip takes a UTF-8 name on Windows (it opens the file through the wide API), the
-    // system's bytes elsewhere: the package folder's name is Hangul.
-#ifdef _WIN32
-    const QByteArray zip_name = zip_path.toUtf8();
-#else
-    const QByteArray zip_name = QFile::encodeName(zip_path);
-#endif
     std::unique_ptr<zip_t, ZipClose> archive(
-        zip_open(zip_name.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err));
+        zip_open(platform::zip_file_name(zip_path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err));
     if (!archive) return QStringLiteral("압축 파일을 열 수 없습니다");
     if (!QDir().mkpath(dest)) return QStringLiteral("압축을 풀 폴더를 만들 수 없습니다");
     const QString root = QDir(dest).absolutePath();

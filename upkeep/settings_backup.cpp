@@ -49,7 +49,8 @@ QString archive_error(zip_t* z) {
 
 ZipHandle open_for_reading(const QString& zip_path) {
     int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(zip_path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t* z =
+        zip_open(platform::zip_file_name(zip_path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!z) {
         if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS)
             throw BackupError(QStringLiteral("zip 파일이 아니거나 손상된 파일입니다. 설정 "

@@ -150,6 +150,20 @@ TEST_F(SettingsBackup, NamesAndLocations) {
               folder_.file(QStringLiteral("검색조건.json")));
 }
 
+// The default name is Hangul, and so are many users' folders: the archive is opened by
+// its full name on every system (on Windows libzip takes it as UTF-8).
+TEST_F(SettingsBackup, AnArchiveWithAHangulNameInAHangulFolderReadsBack) {
+    write_all_six();
+    const QString dir = QDir(out_.path()).filePath(QStringLiteral("내 문서"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString path = QDir(dir).filePath(default_backup_name(QDate(2025, 3, 10)));
+    write_backup(path, {QStringLiteral("관심물건.json")});
+    EXPECT_EQ(recognised_members(path), QStringList{"관심물건.json"});
+    write(location("관심물건.json"), "[]");
+    restore_members(path, {QStringLiteral("관심물건.json")}, when_);
+    EXPECT_EQ(read(location("관심물건.json")), QByteArray(R"([{"사건번호": "2024타경1"}])"));
+}
+
 TEST_F(SettingsBackup, BackupOfAllSixFilesRestoresOnAnotherComputer) {
     write_all_six();
     const QStringList names = existing_backup_files();
