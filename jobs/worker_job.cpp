@@ -170,10 +170,11 @@ void WorkerJob::cancel() {
             QStringLiteral("gui"),
             QStringLiteral("cancelling worker %1 pid=%2").arg(kind_.worker_name).arg(pid_));
         kill_child();
-        // What the worker had written by then (an atomic writer's file is whole or absent).
-        output_at_time_out_ =
-            platform::read_json_file(QDir(directory()).filePath(QStringLiteral("out.json")));
     }
+    // What the worker had written by then, also when it has exited since the last poll
+    // (an atomic writer's file is whole or absent).
+    if (dir_)
+        output_at_time_out_ = platform::read_json_file(dir_->filePath(QStringLiteral("out.json")));
     end(State::Cancelled);
 }
 

@@ -72,9 +72,10 @@ public:
     bool output_unreadable() const { return output_unreadable_; }
     // After failed() or a false start(): the worker's process could not be started.
     bool failed_to_start() const { return failed_to_start_; }
-    // After timed_out() or a cancel() that killed the worker: out.json as it was when
-    // the worker was killed (a worker that writes its results so far leaves them
-    // there); null when it was missing or not JSON.
+    // After timed_out() or a cancel() of a running job: out.json as it was when the
+    // worker was killed or, when it had exited unseen, as it left it (a worker that
+    // writes its results so far leaves them there); null when it was missing or not
+    // JSON.
     const Json& output_at_time_out() const { return output_at_time_out_; }
     // Moves the time limit of a running job (a worker whose work turns out larger than
     // first thought reports its own limit); counted from the job's start.

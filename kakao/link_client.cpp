@@ -12,7 +12,6 @@ namespace kakao {
 namespace {
 
 using jobs::JobEnd;
-using jobs::JobEndKind;
 
 jobs::WorkerJobKind link_kind(const jobs::JobTiming& timing) {
     jobs::WorkerJobKind kind = jobs::job_kind(link_worker::WORKER_NAME, timing);
@@ -45,6 +44,13 @@ jobs::FailureText link_failure_text(const QString& message) {
     return {message, {}};
 }
 
+// A finished link's reply, or its failure as the user reads it.
+jobs::Decoded<link_worker::Reply> link_reply(const platform::Json& output) {
+    link_worker::Reply reply = link_worker::reply_from_json(output);
+    if (reply.ok) return reply;
+    return link_failure_text(reply.has_msg ? reply.msg : QString::fromUtf8(jobs::UNKNOWN_ERROR));
+}
+
 }  // namespace
 
 LinkClient::LinkClient(jobs::JobTiming timing, QObject* parent)
@@ -53,27 +59,12 @@ LinkClient::LinkClient(jobs::JobTiming timing, QObject* parent)
     connect(&url_timer_, &QTimer::timeout, this, &LinkClient::poll_authorize_url);
     connect(&client_, &jobs::WorkerClient::ended, this, [this](const JobEnd& end) {
         url_timer_.stop();
-        switch (end.kind) {
-            case JobEndKind::Finished: {
-                const link_worker::Reply reply = link_worker::reply_from_json(end.output);
-                if (reply.ok) {
-                    emit succeeded();
-                } else {
-                    const jobs::FailureText text = link_failure_text(
-                        reply.has_msg ? reply.msg : QString::fromUtf8(jobs::UNKNOWN_ERROR));
-                    emit failed(text.text, text.details);
-                }
-                return;
-            }
-            case JobEndKind::Cancelled:
-                return;
-            case JobEndKind::TimedOut:
-            case JobEndKind::FailedToStart:
-            case JobEndKind::Failed:
-            case JobEndKind::OutputUnreadable:
-                emit failed(jobs::end_text(jobs::texts::KAKAO_LINK, end));
-                return;
-        }
+        const auto outcome =
+            jobs::outcome_of<link_worker::Reply>(end, jobs::texts::KAKAO_LINK, link_reply);
+        if (outcome.reply)
+            emit succeeded();
+        else if (outcome.failure)
+            emit failed(outcome.failure->text, outcome.failure->details);
     });
 }
 

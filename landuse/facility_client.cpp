@@ -1,12 +1,9 @@
 #include "landuse/facility_client.h"
 
-#include <QDir>
-
 namespace landuse {
 namespace {
 
 using jobs::JobEnd;
-using jobs::JobEndKind;
 
 jobs::WorkerJobKind facility_kind(qsizetype addresses, std::optional<double> limit) {
     jobs::WorkerJobKind kind = jobs::job_kind(worker::WORKER_NAME, jobs::limits::FACILITY);
@@ -24,22 +21,14 @@ FacilityClient::FacilityClient(QObject* parent)
         &client_, &jobs::WorkerClient::partial_output, this,
         [this](const platform::Json& output) { emit partial(worker::output_from_json(output)); });
     connect(&client_, &jobs::WorkerClient::ended, this, [this](const JobEnd& end) {
-        switch (end.kind) {
-            case JobEndKind::Finished:
-                emit succeeded(worker::output_from_json(end.output), end.elapsed_s, end.exit_code);
-                return;
-            case JobEndKind::TimedOut:
-                emit timed_out(jobs::end_text(jobs::texts::FACILITY_WINDOW, end));
-                return;
-            case JobEndKind::Cancelled:
-                return;
-            case JobEndKind::FailedToStart:
-            case JobEndKind::Failed:
-            case JobEndKind::OutputUnreadable:
-                emit failed(jobs::end_text(jobs::texts::FACILITY_WINDOW, end), end.elapsed_s,
-                            end.exit_code);
-                return;
-        }
+        const auto outcome = jobs::outcome_of<worker::Output>(end, jobs::texts::FACILITY_WINDOW,
+                                                              &worker::output_from_json);
+        if (outcome.reply)
+            emit succeeded(*outcome.reply, end.elapsed_s, end.exit_code);
+        else if (outcome.timed_out)
+            emit timed_out(outcome.failure->text);
+        else if (outcome.failure)
+            emit failed(outcome.failure->text, end.elapsed_s, end.exit_code);
     });
 }
 
@@ -50,20 +39,18 @@ void FacilityClient::start(const worker::Request& request) {
 }
 
 std::optional<worker::Output> FacilityClient::stop() {
-    if (!client_.running()) return std::nullopt;
-    // What the worker wrote last is read before its folder goes with the job.
-    const platform::Json output = platform::read_json_file(
-        QDir(client_.job()->directory()).filePath(QStringLiteral("out.json")));
-    client_.cancel();
-    return worker::output_from_json(output);
+    // What the worker wrote last, read before its folder goes with the job.
+    const std::optional<JobEnd> end = client_.cancel();
+    if (!end) return std::nullopt;
+    return worker::output_from_json(end->output);
 }
 
 platform::Result<worker::Output> check_blocking(const worker::Request& request) {
     const JobEnd end = jobs::run_blocking(facility_kind(request.주소_목록.size(), std::nullopt),
                                           worker::to_json(request));
-    if (end.kind != JobEndKind::Finished)
-        return platform::Failure{jobs::end_text(jobs::texts::FACILITY_MORNING, end)};
-    return worker::output_from_json(end.output);
+    return jobs::outcome_of<worker::Output>(end, jobs::texts::FACILITY_MORNING,
+                                            &worker::output_from_json)
+        .result();
 }
 
 }  // namespace landuse

@@ -1,5 +1,7 @@
 #include "rights/rights_client.h"
 
+#include <type_traits>
+
 #include "jobs/failure_texts.h"
 
 namespace rights {
@@ -33,37 +35,28 @@ jobs::FailureText failure_text_of(platform::FailureKind kind, const QString& err
 template <class Client, class Read>
 void connect_ends(Client* client, jobs::WorkerClient& jobs_client, const jobs::JobTexts& texts,
                   Read read) {
+    using Value = std::invoke_result_t<Read, const platform::Json&>;
     QObject::connect(&jobs_client, &jobs::WorkerClient::ended, client,
                      [client, &texts, read](const JobEnd& end) {
-                         switch (end.kind) {
-                             case JobEndKind::Finished: {
-                                 const platform::Json result = worker::result_of(end.output);
+                         const auto outcome = jobs::outcome_of<Value>(
+                             end, texts, [&](const platform::Json& output) -> jobs::Decoded<Value> {
+                                 const platform::Json result = worker::result_of(output);
                                  if (result.is_null()) {
                                      JobEnd abnormal = end;
                                      abnormal.kind = JobEndKind::Failed;
-                                     emit client->failed(jobs::end_text(texts, abnormal));
-                                     return;
+                                     return jobs::FailureText{jobs::end_text(texts, abnormal), {}};
                                  }
-                                 const auto value = read(result);
-                                 if (!value.ok) {
-                                     const jobs::FailureText text =
-                                         failure_text_of(value.failure_kind, value.error);
-                                     emit client->failed(text.text, text.details);
-                                 } else
-                                     emit client->succeeded(value);
-                                 return;
-                             }
-                             case JobEndKind::TimedOut:
-                                 emit client->timed_out(jobs::end_text(texts, end));
-                                 return;
-                             case JobEndKind::Cancelled:
-                                 return;
-                             case JobEndKind::FailedToStart:
-                             case JobEndKind::Failed:
-                             case JobEndKind::OutputUnreadable:
-                                 emit client->failed(jobs::end_text(texts, end));
-                                 return;
-                         }
+                                 Value value = read(result);
+                                 if (!value.ok)
+                                     return failure_text_of(value.failure_kind, value.error);
+                                 return value;
+                             });
+                         if (outcome.reply)
+                             emit client->succeeded(*outcome.reply);
+                         else if (outcome.timed_out)
+                             emit client->timed_out(outcome.failure->text);
+                         else if (outcome.failure)
+                             emit client->failed(outcome.failure->text, outcome.failure->details);
                      });
 }
 

@@ -1,7 +1,5 @@
 #include "search/sale_stats_client.h"
 
-#include <QDir>
-
 #include "jobs/job_limits.h"
 #include "jobs/job_texts.h"
 
@@ -17,27 +15,21 @@ SaleStatsClient::SaleStatsClient(QObject* parent)
                 if (const auto reply = worker::reply_from_json(output)) emit partial(*reply);
             });
     connect(&client_, &jobs::WorkerClient::ended, this, [this](const jobs::JobEnd& end) {
-        using jobs::JobEndKind;
-        switch (end.kind) {
-            case JobEndKind::Finished: {
+        const auto outcome = jobs::outcome_of<worker::Reply>(
+            end, jobs::texts::SALE_STATS,
+            [](const platform::Json& output) -> jobs::Decoded<worker::Reply> {
                 QString problem;
-                if (const auto reply = worker::reply_from_json(end.output, &problem)) {
-                    emit succeeded(*reply);
-                } else {
-                    emit failed(QStringLiteral("매각통계 조회 결과의 형식이 올바르지 않습니다 (%1)")
-                                    .arg(problem));
-                }
-                return;
-            }
-            case JobEndKind::Cancelled:
-                return;
-            case JobEndKind::TimedOut:
-            case JobEndKind::FailedToStart:
-            case JobEndKind::Failed:
-            case JobEndKind::OutputUnreadable:
-                emit failed(jobs::end_text(jobs::texts::SALE_STATS, end));
-                return;
-        }
+                if (auto reply = worker::reply_from_json(output, &problem))
+                    return std::move(*reply);
+                return jobs::FailureText{
+                    QStringLiteral("매각통계 조회 결과의 형식이 올바르지 않습니다 (%1)")
+                        .arg(problem),
+                    {}};
+            });
+        if (outcome.reply)
+            emit succeeded(*outcome.reply);
+        else if (outcome.failure)
+            emit failed(outcome.failure->text);
     });
 }
 
@@ -48,11 +40,9 @@ void SaleStatsClient::start(const worker::Request& request) {
 }
 
 std::optional<worker::Reply> SaleStatsClient::stop() {
-    if (!client_.running()) return std::nullopt;
-    const platform::Json output = platform::read_json_file(
-        QDir(client_.job()->directory()).filePath(QStringLiteral("out.json")));
-    client_.cancel();
-    return worker::reply_from_json(output);
+    const std::optional<jobs::JobEnd> end = client_.cancel();
+    if (!end) return std::nullopt;
+    return worker::reply_from_json(end->output);
 }
 
 }  // namespace search::stats

@@ -46,6 +46,22 @@ jobs::FailureText failure_text_of(const worker::Reply& reply) {
                               jobs::failure_or_unknown(reply.error));
 }
 
+// A finished case-number job's items, or the reply's own failure as the user reads it.
+jobs::Decoded<AuctionItems> case_no_items(const Json& output) {
+    worker::Reply reply = worker::reply_from_json(output);
+    if (reply.ok) return std::move(reply.results);
+    log(QStringLiteral("case-number worker reported failure (%1): %2")
+            .arg(platform::failure_kind_name(reply.failure_kind), reply.error));
+    return failure_text_of(reply);
+}
+
+// The morning run's reply of a finished job, or its own failure for the log.
+jobs::Decoded<worker::Reply> morning_reply(const Json& output) {
+    worker::Reply reply = worker::reply_from_json(output);
+    if (!reply.ok) return jobs::FailureText{jobs::failure_or_unknown(reply.error), {}};
+    return reply;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------
@@ -127,43 +143,33 @@ void SearchClient::on_ended(const JobEnd& end) {
         log(QStringLiteral("worker process exited, code=%1, elapsed=%2s")
                 .arg(end.exit_code)
                 .arg(end.elapsed_s, 0, 'f', 1));
-    switch (end.kind) {
-        case JobEndKind::Finished: {
+    if (end.kind == JobEndKind::TimedOut) {
+        log(QStringLiteral("search timed out, killing proc"));
+        // What the worker had written by then, if anything: its results so far.
+        if (end.output.is_object()) {
             const worker::Reply reply = worker::reply_from_json(end.output);
-            if (!reply.ok) {
-                const QString msg = jobs::failure_or_unknown(reply.error);
-                log(QStringLiteral("worker reported failure (%1): %2")
-                        .arg(platform::failure_kind_name(reply.failure_kind), msg));
-                const jobs::FailureText text = failure_text_of(reply);
-                emit failed(text.text, text.details);
+            if (reply.ok) {
+                log(QStringLiteral("keeping %1 results written before the time-out")
+                        .arg(reply.results.size()));
+                report(reply);
                 return;
             }
-            log(QStringLiteral("worker succeeded, %1 results").arg(reply.results.size()));
-            report(reply);
-            return;
         }
-        case JobEndKind::TimedOut: {
-            log(QStringLiteral("search timed out, killing proc"));
-            // What the worker had written by then, if anything: its results so far.
-            if (end.output.is_object()) {
-                const worker::Reply reply = worker::reply_from_json(end.output);
-                if (reply.ok) {
-                    log(QStringLiteral("keeping %1 results written before the time-out")
-                            .arg(reply.results.size()));
-                    report(reply);
-                    return;
-                }
-            }
-            emit failed(jobs::end_text(jobs::texts::SEARCH, end));
-            return;
-        }
-        case JobEndKind::Cancelled:
-            return;
-        case JobEndKind::FailedToStart:
-        case JobEndKind::Failed:
-        case JobEndKind::OutputUnreadable:
-            emit failed(jobs::end_text(jobs::texts::SEARCH, end));
-            return;
+    }
+    const auto outcome = jobs::outcome_of<worker::Reply>(
+        end, jobs::texts::SEARCH, [](const Json& output) -> jobs::Decoded<worker::Reply> {
+            worker::Reply reply = worker::reply_from_json(output);
+            if (reply.ok) return reply;
+            log(QStringLiteral("worker reported failure (%1): %2")
+                    .arg(platform::failure_kind_name(reply.failure_kind),
+                         jobs::failure_or_unknown(reply.error)));
+            return failure_text_of(reply);
+        });
+    if (outcome.reply) {
+        log(QStringLiteral("worker succeeded, %1 results").arg(outcome.reply->results.size()));
+        report(*outcome.reply);
+    } else if (outcome.failure) {
+        emit failed(outcome.failure->text, outcome.failure->details);
     }
 }
 
@@ -188,33 +194,16 @@ CaseNoClient::CaseNoClient(QObject* parent)
       client_(jobs::job_kind(worker::WORKER_NAME, jobs::limits::CASE_NO_SEARCH), this) {
     connect(&client_, &jobs::WorkerClient::ended, this, [this](const JobEnd& end) {
         emit running_changed(false);
-        switch (end.kind) {
-            case JobEndKind::Finished: {
-                const worker::Reply reply = worker::reply_from_json(end.output);
-                if (!reply.ok) {
-                    log(QStringLiteral("case-number worker reported failure (%1): %2")
-                            .arg(platform::failure_kind_name(reply.failure_kind), reply.error));
-                    const jobs::FailureText text = failure_text_of(reply);
-                    emit failed(text.text, text.details);
-                } else {
-                    emit succeeded(reply.results);
-                }
-                return;
-            }
-            case JobEndKind::TimedOut:
-                emit timed_out(jobs::end_text(jobs::texts::CASE_NO_SEARCH, end));
-                return;
-            case JobEndKind::Cancelled:
-                return;
-            case JobEndKind::FailedToStart:
-                log(QStringLiteral("cannot start case-number worker: %1").arg(end.reason));
-                emit failed(jobs::end_text(jobs::texts::CASE_NO_SEARCH, end));
-                return;
-            case JobEndKind::Failed:
-            case JobEndKind::OutputUnreadable:
-                emit failed(jobs::end_text(jobs::texts::CASE_NO_SEARCH, end));
-                return;
-        }
+        if (end.kind == JobEndKind::FailedToStart)
+            log(QStringLiteral("cannot start case-number worker: %1").arg(end.reason));
+        const auto outcome =
+            jobs::outcome_of<AuctionItems>(end, jobs::texts::CASE_NO_SEARCH, case_no_items);
+        if (outcome.reply)
+            emit succeeded(*outcome.reply);
+        else if (outcome.timed_out)
+            emit timed_out(outcome.failure->text);
+        else if (outcome.failure)
+            emit failed(outcome.failure->text, outcome.failure->details);
     });
 }
 
@@ -291,27 +280,17 @@ platform::Result<worker::Reply> search_blocking(const SearchQuery& query, double
     worker::ConditionRequest request = worker::condition_request(query);
     request.time_limit_s = time_limit_s;
     const JobEnd end = jobs::run_blocking(kind, worker::to_json(worker::Request(request)));
-    switch (end.kind) {
-        case JobEndKind::Finished: {
-            worker::Reply reply = worker::reply_from_json(end.output);
-            if (!reply.ok) return platform::Failure{jobs::failure_or_unknown(reply.error)};
-            return reply;
-        }
-        case JobEndKind::TimedOut: {
-            worker::Reply reply = worker::reply_from_json(end.output);
-            if (!reply.ok)
-                return platform::Failure{jobs::end_text(jobs::texts::SEARCH_MORNING, end)};
+    if (end.kind == JobEndKind::TimedOut) {
+        // What the worker had read by then counts, as an incomplete reply.
+        worker::Reply reply = worker::reply_from_json(end.output);
+        if (reply.ok) {
             reply.complete = false;
             reply.error = jobs::end_text(jobs::texts::SEARCH_MORNING, end);
             return reply;
         }
-        case JobEndKind::Cancelled:
-        case JobEndKind::FailedToStart:
-        case JobEndKind::Failed:
-        case JobEndKind::OutputUnreadable:
-            break;
     }
-    return platform::Failure{jobs::end_text(jobs::texts::SEARCH_MORNING, end)};
+    return jobs::outcome_of<worker::Reply>(end, jobs::texts::SEARCH_MORNING, morning_reply)
+        .result();
 }
 
 platform::Result<AuctionItems> case_list_blocking(const worker::CaseListRequest& request) {
@@ -319,12 +298,10 @@ platform::Result<AuctionItems> case_list_blocking(const worker::CaseListRequest&
     kind.time_limit_s =
         jobs::limits::case_list_time_limit_s(static_cast<int>(request.cases.size()));
     const JobEnd end = jobs::run_blocking(kind, worker::to_json(worker::Request(request)));
-    if (end.kind == JobEndKind::Finished) {
-        worker::Reply reply = worker::reply_from_json(end.output);
-        if (!reply.ok) return platform::Failure{jobs::failure_or_unknown(reply.error)};
-        return std::move(reply.results);
-    }
-    return platform::Failure{jobs::end_text(jobs::texts::SEARCH_MORNING, end)};
+    platform::Result<worker::Reply> reply =
+        jobs::outcome_of<worker::Reply>(end, jobs::texts::SEARCH_MORNING, morning_reply).result();
+    if (!reply) return platform::Failure{reply.message()};
+    return std::move(reply->results);
 }
 
 }  // namespace search

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include "jobs/worker_client.h"
+#include "platform/process_tree.h"
 #include "tests/support/program_folder.h"
 
 using jobs::JobEnd;
@@ -156,6 +157,114 @@ TEST_F(WorkerClientTest, TheBlockingFormWaitsForTheEnd) {
     EXPECT_EQ(failed.exit_code, 1);
     jobs::set_worker_executable(QStringLiteral("/nonexistent/nurigom-auction"));
     EXPECT_EQ(jobs::run_blocking(kind("finish"), Json::object()).kind, JobEndKind::FailedToStart);
+}
+
+// A typed client's decoder for the tests: the echoed "n", or a format failure.
+jobs::Decoded<int> echoed_n(const Json& output) {
+    const Json& echo = output["echo"];
+    if (echo.contains("n")) return echo["n"].get<int>();
+    return jobs::FailureText{QStringLiteral("결과 형식이 올바르지 않습니다"),
+                             QString::fromStdString(echo.dump())};
+}
+
+// Every end comes out as the reply read by the decoder, the decoder's failure, the
+// job's text (the time-out marked as such), or nothing for a cancel.
+TEST_F(WorkerClientTest, EachEndIsOneOutcomeOfTheDecoderOrTheJobsTexts) {
+    struct Case {
+        const char* mode;
+        double limit_s;
+        Json input;
+        std::optional<int> reply;
+        const char* text;  // the failure's text; null: no failure
+        const char* details;
+        bool timed_out;
+    };
+    const Case cases[] = {
+        {"finish", 30, Json{{"n", 7}}, 7, nullptr, "", false},
+        {"finish", 30, Json{{"m", 1}}, std::nullopt, "결과 형식이 올바르지 않습니다", R"({"m":1})",
+         false},
+        {"exit1", 30, Json::object(), std::nullopt, "검색 프로세스가 비정상 종료됨(code=1)", "",
+         false},
+        {"no_output", 30, Json::object(), std::nullopt, "검색 프로세스가 비정상 종료됨(code=0)", "",
+         false},
+        {"broken", 30, Json::object(), std::nullopt,
+         "검색 결과 파일(out.json)을 읽을 수 없습니다. 다시 시도해주세요.", "", false},
+        {"hang", 1.5, Json::object(), std::nullopt,
+         "검색 시간 초과(1.5초) — 조건에 맞는 물건이 매우 많은 지역입니다. 지역이나 기간을 "
+         "좁혀서 다시 시도해주세요.",
+         "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        WorkerClient client(kind(c.mode, c.limit_s));
+        std::vector<JobEnd> ends;
+        QObject::connect(&client, &WorkerClient::ended,
+                         [&ends](const JobEnd& end) { ends.push_back(end); });
+        ASSERT_TRUE(client.start(c.input));
+        ASSERT_TRUE(wait_until([&] { return !ends.empty(); }, 20000));
+        jobs::Outcome<int> outcome = jobs::outcome_of<int>(ends[0], jobs::texts::SEARCH, echoed_n);
+        EXPECT_EQ(outcome.reply, c.reply);
+        EXPECT_EQ(outcome.timed_out, c.timed_out);
+        if (c.text) {
+            ASSERT_TRUE(outcome.failure.has_value());
+            EXPECT_EQ(outcome.failure->text, QString::fromUtf8(c.text));
+            EXPECT_EQ(outcome.failure->details, QString::fromUtf8(c.details));
+        } else {
+            EXPECT_FALSE(outcome.failure.has_value());
+        }
+        const platform::Result<int> result = std::move(outcome).result();
+        EXPECT_EQ(result.ok(), c.reply.has_value());
+        EXPECT_EQ(result.message(), QString::fromUtf8(c.text ? c.text : ""));
+    }
+}
+
+TEST_F(WorkerClientTest, AJobThatCannotStartAndACancelledOneAreOutcomesToo) {
+    WorkerClient cancelled(kind("partial"));
+    std::vector<int> seen;
+    QObject::connect(&cancelled, &WorkerClient::partial_output,
+                     [&](const Json& o) { seen.push_back(o.value("n", 0)); });
+    ASSERT_TRUE(cancelled.start(Json::object()));
+    ASSERT_TRUE(wait_until([&] { return !seen.empty(); }, 20000));
+    jobs::Outcome<int> none =
+        jobs::outcome_of<int>(*cancelled.cancel(), jobs::texts::SEARCH, echoed_n);
+    EXPECT_FALSE(none.reply.has_value());
+    EXPECT_FALSE(none.failure.has_value());
+    EXPECT_FALSE(none.timed_out);
+    const platform::Result<int> nothing = std::move(none).result();
+    EXPECT_FALSE(nothing.ok());
+    EXPECT_EQ(nothing.message(), QString());
+
+    jobs::set_worker_executable(QStringLiteral("/nonexistent/nurigom-auction"));
+    WorkerClient client(kind("finish"));
+    const std::vector<JobEnd> ends = ends_of(client);
+    ASSERT_EQ(ends.size(), 1u);
+    const jobs::Outcome<int> outcome =
+        jobs::outcome_of<int>(ends[0], jobs::texts::CASE_NO_SEARCH, echoed_n);
+    EXPECT_FALSE(outcome.reply.has_value());
+    EXPECT_FALSE(outcome.timed_out);
+    EXPECT_EQ(outcome.failure,
+              (jobs::FailureText{QStringLiteral("조회 프로세스를 시작하지 못했습니다."), {}}));
+}
+
+// A worker that has written its output and exited before the job looked again: the
+// cancel still hands back that output (a stop reads its answers so far from it).
+TEST_F(WorkerClientTest, ACancelAfterTheWorkerExitedUnseenKeepsItsOutput) {
+    jobs::WorkerJobKind unpolled = kind("finish");
+    unpolled.first_poll_ms = 600000;
+    WorkerClient client(unpolled);
+    QSignalSpy ended(&client, &WorkerClient::ended);
+    ASSERT_TRUE(client.start(Json{{"n", 3}}));
+    const qint64 pid = client.job()->pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(wait_until([&] { return !platform::process_alive(pid); }, 20000));
+    QCoreApplication::processEvents();  // the process object sees the exit
+    ASSERT_TRUE(client.running());
+    const std::optional<JobEnd> end = client.cancel();
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->kind, JobEndKind::Cancelled);
+    EXPECT_EQ(end->output, (Json{{"ok", true}, {"echo", Json{{"n", 3}}}}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ended.count(), 0);
 }
 
 TEST(JobTexts, LimitsAreWholeMinutesOrSeconds) {
