@@ -46,13 +46,22 @@ jobs::FailureText failure_text_of(const worker::Reply& reply) {
                               jobs::failure_or_unknown(reply.error));
 }
 
-// A finished case-number job's items, or the reply's own failure as the user reads it.
-jobs::Decoded<AuctionItems> case_no_items(const Json& output) {
+// The items of a case-number search's or a case list's reply, or its failure as the user
+// reads it (logged under the request's name).
+jobs::Decoded<AuctionItems> items_of(const Json& output, const QString& request_name) {
     worker::Reply reply = worker::reply_from_json(output);
     if (reply.ok) return std::move(reply.results);
-    log(QStringLiteral("case-number worker reported failure (%1): %2")
-            .arg(platform::failure_kind_name(reply.failure_kind), reply.error));
+    log(QStringLiteral("%1 worker reported failure (%2): %3")
+            .arg(request_name, platform::failure_kind_name(reply.failure_kind), reply.error));
     return failure_text_of(reply);
+}
+
+jobs::Decoded<AuctionItems> case_no_items(const Json& output) {
+    return items_of(output, QStringLiteral("case-number"));
+}
+
+jobs::Decoded<AuctionItems> case_list_items(const Json& output) {
+    return items_of(output, QStringLiteral("case-list"));
 }
 
 // The morning run's reply of a finished job, or its own failure for the log.
@@ -224,31 +233,14 @@ CaseListClient::CaseListClient(QObject* parent)
     connect(&client_, &jobs::WorkerClient::progress, this, &CaseListClient::progress);
     connect(&client_, &jobs::WorkerClient::ended, this, [this](const JobEnd& end) {
         emit running_changed(false);
-        switch (end.kind) {
-            case JobEndKind::Finished: {
-                const worker::Reply reply = worker::reply_from_json(end.output);
-                if (!reply.ok) {
-                    log(QStringLiteral("case-list worker reported failure (%1): %2")
-                            .arg(platform::failure_kind_name(reply.failure_kind), reply.error));
-                    const jobs::FailureText text = failure_text_of(reply);
-                    emit failed(text.text, text.details);
-                } else {
-                    emit succeeded(reply.results);
-                }
-                return;
-            }
-            case JobEndKind::Cancelled:
-                return;
-            case JobEndKind::FailedToStart:
-                log(QStringLiteral("cannot start case-list worker: %1").arg(end.reason));
-                emit failed(jobs::end_text(jobs::texts::CASE_NO_SEARCH, end));
-                return;
-            case JobEndKind::TimedOut:
-            case JobEndKind::Failed:
-            case JobEndKind::OutputUnreadable:
-                emit failed(jobs::end_text(jobs::texts::CASE_NO_SEARCH, end));
-                return;
-        }
+        if (end.kind == JobEndKind::FailedToStart)
+            log(QStringLiteral("cannot start case-list worker: %1").arg(end.reason));
+        const auto outcome =
+            jobs::outcome_of<AuctionItems>(end, jobs::texts::CASE_NO_SEARCH, case_list_items);
+        if (outcome.reply)
+            emit succeeded(*outcome.reply);
+        else if (outcome.failure)
+            emit failed(outcome.failure->text, outcome.failure->details);
     });
 }
 
