@@ -14,8 +14,7 @@
 #include "app/features/watchlist/watchlist_model.h"
 #include "platform/process_tree.h"
 #include "search/auction_item.h"
-#include "tests/app/window_fixture.h"
-#include "tests/support/sim_process.h"
+#include "tests/app/sim_window_fixture.h"
 #include "upkeep/item_state.h"
 #include "upkeep/watchlist.h"
 
@@ -33,13 +32,12 @@ const char* const H2 = "B0003102025013004154711";
 
 constexpr int CHECK_WAIT_MS = 250000;
 
-class WatchlistCheckTest : public WindowTest {
+class WatchlistCheckTest : public SimWindowTest {
 protected:
+    WatchlistCheckTest() : SimWindowTest(QStringLiteral("2026-03-16")) {}
+
     void SetUp() override {
-        WindowTest::SetUp();
-        sim_ = std::make_unique<testsupport::SimProcess>(QStringLiteral("2026-03-16"));
-        sim_->point(*folder_);
-        jobs::set_worker_executable(folder_->executable());
+        SimWindowTest::SetUp();
         // Watched and first checked on the start day.
         upkeep::ItemStates states;
         for (const char* id : {A, B, H1, H2}) {
@@ -51,16 +49,6 @@ protected:
         upkeep::save_item_states(states);
         states_before_ = state_file();
         ASSERT_TRUE(states_before_.contains("2025타경41547"));
-    }
-
-    void TearDown() override {
-        WindowTest::TearDown();
-        for (qint64 pid : seen_pids_) {
-            EXPECT_TRUE(wait_until([&] { return !platform::process_alive(pid); }, 10000))
-                << "process " << pid << " outlived the test";
-            platform::kill_process_tree(pid);
-        }
-        sim_.reset();
     }
 
     search::AuctionItem site_item(const char* docid) const {
@@ -87,12 +75,6 @@ protected:
         settle();
         const auto lists = app_->findChildren<app::WatchlistDialog*>();
         return lists.empty() ? nullptr : lists.back();
-    }
-
-    void note_processes(jobs::WorkerJob* job) {
-        if (!job || job->pid() <= 0) return;
-        seen_pids_.insert(job->pid());
-        for (qint64 pid : platform::descendant_pids(job->pid())) seen_pids_.insert(pid);
     }
 
     static void press(app::WatchlistDialog* w, const char* name) {
@@ -133,8 +115,6 @@ protected:
         return w->table()->results()->index(row, column).data(Qt::ToolTipRole).toString();
     }
 
-    std::unique_ptr<testsupport::SimProcess> sim_;
-    std::set<qint64> seen_pids_;
     QByteArray states_before_;
 };
 
