@@ -15,7 +15,8 @@
 // A copy named nurigom-auction (the update tests' program folder, where the replacement
 // script starts it without arguments) stands for one version of the program: it appends
 // "<version> <pid>" to started.txt beside itself, the version read from
-// _internal/version.txt there, and keeps running.
+// _internal/version.txt there, and keeps running. A copy named fake-chrome stands for a
+// browser that fails at once: it leaves browser-started beside itself and ends with 1.
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -58,6 +59,13 @@ int main(int argc, char** argv) {
             started.close();
         }
         hang();
+    }
+    // A copy named fake-chrome stands for a browser that fails at its start: it leaves
+    // browser-started beside itself and ends with status 1.
+    if (QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() ==
+        QStringLiteral("fake-chrome")) {
+        write(QCoreApplication::applicationDirPath() + QStringLiteral("/browser-started"), "");
+        return 1;
     }
     if (a.size() < 5 || a[1] != "--worker") return 3;
     const QString& mode = a[2];
