@@ -129,6 +129,14 @@ TEST_F(HealthChecks, TheLoggingRunReplacesTheLogWithTheLatestRun) {
             .contains("\n  \"results\": [\n    {\n      \"name\": \"국토부 실거래가 API\""));
 }
 
+// A console program's line end: Windows' C runtime writes a line of its text-mode
+// standard output with CR LF.
+#ifdef _WIN32
+#define EOL "\r\n"
+#else
+#define EOL "\n"
+#endif
+
 TEST(HealthConsole, ExitStatusAndLines) {
     struct Case {
         const char* what;
@@ -142,21 +150,21 @@ TEST(HealthConsole, ExitStatusAndLines) {
          true,
          {},
          0,
-         "[SKIP] 국토부 실거래가 API — 서비스키 미등록 — 점검 생략(오류 아님)\n"
-         "[OK] 지역/법원 목록 캐시 파일 — 지역 16개, 법원 60개\n"},
+         "[SKIP] 국토부 실거래가 API — 서비스키 미등록 — 점검 생략(오류 아님)" EOL
+         "[OK] 지역/법원 목록 캐시 파일 — 지역 16개, 법원 60개" EOL},
         {"an unknown argument means quick",
          true,
          {"fast"},
          0,
-         "[SKIP] 국토부 실거래가 API — 서비스키 미등록 — 점검 생략(오류 아님)\n"
-         "[OK] 지역/법원 목록 캐시 파일 — 지역 16개, 법원 60개\n"},
+         "[SKIP] 국토부 실거래가 API — 서비스키 미등록 — 점검 생략(오류 아님)" EOL
+         "[OK] 지역/법원 목록 캐시 파일 — 지역 16개, 법원 60개" EOL},
         {"full without option files",
          false,
          {"full"},
          1,
-         "[SKIP] 국토부 실거래가 API — 서비스키 미등록 — 점검 생략(오류 아님)\n"
-         "[FAIL] 지역/법원 목록 캐시 파일 — 지역 0개, 법원 0개\n"
-         "[SKIP] 법원경매정보 검색 — 지역 캐시가 없어 점검 생략\n"},
+         "[SKIP] 국토부 실거래가 API — 서비스키 미등록 — 점검 생략(오류 아님)" EOL
+         "[FAIL] 지역/법원 목록 캐시 파일 — 지역 0개, 법원 0개" EOL
+         "[SKIP] 법원경매정보 검색 — 지역 캐시가 없어 점검 생략" EOL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -164,6 +164,14 @@ TEST_F(HealthSimWithoutDataFiles, TwoFailuresOnTheMaintainersCopySendOneMessageO
     EXPECT_TRUE(QFileInfo::exists(log_path()));
 }
 
+// A console program's line end: Windows' C runtime writes a line of its text-mode
+// standard output with CR LF.
+#ifdef _WIN32
+#define EOL "\r\n"
+#else
+#define EOL "\n"
+#endif
+
 TEST_F(HealthSim, TheConsoleProgramFailsWhenACheckFails) {
     const QString program = folder_->add_program(QStringLiteral("nurigom-health"));
     const auto run = [&] {
@@ -172,16 +180,14 @@ TEST_F(HealthSim, TheConsoleProgramFailsWhenACheckFails) {
     };
     testsupport::RunResult r = run();
     EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
-    EXPECT_EQ(
-        r.out.toStdString(),
-        "[OK] 국토부 실거래가 API — 정상\n[OK] 지역/법원 목록 캐시 파일 — 지역 16개, 법원 60개\n");
+    EXPECT_EQ(r.out.toStdString(), "[OK] 국토부 실거래가 API — 정상" EOL
+                                   "[OK] 지역/법원 목록 캐시 파일 — 지역 16개, 법원 60개" EOL);
 
     sim_->set_scenario(Json{{"molit_result_code", "22"}});
     r = run();
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out.toStdString(),
-              "[FAIL] 국토부 실거래가 API — resultCode=22\n"
-              "[OK] 지역/법원 목록 캐시 파일 — 지역 16개, 법원 60개\n");
+    EXPECT_EQ(r.out.toStdString(), "[FAIL] 국토부 실거래가 API — resultCode=22" EOL
+                                   "[OK] 지역/법원 목록 캐시 파일 — 지역 16개, 법원 60개" EOL);
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 // script starts it without arguments) stands for one version of the program: it appends
 // "<version> <pid>" to started.txt beside itself, the version read from
 // _internal/version.txt there, and keeps running (or, when _internal/ends_at_once is
-// there, a version that fails at its start, ends at once with status 3).
+// there, a version that fails at its start, ends at once with status 3). A copy named
+// fake-chrome stands for a browser that fails at once: it leaves browser-started beside
+// itself and ends with 1.
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -60,6 +62,13 @@ int main(int argc, char** argv) {
         }
         if (QFileInfo::exists(dir + QStringLiteral("/_internal/ends_at_once"))) return 3;
         hang();
+    }
+    // A copy named fake-chrome stands for a browser that fails at its start: it leaves
+    // browser-started beside itself and ends with status 1.
+    if (QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() ==
+        QStringLiteral("fake-chrome")) {
+        write(QCoreApplication::applicationDirPath() + QStringLiteral("/browser-started"), "");
+        return 1;
     }
     if (a.size() < 5 || a[1] != "--worker") return 3;
     const QString& mode = a[2];

@@ -6,6 +6,7 @@
 #include <future>
 
 #include "tests/kakao/kakao_link_fixture.h"
+#include "tests/support/wine.h"
 
 namespace {
 
@@ -46,10 +47,6 @@ TEST_F(KakaoLink, ALinkStoresBothTokensWithTheirExpiryAndKeepsTheOtherKeys) {
     // now + 21599 and now + 5183999, written within the last few seconds
     EXPECT_NEAR(cfg.value("access_token_expires_at", 0.0), after + 21599, 5);
     EXPECT_NEAR(cfg.value("refresh_token_expires_at", 0.0), after + 5183999, 5);
-    // The file holds the tokens: its owner alone reads it.
-    EXPECT_TRUE(testsupport::owner_only(shared_file()));
-    // And its folder, made with the common mode 0755 before the link, is the owner's alone.
-    EXPECT_TRUE(testsupport::owner_only(shared_dir()));
 
     // What the authorize page was asked, in order and percent-encoded.
     const std::string port = std::to_string(port_);
@@ -64,6 +61,12 @@ TEST_F(KakaoLink, ALinkStoresBothTokensWithTheirExpiryAndKeepsTheOtherKeys) {
     // The exchange sent the PKCE verifier; the simulator refuses a code without it.
     const auto tokens = requests_to("/oauth/token");
     ASSERT_EQ(tokens.size(), 1u);
+
+    // The file holds the tokens: its owner alone reads it.
+    NURIGOM_SKIP_UNDER_WINE(testsupport::WINE_KEEPS_NO_ACCESS_LIST);
+    EXPECT_TRUE(testsupport::owner_only(shared_file()));
+    // And its folder, made with the common mode 0755 before the link, is the owner's alone.
+    EXPECT_TRUE(testsupport::owner_only(shared_dir()));
 }
 
 TEST_F(KakaoLink, EachLinkHasItsOwnStateAndChallenge) {

@@ -13,6 +13,7 @@
 #include "platform/process_tree.h"
 #include "tests/app/sim_window_fixture.h"
 #include "tests/kakao/kakao_link_fixture.h"
+#include "tests/support/wine.h"
 
 namespace {
 
@@ -287,7 +288,6 @@ TEST(KakaoLinkWorker, AWorkerRunAloneWritesTheLinksOutcome) {
     ASSERT_TRUE(worker.waitForStarted());
     const QString url_file = folder.file(QStringLiteral("authorize_url.txt"));
     ASSERT_TRUE(wait_until([&] { return QFileInfo::exists(url_file); }, 20000));
-    EXPECT_TRUE(testsupport::owner_only(url_file));
     const auto visit =
         kakaotest::browse(folder.read_text(QStringLiteral("authorize_url.txt")).toStdString());
     EXPECT_EQ(visit.callback_status, 200);
@@ -295,6 +295,8 @@ TEST(KakaoLinkWorker, AWorkerRunAloneWritesTheLinksOutcome) {
     EXPECT_EQ(worker.exitCode(), 0);
     EXPECT_EQ(platform::read_json_file(out),
               Json({{"ok", true}, {"msg", "카카오 연동이 완료되었습니다."}}));
+    NURIGOM_SKIP_UNDER_WINE(testsupport::WINE_KEEPS_NO_ACCESS_LIST);
+    EXPECT_TRUE(testsupport::owner_only(url_file));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/json_file.h"
 #include "platform/paths.h"
 #include "platform/service_addresses.h"
+#include "tests/support/program_folder.h"
 
 namespace {
 
@@ -140,25 +141,22 @@ TEST_F(ProgramDirTest, FolderThatCannotBeMadeFallsBackToTheProgramFolder) {
 
 TEST_F(ProgramDirTest, DebugLogLinesFromSeveralProcessesNeverTear) {
     platform::append_debug_log("gui", "첫 줄 first");
-    // Several writers at once: child processes of this test appending in a loop
-    // through the shell, plus this process.
+    // Several writers at once: child processes appending through the program's own log
+    // writer, plus this process.
     QList<QProcess*> writers;
     const QString log = platform::debug_log_path();
     for (int w = 0; w < 4; ++w) {
         auto* p = new QProcess;
-        // printf with one write per line on an O_APPEND file, as the program does.
-        p->start("/bin/sh",
-                 {"-c", QString("i=0; while [ $i -lt 200 ]; do printf '[00:00:00][w%1] %2\\n' "
-                                ">> '%3'; i=$((i+1)); done")
-                            .arg(w)
-                            .arg(QString(300, 'x'))
-                            .arg(log)});
+        p->start(testsupport::built_executable("nurigom_log_writer"),
+                 {program_.path(), QString("w%1").arg(w), "200", QString(300, 'x')});
         writers << p;
     }
     for (int i = 0; i < 200; ++i)
         platform::append_debug_log(platform::pid_tag("core"), QString(300, 'y'));
     for (auto* p : writers) {
-        p->waitForFinished(30000);
+        EXPECT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
         delete p;
     }
     QFile f(log);

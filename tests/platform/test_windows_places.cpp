@@ -11,6 +11,7 @@
 
 #include "platform/browser/browser.h"
 #include "platform/paths.h"
+#include "tests/support/wine.h"
 
 #include <windows.h>
 // after windows.h, which they need
@@ -96,6 +97,7 @@ TEST(WindowsFolders, ThePerUserFoldersLieUnderTheUsersLocalAppData) {
 // A private folder carries a protected access list of one entry: full access for its
 // owner, inherited by what is made inside.
 TEST(WindowsFolders, APrivateFolderIsItsOwnersAlone) {
+    NURIGOM_SKIP_UNDER_WINE(testsupport::WINE_KEEPS_NO_ACCESS_LIST);
     QTemporaryDir program_folder, local;
     platform::override_program_dir(program_folder.path());
     const QString folder = QDir(local.path()).filePath(QStringLiteral("누리곰랩/경매"));

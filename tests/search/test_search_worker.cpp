@@ -112,15 +112,14 @@ TEST_F(SearchWorkerEntry, ProgressReplacesTheFileContent) {
 
 // Through the real executable in its own program folder: a mistyped member ends the
 // worker with status 0 and its message, and no browser is started. The folder's
-// "browser" is a script that leaves a mark when it runs.
+// "browser" is a copy of the test worker named fake-chrome, which leaves a mark beside
+// itself when it runs.
 TEST(SearchWorkerProcess, AMistypedMemberIsRefusedBeforeABrowserStarts) {
     testsupport::ProgramFolder folder;
     const QString mark = folder.file(QStringLiteral("browser-started"));
-    const QString browser = folder.file(QStringLiteral("fake-chrome"));
-    folder.write_text(QStringLiteral("fake-chrome"),
-                      "#!/bin/sh\ntouch '" + mark.toUtf8() + "'\nexit 1\n");
-    QFile::setPermissions(browser,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString browser =
+        folder.file(testsupport::executable_name(QStringLiteral("fake-chrome")));
+    ASSERT_TRUE(QFile::copy(testsupport::built_executable("nurigom_test_worker"), browser));
     folder.write_json(QStringLiteral("서비스_주소.json"),
                       Json{{"chrome", browser.toStdString()}, {"court_auction", "127.0.0.1:9"}});
     struct Case {

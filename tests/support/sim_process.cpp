@@ -26,6 +26,10 @@ SimProcess::SimProcess(const QString& today, const platform::Json& scenario,
     process_->setArguments(args);
     process_->setStandardOutputFile(QProcess::nullDevice());
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The simulator dies with the test even where the test ends without its destructors
+    // (on Windows a child outlives its parent otherwise, and holds the test's error output
+    // open, so ctest would wait for it up to the test's time limit).
+    platform::start_in_own_group(*process_);
     process_->start();
     if (!process_->waitForStarted(10000)) throw std::runtime_error("nurigom-sim did not start");
     const bool up = wait_until(

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "tests/support/program_folder.h"
+#include "tests/support/wine.h"
 #include "update/update_p.h"
 
 namespace u = update;
@@ -39,7 +40,6 @@ TEST(SignTool, KeygenSignAndVerify) {
     ASSERT_EQ(keygen.exit_code, 0) << keygen.err.toStdString();
     const std::string public_key = keygen.out.trimmed().toStdString();
     EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(public_key)).size(), 32);
-    EXPECT_TRUE(testsupport::owner_only(dir.filePath("maker.pem")));
 
     write(dir.filePath("package.zip"), "abc");
     write(dir.filePath("versions.json"),
@@ -72,4 +72,8 @@ TEST(SignTool, KeygenSignAndVerify) {
                   dir.path())
             .exit_code,
         1);
+
+    // The private key: its owner alone reads it.
+    NURIGOM_SKIP_UNDER_WINE(testsupport::WINE_KEEPS_NO_ACCESS_LIST);
+    EXPECT_TRUE(testsupport::owner_only(dir.filePath("maker.pem")));
 }
