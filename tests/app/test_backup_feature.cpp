@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 
+#include "platform/zip_modes.h"
 #include "tests/app/window_fixture.h"
 
 using namespace windowtest;
@@ -159,7 +160,8 @@ TEST_F(BackupFeatureTest, RestoreRefusalsAndFailures) {
     // The only member lies inside a folder: nothing to restore.
     const QString foldered = out("foldered.zip");
     int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(foldered).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* z =
+        zip_open(platform::zip_file_name(foldered).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     ASSERT_NE(z, nullptr);
     static const char body[] = R"({"rest_api_key": "x"})";
     zip_file_add(z, "설정/카카오_설정.json", zip_source_buffer(z, body, sizeof body - 1, 0),

@@ -17,6 +17,7 @@
 #include "app/results_export.h"
 #include "app/results_model.h"
 #include "app/results_view.h"
+#include "platform/zip_modes.h"
 #include "tests/support/fake_dialogs.h"
 #include "upkeep/table_export.h"
 
@@ -78,7 +79,7 @@ protected:
 
 QByteArray member(const QString& zip_path, const char* name) {
     int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(zip_path).constData(), ZIP_RDONLY, &error);
+    zip_t* archive = zip_open(platform::zip_file_name(zip_path).constData(), ZIP_RDONLY, &error);
     if (!archive) return {};
     QByteArray out;
     zip_stat_t st;

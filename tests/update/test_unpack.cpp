@@ -23,7 +23,7 @@ struct Member {
 
 void make_zip(const QString& path, const std::vector<Member>& members) {
     int err = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t* z = zip_open(platform::zip_file_name(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     ASSERT_NE(z, nullptr);
     for (const Member& m : members) {
         zip_source_t* src = zip_source_buffer(z, m.content.data(), m.content.size(), 0);

@@ -15,7 +15,7 @@ namespace testsupport {
 
 void make_package(const QString& path, const std::vector<PackageFile>& files, std::size_t padding) {
     int err = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t* z = zip_open(platform::zip_file_name(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     ASSERT_NE(z, nullptr);
     std::vector<std::unique_ptr<std::string>> keep;
     for (const PackageFile& f : files) {

@@ -35,7 +35,8 @@ struct Member {
 // Writes an archive member by member, as a hand-made or hostile backup would be.
 void write_zip(const QString& path, const std::vector<Member>& members) {
     int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* z =
+        zip_open(platform::zip_file_name(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     ASSERT_NE(z, nullptr) << code;
     for (const Member& m : members) {
         zip_source_t* src =
@@ -59,7 +60,7 @@ struct ZipContent {
 ZipContent read_zip(const QString& path) {
     ZipContent out;
     int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    zip_t* z = zip_open(platform::zip_file_name(path).constData(), ZIP_RDONLY, &code);
     EXPECT_NE(z, nullptr) << path.toStdString();
     if (!z) return out;
     for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
