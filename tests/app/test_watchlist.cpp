@@ -60,20 +60,6 @@ protected:
         fake_.shown.clear();
     }
 
-    void double_click_result(int row) {
-        settle();
-        // The row is scrolled into view first, as a user would, and again after the
-        // click: the table may show only a few rows at the test window's size, and
-        // selecting a row changes the texts above it, which can move it.
-        const auto row_center = [&] {
-            tree()->scrollTo(tree()->view_index(row, 0));
-            settle();
-            return tree()->visualRect(tree()->view_index(row, 0)).center();
-        };
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, row_center());
-        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, row_center());
-        settle();
-    }
     std::vector<app::CaseDetailDialog*> details() const {
         std::vector<app::CaseDetailDialog*> out;
         for (auto* d : app_->findChildren<app::CaseDetailDialog*>())

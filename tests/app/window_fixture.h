@@ -178,6 +178,21 @@ protected:
         }
     }
 
+    // Double-clicks a row of the results table as a user would: the row scrolled into
+    // view before each click (the table may show only a few rows at the test window's
+    // size, and selecting a row changes the texts above it, which can move it).
+    void double_click_result(int row) const {
+        settle();
+        const auto row_center = [&] {
+            tree()->scrollTo(tree()->view_index(row, 0));
+            settle();
+            return tree()->visualRect(tree()->view_index(row, 0)).center();
+        };
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, row_center());
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, row_center());
+        settle();
+    }
+
     void click(const QString& name) const {
         settle();
         auto* button = find<QPushButton>(name);

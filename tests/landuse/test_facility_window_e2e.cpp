@@ -69,20 +69,11 @@ protected:
     }
     QString cell(int row) const { return testsupport::shown(*model(), row, app::Col::Facility); }
 
+    // The window is made tall enough first, as a user would, so the row is in view.
     void double_click_result(int row) {
-        // The window is made tall enough first, as a user would, so the row is in
-        // view; it is scrolled into view before each click all the same (selecting a
-        // row changes the texts above the table, which can move it).
         QWidget* window = tree()->window();
         window->resize(window->width(), std::max(window->height(), 1000));
-        const auto row_center = [&] {
-            tree()->scrollTo(tree()->view_index(row, 0));
-            settle();
-            return tree()->visualRect(tree()->view_index(row, 0)).center();
-        };
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, row_center());
-        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, row_center());
-        QCoreApplication::processEvents();
+        SimWindowTest::double_click_result(row);
     }
 };
 
